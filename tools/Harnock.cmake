@@ -1,0 +1,51 @@
+# Build helpers shared by every area.
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(add_subfolders)
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# add_wine_test(NAME SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...])
+# One GoogleTest executable per area, registered as one ctest test: a Wine process start is the
+# expensive part, so an area's cases share one process. The timeout ends a test that waits on a
+# window nobody answers.
+function(add_wine_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE testsupport ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endfunction()
+
+# Compiles an IDL file with widl into a header, interface ids and a type library.
+# idl_compile(TARGET IDL_FILE) defines TARGET as an interface library with the header on its path
+# and sets TARGET_TLB to the type library's path.
+function(idl_compile target idl)
+  get_filename_component(base ${idl} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/idl)
+  file(MAKE_DIRECTORY ${out})
+  set(widl_flags -m64 -I/usr/include/wine/wine/windows -I${CMAKE_CURRENT_SOURCE_DIR}
+      -L /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+  add_custom_command(
+    OUTPUT ${out}/${base}.h ${out}/${base}_i.c ${out}/${base}.tlb
+    COMMAND ${MINGW_WIDL} ${widl_flags} -h -o ${out}/${base}.h ${idl}
+    COMMAND ${MINGW_WIDL} ${widl_flags} -u -o ${out}/${base}_i.c ${idl}
+    COMMAND ${MINGW_WIDL} ${widl_flags} -t -o ${out}/${base}.tlb ${idl}
+    DEPENDS ${idl}
+    COMMENT "widl ${base}.idl")
+  add_library(${target} STATIC ${out}/${base}_i.c ${out}/${base}.h)
+  target_include_directories(${target} PUBLIC ${out})
+  set(${target}_TLB ${out}/${base}.tlb PARENT_SCOPE)
+endfunction()
