@@ -49,3 +49,26 @@ function(idl_compile target idl)
   target_include_directories(${target} PUBLIC ${out})
   set(${target}_TLB ${out}/${base}.tlb PARENT_SCOPE)
 endfunction()
+
+# add_client_library(NAME OUTPUT_NAME SOURCES ... [LIBS ...] [DELAY_LOADED])
+# One of the vault client's own DLLs, built into ${CLIENT_DIR} where the add-ins load it by full path.
+# With DELAY_LOADED an import library for delay loading is made from the export list the linker
+# writes (NAME.def): link the interface target NAME_delay, which brings delayimp along.
+function(add_client_library name)
+  cmake_parse_arguments(L "DELAY_LOADED" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${L_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${L_OUTPUT_NAME}
+    RUNTIME_OUTPUT_DIRECTORY ${CLIENT_DIR})
+  target_link_libraries(${name} PRIVATE ${L_LIBS})
+  if(L_DELAY_LOADED)
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${L_OUTPUT_NAME}.def)
+    set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${L_OUTPUT_NAME}_delay.a)
+    target_link_options(${name} PRIVATE -Wl,--output-def,${def})
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${MINGW_DLLTOOL} -d ${def} -D ${L_OUTPUT_NAME}.dll -y ${lib}
+      BYPRODUCTS ${lib} ${def})
+    add_library(${name}_delay INTERFACE)
+    add_dependencies(${name}_delay ${name})
+    target_link_libraries(${name}_delay INTERFACE ${lib} delayimp)
+  endif()
+endfunction()
