@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <oleauto.h>
 #include <cstddef>
+#include <vector>
 #include "ZemVault.h"
 
 static_assert(sizeof(ZemCmd) == 48, "ZemCmd");
@@ -63,7 +64,7 @@ struct RecordCase {
     ULONG size;
 };
 
-TEST_F(ZemRecords, DISABLED_TypeLibrarySizesMatchTheHeader)
+TEST_F(ZemRecords, TypeLibrarySizesMatchTheHeader)
 {
     const RecordCase cases[] = {
         {"ZemCmd", __uuidof(ZemCmd), sizeof(ZemCmd)},
@@ -87,6 +88,40 @@ TEST_F(ZemRecords, DISABLED_TypeLibrarySizesMatchTheHeader)
         EXPECT_EQ(c.size, size) << c.name;
         info->Release();
     }
+}
+
+// Field offsets as IRecordInfo sees them, field by field in declaration order.
+static std::vector<ULONG> TypeLibraryOffsets(const GUID &record)
+{
+    std::vector<ULONG> offsets;
+    IRecordInfo *info = nullptr;
+    if (FAILED(GetRecordInfoFromGuids(LIBID_Zem, 5, 28, 9, record, &info)))
+        return offsets;
+    ITypeInfo *type = nullptr;
+    info->GetTypeInfo(&type);
+    TYPEATTR *attr = nullptr;
+    type->GetTypeAttr(&attr);
+    for (UINT i = 0; i < attr->cVars; ++i) {
+        VARDESC *var = nullptr;
+        type->GetVarDesc(i, &var);
+        offsets.push_back(var->oInst);
+        type->ReleaseVarDesc(var);
+    }
+    type->ReleaseTypeAttr(attr);
+    type->Release();
+    info->Release();
+    return offsets;
+}
+
+TEST_F(ZemRecords, TypeLibraryOffsetsMatchTheHeader)
+{
+    EXPECT_EQ((std::vector<ULONG>{0, 4, 8, 12, 16, 24, 32, 36, 44, 46}), TypeLibraryOffsets(__uuidof(ZemCmd)));
+    EXPECT_EQ((std::vector<ULONG>{0, 4, 8, 12, 16, 24, 32, 36, 40, 44, 48, 52, 56}),
+              TypeLibraryOffsets(__uuidof(ZemCmdEntry)));
+    EXPECT_EQ((std::vector<ULONG>{0, 4, 12, 16}), TypeLibraryOffsets(__uuidof(TaskMenuCommandRecord)));
+    EXPECT_EQ((std::vector<ULONG>{0, 8, 12}), TypeLibraryOffsets(__uuidof(SetupPageRecord)));
+    EXPECT_EQ((std::vector<ULONG>{0, 4, 8, 12, 16, 20, 24, 32, 40, 48, 56, 64, 68, 72, 76, 80}),
+              TypeLibraryOffsets(__uuidof(BatchListRowRecord)));
 }
 
 TEST_F(ZemRecords, RecordArrayOfCommandEntriesClearsItsTexts)
