@@ -1,0 +1,63 @@
+#include <afxwin.h>
+
+// The image this copy of the library is linked into: the DLL or program itself.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace {
+
+AFX_MODULE_STATE staticModuleState = {
+    nullptr,
+    reinterpret_cast<HINSTANCE>(&__ImageBase),
+    reinterpret_cast<HINSTANCE>(&__ImageBase),
+    nullptr,
+    FALSE,
+};
+
+thread_local AFX_MODULE_STATE *currentModuleState = nullptr;
+
+} // namespace
+
+AFX_MODULE_STATE *AfxGetStaticModuleState()
+{
+    return &staticModuleState;
+}
+
+AFX_MODULE_STATE *AfxGetModuleState()
+{
+    return currentModuleState ? currentModuleState : &staticModuleState;
+}
+
+AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE *pNewState) : m_pPrevModuleState(currentModuleState)
+{
+    currentModuleState = pNewState;
+}
+
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2()
+{
+    currentModuleState = m_pPrevModuleState;
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return AfxGetModuleState()->m_hCurrentInstanceHandle;
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetModuleState()->m_hCurrentResourceHandle;
+}
+
+void AfxSetResourceHandle(HINSTANCE hInstResource)
+{
+    AfxGetModuleState()->m_hCurrentResourceHandle = hInstResource;
+}
+
+CWinApp *AfxGetApp()
+{
+    return AfxGetModuleState()->m_pCurrentWinApp;
+}
+
+const wchar_t *AfxGetAppName()
+{
+    return AfxGetModuleState()->m_lpszCurrentAppName;
+}
