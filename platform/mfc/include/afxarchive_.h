@@ -63,6 +63,8 @@ public:
     CArchive &operator>>(wchar_t &ch) { return ReadAs<WORD>(ch); }
     CArchive &operator>>(bool &b);
 
+    // Text is written as a CString; a bare pointer would otherwise turn into a bool.
+    CArchive &operator<<(const wchar_t *) = delete;
     friend CArchive &operator<<(CArchive &ar, const CString &str);
     friend CArchive &operator>>(CArchive &ar, CString &str);
 

@@ -24,6 +24,7 @@ CArchive::CArchive(CFile *pFile, UINT nMode, int nBufSize, void *lpBuf)
     }
     m_lpBufCur = m_lpBufStart;
     m_lpBufMax = IsLoading() ? m_lpBufStart : m_lpBufStart + m_nBufSize;
+    m_strFileName = pFile->GetFilePath();
 }
 
 // A failure while closing cannot leave a destructor; the data is lost as with Abort.
@@ -220,10 +221,10 @@ CArchive &operator>>(CArchive &ar, CString &str)
     ar.CheckLoading();
     int nCharSize;
     UINT64 nLength = ar.ReadStringLength(nCharSize);
-    if (nLength > INT_MAX / 2)
-        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     std::vector<BYTE> data;
     ar.ReadExactly(data, nLength * nCharSize);
+    if (nLength > INT_MAX)
+        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     if (nCharSize == 1)
         str = CString(reinterpret_cast<const char *>(data.data()), static_cast<int>(nLength));
     else
