@@ -315,12 +315,8 @@ bool StrWnd::mbAddToolTip(int nCtrlId, LPCWSTR pszText)
     info.hwnd = m_pState->hWnd;
     info.uId = reinterpret_cast<UINT_PTR>(hCtrl);
     info.lpszText = const_cast<LPWSTR>(pszText ? pszText : L"");
-    bool known = SendMessageW(m_pState->hToolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-    info.lpszText = const_cast<LPWSTR>(pszText ? pszText : L"");
-    if (known) {
-        SendMessageW(m_pState->hToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
-        return true;
-    }
+    // A second tooltip for the same control replaces the first.
+    SendMessageW(m_pState->hToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     return SendMessageW(m_pState->hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
