@@ -1,0 +1,78 @@
+// The abstract command of an action. Each command type has its own class; the stream form of a
+// command is its type id, its one-line text and then the fields of its class.
+#pragma once
+
+#include <afx.h>
+
+class Action;
+class ActionData;
+
+enum CmdTypeId
+{
+    e_CmdSetVar = 0,
+    e_CmdEditBox = 1,
+    e_CmdLabel = 2,
+    e_CmdOkMsgBox = 3,
+    e_CmdAllDocuments = 4,
+    e_CmdEndAllDocuments = 5,
+    e_CmdComboBox = 6,
+    e_CmdYesNoBox = 7,
+    e_CmdJump = 8,
+    e_CmdRegistry = 9,
+    e_CmdWait = 10,
+    e_CmdDeleteFile = 11,
+    e_CmdShell = 12,
+    e_CmdGenerateFile = 13,
+    e_CmdCreateFolder = 14,
+    e_CmdMoveFolder = 15,
+    e_CmdMoveFile = 16,
+    e_CmdLockFile = 17,
+    e_CmdUnlockFile = 18,
+    e_CmdCopyFile = 19,
+    e_CmdAllConfigs = 20,
+    e_CmdEndAllConfigs = 21,
+    e_CmdCancel = 22,
+    e_CmdGetFile = 23,
+    e_CmdSendMsg = 24,
+    e_CmdSetCardVar = 25,
+};
+
+class Cmd
+{
+public:
+    virtual ~Cmd() = default;
+    Cmd(const Cmd &) = delete;
+    Cmd &operator=(const Cmd &) = delete;
+
+    // Overridables, in the order of the command's table of operations.
+    virtual CString moGetName() const { return msName; }
+    virtual CString moGetDescription() const { return msDescription; }
+    // Storing writes the type id and the text; loading reads the text only, since the action
+    // has read the type id to create the command.
+    virtual void Serialize(CArchive &ar);
+    virtual bool mbExecute(ActionData &run) = 0;
+    virtual void mvReset() {}
+
+    // Attributes
+    int miGetType() const { return miType; }
+    CString moGetText() const { return msText; }
+    bool mbIsRemoved() const { return miRemoved != 0; }
+    void mvSetRemoved(int iRemoved) { miRemoved = iRemoved; }
+    Action *mpGetOwner() const { return mpOwner; }
+
+protected:
+    Cmd(Action *pOwner, CmdTypeId type, const CString &sName, const CString &sDescription = CString());
+
+    // The execute operation of a command whose work this version does not carry out: the run
+    // is told so in a warning box, and the command fails.
+    bool mbReportNotAvailable(ActionData &run);
+
+    CString msText;
+
+private:
+    int miType;
+    CString msDescription;
+    CString msName;
+    int miRemoved = 0;
+    Action *mpOwner;
+};

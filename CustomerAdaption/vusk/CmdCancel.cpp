@@ -1,0 +1,14 @@
+#include "CmdCancel.h"
+
+#include "Action.h"
+#include "VuskText.h"
+
+CmdCancel::CmdCancel(Action *pOwner) : Cmd(pOwner, e_CmdCancel, goVuskText(139, L"Cancel Quenra Command"))
+{
+}
+
+bool CmdCancel::mbExecute(ActionData &)
+{
+    mpGetOwner()->mbCancel = msText == L"TRUE";
+    return true;
+}

@@ -1,0 +1,20 @@
+#include "CmdEditBox.h"
+
+#include "StreamFields.h"
+#include "VuskText.h"
+
+CmdEditBox::CmdEditBox(Action *pOwner)
+    : Cmd(pOwner, e_CmdEditBox, goVuskText(26, L"Edit box"), goVuskText(27, L"User defined editbox"))
+{
+}
+
+void CmdEditBox::Serialize(CArchive &ar)
+{
+    Cmd::Serialize(ar);
+    gvSerializeFields(ar, msPrompt, msVariable);
+}
+
+bool CmdEditBox::mbExecute(ActionData &run)
+{
+    return mbReportNotAvailable(run);
+}

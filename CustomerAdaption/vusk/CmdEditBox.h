@@ -1,0 +1,17 @@
+// Asks the user for a text and puts it into a runtime variable. Its work at run time comes with a later version; here it is stored and loaded.
+#pragma once
+
+#include "Cmd.h"
+
+class CmdEditBox : public Cmd
+{
+public:
+    explicit CmdEditBox(Action *pOwner);
+
+    void Serialize(CArchive &ar) override;
+    bool mbExecute(ActionData &run) override;
+
+private:
+    CString msPrompt;
+    CString msVariable;
+};

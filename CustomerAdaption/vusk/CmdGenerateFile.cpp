@@ -1,0 +1,20 @@
+#include "CmdGenerateFile.h"
+
+#include "StreamFields.h"
+#include "VuskText.h"
+
+CmdGenerateFile::CmdGenerateFile(Action *pOwner)
+    : Cmd(pOwner, e_CmdGenerateFile, goVuskText(31, L"Generate parameter file"), goVuskText(32, L"Generate file based on template"))
+{
+}
+
+void CmdGenerateFile::Serialize(CArchive &ar)
+{
+    Cmd::Serialize(ar);
+    gvSerializeFields(ar, msOutputFile, msTemplate, msAssignTo, miUseCounter, miAppend);
+}
+
+bool CmdGenerateFile::mbExecute(ActionData &run)
+{
+    return mbReportNotAvailable(run);
+}

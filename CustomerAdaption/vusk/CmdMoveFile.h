@@ -1,0 +1,17 @@
+// Moves and/or renames a file, on disk or in the vault. Its work at run time comes with a later version; here it is stored and loaded.
+#pragma once
+
+#include "Cmd.h"
+
+class CmdMoveFile : public Cmd
+{
+public:
+    explicit CmdMoveFile(Action *pOwner);
+
+    void Serialize(CArchive &ar) override;
+    bool mbExecute(ActionData &run) override;
+
+private:
+    CString msOldPath;
+    CString msNewPath;
+};

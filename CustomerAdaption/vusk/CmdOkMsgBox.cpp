@@ -1,0 +1,20 @@
+#include "CmdOkMsgBox.h"
+
+#include "StreamFields.h"
+#include "VuskText.h"
+
+CmdOkMsgBox::CmdOkMsgBox(Action *pOwner)
+    : Cmd(pOwner, e_CmdOkMsgBox, goVuskText(40, L"OK MessageBox"), goVuskText(41, L"User defined MessageBox"))
+{
+}
+
+void CmdOkMsgBox::Serialize(CArchive &ar)
+{
+    Cmd::Serialize(ar);
+    gvSerializeFields(ar, msMessage);
+}
+
+bool CmdOkMsgBox::mbExecute(ActionData &run)
+{
+    return mbReportNotAvailable(run);
+}

@@ -1,0 +1,20 @@
+// Sends a vault message to users and groups. Its work at run time comes with a later version; here it is stored and loaded.
+#pragma once
+
+#include "Cmd.h"
+#include "StreamFields.h"
+
+class CmdSendMsg : public Cmd
+{
+public:
+    explicit CmdSendMsg(Action *pOwner);
+
+    void Serialize(CArchive &ar) override;
+    bool mbExecute(ActionData &run) override;
+
+private:
+    CString msSubject;
+    CString msMessage;
+    OwnedStringList mUsers;
+    OwnedStringList mGroups;
+};

@@ -1,0 +1,20 @@
+#include "CmdWait.h"
+
+#include "StreamFields.h"
+#include "VuskText.h"
+
+CmdWait::CmdWait(Action *pOwner)
+    : Cmd(pOwner, e_CmdWait, goVuskText(67, L"Wait"), goVuskText(68, L"Wait until condition is true"))
+{
+}
+
+void CmdWait::Serialize(CArchive &ar)
+{
+    Cmd::Serialize(ar);
+    gvSerializeFields(ar, msPath, miCondition);
+}
+
+bool CmdWait::mbExecute(ActionData &run)
+{
+    return mbReportNotAvailable(run);
+}

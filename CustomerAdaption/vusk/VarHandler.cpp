@@ -1,0 +1,517 @@
+#include "VarHandler.h"
+
+#include <stdlib.h>
+#include <time.h>
+#include <wchar.h>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "Variable.h"
+#include "VaultErrorTexts.h"
+#include "VuskRegistry.h"
+#include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComQIPtr;
+using ATL::CComVariant;
+
+namespace
+{
+const wchar_t gszNotAvailable[] = L"N/A";
+// Values that refer to each other, directly or through others, end here.
+const int giMaxDepth = 16;
+const int giMaxResolutions = 4096;
+
+struct StandardName
+{
+    const wchar_t *pszName;
+    int iType;
+};
+
+const StandardName gStandardNames[] = {
+    {L"TimeFileModified", Variable::e_Modified},
+    {L"TimeFileCreated", Variable::e_Created},
+    {L"CurrentRevisionOfFile", Variable::e_Revision},
+    {L"CurrentVersionOfFile", Variable::e_Version},
+    {L"NameOfUserCreatedFile", Variable::e_Creator},
+    {L"SelectedFileCurrentWorkflowState", Variable::e_WorkflowState},
+    {L"CurrentFolderPath", Variable::e_FolderPath},
+    {L"RootFolderPath", Variable::e_RootPath},
+    {L"NameOfCurrentFolder", Variable::e_FolderName},
+    {L"PathToSelectedFile", Variable::e_FilePath},
+    {L"NameOfSelectedFile", Variable::e_FileName},
+    {L"NameOfLoggedInUser", Variable::e_LoggedInUser},
+    {L"DirOfSelectedFile", Variable::e_FileDirectory},
+    {L"CurrentConfig", Variable::e_Configuration},
+    {L"NameOfCurrentVault", Variable::e_VaultName},
+};
+
+CString formatNumber(long l)
+{
+    CString s;
+    s.Format(L"%ld", l);
+    return s;
+}
+
+// YYYYMMDD HH:MM:SS.
+CString formatVersionDate(DATE date)
+{
+    SYSTEMTIME st;
+    if (!VariantTimeToSystemTime(date, &st))
+        return gszNotAvailable;
+    CString s;
+    s.Format(L"%d%02d%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+    return s;
+}
+
+CString cardValueText(VARIANT &v)
+{
+    switch (v.vt) {
+    case VT_EMPTY: return CString();
+    case VT_I4: return formatNumber(v.lVal);
+    case VT_INT: return formatNumber(v.intVal);
+    case VT_R8: {
+        CString s;
+        s.Format(L"%g", v.dblVal);
+        return s;
+    }
+    case VT_DATE: {
+        CComVariant text;
+        if (FAILED(VariantChangeType(&text, &v, VAR_FOURDIGITYEARS, VT_BSTR)))
+            return L"Could not convert date type";
+        return goFromBstr(text.bstrVal);
+    }
+    case VT_BSTR: return goFromBstr(v.bstrVal);
+    default: return L"Unknown format";
+    }
+}
+
+// The conversions the C library's time formatting accepts; any other code would end the
+// process through the library's invalid-parameter handler.
+bool isValidTimeFormat(const CString &sFormat)
+{
+    for (int i = 0; i < sFormat.GetLength(); i++) {
+        if (sFormat[i] != L'%')
+            continue;
+        if (++i < sFormat.GetLength() && sFormat[i] == L'#')
+            i++;
+        if (i >= sFormat.GetLength() || !wcschr(L"aAbBcdHIjmMpSUwWxXyYzZ%", sFormat[i]))
+            return false;
+    }
+    return true;
+}
+
+// The generator of a serial-number reference: the text between its first "(" and its last
+// character.
+CString generatorName(const CString &sReference)
+{
+    CString sGenerator = sReference.Mid(sReference.Find(L'(') + 1);
+    sGenerator.Truncate(sGenerator.GetLength() > 0 ? sGenerator.GetLength() - 1 : 0);
+    return sGenerator;
+}
+
+// Owns what a version read hands back.
+struct VersionData
+{
+    CComPtr<IDispatch> pReaderObject;
+    VersionDataRecord record = {};
+    SAFEARRAY *psaVariables = nullptr;
+    SAFEARRAY *psaConfigurations = nullptr;
+    ~VersionData()
+    {
+        SysFreeString(record.mbsRevision);
+        SysFreeString(record.mbsWorkflowState);
+        SysFreeString(record.mbsUser);
+        SysFreeString(record.mbsComment);
+        if (psaVariables)
+            SafeArrayDestroy(psaVariables);
+        if (psaConfigurations)
+            SafeArrayDestroy(psaConfigurations);
+    }
+};
+} // namespace
+
+VarHandler::VarHandler(ActionData &run) : mRun(run)
+{
+}
+
+CString VarHandler::moExpandVariables(const CString &sText, bool bDoubleAmpersand)
+{
+    miResolutionsLeft = giMaxResolutions;
+    return moExpand(sText, bDoubleAmpersand, 0);
+}
+
+CString VarHandler::moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth)
+{
+    CString sCopy = sText;
+    int iScan = 0;
+    for (;;) {
+        int d = sText.Find(L'%', iScan);
+        if (d < 0)
+            break;
+        int e = sText.Find(L'%', d + 1);
+        if (e < 0)
+            break;
+        iScan = e + 1;
+        if (e == d + 1) {
+            sCopy.Replace(L"%%", L"%");
+            continue;
+        }
+        CString sReference = sText.Mid(d, e - d + 1);
+        CString sValue = gszNotAvailable;
+        if (iDepth < giMaxDepth && miResolutionsLeft-- > 0)
+            sValue = moExpand(moResolve(sReference.Mid(1, e - d - 1), iDepth), false, iDepth + 1);
+        if (bDoubleAmpersand)
+            sValue.Replace(L"&", L"&&");
+        sCopy.Replace(sReference, sValue);
+    }
+    return moEvaluateFunction(sCopy);
+}
+
+CString VarHandler::moResolveVariable(const CString &sReference)
+{
+    miResolutionsLeft = giMaxResolutions;
+    CString sName = sReference;
+    sName.Trim(L'%');
+    return moResolve(sName, 0);
+}
+
+CString VarHandler::moResolve(const CString &sName, int iDepth)
+{
+    const CList<Variable *, Variable *> &variables = mRun.mpOwner->mVariables;
+    for (POSITION pos = variables.GetHeadPosition(); pos;) {
+        const Variable *pVariable = variables.GetNext(pos);
+        if (pVariable->moGetName() != sName)
+            continue;
+        if (pVariable->miGetType() != Variable::e_Unassigned)
+            return moResolveByType(sName, pVariable->miGetType(), pVariable->moGetValue(), pVariable->moGetExtra(),
+                                   iDepth);
+        break;
+    }
+    for (const StandardName &standard : gStandardNames)
+        if (sName == standard.pszName)
+            return moGetStandardValue(standard.iType);
+    if (sName.Find(L"SerialNumber(") == 0)
+        return moGetNextSerialNumber(sName);
+    if (sName.Find(L"ReuseSerialNumber(") == 0)
+        return moReuseSerialNumber(sName);
+    return moGetCardVariableValue(sName, CString());
+}
+
+CString VarHandler::moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
+                                    int iDepth)
+{
+    switch (iType) {
+    case Variable::e_StaticString:
+    case Variable::e_Runtime: return sValue;
+    case Variable::e_CardValue: return moGetCardVariableValue(sValue, sExtra);
+    case Variable::e_Environment: return moGetEnvironmentValue(sValue, iDepth);
+    case Variable::e_Registry: return moGetRegistryValue(sValue);
+    case Variable::e_SerialNumber: return moGetNextSerialNumber(sName);
+    case Variable::e_ReuseSerialNumber: return moReuseSerialNumber(sName);
+    }
+    for (const StandardName &standard : gStandardNames)
+        if (standard.iType == iType)
+            return moGetStandardValue(iType);
+    return moGetCardVariableValue(sName, CString());
+}
+
+CString VarHandler::moGetEnvironmentValue(const CString &sName, int iDepth)
+{
+    CString sExpanded = sName.Find(L'%') >= 0 ? moExpand(sName, false, iDepth + 1) : sName;
+    const wchar_t *pszValue = _wgetenv(sExpanded);
+    return pszValue ? CString(pszValue) : CString(gszNotAvailable);
+}
+
+void VarHandler::mvSetVariable(const CString &sName, const CString &sValue)
+{
+    CList<Variable *, Variable *> &variables = mRun.mpOwner->mVariables;
+    for (POSITION pos = variables.GetHeadPosition(); pos;) {
+        Variable *pVariable = variables.GetNext(pos);
+        if (pVariable->moGetName() == sName) {
+            pVariable->mvSetValue(sValue);
+            return;
+        }
+    }
+}
+
+bool VarHandler::mbParseRegistryPath(const CString &sPath, HKEY &hRoot, CString &sKeyPath, CString &sValueName)
+{
+    struct RootName
+    {
+        const wchar_t *pszName;
+        HKEY hKey;
+    };
+    static const RootName roots[] = {
+        {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {L"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+        {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},   {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {L"HKEY_USERS", HKEY_USERS},
+    };
+    int iFirst = sPath.Find(L'\\');
+    int iLast = sPath.ReverseFind(L'\\');
+    if (iFirst < 0)
+        return false;
+    CString sRoot = sPath.Left(iFirst);
+    sRoot.MakeUpper();
+    for (const RootName &root : roots) {
+        if (sRoot == root.pszName) {
+            hRoot = root.hKey;
+            sKeyPath = iLast > iFirst ? sPath.Mid(iFirst + 1, iLast - iFirst - 1) : CString();
+            sValueName = sPath.Mid(iLast + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+CString VarHandler::moGetRegistryValue(const CString &sPath)
+{
+    HKEY hRoot = nullptr;
+    CString sKeyPath, sValueName, sValue;
+    if (!mbParseRegistryPath(sPath, hRoot, sKeyPath, sValueName) ||
+        !VuskRegistry().mbReadString(hRoot, sKeyPath, sValueName, sValue))
+        return gszNotAvailable;
+    return sValue;
+}
+
+CComPtr<IZemFile> VarHandler::moGetFileById(long lFileId)
+{
+    CComPtr<IDispatch> pObject;
+    if (!mRun.mpVault || FAILED(mRun.mpVault->LookUpObject(ZemObj_File, lFileId, &pObject)) || !pObject)
+        return nullptr;
+    return CComQIPtr<IZemFile>(pObject);
+}
+
+CComPtr<IZemFile> VarHandler::moGetCurrentFile()
+{
+    long lFileId = mRun.mlGetCurrentFileId();
+    if (!mRun.mFileIdPos)
+        return nullptr;
+    if (!mpCachedFile || mlCachedFileId != lFileId) {
+        mpCachedFile = moGetFileById(lFileId).p;
+        mlCachedFileId = lFileId;
+    }
+    return mpCachedFile;
+}
+
+CComPtr<IZemFolder> VarHandler::moGetFolder(long lFolderId)
+{
+    CComPtr<IDispatch> pObject;
+    if (!mRun.mpVault || FAILED(mRun.mpVault->LookUpObject(ZemObj_Folder, lFolderId, &pObject)) || !pObject)
+        return nullptr;
+    return CComQIPtr<IZemFolder>(pObject);
+}
+
+CString VarHandler::moGetCardVariableValue(const CString &sName, const CString &sConfiguration)
+{
+    CComPtr<IZemFile> pFile = moGetCurrentFile();
+    if (!pFile)
+        return gszNotAvailable;
+    CString sConfig = sConfiguration.IsEmpty() ? mRun.msCurrentConfig : sConfiguration;
+    CComPtr<IDispatch> pReaderObject;
+    if (FAILED(pFile->OpenCardReader(CComBSTR(L""), &pReaderObject)))
+        return gszNotAvailable;
+    CComQIPtr<IZemCardReader2> pReader(pReaderObject);
+    CComVariant value;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    if (!pReader || FAILED(pReader->ReadCardValueText(CComBSTR(sName), CComBSTR(sConfig),
+                                                      mRun.mlGetCurrentFolderIdOfFile(), &value, &bFound)))
+        return gszNotAvailable;
+    return cardValueText(value);
+}
+
+CString VarHandler::moGetNextSerialNumber(const CString &sReference)
+{
+    CString sGenerator = generatorName(sReference);
+    CComQIPtr<IZemVaultEx> pVault(mRun.mpVault);
+    CComPtr<IUnknown> pUtility;
+    if (!pVault || FAILED(pVault->OpenUtility(ZemUtil_SerialNumbers, &pUtility)) || !pUtility)
+        return gszNotAvailable;
+    CComQIPtr<IZemSerialNumbers> pSerialNumbers(pUtility);
+    if (!pSerialNumbers)
+        return gszNotAvailable;
+    CComPtr<IZemSerialNumberValue> pValue;
+    HRESULT hr = pSerialNumbers->NextSerialNumber(CComBSTR(sGenerator), 0, CComBSTR(L""), 2, 1, 1, 1, &pValue);
+    if (FAILED(hr)) {
+        CString sMessage = L"Error re-naming file with serial number " + sGenerator + L"\nCause: " +
+                           static_cast<const wchar_t *>(goGetErrorMessage(hr));
+        MessageBoxW(mRun.mhParent, sMessage, gszVuskCaption, MB_OK);
+        return gszNotAvailable;
+    }
+    CComBSTR bsText;
+    if (!pValue || FAILED(pValue->SerialNumberText(&bsText)))
+        return gszNotAvailable;
+    CString sValue = goFromBstr(bsText);
+    mRun.mSerialNumbers[sGenerator] = sValue;
+    return sValue;
+}
+
+CString VarHandler::moReuseSerialNumber(const CString &sReference)
+{
+    CString sGenerator = generatorName(sReference);
+    auto it = mRun.mSerialNumbers.find(sGenerator);
+    if (it != mRun.mSerialNumbers.end())
+        return it->second;
+    return moGetNextSerialNumber(sReference);
+}
+
+CString VarHandler::moGetLoggedInUserName()
+{
+    CComQIPtr<IZemUserManager> pUsers(mRun.mpVault);
+    CComPtr<IZemUser> pUser;
+    CComBSTR bsName;
+    if (!pUsers || FAILED(pUsers->LoggedInUser(&pUser)) || !pUser || FAILED(pUser->PrincipalName(&bsName)))
+        return gszNotAvailable;
+    return goFromBstr(bsName);
+}
+
+CString VarHandler::moGetStandardValue(int iType)
+{
+    IZemVault5 *pVault = mRun.mpVault;
+    CComBSTR bsText;
+    switch (iType) {
+    case Variable::e_Configuration: return mRun.msCurrentConfig;
+    case Variable::e_FileName: return mRun.mNamePos ? mRun.mpNames->GetAt(mRun.mNamePos) : CString(gszNotAvailable);
+    case Variable::e_LoggedInUser: return moGetLoggedInUserName();
+    case Variable::e_VaultName:
+        return pVault && SUCCEEDED(pVault->QueryVaultName(&bsText)) ? goFromBstr(bsText) : CString();
+    case Variable::e_RootPath:
+        return pVault && SUCCEEDED(pVault->QueryRootPath(&bsText)) ? goFromBstr(bsText) : CString(gszNotAvailable);
+    case Variable::e_FolderName:
+    case Variable::e_FolderPath: {
+        CComPtr<IZemFolder> pFolder = moGetFolder(mRun.mlFolderId);
+        HRESULT hr = !pFolder ? E_FAIL
+                     : iType == Variable::e_FolderName ? pFolder->FolderName(&bsText)
+                                                       : pFolder->FolderLocalPath(&bsText);
+        return SUCCEEDED(hr) ? goFromBstr(bsText) : CString(gszNotAvailable);
+    }
+    case Variable::e_FilePath:
+    case Variable::e_FileDirectory: {
+        CComPtr<IZemFolder> pFolder = mRun.mFolderIdPos ? moGetFolder(mRun.mlGetCurrentFolderIdOfFile()) : nullptr;
+        if (!pFolder || FAILED(pFolder->FolderLocalPath(&bsText)))
+            return gszNotAvailable;
+        if (iType == Variable::e_FileDirectory)
+            return goFromBstr(bsText);
+        return goFromBstr(bsText) + L"\\" + moGetStandardValue(Variable::e_FileName);
+    }
+    }
+    CComPtr<IZemFile> pFile = moGetCurrentFile();
+    if (!pFile)
+        return gszNotAvailable;
+    long lVersion = 0;
+    switch (iType) {
+    case Variable::e_Version:
+        return SUCCEEDED(pFile->CurrentVersion(&lVersion)) ? formatNumber(lVersion) : CString(gszNotAvailable);
+    case Variable::e_Revision:
+        return SUCCEEDED(pFile->LatestRevision(&bsText)) ? goFromBstr(bsText) : CString(gszNotAvailable);
+    }
+    // The first version tells who created the file and when; the latest its state and time.
+    bool bFirstVersion = iType == Variable::e_Creator || iType == Variable::e_Created;
+    VersionData data;
+    if (FAILED(pFile->OpenCardReader(CComBSTR(L""), &data.pReaderObject)))
+        return gszNotAvailable;
+    CComQIPtr<IZemCardReader> pReader(data.pReaderObject);
+    if (!pReader || FAILED(pReader->ReadVersionData(CComVariant(bFirstVersion ? 1L : 0L),
+                                                    mRun.mlGetCurrentFolderIdOfFile(), &data.psaVariables,
+                                                    &data.psaConfigurations, &data.record)))
+        return gszNotAvailable;
+    switch (iType) {
+    case Variable::e_WorkflowState: return goFromBstr(data.record.mbsWorkflowState);
+    case Variable::e_Creator: return goFromBstr(data.record.mbsUser);
+    default: return formatVersionDate(data.record.mdDate);
+    }
+}
+
+namespace
+{
+// One string function of a text whose "(" is at p; false when a comma or parenthesis it needs
+// is missing, or when a time format is invalid.
+bool evaluateFunction(const CString &sWord, const CString &sText, int p, CString &sValue)
+{
+    const int iLastComma = sText.ReverseFind(L',');
+    const int iLastClose = sText.ReverseFind(L')');
+    const int iCloseAfterComma = iLastComma > p ? sText.Find(L')', iLastComma) : -1;
+    if (sWord == L"LEFT" || sWord == L"RIGHT") {
+        if (iCloseAfterComma < 0)
+            return false;
+        CString s = sText.Mid(p + 1, iLastComma - p - 1);
+        int n = _wtoi(sText.Mid(iLastComma + 1, iCloseAfterComma - iLastComma - 1));
+        sValue = n < 0 ? CString() : sWord == L"LEFT" ? s.Left(n) : s.Right(n);
+        return true;
+    }
+    if (sWord == L"MID") {
+        int iFirstComma = iLastComma > p ? sText.Left(iLastComma).ReverseFind(L',') : -1;
+        if (iCloseAfterComma < 0 || iFirstComma <= p)
+            return false;
+        CString s = sText.Mid(p + 1, iFirstComma - p - 1);
+        int iStart = _wtoi(sText.Mid(iFirstComma + 1, iLastComma - iFirstComma - 1));
+        int nCount = _wtoi(sText.Mid(iLastComma + 1, iCloseAfterComma - iLastComma - 1));
+        sValue = iStart < s.GetLength() ? s.Mid(iStart, nCount) : CString();
+        return true;
+    }
+    if (sWord == L"LEN" || sWord == L"LENGTH" || sWord == L"REVERSE") {
+        if (iLastClose <= p)
+            return false;
+        CString s = sText.Mid(p + 1, iLastClose - p - 1);
+        if (sWord == L"REVERSE")
+            sValue = s.MakeReverse();
+        else
+            sValue.Format(L"%d", s.GetLength());
+        return true;
+    }
+    if (sWord == L"FIND" || sWord == L"REVERSEFIND") {
+        if (iCloseAfterComma < 0)
+            return false;
+        CString s = sText.Mid(p + 1, iLastComma - p - 1);
+        CString t = sText.Mid(iLastComma + 1, iCloseAfterComma - iLastComma - 1);
+        t.Trim();
+        int iFound = sWord == L"FIND" ? s.Find(t) : t.IsEmpty() ? -1 : s.ReverseFind(t[0]);
+        sValue.Format(L"%d", iFound);
+        return true;
+    }
+    if (sWord == L"ADD" || sWord == L"SUB") {
+        int iComma = sText.Find(L',', p);
+        int iClose = iComma >= 0 ? sText.Find(L')', iComma) : -1;
+        if (iClose < 0)
+            return false;
+        int a = _wtoi(sText.Mid(p + 1, iComma - p - 1));
+        int b = _wtoi(sText.Mid(iComma + 1, iClose - iComma - 1));
+        sValue.Format(L"%d", sWord == L"ADD" ? a + b : a - b);
+        return true;
+    }
+    if (sWord == L"CURRENTTIME") {
+        if (iLastClose <= p)
+            return false;
+        CString sFormat = sText.Mid(p + 1, iLastClose - p - 1);
+        if (!isValidTimeFormat(sFormat))
+            return false;
+        time_t now = time(nullptr);
+        wchar_t szTime[1024];
+        size_t n = wcsftime(szTime, 1024, sFormat, localtime(&now));
+        sValue = CString(szTime, static_cast<int>(n));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+CString VarHandler::moEvaluateFunction(const CString &sText)
+{
+    static const wchar_t *const names[] = {L"LEFT", L"RIGHT",       L"MID", L"LEN", L"LENGTH",     L"REVERSE",
+                                           L"FIND", L"REVERSEFIND", L"ADD", L"SUB", L"CURRENTTIME"};
+    int p = sText.Find(L'(');
+    if (p < 0)
+        return sText;
+    CString sHead = sText.Left(p);
+    sHead.TrimRight();
+    sHead.MakeUpper();
+    int iStart = -1;
+    for (const wchar_t *pszName : names)
+        if ((iStart = sHead.Find(pszName)) >= 0)
+            break;
+    CString sValue;
+    if (iStart < 0 || !evaluateFunction(sHead.Mid(iStart), sText, p, sValue))
+        return sText;
+    return sText.Left(iStart) + sValue;
+}

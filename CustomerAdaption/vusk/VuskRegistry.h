@@ -1,0 +1,13 @@
+// The registry helper of the dispatch commands and of registry variables.
+#pragma once
+
+#include <afx.h>
+
+class VuskRegistry
+{
+public:
+    virtual ~VuskRegistry() = default;
+
+    // Reads a value of any type as wide text, which ends at the first NUL of the data.
+    bool mbReadString(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *pszName, CString &sValue);
+};
