@@ -8,6 +8,7 @@
 #pragma once
 
 #include "afx.h"
+#include "afxmsg_.h"
 
 class CWnd;
 class CWinApp;
@@ -61,10 +62,17 @@ class CCmdTarget : public CObject
 public:
     CCmdTarget() = default;
 
+    // Routes a command or notification through the message map (see afxmsg_.h).
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo);
+
     // The wait cursor stays up while any wait is open on the thread.
     void BeginWaitCursor();
     void EndWaitCursor();
     void RestoreWaitCursor();
+
+protected:
+    static const AFX_MSGMAP *GetThisMessageMap();
+    virtual const AFX_MSGMAP *GetMessageMap() const;
 };
 
 /////////////////////////////////////////////////////////////////////////////
