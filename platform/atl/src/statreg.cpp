@@ -86,16 +86,31 @@ class RegParser {
 public:
     explicit RegParser(const std::wstring &script) : m_text(script) {}
 
+    // The whole script is read once before anything is written, so that a script that ends
+    // early changes nothing.
     HRESULT Run(bool bRegister)
+    {
+        HRESULT hr = Pass(bRegister, false);
+        if (SUCCEEDED(hr)) {
+            m_pos = 0;
+            hr = Pass(bRegister, true);
+        }
+        return hr;
+    }
+
+private:
+    HRESULT Pass(bool bRegister, bool apply)
     {
         Token t;
         while (Next(t)) {
             HKEY root = RootKey(t);
             if (root == nullptr || !NextIs(L"{"))
                 return kScriptError;
+            if (!apply)
+                root = nullptr;
             size_t blockStart = m_pos;
             HRESULT hr = Entries(root, bRegister);
-            if (FAILED(hr) && bRegister) {
+            if (FAILED(hr) && bRegister && apply) {
                 // Take back what this block wrote.
                 m_pos = blockStart;
                 Entries(root, false);
@@ -106,7 +121,6 @@ public:
         return S_OK;
     }
 
-private:
     bool Next(Token &t)
     {
         while (m_pos < m_text.size() && iswspace(m_text[m_pos]))
