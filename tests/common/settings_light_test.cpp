@@ -258,6 +258,55 @@ TEST_F(SettingsLightTest, UserDataFolderIsCreatedBelowLocalApplicationData)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(expected.c_str()));
 }
 
+// Points a shell folder of the user somewhere that cannot be made, for the test's duration.
+class ShellFolderOverride {
+public:
+    ShellFolderOverride(const wchar_t *name, const wchar_t *path) : m_name(name)
+    {
+        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, userShellFolders, 0, KEY_ALL_ACCESS, &m_key));
+        DWORD size = sizeof(m_old);
+        m_hadOld = RegQueryValueExW(m_key, name, nullptr, &m_oldType, reinterpret_cast<BYTE *>(m_old), &size) ==
+            ERROR_SUCCESS;
+        m_oldSize = size;
+        RegSetValueExW(m_key, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE *>(path),
+            static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t)));
+    }
+    ~ShellFolderOverride()
+    {
+        if (m_hadOld)
+            RegSetValueExW(m_key, m_name, 0, m_oldType, reinterpret_cast<const BYTE *>(m_old), m_oldSize);
+        else
+            RegDeleteValueW(m_key, m_name);
+        RegCloseKey(m_key);
+    }
+
+private:
+    static constexpr const wchar_t *userShellFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    const wchar_t *m_name;
+    HKEY m_key = nullptr;
+    bool m_hadOld = false;
+    DWORD m_oldType = 0, m_oldSize = 0;
+    wchar_t m_old[MAX_PATH] = {};
+};
+
+// Without any base folder nothing is made, least of all below the current drive's root.
+TEST_F(SettingsLightTest, UserDataFolderIsEmptyWithoutABaseFolder)
+{
+    ShellFolderOverride local(L"Local AppData", L"Q:\\NoSuchDrive\\Local");
+    ShellFolderOverride roaming(L"AppData", L"Q:\\NoSuchDrive\\Roaming");
+    wchar_t appData[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+    wchar_t probe[MAX_PATH];
+    ASSERT_FALSE(SHGetSpecialFolderPathW(nullptr, probe, CSIDL_LOCAL_APPDATA, TRUE));
+
+    SettingsLight settings;
+    EXPECT_STREQ(L"", settings.moGetPath(e_userDataFolder));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"\\KADRIX"));
+    SetEnvironmentVariableW(L"APPDATA", appData);
+}
+
 struct VaultKeyCase {
     const char *what;
     bool inDatabases, inVaults;         // the vault's key exists there
