@@ -3,10 +3,17 @@
 // the library. A program never asks for it and does not get it.
 #include <afxwin.h>
 
+namespace {
+
+// After a failed attach the loader calls the entry again to detach; ExitInstance has run then.
+bool attached = false;
+
+} // namespace
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
 {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (dwReason == DLL_PROCESS_ATTACH) {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
         AfxGetModuleState()->m_bDLL = TRUE;
         if (!AfxWinInit(hInstance, nullptr, const_cast<LPWSTR>(L""), 0))
             return FALSE;
@@ -16,8 +23,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
             AfxWinTerm();
             return FALSE;
         }
-    } else if (dwReason == DLL_PROCESS_DETACH) {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
+        attached = true;
+    } else if (dwReason == DLL_PROCESS_DETACH && attached) {
+        attached = false;
         if (CWinApp *pApp = AfxGetApp())
             pApp->ExitInstance();
         AfxWinTerm();
