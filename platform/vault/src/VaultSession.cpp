@@ -1,0 +1,246 @@
+#include "VaultSession.h"
+#include <shlwapi.h>
+#include <algorithm>
+#include "ZemErrorCodes.h"
+
+VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
+    : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
+{
+}
+
+HRESULT VaultSession::Enter(const wchar_t *operation)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mCalls.push_back(operation);
+    auto it = mFailures.find(operation);
+    if (it == mFailures.end())
+        return S_OK;
+    HRESULT hr = it->second.hr;
+    if (--it->second.count <= 0)
+        mFailures.erase(it);
+    return hr;
+}
+
+void VaultSession::FailOperation(const std::wstring &operation, HRESULT hr, long count)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (count <= 0)
+        mFailures.erase(operation);
+    else
+        mFailures[operation] = Failure{hr, count};
+}
+
+std::vector<std::wstring> VaultSession::CallLog()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mCalls;
+}
+
+void VaultSession::ClearCallLog()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mCalls.clear();
+}
+
+namespace VaultRules {
+
+std::wstring FolderLocalPath(const VaultStore &store, const VaultState &state, long folderId)
+{
+    std::wstring relative;
+    for (auto it = state.folders.find(folderId); it != state.folders.end() && it->second.parentId;
+         it = state.folders.find(it->second.parentId))
+        relative = L"\\" + it->second.name + relative;
+    return store.Root() + relative;
+}
+
+std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, const VaultFile &file)
+{
+    return FolderLocalPath(store, state, file.folderId) + L"\\" + file.name;
+}
+
+namespace {
+
+// The components of a path below the root, or false when it is not below the root.
+bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
+{
+    wchar_t canonical[MAX_PATH];
+    if (path.empty() || path.size() >= MAX_PATH || !PathCanonicalizeW(canonical, path.c_str()))
+        return false;
+    std::wstring full = canonical;
+    for (wchar_t &c : full)
+        if (c == L'/')
+            c = L'\\';
+    const std::wstring &root = store.Root();
+    if (full.size() < root.size() || CompareStringOrdinal(full.c_str(), static_cast<int>(root.size()),
+                                                          root.c_str(), static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    if (full.size() > root.size() && full[root.size()] != L'\\')
+        return false;
+    size_t pos = root.size();
+    while (pos < full.size()) {
+        size_t next = full.find(L'\\', pos + 1);
+        std::wstring part = full.substr(pos + 1, next == std::wstring::npos ? std::wstring::npos : next - pos - 1);
+        if (!part.empty())
+            parts.push_back(part);
+        pos = next == std::wstring::npos ? full.size() : next;
+    }
+    return true;
+}
+
+bool SameName(const std::wstring &a, const std::wstring &b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std::wstring &name)
+{
+    for (const auto &[id, f] : state.folders)
+        if (f.parentId == parentId && parentId && SameName(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+const VaultFile *FileInFolder(const VaultState &state, long folderId, const std::wstring &name)
+{
+    for (const auto &[id, f] : state.files)
+        if (f.folderId == folderId && SameName(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
+{
+    std::vector<std::wstring> parts;
+    if (!RelativeParts(store, path, parts))
+        return 0;
+    long folder = state.RootFolderId();
+    for (const std::wstring &part : parts) {
+        if (part == L".zemvault" && folder == state.RootFolderId())
+            return 0;
+        const VaultFolder *child = ChildFolder(state, folder, part);
+        if (!child)
+            return 0;
+        folder = child->id;
+    }
+    return folder;
+}
+
+long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId)
+{
+    std::vector<std::wstring> parts;
+    if (!RelativeParts(store, path, parts) || parts.empty())
+        return 0;
+    long folder = state.RootFolderId();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const VaultFolder *child = ChildFolder(state, folder, parts[i]);
+        if (!child)
+            return 0;
+        folder = child->id;
+    }
+    const VaultFile *file = FileInFolder(state, folder, parts.back());
+    if (!file)
+        return 0;
+    if (folderId)
+        *folderId = folder;
+    return file->id;
+}
+
+bool IsDenied(const VaultState &state, long folderId, long userId, long permissions)
+{
+    std::vector<long> principals{userId};
+    for (const auto &[id, p] : state.principals)
+        if (p.group && std::find(p.members.begin(), p.members.end(), userId) != p.members.end())
+            principals.push_back(id);
+    for (auto it = state.folders.find(folderId); it != state.folders.end(); it = state.folders.find(it->second.parentId)) {
+        for (long principal : principals) {
+            auto denial = state.denials.find({it->first, principal});
+            if (denial != state.denials.end() && (denial->second & permissions))
+                return true;
+        }
+        if (!it->second.parentId)
+            break;
+    }
+    return false;
+}
+
+bool IsValidName(const std::wstring &name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+}
+
+std::wstring PrincipalName(const VaultState &state, long id)
+{
+    auto it = state.principals.find(id);
+    return it == state.principals.end() ? std::wstring() : it->second.name;
+}
+
+double Now()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    double date = 0;
+    SystemTimeToVariantTime(&now, &date);
+    return date;
+}
+
+HRESULT EnsureDirectory(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? S_OK : E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
+    size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 2)
+        EnsureDirectory(path.substr(0, slash));
+    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS
+        ? S_OK : E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
+}
+
+void SetReadOnly(const std::wstring &path, bool readOnly)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+    SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+HRESULT CopyContents(const std::wstring &from, const std::wstring &to)
+{
+    if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return S_OK;
+    size_t slash = to.find_last_of(L'\\');
+    if (slash != std::wstring::npos)
+        EnsureDirectory(to.substr(0, slash));
+    SetReadOnly(to, false);
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE))
+        return S_OK;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? E_ZEM_LOCAL_FILE_NOT_FOUND : E_ZEM_IO_ERROR;
+}
+
+bool LocalFileExists(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SameContents(const std::wstring &a, const std::wstring &b)
+{
+    auto read = [](const std::wstring &path, std::string &out) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[65536];
+        DWORD n = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
+            out.append(buffer, n);
+        CloseHandle(file);
+        return true;
+    };
+    std::string x, y;
+    return read(a, x) && read(b, y) && x == y;
+}
+
+} // namespace VaultRules

@@ -1,0 +1,67 @@
+// A logged-in connection to one vault: the store, the user and computer it acts for, and what
+// tests ask of it (failures on demand, the calls made). Every object handed out by a vault object
+// shares its session.
+#pragma once
+#include "VaultStore.h"
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VaultSession
+{
+public:
+    explicit VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer);
+
+    VaultStore &Store() { return *mStore; }
+    long UserId() const { return mUserId; }
+    void SetUserId(long id) { mUserId = id; }
+    const std::wstring &Computer() const { return mComputer; }
+    void SetComputer(const std::wstring &name) { mComputer = name; }
+
+    // Records a call and answers the failure a test asked for, or S_OK.
+    HRESULT Enter(const wchar_t *operation);
+    void FailOperation(const std::wstring &operation, HRESULT hr, long count);
+    std::vector<std::wstring> CallLog();
+    void ClearCallLog();
+
+    // The browse dialogs answer what a test set up (there is no person to ask).
+    std::wstring browseFolder;
+    std::vector<std::wstring> browseFiles;
+
+private:
+    struct Failure { HRESULT hr; long count; };
+    std::shared_ptr<VaultStore> mStore;
+    long mUserId;
+    std::wstring mComputer;
+    std::mutex mLock;
+    std::vector<std::wstring> mCalls;
+    std::map<std::wstring, Failure> mFailures;
+};
+
+// Helpers over the state that the objects share.
+namespace VaultRules {
+
+std::wstring FolderLocalPath(const VaultStore &store, const VaultState &state, long folderId);
+std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, const VaultFile &file);
+// The folder of a local path under the root, 0 when there is none.
+long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
+// A file by its local path; 0 when the path names no vault file.
+long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId);
+// Whether the user (directly or through a group) is denied any of the bits on the folder or above.
+bool IsDenied(const VaultState &state, long folderId, long userId, long permissions);
+const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std::wstring &name);
+const VaultFile *FileInFolder(const VaultState &state, long folderId, const std::wstring &name);
+bool IsValidName(const std::wstring &name);
+std::wstring PrincipalName(const VaultState &state, long id);
+double Now();
+// Creates a local folder with its missing parents.
+HRESULT EnsureDirectory(const std::wstring &path);
+// Copies a file's contents over a target (made writable first).
+HRESULT CopyContents(const std::wstring &from, const std::wstring &to);
+void SetReadOnly(const std::wstring &path, bool readOnly);
+bool SameContents(const std::wstring &a, const std::wstring &b);
+bool LocalFileExists(const std::wstring &path);
+
+} // namespace VaultRules

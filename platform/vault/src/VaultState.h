@@ -1,0 +1,162 @@
+// Everything a vault stores besides the file contents, and its text form on disk.
+#pragma once
+#include "StoredValue.h"
+#include <map>
+#include <string>
+#include <vector>
+
+struct VaultFolder
+{
+    long id = 0;
+    long parentId = 0;          // 0 for the root
+    std::wstring name;          // empty for the root
+};
+
+struct VaultVersion
+{
+    long version = 0;
+    std::wstring user;
+    double date = 0;
+    std::wstring comment;
+    std::wstring revision;
+    std::vector<std::wstring> configurations;
+    std::vector<std::pair<long, long>> references;  // file id, version (0 = latest)
+};
+
+struct VaultFile
+{
+    long id = 0;
+    long folderId = 0;
+    std::wstring name;
+    long stateId = 0;
+    long checkOutUser = 0;      // 0 = not checked out
+    long checkOutFolder = 0;
+    std::wstring checkOutComputer;
+    long localVersion = 0;      // the version the local copy holds, 0 = none
+    std::vector<VaultVersion> versions;
+
+    long LatestVersion() const { return versions.empty() ? 0 : versions.back().version; }
+};
+
+struct VaultPrincipal
+{
+    long id = 0;
+    std::wstring name;
+    bool group = false;
+    std::vector<long> members;  // groups only
+};
+
+struct VaultMessage
+{
+    long toUser = 0;
+    std::wstring from;
+    std::wstring subject;
+    std::wstring text;
+};
+
+struct VaultVariable
+{
+    long id = 0;
+    std::wstring name;
+    long type = 1;
+    long flags = 0;
+};
+
+// A card value: of a file version (objectKind 1) or of a folder (2, version 0).
+struct VaultValueKey
+{
+    long objectKind = 1;
+    long objectId = 0;
+    long version = 0;           // 0 = written while checked out, taken into the next version
+    std::wstring configuration;
+    long variableId = 0;
+    bool operator<(const VaultValueKey &o) const;
+};
+
+struct VaultSerialNumber
+{
+    std::wstring prefix;
+    long digits = 0;
+    long next = 1;
+};
+
+struct VaultWorkflowItem
+{
+    long id = 0;
+    long workflowId = 0;
+    std::wstring name;
+    long from = 0, to = 0;      // transitions only
+};
+
+struct VaultWorkflow
+{
+    long id = 0;
+    std::wstring name;
+    long initialState = 0;
+};
+
+struct VaultMenuCommand
+{
+    long id = 0;
+    std::wstring text;
+    long flags = 0;
+    std::wstring status;
+};
+
+struct VaultTask
+{
+    std::wstring description;
+    std::wstring addInClassId;
+    std::map<std::wstring, StoredValue> values;
+    std::map<long, StoredValue> variables;
+    std::vector<VaultMenuCommand> menuCommands;
+};
+
+struct VaultAttachment
+{
+    long fileId = 0, kind = 0, folderId = 0, version = 0;
+};
+
+struct VaultTaskInstance
+{
+    std::wstring id;
+    std::wstring taskName;
+    long status = 1;
+    long result = 0;
+    std::wstring statusText;
+    long total = 0, current = 0;
+    std::wstring progressText;
+    std::map<std::wstring, StoredValue> values;
+    std::map<long, StoredValue> variables;
+    std::vector<VaultAttachment> attachments;
+};
+
+struct VaultState
+{
+    static const int FormatVersion = 1;
+
+    std::wstring name;
+    long nextId = 2;            // ids below 2 mean "nobody" to the vault's callers
+    std::map<long, VaultFolder> folders;
+    std::map<long, VaultFile> files;
+    std::map<long, VaultPrincipal> principals;
+    std::map<std::pair<long, long>, long> denials;  // (folder, principal) -> permission bits
+    std::vector<VaultMessage> messages;
+    std::map<long, VaultVariable> variables;
+    std::map<VaultValueKey, StoredValue> values;
+    std::map<std::wstring, std::map<long, std::wstring>> dictionaries;
+    std::map<std::wstring, VaultSerialNumber> serialNumbers;
+    std::map<long, VaultWorkflow> workflows;
+    std::map<long, VaultWorkflowItem> states;
+    std::map<long, VaultWorkflowItem> transitions;
+    std::map<std::wstring, VaultTask> tasks;
+    std::map<std::wstring, VaultTaskInstance> instances;
+
+    long NewId() { return nextId++; }
+    long RootFolderId() const { return folders.empty() ? 0 : folders.begin()->first; }
+
+    // The text form: a header line, one line per item, and a closing line with a checksum.
+    std::string ToText() const;
+    // S_OK, or E_ZEM_CANT_OPEN_DATABASE with a description of the damage in error.
+    static HRESULT FromText(const std::string &text, VaultState &out, std::wstring &error);
+};

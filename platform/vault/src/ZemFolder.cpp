@@ -1,0 +1,377 @@
+#include "ZemFolder.h"
+#include "ZemFile.h"
+#include "ZemPosition.h"
+
+using namespace VaultRules;
+
+HRESULT CZemFolder::Make(const std::shared_ptr<VaultSession> &session, long folderId, IZemFolder **out)
+{
+    return MakeZemObject<CZemFolder>(session, out, [&](CZemFolder &f) {
+        f.mId = folderId;
+        return S_OK;
+    });
+}
+
+HRESULT CZemFolder::Check(const VaultState &state) const
+{
+    return state.folders.count(mId) ? S_OK : VaultFail(E_ZEM_FOLDER_NOT_FOUND, L"The folder no longer exists.");
+}
+
+HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId, const std::wstring &localPath,
+                        const std::wstring &newName, long &fileId)
+{
+    if (!state.folders.count(folderId))
+        return E_ZEM_FOLDER_NOT_FOUND;
+    std::wstring name = newName;
+    if (name.empty()) {
+        size_t slash = localPath.find_last_of(L"\\/");
+        name = slash == std::wstring::npos ? localPath : localPath.substr(slash + 1);
+    }
+    if (!IsValidName(name) || (folderId == state.RootFolderId() && name == L".zemvault"))
+        return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid file name.");
+    if (!LocalFileExists(localPath))
+        return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local file '" + localPath + L"' does not exist.");
+    if (IsDenied(state, folderId, session.UserId(), ZemPerm_Write))
+        return E_ZEM_PERMISSION_DENIED;
+    if (FileInFolder(state, folderId, name) || ChildFolder(state, folderId, name))
+        return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The folder already holds an item named '" + name + L"'.");
+    VaultFile file;
+    file.id = state.NewId();
+    file.folderId = folderId;
+    file.name = name;
+    file.checkOutUser = session.UserId();
+    file.checkOutFolder = folderId;
+    file.checkOutComputer = session.Computer();
+    file.localVersion = 1;
+    for (const auto &[id, w] : state.workflows) {
+        file.stateId = w.initialState;
+        break;
+    }
+    VaultVersion first;
+    first.version = 1;
+    first.user = PrincipalName(state, session.UserId());
+    first.date = Now();
+    file.versions.push_back(first);
+    std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
+    HRESULT hr = CopyContents(localPath, target);
+    if (SUCCEEDED(hr))
+        hr = CopyContents(target, session.Store().ArchivePath(file.id, 1));
+    if (FAILED(hr))
+        return hr;
+    SetReadOnly(target, false);
+    fileId = file.id;
+    state.files[file.id] = file;
+    return S_OK;
+}
+
+HRESULT CreateFolders(VaultSession &session, VaultState &state, long folderId, const std::wstring &relativePath,
+                      long &lastId)
+{
+    lastId = folderId;
+    size_t pos = 0;
+    while (pos <= relativePath.size()) {
+        size_t next = relativePath.find_first_of(L"\\/", pos);
+        std::wstring part = relativePath.substr(pos, next == std::wstring::npos ? std::wstring::npos : next - pos);
+        pos = next == std::wstring::npos ? relativePath.size() + 1 : next + 1;
+        if (part.empty())
+            continue;
+        if (const VaultFolder *child = ChildFolder(state, lastId, part)) {
+            lastId = child->id;
+            continue;
+        }
+        if (!IsValidName(part) || (lastId == state.RootFolderId() && part == L".zemvault"))
+            return VaultFail(E_ZEM_INVALID_NAME, L"'" + part + L"' is not a valid folder name.");
+        if (FileInFolder(state, lastId, part))
+            return E_ZEM_NAME_ALREADY_EXISTS;
+        if (IsDenied(state, lastId, session.UserId(), ZemPerm_Write))
+            return E_ZEM_PERMISSION_DENIED;
+        VaultFolder folder{state.NewId(), lastId, part};
+        state.folders[folder.id] = folder;
+        if (FAILED(EnsureDirectory(FolderLocalPath(session.Store(), state, folder.id))))
+            return E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
+        lastId = folder.id;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZemFolder::FolderId(long *plId)
+{
+    return Call(L"FolderId", [&] {
+        HRESULT hr = ClearOut(plId);
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Read([&](const VaultState &state) { return Check(state); });
+        if (SUCCEEDED(hr))
+            *plId = mId;
+        return hr;
+    });
+}
+
+STDMETHODIMP CZemFolder::FolderName(BSTR *pbsName)
+{
+    return Call(L"FolderName", [&] {
+        HRESULT hr = ClearOut(pbsName);
+        return FAILED(hr) ? hr : mSession->Store().Read([&](const VaultState &state) {
+            HRESULT hr = Check(state);
+            return FAILED(hr) ? hr : CopyText(state.folders.at(mId).name, pbsName);
+        });
+    });
+}
+
+STDMETHODIMP CZemFolder::FindSubFolder(BSTR bsName, IZemFolder **ppoFolder)
+{
+    return Call(L"FindSubFolder", [&] {
+        HRESULT hr = ClearOut(ppoFolder);
+        long found = 0;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Read([&](const VaultState &state) {
+                HRESULT hr = Check(state);
+                const VaultFolder *child = SUCCEEDED(hr) ? ChildFolder(state, mId, TextOf(bsName)) : nullptr;
+                found = child ? child->id : 0;
+                return FAILED(hr) ? hr : child ? S_OK : E_ZEM_FOLDER_NOT_FOUND;
+            });
+        return FAILED(hr) ? hr : Make(mSession, found, ppoFolder);
+    });
+}
+
+STDMETHODIMP CZemFolder::CreateSubFolder(long, BSTR bsName, long, IZemFolder **ppoFolder)
+{
+    return Call(L"CreateSubFolder", [&] {
+        HRESULT hr = ClearOut(ppoFolder);
+        std::wstring name = TextOf(bsName);
+        if (SUCCEEDED(hr) && !IsValidName(name))
+            hr = VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid folder name.");
+        long created = 0;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Write([&](VaultState &state) {
+                HRESULT hr = Check(state);
+                if (SUCCEEDED(hr) && ChildFolder(state, mId, name))
+                    hr = VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The folder '" + name + L"' exists already.");
+                return FAILED(hr) ? hr : CreateFolders(*mSession, state, mId, name, created);
+            });
+        return FAILED(hr) ? hr : Make(mSession, created, ppoFolder);
+    });
+}
+
+STDMETHODIMP CZemFolder::AddLocalFile(long, BSTR bsLocalPath, BSTR bsNewName, long, IZemFile **ppoFile)
+{
+    return Call(L"AddLocalFile", [&] {
+        if (ppoFile)
+            *ppoFile = nullptr;
+        if (!bsLocalPath || !*bsLocalPath)
+            return E_INVALIDARG;
+        long fileId = 0;
+        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+            HRESULT hr = Check(state);
+            return FAILED(hr) ? hr : AddFileToFolder(*mSession, state, mId, TextOf(bsLocalPath), TextOf(bsNewName), fileId);
+        });
+        return FAILED(hr) || !ppoFile ? hr : CZemFile::Make(mSession, fileId, ppoFile);
+    });
+}
+
+STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLocalCopy)
+{
+    return Call(L"RemoveFileFromFolder", [&] {
+        std::wstring localPath;
+        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+            HRESULT hr = Check(state);
+            if (FAILED(hr))
+                return hr;
+            auto it = state.files.find(lFileId);
+            if (it == state.files.end() || it->second.folderId != mId)
+                return E_ZEM_FILE_NOT_FOUND;
+            if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Delete))
+                return E_ZEM_PERMISSION_DENIED;
+            const VaultFile &file = it->second;
+            if (file.checkOutUser && file.checkOutUser != mSession->UserId())
+                return VaultFail(E_ZEM_LOCKED_BY_ANOTHER_USER,
+                                 L"The file is checked out by " + PrincipalName(state, file.checkOutUser) + L".");
+            localPath = FileLocalPath(mSession->Store(), state, file);
+            for (const VaultVersion &v : file.versions)
+                DeleteFileW(mSession->Store().ArchivePath(file.id, v.version).c_str());
+            for (auto v = state.values.begin(); v != state.values.end();)
+                v = v->first.objectKind == ZemObj_File && v->first.objectId == lFileId ? state.values.erase(v) : std::next(v);
+            state.files.erase(it);
+            return S_OK;
+        });
+        if (SUCCEEDED(hr) && lDeleteLocalCopy) {
+            SetReadOnly(localPath, false);
+            DeleteFileW(localPath.c_str());
+        }
+        return hr;
+    });
+}
+
+STDMETHODIMP CZemFolder::FolderLocalPath(BSTR *pbsPath)
+{
+    return Call(L"FolderLocalPath", [&] {
+        HRESULT hr = ClearOut(pbsPath);
+        return FAILED(hr) ? hr : mSession->Store().Read([&](const VaultState &state) {
+            HRESULT hr = Check(state);
+            return FAILED(hr) ? hr : CopyText(VaultRules::FolderLocalPath(mSession->Store(), state, mId), pbsPath);
+        });
+    });
+}
+
+STDMETHODIMP CZemFolder::HasFolderPermission(long lPermission, long, VARIANT_BOOL *pbAllowed)
+{
+    return Call(L"HasFolderPermission", [&] {
+        HRESULT hr = ClearOut(pbAllowed);
+        return FAILED(hr) ? hr : mSession->Store().Read([&](const VaultState &state) {
+            HRESULT hr = Check(state);
+            if (SUCCEEDED(hr))
+                *pbAllowed = IsDenied(state, mId, mSession->UserId(), lPermission) ? VARIANT_FALSE : VARIANT_TRUE;
+            return hr;
+        });
+    });
+}
+
+STDMETHODIMP CZemFolder::FirstFilePosition(IZemPosition **ppoPos)
+{
+    return Call(L"FirstFilePosition", [&] {
+        HRESULT hr = ClearOut(ppoPos);
+        std::vector<long> ids;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Read([&](const VaultState &state) {
+                HRESULT hr = Check(state);
+                if (SUCCEEDED(hr) && IsDenied(state, mId, mSession->UserId(), ZemPerm_Read))
+                    hr = E_ZEM_PERMISSION_DENIED;
+                for (const auto &[id, f] : state.files)
+                    if (f.folderId == mId)
+                        ids.push_back(id);
+                return hr;
+            });
+        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Files, ids, ppoPos);
+    });
+}
+
+STDMETHODIMP CZemFolder::NextFile(IZemPosition *poPos, IZemFile **ppoFile)
+{
+    return Call(L"NextFile", [&] {
+        HRESULT hr = ClearOut(ppoFile);
+        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Files);
+        if (SUCCEEDED(hr) && !position)
+            hr = E_INVALIDARG;
+        if (FAILED(hr) || position->AtEnd())
+            return FAILED(hr) ? hr : S_FALSE;
+        return CZemFile::Make(mSession, position->IdAt(position->Take()), ppoFile);
+    });
+}
+
+STDMETHODIMP CZemFolder::FirstSubFolderPosition(IZemPosition **ppoPos)
+{
+    return Call(L"FirstSubFolderPosition", [&] {
+        HRESULT hr = ClearOut(ppoPos);
+        std::vector<long> ids;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Read([&](const VaultState &state) {
+                HRESULT hr = Check(state);
+                for (const auto &[id, f] : state.folders)
+                    if (f.parentId == mId)
+                        ids.push_back(id);
+                return hr;
+            });
+        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Folders, ids, ppoPos);
+    });
+}
+
+STDMETHODIMP CZemFolder::NextSubFolder(IZemPosition *poPos, IZemFolder **ppoFolder)
+{
+    return Call(L"NextSubFolder", [&] {
+        HRESULT hr = ClearOut(ppoFolder);
+        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Folders);
+        if (SUCCEEDED(hr) && !position)
+            hr = E_INVALIDARG;
+        if (FAILED(hr) || position->AtEnd())
+            return FAILED(hr) ? hr : S_FALSE;
+        return Make(mSession, position->IdAt(position->Take()), ppoFolder);
+    });
+}
+
+STDMETHODIMP CZemFolder::ParentFolder(IZemFolder **ppoFolder)
+{
+    return Call(L"ParentFolder", [&] {
+        HRESULT hr = ClearOut(ppoFolder);
+        long parent = 0;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Read([&](const VaultState &state) {
+                HRESULT hr = Check(state);
+                parent = SUCCEEDED(hr) ? state.folders.at(mId).parentId : 0;
+                return hr;
+            });
+        return FAILED(hr) ? hr : parent ? Make(mSession, parent, ppoFolder) : S_FALSE;
+    });
+}
+
+STDMETHODIMP CZemFolder::CreateFolderPath(BSTR bsRelativePath, long, IZemFolder **ppoFolder)
+{
+    return Call(L"CreateFolderPath", [&] {
+        HRESULT hr = ClearOut(ppoFolder);
+        long last = 0;
+        if (SUCCEEDED(hr))
+            hr = mSession->Store().Write([&](VaultState &state) {
+                HRESULT hr = Check(state);
+                return FAILED(hr) ? hr : CreateFolders(*mSession, state, mId, TextOf(bsRelativePath), last);
+            });
+        return FAILED(hr) ? hr : Make(mSession, last, ppoFolder);
+    });
+}
+
+STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
+{
+    return Call(L"RenameFolder", [&] {
+        std::wstring name = TextOf(bsNewName), before, after;
+        if (!IsValidName(name))
+            return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid folder name.");
+        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+            HRESULT hr = Check(state);
+            if (FAILED(hr))
+                return hr;
+            VaultFolder &folder = state.folders.at(mId);
+            if (!folder.parentId)
+                return E_INVALIDARG;
+            if (ChildFolder(state, folder.parentId, name) || FileInFolder(state, folder.parentId, name))
+                return E_ZEM_NAME_ALREADY_EXISTS;
+            if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Write))
+                return E_ZEM_PERMISSION_DENIED;
+            for (const auto &[id, f] : state.files)
+                if (f.checkOutUser && VaultRules::FolderLocalPath(mSession->Store(), state, f.folderId)
+                        .rfind(VaultRules::FolderLocalPath(mSession->Store(), state, mId), 0) == 0)
+                    return E_ZEM_FILE_IS_LOCKED;
+            before = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
+            folder.name = name;
+            after = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
+            return S_OK;
+        });
+        if (SUCCEEDED(hr) && GetFileAttributesW(before.c_str()) != INVALID_FILE_ATTRIBUTES)
+            MoveFileW(before.c_str(), after.c_str());
+        return hr;
+    });
+}
+
+STDMETHODIMP CZemFolder::DeleteFolder(long)
+{
+    return Call(L"DeleteFolder", [&] {
+        std::wstring path;
+        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+            HRESULT hr = Check(state);
+            if (FAILED(hr))
+                return hr;
+            if (!state.folders.at(mId).parentId)
+                return E_INVALIDARG;
+            for (const auto &[id, f] : state.files)
+                if (f.folderId == mId)
+                    return E_ZEM_FOLDER_NOT_EMPTY;
+            for (const auto &[id, f] : state.folders)
+                if (f.parentId == mId)
+                    return E_ZEM_FOLDER_NOT_EMPTY;
+            if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Delete))
+                return E_ZEM_PERMISSION_DENIED;
+            path = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
+            state.folders.erase(mId);
+            return S_OK;
+        });
+        if (SUCCEEDED(hr))
+            RemoveDirectoryW(path.c_str());
+        return hr;
+    });
+}

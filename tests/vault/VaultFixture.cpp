@@ -1,0 +1,134 @@
+#include "VaultFixture.h"
+#include <fstream>
+
+namespace {
+
+int gVaultNumber = 0;
+
+} // namespace
+
+void RemoveTree(const std::wstring &path)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = path + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+void VaultTest::SetUpTestSuite()
+{
+    HMODULE module = LoadLibraryW(L"ZemVault.dll");
+    ASSERT_NE(nullptr, module);
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(nullptr, registerServer);
+    ASSERT_EQ(S_OK, registerServer());
+}
+
+void VaultTest::SetUp()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    mName = L"TestVault_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++gVaultNumber);
+    mRoot = std::wstring(temp) + mName;
+    RemoveTree(mRoot);
+    ASSERT_EQ(S_OK, ZemCreateVault(mRoot.c_str(), mName.c_str()));
+    mVault.Attach(Login().Detach());
+    ASSERT_TRUE(mVault);
+    ASSERT_EQ(S_OK, mVault->QueryInterface(&mAdmin));
+    ASSERT_EQ(S_OK, mVault->QueryInterface(&mTesting));
+}
+
+void VaultTest::TearDown()
+{
+    mTesting.Release();
+    mAdmin.Release();
+    mVault.Release();
+    RemoveTree(mRoot);
+    std::wstring key = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName;
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+CComPtr<IZemVaultEx> VaultTest::Login()
+{
+    CComPtr<IZemVaultEx> vault;
+    EXPECT_EQ(S_OK, vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER));
+    if (!vault)
+        return vault;
+    EXPECT_EQ(S_OK, vault->LoginAuto(CComBSTR(mName.c_str()), 0));
+    return vault;
+}
+
+std::wstring VaultTest::WriteLocal(const std::wstring &relative, const std::string &contents)
+{
+    std::wstring path = mRoot + L"\\" + relative;
+    for (size_t slash = path.find(L'\\', mRoot.size() + 1); slash != std::wstring::npos; slash = path.find(L'\\', slash + 1))
+        CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+std::string VaultTest::ReadLocal(const std::wstring &path)
+{
+    std::string out;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
+        out.append(buffer, n);
+    CloseHandle(file);
+    return out;
+}
+
+CComPtr<IZemFolder> VaultTest::Folder(const std::wstring &relative)
+{
+    CComPtr<IZemFolder> root, folder;
+    EXPECT_EQ(S_OK, mVault->QueryRootFolder(&root));
+    if (relative.empty())
+        return root;
+    EXPECT_EQ(S_OK, root->CreateFolderPath(CComBSTR(relative.c_str()), 0, &folder));
+    return folder;
+}
+
+CComPtr<IZemFile> VaultTest::AddFile(const std::wstring &relative, const std::string &contents, bool checkIn)
+{
+    std::wstring path = WriteLocal(relative, contents);
+    size_t slash = relative.find_last_of(L'\\');
+    CComPtr<IZemFolder> folder = Folder(slash == std::wstring::npos ? std::wstring() : relative.substr(0, slash));
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &file));
+    if (file && checkIn) {
+        EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"added"), 0, 0));
+    }
+    return file;
+}
+
+std::wstring VaultTest::ErrorDescription()
+{
+    CComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK)
+        return L"<none>";
+    CComBSTR text;
+    info->GetDescription(&text);
+    return text ? std::wstring(text) : std::wstring();
+}

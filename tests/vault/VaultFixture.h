@@ -1,0 +1,38 @@
+// A fresh vault for each test: ZemVault.dll registered as a client registers it, a new vault
+// folder under the temp folder, and a vault object logged in to it.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atlbase.h>
+#include <string>
+#include <vector>
+#include "ZemVault.h"
+#include "ZemVaultApi.h"
+
+class VaultTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new vault object logged in to this test's vault.
+    CComPtr<IZemVaultEx> Login();
+    // Writes a local file (parent folders created) and returns its path.
+    std::wstring WriteLocal(const std::wstring &relative, const std::string &contents);
+    std::string ReadLocal(const std::wstring &path);
+    // Adds a local file below the root to the vault folder of its path, checked in.
+    CComPtr<IZemFile> AddFile(const std::wstring &relative, const std::string &contents, bool checkIn = true);
+    CComPtr<IZemFolder> Folder(const std::wstring &relative);
+    // The description of the thread's error information.
+    static std::wstring ErrorDescription();
+
+    std::wstring mRoot;
+    std::wstring mName;
+    CComPtr<IZemVaultEx> mVault;
+    CComPtr<IZemVaultAdmin> mAdmin;
+    CComPtr<IZemVaultTesting> mTesting;
+};
+
+// Removes a folder tree (read-only files included).
+void RemoveTree(const std::wstring &path);
