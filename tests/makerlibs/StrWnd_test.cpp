@@ -33,8 +33,9 @@ const wchar_t kLayoutKey[] = L"MakerLibsTestDlg";
 struct TestDialog : StrWnd
 {
     HWND hWnd = nullptr;
+    int nHelpCommands = 0;
 
-    static INT_PTR CALLBACK Proc(HWND hWnd, UINT msg, WPARAM, LPARAM lParam)
+    static INT_PTR CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         if (msg == WM_INITDIALOG) {
             SetWindowLongPtrW(hWnd, DWLP_USER, lParam);
@@ -43,6 +44,8 @@ struct TestDialog : StrWnd
         auto self = reinterpret_cast<TestDialog *>(GetWindowLongPtrW(hWnd, DWLP_USER));
         if (msg == WM_SIZE && self && self->mbIsStrWndInitialized())
             self->mvUpdateFixedCtrls(LOWORD(lParam), HIWORD(lParam));
+        if (msg == WM_COMMAND && LOWORD(wParam) == 57671 && self)
+            ++self->nHelpCommands;
         return FALSE;
     }
 
@@ -64,6 +67,7 @@ struct TestDialog : StrWnd
         t.mvAdd(L"STATIC", IDC_LABEL,
                 L"Enter names of configurations to update (or leave blank to update all configurations):", 0, 10,
                 132, 100, 8);
+        t.mvAdd(L"BUTTON", 57671, L"Help", BS_PUSHBUTTON, 70, 170, 50, 14);
         hWnd = t.mhCreate(nullptr, Proc, reinterpret_cast<LPARAM>(this));
     }
 
@@ -339,6 +343,13 @@ TEST_F(StrWndTest, ToolTipOfAControlCarriesItsText)
 
 TEST_F(StrWndTest, HelpWithoutAHelpFileOpensNothing)
 {
+    TestDialog dlg;
+    gvPushDefaultFile(L"Harnock");
+    ASSERT_TRUE(dlg.mbInitStrWnd(dlg.hWnd, kLayoutKey, 0, L"", L"", L""));
+    gvPopDefaultFile();
+    SendDlgItemMessageW(dlg.hWnd, 57671, BM_CLICK, 0, 0);
+    EXPECT_EQ(1, dlg.nHelpCommands); // no Harnock.chm: the command goes on to the dialog
+
     EXPECT_FALSE(StrWnd::mzbShowHelp(static_cast<HWND>(nullptr), L"topic", L"NoSuchModule", 0));
     EXPECT_FALSE(StrWnd::mzbShowHelp(static_cast<HWND>(nullptr), L"topic", L"", 0));
 }

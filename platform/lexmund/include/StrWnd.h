@@ -22,7 +22,9 @@
 // text from its control id, in the table named after the layout key (or the given table) of the
 // default string file (or the given string file); ids the table lacks keep their template text.
 // The three texts name the string file, the table and the help topic; empty texts take the default
-// string file, the layout key and the layout key.
+// string file, the layout key and the layout key. The window's Help button (the standard help
+// command, 57671) opens that topic in the help of the string file's module (see mzbShowHelp); when
+// there is no such help the command goes on to the window.
 //
 // Window sizes (mvFlushWindowSize) are kept per layout key under
 // HKCU\Software\Kadrix\Applications\Malvetta Enterprise\Lexmund\Layouts\<key>, values "Width" and

@@ -66,6 +66,10 @@ struct StrWnd::State
     std::vector<FixedCtrl> fixed;
     std::map<int, std::vector<HWND>> groups;
     HWND hToolTip = nullptr;
+    std::wstring helpModule;
+    std::wstring helpTopic;
+
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
     HWND ctrl(int nId) const { return hWnd ? GetDlgItem(hWnd, nId) : nullptr; }
 
@@ -121,6 +125,17 @@ struct StrWnd::State
     }
 };
 
+// The Help button (the standard help command) opens the window's topic in its module's help.
+LRESULT CALLBACK StrWnd::State::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    const UINT helpCommand = 57671; // ID_HELP
+    State *self = reinterpret_cast<State *>(data);
+    if (msg == WM_COMMAND && LOWORD(wParam) == helpCommand && HIWORD(wParam) == BN_CLICKED &&
+        StrWnd::mzbShowHelp(hWnd, self->helpTopic.c_str(), self->helpModule.c_str(), 0))
+        return 0;
+    return DefSubclassProc(hWnd, msg, wParam, lParam);
+}
+
 StrWnd::StrWnd() : m_pState(new State)
 {
 }
@@ -134,15 +149,19 @@ StrWnd::~StrWnd()
 bool StrWnd::mbInitStrWnd(HWND hWnd, LPCWSTR pszLayoutKey, int nFlags, LPCWSTR pszStringFile, LPCWSTR pszTable,
                           LPCWSTR pszHelpTopic)
 {
-    (void)pszHelpTopic; // the help topic is given to mzbShowHelp by the caller
     if (!IsWindow(hWnd))
         return false;
     mvDeInitialize();
-    m_pState->hWnd = hWnd;
-    m_pState->layoutKey = pszLayoutKey ? pszLayoutKey : L"";
-    std::wstring table = pszTable && *pszTable ? pszTable : m_pState->layoutKey;
+    State &s = *m_pState;
+    s.hWnd = hWnd;
+    s.layoutKey = pszLayoutKey ? pszLayoutKey : L"";
+    std::wstring file = pszStringFile ? pszStringFile : L"";
+    std::wstring table = pszTable && *pszTable ? pszTable : s.layoutKey;
     if ((nFlags & e_strWndLocalise) && !table.empty())
-        m_pState->localise(pszStringFile ? pszStringFile : L"", table);
+        s.localise(file, table);
+    s.helpModule = !file.empty() ? file : lexmund::StringCatalog::mroGet().msDefaultFile();
+    s.helpTopic = pszHelpTopic && *pszHelpTopic ? pszHelpTopic : s.layoutKey;
+    SetWindowSubclass(hWnd, State::WindowProc, reinterpret_cast<UINT_PTR>(m_pState), reinterpret_cast<DWORD_PTR>(m_pState));
     return true;
 }
 
@@ -160,6 +179,8 @@ void StrWnd::mvDeInitialize()
 {
     if (m_pState->hToolTip)
         DestroyWindow(m_pState->hToolTip);
+    if (m_pState->hWnd)
+        RemoveWindowSubclass(m_pState->hWnd, State::WindowProc, reinterpret_cast<UINT_PTR>(m_pState));
     State fresh;
     std::swap(*m_pState, fresh);
 }

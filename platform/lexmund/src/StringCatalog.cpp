@@ -73,6 +73,12 @@ void StringCatalog::mvPopDefault()
         m_defaultFiles.pop_back();
 }
 
+std::wstring StringCatalog::msDefaultFile()
+{
+    Lock lock(m_lock);
+    return m_defaultFiles.empty() ? std::wstring() : m_defaultFiles.back();
+}
+
 std::wstring StringCatalog::msLanguage()
 {
     Lock lock(m_lock);

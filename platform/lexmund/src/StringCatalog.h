@@ -23,6 +23,9 @@ public:
     // from the language's file, then the fallback language's; null when neither has it.
     const std::wstring *mpFind(int nId, const wchar_t *pszTable, const wchar_t *pszFile);
 
+    // The current default string file, or empty.
+    std::wstring msDefaultFile();
+
     // The client's language as used for the texts.
     std::wstring msLanguage();
 
