@@ -1,3 +1,4 @@
+#include <afxdisp.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
@@ -100,4 +101,13 @@ TEST(CWinApp, ApplicationObjectBecomesTheModulesApp)
         }
     }
     EXPECT_EQ(nullptr, AfxGetApp());
+}
+
+TEST(AfxModuleState, DllCanUnloadOnlyWithNoObjectsOut)
+{
+    EXPECT_EQ(S_OK, AfxDllCanUnloadNow());
+    AfxOleLockApp();
+    EXPECT_EQ(S_FALSE, AfxDllCanUnloadNow());
+    AfxOleUnlockApp();
+    EXPECT_EQ(S_OK, AfxDllCanUnloadNow());
 }

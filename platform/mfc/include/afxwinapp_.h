@@ -23,6 +23,8 @@ struct AFX_MODULE_STATE
     HINSTANCE m_hCurrentResourceHandle;
     const wchar_t *m_lpszCurrentAppName;
     BOOL m_bDLL;
+    // Objects handed out to OLE clients (AfxOleLockApp); a DLL may unload only at zero.
+    LONG m_nObjectCount;
 };
 
 // The module state of the binary that calls it.

@@ -5,26 +5,28 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
-AFX_MODULE_STATE staticModuleState = {
-    nullptr,
-    reinterpret_cast<HINSTANCE>(&__ImageBase),
-    reinterpret_cast<HINSTANCE>(&__ImageBase),
-    nullptr,
-    FALSE,
-};
-
 thread_local AFX_MODULE_STATE *currentModuleState = nullptr;
 
 } // namespace
 
+// Made on first use, so that application objects constructed by other files' static
+// initialisation find it ready.
 AFX_MODULE_STATE *AfxGetStaticModuleState()
 {
+    static AFX_MODULE_STATE staticModuleState = {
+        nullptr,
+        reinterpret_cast<HINSTANCE>(&__ImageBase),
+        reinterpret_cast<HINSTANCE>(&__ImageBase),
+        nullptr,
+        FALSE,
+        0,
+    };
     return &staticModuleState;
 }
 
 AFX_MODULE_STATE *AfxGetModuleState()
 {
-    return currentModuleState ? currentModuleState : &staticModuleState;
+    return currentModuleState ? currentModuleState : AfxGetStaticModuleState();
 }
 
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE *pNewState) : m_pPrevModuleState(currentModuleState)

@@ -106,11 +106,13 @@ const OsErrorCause osErrorCauses[] = {
     {ERROR_DIRECTORY, CFileException::badPath},
 };
 
-CMemoryException simpleMemoryException(FALSE);
-CNotSupportedException simpleNotSupportedException(FALSE);
-CInvalidArgException simpleInvalidArgException(FALSE);
-CResourceException simpleResourceException(FALSE);
-CUserException simpleUserException(FALSE);
+// The shared instance of a simple exception, made on first use (static initialisation of
+// other files may already throw).
+template <class EXCEPTION> EXCEPTION *sharedException()
+{
+    static EXCEPTION exception(FALSE);
+    return &exception;
+}
 
 } // namespace
 
@@ -186,27 +188,27 @@ BOOL CArchiveException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, PUINT 
 
 void AfxThrowMemoryException()
 {
-    throw &simpleMemoryException;
+    throw sharedException<CMemoryException>();
 }
 
 void AfxThrowNotSupportedException()
 {
-    throw &simpleNotSupportedException;
+    throw sharedException<CNotSupportedException>();
 }
 
 void AfxThrowInvalidArgException()
 {
-    throw &simpleInvalidArgException;
+    throw sharedException<CInvalidArgException>();
 }
 
 void AfxThrowResourceException()
 {
-    throw &simpleResourceException;
+    throw sharedException<CResourceException>();
 }
 
 void AfxThrowUserException()
 {
-    throw &simpleUserException;
+    throw sharedException<CUserException>();
 }
 
 void AfxThrowFileException(int cause, LONG lOsError, const wchar_t *lpszFileName)
