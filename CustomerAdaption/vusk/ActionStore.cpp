@@ -1,0 +1,305 @@
+#include "ActionStore.h"
+
+#include <atlcomcli.h>
+#include <memory>
+#include <set>
+
+#include "Action.h"
+#include "HexStringFile.h"
+#include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
+
+const wchar_t gszActionDictionary[] = L"VuskAddInDict";
+
+namespace
+{
+enum StoreKey
+{
+    e_KeyActions = 0,
+    e_KeyBusy = 1,
+    e_KeyCounter = 2,
+};
+
+const int giLockTries = 100;
+const DWORD gdwLockPause = 50;
+
+// The wait cursor for the length of a load or save.
+class WaitCursor
+{
+public:
+    WaitCursor() : mhPrevious(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(mhPrevious); }
+
+private:
+    HCURSOR mhPrevious;
+};
+
+// Owns a list of actions until it is handed over.
+struct ActionListHolder
+{
+    ActionList actions;
+    ActionListHolder() : actions(10) {}
+    ~ActionListHolder() { gvDeleteActions(actions); }
+};
+
+void showArchiveError()
+{
+    MessageBoxW(nullptr, goVuskText(4, L"Error creating archive"), gszVuskCaption, MB_OK);
+}
+} // namespace
+
+void gvDeleteActions(ActionList &actions)
+{
+    for (POSITION pos = actions.GetHeadPosition(); pos;)
+        delete actions.GetNext(pos);
+    actions.RemoveAll();
+}
+
+ActionStore::ActionStore() : mActions(10)
+{
+}
+
+ActionStore::~ActionStore()
+{
+    gvDeleteActions(mActions);
+}
+
+bool ActionStore::mbLockActionStore(IZemDictionary *pDictionary)
+{
+    if (mbLockHeld)
+        return true;
+    CComBSTR bsBusy(L"Busy");
+    for (int iRound = 0; iRound < 2; iRound++) {
+        // The second round follows the removal of an entry left by a client that died.
+        if (iRound == 1 && FAILED(pDictionary->RemoveKey(e_KeyBusy)))
+            return false;
+        for (int i = 0; i < giLockTries; i++) {
+            VARIANT_BOOL bWasSet = VARIANT_FALSE;
+            if (FAILED(pDictionary->TestAndSetText(e_KeyBusy, bsBusy, &bWasSet)))
+                return false;
+            if (bWasSet) {
+                mbLockHeld = true;
+                return true;
+            }
+            Sleep(gdwLockPause);
+        }
+    }
+    return false;
+}
+
+void ActionStore::mvUnlockActionStore(IZemDictionary *pDictionary)
+{
+    pDictionary->RemoveKey(e_KeyBusy);
+    mbLockHeld = false;
+}
+
+int ActionStore::miReadChangeCounter(IZemDictionary *pDictionary)
+{
+    CComBSTR bsText;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    if (FAILED(pDictionary->ReadText(e_KeyCounter, &bsText, &bFound)))
+        return -1;
+    return bFound && bsText ? _wtoi(bsText) : 0;
+}
+
+void ActionStore::mvReadActionList(CArchive &ar, ActionList &actions)
+{
+    int iFirst = 0, nCount = 0, iVersion = 1;
+    ar >> iFirst;
+    if (iFirst < 0) {
+        iVersion = -iFirst;
+        ar >> nCount;
+    } else {
+        nCount = iFirst;
+    }
+    for (int i = 0; i < nCount; i++) {
+        auto pAction = std::make_unique<Action>();
+        pAction->Serialize(ar, iVersion);
+        actions.AddTail(pAction.release());
+    }
+}
+
+void ActionStore::mvSerializeActions(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar << -giActionStreamVersion << static_cast<int>(mActions.GetCount());
+        for (POSITION pos = mActions.GetHeadPosition(); pos;)
+            mActions.GetNext(pos)->Serialize(ar, giActionStreamVersion);
+        return;
+    }
+    ActionListHolder loaded;
+    mvReadActionList(ar, loaded.actions);
+    gvDeleteActions(mActions);
+    miHighestId = 101;
+    while (!loaded.actions.IsEmpty()) {
+        Action *pAction = loaded.actions.RemoveHead();
+        if (pAction->miGetId() > miHighestId)
+            miHighestId = pAction->miGetId();
+        mActions.AddTail(pAction);
+    }
+}
+
+bool ActionStore::mbEncodeActions(CString &sText)
+{
+    try {
+        HexStringFile file;
+        CArchive ar(&file, CArchive::store, 4096);
+        mvSerializeActions(ar);
+        ar.Close();
+        sText = file.moSaveHex();
+        return true;
+    } catch (CException *e) {
+        e->Delete();
+        return false;
+    }
+}
+
+bool ActionStore::mbLoadActions(IZemVault5 *pVault)
+{
+    WaitCursor wait;
+    CComPtr<IZemDictionary> pDictionary;
+    HRESULT hr = pVault->OpenDictionary(CComBSTR(gszActionDictionary), VARIANT_FALSE, &pDictionary);
+    if (hr == S_FALSE)
+        mbStoreKnown = true; // nothing stored yet: the first save creates the dictionary
+    if (hr != S_OK || !pDictionary)
+        return false;
+    mbStoreKnown = false;
+    if (!mbLockActionStore(pDictionary))
+        return false;
+    CComBSTR bsText;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    hr = pDictionary->ReadText(e_KeyActions, &bsText, &bFound);
+    if (SUCCEEDED(hr))
+        miChangeCounter = miReadChangeCounter(pDictionary);
+    mvUnlockActionStore(pDictionary);
+    if (FAILED(hr))
+        return false;
+    if (!bFound || !bsText || !bsText.Length()) {
+        mbActionsLoaded = mbStoreKnown = true;
+        return true;
+    }
+    HexStringFile file;
+    if (!file.mbLoadHex(bsText))
+        return false;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        mvSerializeActions(ar);
+    } catch (CException *e) {
+        e->Delete();
+        return false;
+    }
+    miHighestIdAtLoad = miHighestId;
+    mbActionsLoaded = mbStoreKnown = true;
+    return true;
+}
+
+int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
+{
+    CComBSTR bsText;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    if (FAILED(pDictionary->ReadText(e_KeyActions, &bsText, &bFound)))
+        return -1;
+    if (!bFound || !bsText || !bsText.Length())
+        return miHighestIdAtLoad;
+    HexStringFile file;
+    if (!file.mbLoadHex(bsText))
+        return -1;
+    // The whole stored list is read before anything changes here.
+    ActionListHolder stored;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        mvReadActionList(ar, stored.actions);
+    } catch (CException *e) {
+        e->Delete();
+        return -1;
+    }
+
+    int iHighestStored = 0;
+    std::set<int> storedIds;
+    while (!stored.actions.IsEmpty()) {
+        std::unique_ptr<Action> pStored(stored.actions.RemoveHead());
+        int iId = pStored->miGetId();
+        if (iId > iHighestStored)
+            iHighestStored = iId;
+        if (iId > miHighestIdAtLoad) {
+            mActions.AddTail(pStored.release()); // added by another client
+            continue;
+        }
+        storedIds.insert(iId);
+        for (POSITION pos = mActions.GetHeadPosition(); pos; mActions.GetNext(pos)) {
+            Action *pOwn = mActions.GetAt(pos);
+            if (pOwn->miGetId() != iId)
+                continue;
+            if (!pOwn->mbModified) {
+                mActions.SetAt(pos, pStored.release());
+                delete pOwn;
+            }
+            break;
+        }
+    }
+    // What another client deleted is gone here as well.
+    for (POSITION pos = mActions.GetHeadPosition(); pos;) {
+        POSITION posHere = pos;
+        Action *pOwn = mActions.GetNext(pos);
+        if (pOwn->miGetId() <= miHighestIdAtLoad && !storedIds.count(pOwn->miGetId())) {
+            mActions.RemoveAt(posHere);
+            delete pOwn;
+        }
+    }
+    return iHighestStored > miHighestIdAtLoad ? iHighestStored : miHighestIdAtLoad;
+}
+
+bool ActionStore::mbSaveActions(IZemVault5 *pVault)
+{
+    if (!mbStoreKnown)
+        return false;
+    WaitCursor wait;
+    CString sText;
+    if (!mbEncodeActions(sText)) {
+        showArchiveError();
+        return true;
+    }
+    CComPtr<IZemDictionary> pDictionary;
+    if (pVault->OpenDictionary(CComBSTR(gszActionDictionary), VARIANT_TRUE, &pDictionary) != S_OK || !pDictionary)
+        return false;
+    if (!mbLockActionStore(pDictionary))
+        return false;
+    int iCounter = miReadChangeCounter(pDictionary);
+    if (iCounter < 0) {
+        mvUnlockActionStore(pDictionary);
+        return false;
+    }
+    if (iCounter != miChangeCounter) {
+        // Another client saved since this one loaded.
+        int iMerged = mbMergeStoredActions(pDictionary);
+        if (iMerged < 0) {
+            mvUnlockActionStore(pDictionary);
+            return false;
+        }
+        miHighestId = iMerged;
+        for (POSITION pos = mActions.GetHeadPosition(); pos;) {
+            Action *pAction = mActions.GetNext(pos);
+            if (pAction->miGetId() > miHighestIdAtLoad)
+                pAction->mvSetId(++miHighestId);
+        }
+        if (!mbEncodeActions(sText)) {
+            mvUnlockActionStore(pDictionary);
+            showArchiveError();
+            return true;
+        }
+    }
+    if (FAILED(pDictionary->WriteText(e_KeyActions, CComBSTR(sText)))) {
+        mvUnlockActionStore(pDictionary);
+        return false;
+    }
+    int iNewCounter = iCounter > 0x10000000 ? 1 : iCounter + 1;
+    CString sCounter;
+    sCounter.Format(L"%d", iNewCounter);
+    bool bWritten = SUCCEEDED(pDictionary->WriteText(e_KeyCounter, CComBSTR(sCounter)));
+    if (bWritten)
+        miChangeCounter = iNewCounter;
+    mvUnlockActionStore(pDictionary);
+    return bWritten;
+}

@@ -1,0 +1,58 @@
+// The actions of a vault, kept in the vault dictionary "VuskAddInDict" shared by every client:
+// key 0 the hexadecimal text of the action list stream, key 1 the busy lock, key 2 the change
+// counter. Loads and saves take the lock; a save merges what other clients stored meanwhile.
+#pragma once
+
+#include <afx.h>
+#include <afxtempl.h>
+
+#include "ZemVault.h"
+
+class Action;
+
+typedef CList<Action *, Action *> ActionList;
+
+extern const wchar_t gszActionDictionary[];
+
+class ActionStore
+{
+public:
+    ActionStore();
+    virtual ~ActionStore();
+    ActionStore(const ActionStore &) = delete;
+    ActionStore &operator=(const ActionStore &) = delete;
+
+    bool mbLockActionStore(IZemDictionary *pDictionary);
+    void mvUnlockActionStore(IZemDictionary *pDictionary);
+    // -1 when the read fails, 0 when the counter is absent.
+    int miReadChangeCounter(IZemDictionary *pDictionary);
+    // A load that fails keeps the list as it was.
+    bool mbLoadActions(IZemVault5 *pVault);
+    bool mbSaveActions(IZemVault5 *pVault);
+    // Merges the stored list into this one; the new highest action id, or -1.
+    int mbMergeStoredActions(IZemDictionary *pDictionary);
+    // Writes the list stream, or reads one and replaces the list only when the whole stream
+    // was read.
+    void mvSerializeActions(CArchive &ar);
+
+    // Owned, in menu order once sorted.
+    ActionList mActions;
+    int miHighestId = 101;
+    int miHighestIdAtLoad = 101;
+    bool mbLockHeld = false;
+    int miChangeCounter = 0;
+    bool mbActionsLoaded = false;
+
+private:
+    // Reads an action list stream into a new list; the stream's version and count come first.
+    static void mvReadActionList(CArchive &ar, ActionList &actions);
+    // The hexadecimal text of the list stream; false after a failure of the archive.
+    bool mbEncodeActions(CString &sText);
+
+    // Saving is safe once a load has read what is stored (or found nothing stored): a save after
+    // a failed load would overwrite stored actions that this client never saw.
+    bool mbStoreKnown = false;
+};
+
+// Deletes every action of a list and empties it.
+void gvDeleteActions(ActionList &actions);

@@ -1,0 +1,215 @@
+#include <chrono>
+#include <memory>
+
+#include "Action.h"
+#include "ActionStore.h"
+#include "HexStringFile.h"
+#include "MessageBoxAnswerer.h"
+#include "StreamBytes.h"
+#include "VaultFixture.h"
+
+namespace
+{
+const Bytes gMarker = I32(-3302);
+
+Bytes record(int id, const std::wstring &name)
+{
+    ActionRec rec;
+    rec.flags = 1;
+    rec.id = id;
+    rec.name = name;
+    rec.menu = name;
+    rec.commands = Count({CmdRec(2, L"L"), CmdRec(22, L"TRUE")});
+    return rec.Encode();
+}
+
+Action *newAction(int id, const wchar_t *name)
+{
+    auto *action = new Action;
+    action->mvSetId(id);
+    action->mvSetName(name);
+    action->mbModified = true;
+    return action;
+}
+
+// "id:name" of every action in list order.
+std::wstring describe(const ActionList &actions)
+{
+    std::wstring s;
+    for (POSITION pos = actions.GetHeadPosition(); pos;) {
+        Action *a = actions.GetNext(pos);
+        s += std::to_wstring(a->miGetId()) + L":" + a->moGetName().GetString() + L" ";
+    }
+    return s;
+}
+
+class ActionStoreTest : public VaultTest
+{
+protected:
+    CComPtr<IZemDictionary> Dictionary()
+    {
+        CComPtr<IZemDictionary> dictionary;
+        EXPECT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &dictionary));
+        return dictionary;
+    }
+    void Write(long key, const std::wstring &text) { EXPECT_EQ(S_OK, Dictionary()->WriteText(key, CComBSTR(text.c_str()))); }
+    std::wstring Read(long key)
+    {
+        CComBSTR text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        Dictionary()->ReadText(key, &text, &found);
+        return found ? std::wstring(text ? text.m_str : L"") : L"<absent>";
+    }
+    void StoreList(std::initializer_list<Bytes> records, int counter)
+    {
+        Bytes stream = gMarker + I32(static_cast<int>(records.size()));
+        for (const Bytes &r : records)
+            stream = stream + r;
+        Write(0, Hex(stream));
+        Write(2, std::to_wstring(counter));
+    }
+    IZemVault5 *Vault() { return mVault; }
+};
+} // namespace
+
+TEST_F(ActionStoreTest, FirstSaveCreatesTheDictionaryWithCounterOne)
+{
+    ActionStore store;
+    EXPECT_FALSE(store.mbLoadActions(Vault()));
+    EXPECT_TRUE(store.mActions.IsEmpty());
+    store.mActions.AddTail(newAction(102, L"first"));
+    ASSERT_TRUE(store.mbSaveActions(Vault()));
+    EXPECT_EQ(L"1", Read(2));
+    EXPECT_EQ(L"<absent>", Read(1));
+    ActionStore other;
+    ASSERT_TRUE(other.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:first ", describe(other.mActions));
+}
+
+TEST_F(ActionStoreTest, StoredListStreamIsTheMarkerTheCountAndTheRecords)
+{
+    ActionStore store;
+    store.mActions.AddTail(newAction(102, L"N"));
+    Dictionary();
+    ASSERT_TRUE(store.mbLoadActions(Vault())); // an empty dictionary: the cached list stays
+    ASSERT_TRUE(store.mbSaveActions(Vault()));
+    ActionRec rec;
+    rec.id = 102;
+    rec.name = L"N";
+    EXPECT_EQ(L"1AF3FFFF01000000" + Hex(rec.Encode()), Read(0));
+}
+
+TEST_F(ActionStoreTest, LoadsCurrentAndUnmarkedStreams)
+{
+    StoreList({record(103, L"a"), record(110, L"b")}, 7);
+    ActionStore store;
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    EXPECT_EQ(L"103:a 110:b ", describe(store.mActions));
+    EXPECT_EQ(110, store.miHighestId);
+    EXPECT_EQ(110, store.miHighestIdAtLoad);
+    EXPECT_EQ(7, store.miChangeCounter);
+    EXPECT_TRUE(store.mbActionsLoaded);
+
+    // An old stream: no marker, the count first and version-1 records.
+    ActionRec old;
+    old.id = 104;
+    old.name = L"old";
+    Write(0, Hex(I32(3) + old.Encode(1) + old.Encode(1) + old.Encode(1)));
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    EXPECT_EQ(L"104:old 104:old 104:old ", describe(store.mActions));
+    EXPECT_EQ(104, store.miHighestId);
+}
+
+TEST_F(ActionStoreTest, CounterPastTheLimitStartsAgainAtOne)
+{
+    StoreList({record(103, L"a")}, 268435457);
+    ActionStore store;
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    ASSERT_TRUE(store.mbSaveActions(Vault()));
+    EXPECT_EQ(L"1", Read(2));
+}
+
+TEST_F(ActionStoreTest, EntryLeftBusyIsRemovedAfterTheWait)
+{
+    StoreList({record(103, L"a")}, 1);
+    Write(1, L"Busy");
+    ActionStore store;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_EQ(L"<absent>", Read(1));
+    EXPECT_FALSE(store.mbLockHeld);
+}
+
+TEST_F(ActionStoreTest, TwoAdministratorsKeepBothNewActions)
+{
+    StoreList({record(102, L"p"), record(105, L"q")}, 4);
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    a.mActions.AddTail(newAction(106, L"fromA"));
+    b.mActions.AddTail(newAction(106, L"fromB"));
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    EXPECT_EQ(L"5", Read(2));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    EXPECT_EQ(L"6", Read(2));
+    EXPECT_EQ(L"102:p 105:q 107:fromA 108:fromB ", describe(a.mActions));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:p 105:q 107:fromA 108:fromB ", describe(c.mActions));
+}
+
+TEST_F(ActionStoreTest, MergeDecidesBetweenEditsAndDeletions)
+{
+    StoreList({record(102, L"editedByA"), record(103, L"editedByB"), record(104, L"deletedByA")}, 1);
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    // A edits 102 and deletes 104; B deletes 102, edits 103 and edits 104.
+    a.mActions.GetHead()->mbModified = true;
+    a.mActions.GetHead()->mvSetName(L"A's edit");
+    delete a.mActions.RemoveTail();
+    delete b.mActions.RemoveHead();
+    b.mActions.GetHead()->mvSetName(L"B's edit");
+    b.mActions.GetHead()->mbModified = true;
+    b.mActions.GetTail()->mvSetName(L"B's other edit");
+    b.mActions.GetTail()->mbModified = true;
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"103:B's edit ", describe(c.mActions));
+}
+
+TEST_F(ActionStoreTest, MergeReadsAnUnmarkedStoredStream)
+{
+    StoreList({record(102, L"p")}, 1);
+    ActionStore a;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    a.mActions.AddTail(newAction(103, L"mine"));
+    ActionRec old;
+    old.id = 102;
+    old.name = L"p2";
+    Write(0, Hex(I32(1) + old.Encode(1)));
+    Write(2, L"2");
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    EXPECT_EQ(L"102:p2 103:mine ", describe(a.mActions));
+}
+
+TEST_F(ActionStoreTest, UnreadableStoredActionsAreNeverOverwritten)
+{
+    StoreList({record(103, L"a")}, 0);
+    ActionStore store;
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    Bytes bad = gMarker + I32(2) + record(104, L"b") + CmdRec(26, L"");
+    const std::wstring texts[] = {L"1AF3FFZZ", Hex(bad), Hex(gMarker + I32(1) + record(104, L"b")).substr(0, 60)};
+    for (const std::wstring &text : texts) {
+        Write(0, text);
+        EXPECT_FALSE(store.mbLoadActions(Vault()));
+        // The list read before stays, whole; nothing is saved over what could not be read.
+        EXPECT_EQ(L"103:a ", describe(store.mActions));
+        EXPECT_FALSE(store.mbSaveActions(Vault()));
+        EXPECT_EQ(text, Read(0));
+        EXPECT_EQ(L"<absent>", Read(1));
+    }
+}
