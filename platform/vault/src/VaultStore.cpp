@@ -1,4 +1,5 @@
 #include "VaultStore.h"
+#include "VaultErrors.h"
 #include "ZemErrorCodes.h"
 #include <cwctype>
 
@@ -176,7 +177,7 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
     if (!lock.Held())
         return E_ZEM_LOCKED;
     HRESULT hr = Load();
-    return FAILED(hr) ? hr : operation(mState);
+    return FAILED(hr) ? VaultFail(hr, mError) : operation(mState);
 }
 
 HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
@@ -186,7 +187,7 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
         return E_ZEM_LOCKED;
     HRESULT hr = Load();
     if (FAILED(hr))
-        return hr;
+        return VaultFail(hr, mError);
     VaultState before = mState;
     hr = operation(mState);
     if (FAILED(hr)) {
@@ -196,7 +197,7 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
     HRESULT saved = Save();
     if (FAILED(saved)) {
         mState = std::move(before);
-        return saved;
+        return VaultFail(saved, mError);
     }
     return hr;
 }
