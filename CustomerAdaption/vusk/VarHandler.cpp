@@ -22,6 +22,9 @@ const wchar_t gszNotAvailable[] = L"N/A";
 // Values that refer to each other, directly or through others, end here.
 const int giMaxDepth = 16;
 const int giMaxResolutions = 4096;
+// A value that repeats a reference to itself grows tenfold at each level: past this length an
+// expansion is given up.
+const int giMaxExpandedLength = 1 << 20;
 
 struct StandardName
 {
@@ -165,6 +168,8 @@ CString VarHandler::moExpand(const CString &sText, bool bDoubleAmpersand, int iD
         if (bDoubleAmpersand)
             sValue.Replace(L"&", L"&&");
         sCopy.Replace(sReference, sValue);
+        if (sCopy.GetLength() > giMaxExpandedLength)
+            return gszNotAvailable;
     }
     return moEvaluateFunction(sCopy);
 }

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "RunFixture.h"
+#include "VarHandler.h"
+#include "Variable.h"
+
+namespace
+{
+struct ExpansionCase
+{
+    const wchar_t *text;
+    bool doubleAmpersand;
+    const wchar_t *expected;
+};
+
+class VarHandlerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        f.mvSelect({L"a.txt", L"b.txt"});
+        f.mvAddVariable(L"A", Variable::e_StaticString, L"x");
+        f.mvAddVariable(L"B", Variable::e_StaticString, L"y");
+        f.mvAddVariable(L"File", Variable::e_StaticString, L"%NameOfSelectedFile%");
+        f.mvAddVariable(L"RD", Variable::e_StaticString, L"R&D");
+        f.mvAddVariable(L"RD2", Variable::e_Runtime, L"%RD%");
+        f.mvAddVariable(L"Self", Variable::e_StaticString, L"<%Self%>");
+        f.mvAddVariable(L"P", Variable::e_StaticString, L"%Q%");
+        f.mvAddVariable(L"Q", Variable::e_StaticString, L"%P%");
+        f.mvAddVariable(L"Bomb", Variable::e_StaticString, L"%Bomb%%Bomb%%Bomb%%Bomb%%Bomb%%Bomb%%Bomb%%Bomb%");
+        f.mvAddVariable(L"Env", Variable::e_Environment, L"VUSK_TEST_%A%");
+        f.mvAddVariable(L"NoEnv", Variable::e_Environment, L"VUSK_TEST_MISSING");
+        f.mvAddVariable(L"Reg", Variable::e_Registry, L"HKEY_CURRENT_USER\\Software\\VuskTest\\Value");
+        f.mvAddVariable(L"ShortReg", Variable::e_Registry, L"HKCU\\Software\\VuskTest\\Value");
+        f.mvAddVariable(L"Unassigned", Variable::e_Unassigned, L"ignored");
+        _wputenv(L"VUSK_TEST_x=from environment");
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\VuskTest", L"Value", REG_SZ, L"from registry",
+                        sizeof(L"from registry"));
+    }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskTest"); }
+
+    RunFixture f;
+};
+} // namespace
+
+TEST_F(VarHandlerTest, ExpandsReferences)
+{
+    f.mRun.msCurrentConfig = L"Default";
+    const ExpansionCase cases[] = {
+        {L"100%%", false, L"100%"},
+        {L"50% off", false, L"50% off"},
+        {L"%A%%B%", false, L"xy"},
+        {L"[%A%] [%A%]", false, L"[x] [x]"},
+        {L"%File%", false, L"a.txt"},
+        {L"%CurrentConfig%", false, L"Default"},
+        {L"%RD%", false, L"R&D"},
+        {L"%RD%", true, L"R&&D"},
+        {L"%RD2%", true, L"R&&D"}, // doubled once, not at each level
+        {L"%Env%", false, L"from environment"},
+        {L"%NoEnv%", false, L"N/A"},
+        {L"%Reg%", false, L"from registry"},
+        {L"%ShortReg%", false, L"N/A"},
+        {L"%Unassigned%", false, L"N/A"}, // then a card variable: no vault
+        {L"%NoSuchName%", false, L"N/A"},
+    };
+    VarHandler handler(f.mRun);
+    for (const ExpansionCase &c : cases)
+        EXPECT_STREQ(c.expected, handler.moExpandVariables(c.text, c.doubleAmpersand)) << c.text;
+}
+
+TEST_F(VarHandlerTest, ReferencesToThemselvesEndInNotAvailable)
+{
+    VarHandler handler(f.mRun);
+    CString self = handler.moExpandVariables(L"%Self%", false);
+    EXPECT_EQ(0, self.Find(L"<<<<"));
+    EXPECT_NE(-1, self.Find(L"N/A"));
+    EXPECT_STREQ(L"N/A", handler.moExpandVariables(L"%P%", false).Right(3));
+    // Eight references to itself at each level: given up instead of growing without end.
+    CString bomb = handler.moExpandVariables(L"%Bomb%", false);
+    EXPECT_LE(bomb.GetLength(), 1 << 20);
+}
+
+TEST_F(VarHandlerTest, EvaluatesOneStringFunction)
+{
+    const struct
+    {
+        const wchar_t *text, *expected;
+    } cases[] = {
+        {L"Doc-LEFT(abcdef, 3)", L"Doc-abc"},
+        {L"RIGHT(abcdef, 2)", L"ef"},
+        {L"LEFT(abc, -1)", L""},
+        {L"LEFT(a,b, 1)", L"a"},
+        {L"left(abc, 1)", L"a"},
+        {L"LEN(abc)", L"3"},
+        {L"Total: LEN(abc) items", L"Total: 3"},
+        {L"LENGTH(abcd)", L"4"},
+        {L"MID(abcdef,2,3)", L"cde"},
+        {L"MID(abc,5,1)", L""},
+        {L"FIND(abcabc, c)", L"2"},
+        {L"FIND(abcabc, z)", L"-1"},
+        {L"REVERSEFIND(abcabc, c)", L"5"},
+        {L"ADD(2, 3)", L"5"},
+        {L"SUB(2, 3)", L"-1"},
+        {L"REVERSE(abc)", L"cba"},
+        {L"LEFT(%A%%B%z, 2)", L"xy"},
+        {L"plain (text)", L"plain (text)"},
+        {L"LEFT(abc", L"LEFT(abc"},
+        {L"ADD(1 2)", L"ADD(1 2)"},
+        {L"CURRENTTIME(%Q)", L"CURRENTTIME(%Q)"},
+        {L"CURRENTTIME(50%)", L"CURRENTTIME(50%)"},
+    };
+    VarHandler handler(f.mRun);
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.expected, handler.moExpandVariables(c.text, false)) << c.text;
+
+    time_t now = time(nullptr);
+    wchar_t year[8];
+    wcsftime(year, 8, L"%Y", localtime(&now));
+    EXPECT_STREQ((CString(L"Y") + year), handler.moEvaluateFunction(L"YCURRENTTIME(%Y)"));
+}
+
+TEST_F(VarHandlerTest, SetsTheFirstVariableOfThatName)
+{
+    f.mvAddVariable(L"A", Variable::e_Runtime, L"second");
+    VarHandler handler(f.mRun);
+    handler.mvSetVariable(L"A", L"changed");
+    handler.mvSetVariable(L"Missing", L"ignored");
+    EXPECT_STREQ(L"changed", handler.moExpandVariables(L"%A%", false));
+    EXPECT_STREQ(L"second", f.mAction.mVariables.GetTail()->moGetValue());
+}
+
+TEST_F(VarHandlerTest, RegistryPathsSplitAtTheFirstAndLastBackslash)
+{
+    const struct
+    {
+        const wchar_t *path;
+        bool ok;
+        HKEY root;
+        const wchar_t *key, *value;
+    } cases[] = {
+        {L"HKEY_CURRENT_USER\\Software\\X\\Value", true, HKEY_CURRENT_USER, L"Software\\X", L"Value"},
+        {L"hkey_local_machine\\K\\V", true, HKEY_LOCAL_MACHINE, L"K", L"V"},
+        {L"HKEY_USERS\\V", true, HKEY_USERS, L"", L"V"},
+        {L"HKCU\\Software\\X\\Value", false, nullptr, L"", L""},
+        {L"HKEY_CURRENT_USER", false, nullptr, L"", L""},
+    };
+    for (const auto &c : cases) {
+        HKEY root = nullptr;
+        CString key, value;
+        EXPECT_EQ(c.ok, VarHandler::mbParseRegistryPath(c.path, root, key, value)) << c.path;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(c.root, root);
+        EXPECT_STREQ(c.key, key);
+        EXPECT_STREQ(c.value, value);
+    }
+}
