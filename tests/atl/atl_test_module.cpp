@@ -1,4 +1,3 @@
-// The test program's ATL module: objects made in the tests lock and unlock it.
 #include "atl_test_module.h"
 
-CAtlTestExeModule _AtlModule;
+CComModule _Module;

@@ -1,9 +1,8 @@
+// The test program's module is the older CComModule: objects made in the tests lock and unlock
+// it, and its explicit object map is tested here.
 #pragma once
 
 #include <atlbase.h>
 #include <atlcom.h>
 
-class CAtlTestExeModule : public CAtlModuleT<CAtlTestExeModule> {
-};
-
-extern CAtlTestExeModule _AtlModule;
+extern CComModule _Module;

@@ -74,9 +74,9 @@ protected:
     void SetUp() override
     {
         g_life = Lifetime();
-        baseLocks = _AtlModule.GetLockCount();
+        baseLocks = _Module.GetLockCount();
     }
-    LONG Locks() const { return _AtlModule.GetLockCount() - baseLocks; }
+    LONG Locks() const { return _Module.GetLockCount() - baseLocks; }
 
     LONG baseLocks = 0;
 };

@@ -7,8 +7,9 @@
 //   value   := s 'text' | d 'number' | b 'hex bytes'
 // Tokens are separated by white space; quoted tokens use '' for a quote and are never keywords.
 // %NAME% is replaced before parsing (names compare without case), %% gives %.
+// The whole script is read before anything is written: a malformed one changes nothing.
 // Registration: ForceRemove deletes the key's tree before writing it again, Delete deletes it and
-// writes nothing. A failure undoes the root block that failed.
+// writes nothing. A failure while writing (a bad value) undoes the root block that failed.
 // Unregistration: every key not marked NoRemove is deleted with all its subkeys; values named by
 // 'val' are deleted unless marked NoRemove; keys that are already missing are no error.
 // A malformed script or an unknown replacement gives DISP_E_EXCEPTION.
