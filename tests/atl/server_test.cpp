@@ -60,7 +60,9 @@ protected:
     }
     static void Clean()
     {
-        for (const wchar_t *key : {L"AtlTest.Object", L"AtlTest.Object.1", L"AtlTest.Solo", kClsid, kSoloClsid, kTypeLib})
+        for (const wchar_t *key : {L"AtlTest.Object", L"AtlTest.Object.1", L"AtlTest.Solo", kClsid, kSoloClsid, kTypeLib,
+                                   L"Interface\\{6B1E8A41-3C2D-4F51-9A7E-1D2C3B4A5F60}",
+                                   L"Interface\\{6B1E8A42-3C2D-4F51-9A7E-1D2C3B4A5F60}"})
             DeleteTree(HKEY_CLASSES_ROOT, key);
         DeleteTree(HKEY_CLASSES_ROOT, std::wstring(L"AppID\\") + kAppId);
         DeleteTree(HKEY_CLASSES_ROOT, L"AppID\\atltestserver.dll");
@@ -124,6 +126,7 @@ TEST_F(ServerTest, Regsvr32RegistersClassesModuleScriptAndTypeLibrary)
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::wstring(kVendor) + L"\\Stale"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::wstring(kVendor) + L"\\Settings\\Junk"));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(kTypeLib) + L"\\1.0"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\{6B1E8A41-3C2D-4F51-9A7E-1D2C3B4A5F60}"));
 }
 
 TEST_F(ServerTest, Regsvr32UnregistrationLeavesOnlyWhatNoRemoveProtects)
@@ -134,7 +137,8 @@ TEST_F(ServerTest, Regsvr32UnregistrationLeavesOnlyWhatNoRemoveProtects)
     for (const std::wstring &gone : {std::wstring(L"AtlTest.Object"), std::wstring(L"AtlTest.Object.1"),
                                      std::wstring(L"AtlTest.Solo"), std::wstring(kClsid), std::wstring(kSoloClsid),
                                      std::wstring(L"AppID\\") + kAppId, std::wstring(L"AppID\\atltestserver.dll"),
-                                     std::wstring(kTypeLib)}) {
+                                     std::wstring(kTypeLib),
+                                     std::wstring(L"Interface\\{6B1E8A41-3C2D-4F51-9A7E-1D2C3B4A5F60}")}) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, gone)) << std::string(gone.begin(), gone.end());
     }
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID"));
