@@ -229,6 +229,33 @@ TEST_F(ComObjectTest, NotAggregatableClassRefusesAnOuterUnknown)
     EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void **>(&persist)));
 }
 
+DWORD WINAPI AddRefAndRelease(void *object)
+{
+    IUnknown *unk = static_cast<IUnknown *>(object);
+    for (int i = 0; i < 20000; ++i) {
+        unk->AddRef();
+        unk->Release();
+    }
+    return 0;
+}
+
+TEST_F(ComObjectTest, MultiThreadedModelCountsAcrossThreads)
+{
+    CComObject<CLoner> *p = nullptr;
+    ASSERT_EQ(S_OK, CComObject<CLoner>::CreateInstance(&p));
+    p->AddRef();
+    HANDLE threads[4];
+    for (HANDLE &thread : threads)
+        thread = CreateThread(nullptr, 0, AddRefAndRelease, static_cast<IUnknown *>(static_cast<IPersist *>(p)), 0, nullptr);
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+    EXPECT_EQ(2u, p->AddRef());
+    EXPECT_EQ(1u, p->Release());
+    EXPECT_EQ(0u, p->Release());
+    EXPECT_EQ(0, Locks());
+}
+
 CComPtr<IErrorInfo> TakeErrorInfo()
 {
     CComPtr<IErrorInfo> info;
