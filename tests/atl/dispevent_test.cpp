@@ -86,11 +86,11 @@ public:
     IUnknown *Unknown() { return static_cast<IConnectionPointContainer *>(this); }
 
     // Fires an event with the arguments in declaration order.
-    HRESULT Fire(DISPID dispid, std::vector<VARIANT> args)
+    HRESULT Fire(DISPID dispid, std::vector<VARIANT> args, VARIANT *result = nullptr)
     {
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
         DISPPARAMS params = {reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        return sink->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        return sink->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
     }
 
     IDispatch *sink = nullptr;
@@ -131,7 +131,7 @@ public:
     HRESULT __stdcall OnFileSaved(BSTR path)
     {
         calls.push_back(L"saved " + std::wstring(path));
-        return S_OK;
+        return S_FALSE;
     }
     void __stdcall OnCounted(long n, short s, VARIANT_BOOL *cancel, VARIANT extra)
     {
@@ -240,7 +240,11 @@ TEST_F(DispEventTest, SinkAnswersOnlyItsEventInterface)
 TEST_F(DispEventTest, EventsReachTheirHandlersByDispatchId)
 {
     ASSERT_EQ(S_OK, sink.Typed().DispEventAdvise(source.Unknown()));
-    EXPECT_EQ(S_OK, source.Fire(7, {Bstr(path)}));
+    // The handler's result goes to the source as the event's result; the call itself succeeds.
+    CComVariant result;
+    EXPECT_EQ(S_OK, source.Fire(7, {Bstr(path)}, &result));
+    EXPECT_EQ(VT_ERROR, V_VT(&result));
+    EXPECT_EQ(S_FALSE, V_ERROR(&result));
 
     VARIANT_BOOL cancel = VARIANT_FALSE;
     CComBSTR extra(L"x");

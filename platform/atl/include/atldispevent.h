@@ -71,7 +71,8 @@ void SetSinkResult(VARIANT *pvarResult, VARTYPE vtReturn, const R &r)
 {
     if (pvarResult == nullptr || vtReturn == VT_EMPTY || vtReturn == VT_VOID)
         return;
-    VariantClear(pvarResult);
+    // The caller's result is empty on entry, as Invoke requires; it is written, not freed.
+    VariantInit(pvarResult);
     V_VT(pvarResult) = vtReturn == VT_HRESULT ? VT_ERROR : vtReturn;
     std::memcpy(&pvarResult->llVal, &r, sizeof(R) <= sizeof(LONGLONG) ? sizeof(R) : sizeof(LONGLONG));
 }
