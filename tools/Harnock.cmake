@@ -57,8 +57,9 @@ endfunction()
 function(add_client_library name)
   cmake_parse_arguments(L "DELAY_LOADED" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
+  # Its plain import library stays beside it, apart from any stand-in of the same name.
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${L_OUTPUT_NAME}
-    RUNTIME_OUTPUT_DIRECTORY ${CLIENT_DIR})
+    RUNTIME_OUTPUT_DIRECTORY ${CLIENT_DIR} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE ${L_LIBS})
   if(L_DELAY_LOADED)
     set(def ${CMAKE_CURRENT_BINARY_DIR}/${L_OUTPUT_NAME}.def)
