@@ -22,18 +22,6 @@ HRESULT ReadIdPairs(SAFEARRAY **array, std::vector<VaultIdPairRecord> &out)
     return S_OK;
 }
 
-template <class Record>
-HRESULT RecordsToArray(const GUID &guid, const std::vector<Record> &records, SAFEARRAY **out)
-{
-    HRESULT hr = MakeRecordArray(guid, static_cast<ULONG>(records.size()), out);
-    Record *data = nullptr;
-    if (SUCCEEDED(hr) && !records.empty() && SUCCEEDED(SafeArrayAccessData(*out, reinterpret_cast<void **>(&data)))) {
-        std::copy(records.begin(), records.end(), data);
-        SafeArrayUnaccessData(*out);
-    }
-    return hr;
-}
-
 VARTYPE TypeOfVariable(long type)
 {
     switch (type) {
@@ -147,7 +135,7 @@ STDMETHODIMP CZemBatchValueUpdater::CommitValues(SAFEARRAY **ppsaErrors, long)
             });
         if (SUCCEEDED(hr)) {
             mItems.clear();
-            hr = RecordsToArray(__uuidof(BatchErrorRecord), errors, ppsaErrors);
+            hr = RecordsToArray(errors, ppsaErrors);
         }
         return hr;
     });
@@ -570,7 +558,7 @@ HRESULT CZemBatchListing::Build(BSTR columns, long versionFlags, SAFEARRAY **col
     for (size_t i = 0; i < wanted.size(); ++i)
         columnRecords.push_back(BatchListColumnRecord{SysAllocString(wanted[i].first.c_str()), static_cast<long>(i),
                                                       wanted[i].second, 0, 100, 0});
-    hr = RecordsToArray(__uuidof(BatchListColumnRecord), columnRecords, columnsOut);
+    hr = RecordsToArray(columnRecords, columnsOut);
     if (FAILED(hr)) {
         for (BatchListColumnRecord &c : columnRecords)
             SysFreeString(c.mbsName);
@@ -626,12 +614,7 @@ HRESULT CZemBatchListing::Build(BSTR columns, long versionFlags, SAFEARRAY **col
 
 STDMETHODIMP CZemBatchListing::ListedFileCount(long *plCount)
 {
-    return Call(L"ListedFileCount", [&] {
-        HRESULT hr = ClearOut(plCount);
-        if (SUCCEEDED(hr))
-            *plCount = static_cast<long>(mFiles.size());
-        return hr;
-    });
+    return Answer(L"ListedFileCount", plCount, static_cast<long>(mFiles.size()));
 }
 
 STDMETHODIMP CZemBatchListing::GetListRows(SAFEARRAY **ppsaRows)
@@ -710,7 +693,7 @@ STDMETHODIMP CZemBatchAdd::CommitAdd(long, SAFEARRAY **ppsaResults, long, long, 
         mItems.clear();
         if (plCount)
             *plCount = static_cast<long>(results.size());
-        hr = RecordsToArray(__uuidof(BatchAddResultRecord), results, ppsaResults);
+        hr = RecordsToArray(results, ppsaResults);
         if (FAILED(hr))
             for (BatchAddResultRecord &r : results)
                 SysFreeString(r.mbsPath);

@@ -40,12 +40,7 @@ HRESULT CZemVariable::ReadVariable(F &&body)
 
 STDMETHODIMP CZemVariable::VariableId(long *plId)
 {
-    return Call(L"VariableId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"VariableId", plId, mId);
 }
 
 STDMETHODIMP CZemVariable::VariableType(long *plType)

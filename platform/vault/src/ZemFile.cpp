@@ -137,11 +137,10 @@ STDMETHODIMP CZemFile::FileId(long *plId)
 {
     return Call(L"FileId", [&] {
         HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            hr = ReadThisFile([&](const VaultState &, const VaultFile &) { return S_OK; });
-        if (SUCCEEDED(hr))
+        return FAILED(hr) ? hr : ReadThisFile([&](const VaultState &, const VaultFile &) {
             *plId = mId;
-        return hr;
+            return S_OK;
+        });
     });
 }
 
@@ -448,15 +447,7 @@ STDMETHODIMP CZemFile::FileReferences(VARIANT vVersion, SAFEARRAY **ppsaRefs)
                 }
                 return S_OK;
             });
-        if (SUCCEEDED(hr))
-            hr = MakeRecordArray(__uuidof(VaultIdPairRecord), static_cast<ULONG>(refs.size()), ppsaRefs);
-        if (SUCCEEDED(hr) && !refs.empty()) {
-            void *data = nullptr;
-            SafeArrayAccessData(*ppsaRefs, &data);
-            memcpy(data, refs.data(), refs.size() * sizeof(VaultIdPairRecord));
-            SafeArrayUnaccessData(*ppsaRefs);
-        }
-        return hr;
+        return FAILED(hr) ? hr : RecordsToArray(refs, ppsaRefs);
     });
 }
 

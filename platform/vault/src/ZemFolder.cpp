@@ -228,62 +228,41 @@ STDMETHODIMP CZemFolder::HasFolderPermission(long lPermission, long, VARIANT_BOO
 STDMETHODIMP CZemFolder::FirstFilePosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstFilePosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                HRESULT hr = Check(state);
-                if (SUCCEEDED(hr) && IsDenied(state, mId, mSession->UserId(), ZemPerm_Read))
-                    hr = E_ZEM_PERMISSION_DENIED;
-                for (const auto &[id, f] : state.files)
-                    if (f.folderId == mId)
-                        ids.push_back(id);
-                return hr;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Files, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Files, ppoPos, [&](const VaultState &state, std::vector<long> &ids) {
+            HRESULT hr = Check(state);
+            if (SUCCEEDED(hr) && IsDenied(state, mId, mSession->UserId(), ZemPerm_Read))
+                hr = E_ZEM_PERMISSION_DENIED;
+            for (const auto &[id, f] : state.files)
+                if (f.folderId == mId)
+                    ids.push_back(id);
+            return hr;
+        });
     });
 }
 
 STDMETHODIMP CZemFolder::NextFile(IZemPosition *poPos, IZemFile **ppoFile)
 {
     return Call(L"NextFile", [&] {
-        HRESULT hr = ClearOut(ppoFile);
-        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Files);
-        if (SUCCEEDED(hr) && !position)
-            hr = E_INVALIDARG;
-        if (FAILED(hr) || position->AtEnd())
-            return FAILED(hr) ? hr : S_FALSE;
-        return CZemFile::Make(mSession, position->IdAt(position->Take()), ppoFile);
+        return TakeNext(poPos, WalkKind::Files, ppoFile, [&](long id, IZemFile **out) { return CZemFile::Make(mSession, id, out); });
     });
 }
 
 STDMETHODIMP CZemFolder::FirstSubFolderPosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstSubFolderPosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                HRESULT hr = Check(state);
-                for (const auto &[id, f] : state.folders)
-                    if (f.parentId == mId)
-                        ids.push_back(id);
-                return hr;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Folders, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Folders, ppoPos, [&](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, f] : state.folders)
+                if (f.parentId == mId)
+                    ids.push_back(id);
+            return Check(state);
+        });
     });
 }
 
 STDMETHODIMP CZemFolder::NextSubFolder(IZemPosition *poPos, IZemFolder **ppoFolder)
 {
     return Call(L"NextSubFolder", [&] {
-        HRESULT hr = ClearOut(ppoFolder);
-        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Folders);
-        if (SUCCEEDED(hr) && !position)
-            hr = E_INVALIDARG;
-        if (FAILED(hr) || position->AtEnd())
-            return FAILED(hr) ? hr : S_FALSE;
-        return Make(mSession, position->IdAt(position->Take()), ppoFolder);
+        return TakeNext(poPos, WalkKind::Folders, ppoFolder, [&](long id, IZemFolder **out) { return Make(mSession, id, out); });
     });
 }
 

@@ -41,6 +41,31 @@ private:
     size_t mCount = 0;
 };
 
+// Makes a position over the ids that collect (state, ids) picks from the current state.
+template <class Collect>
+HRESULT MakeWalk(const std::shared_ptr<VaultSession> &session, WalkKind kind, IZemPosition **out, Collect &&collect)
+{
+    HRESULT hr = ClearOut(out);
+    std::vector<long> ids;
+    if (SUCCEEDED(hr))
+        hr = session->Store().Read([&](const VaultState &state) { return collect(state, ids); });
+    return FAILED(hr) ? hr : CZemPosition::Make(session, kind, ids, out);
+}
+
+// Takes the next item of a walk and moves the position on: make (id, out) makes its object.
+// S_FALSE (and null) at the end; E_INVALIDARG for a position of another walk.
+template <class Out, class Make>
+HRESULT TakeNext(IZemPosition *position, WalkKind kind, Out **out, Make &&make)
+{
+    HRESULT hr = ClearOut(out);
+    CZemPosition *walk = CZemPosition::From(position, kind);
+    if (SUCCEEDED(hr) && !walk)
+        hr = E_INVALIDARG;
+    if (FAILED(hr) || walk->AtEnd())
+        return FAILED(hr) ? hr : S_FALSE;
+    return make(walk->IdAt(walk->Take()), out);
+}
+
 class ATL_NO_VTABLE CZemStringList : public ZemObject<IZemStringList>
 {
 public:

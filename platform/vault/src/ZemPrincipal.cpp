@@ -51,12 +51,7 @@ STDMETHODIMP CZemUser::PrincipalName(BSTR *pbsName)
 
 STDMETHODIMP CZemUser::UserId(long *plId)
 {
-    return Call(L"UserId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"UserId", plId, mId);
 }
 
 STDMETHODIMP CZemUser::SendMessageTo(BSTR bsSubject, BSTR bsMessage)
@@ -120,12 +115,7 @@ STDMETHODIMP CZemGroup::PrincipalName(BSTR *pbsName)
 
 STDMETHODIMP CZemGroup::GroupId(long *plId)
 {
-    return Call(L"GroupId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"GroupId", plId, mId);
 }
 
 STDMETHODIMP CZemGroup::SendMessageTo(BSTR bsSubject, BSTR bsMessage, long)

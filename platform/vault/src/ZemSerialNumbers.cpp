@@ -10,12 +10,7 @@ STDMETHODIMP CZemSerialNumberValue::SerialNumberText(BSTR *pbsValue)
 
 STDMETHODIMP CZemSerialNumberValue::SerialNumberCounter(long *plValue)
 {
-    return Call(L"SerialNumberCounter", [&] {
-        HRESULT hr = ClearOut(plValue);
-        if (SUCCEEDED(hr))
-            *plValue = counter;
-        return hr;
-    });
+    return Answer(L"SerialNumberCounter", plValue, counter);
 }
 
 // Each call takes a number for good: two clients never get the same one.

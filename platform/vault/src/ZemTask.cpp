@@ -302,18 +302,16 @@ STDMETHODIMP CZemTaskSetup::ReadMenuCommands(SAFEARRAY **ppsaCommands)
                 commands = t.menuCommands;
                 return S_OK;
             });
+        std::vector<TaskMenuCommandRecord> records;
+        for (const VaultMenuCommand &c : commands)
+            records.push_back(TaskMenuCommandRecord{c.id, SysAllocString(c.text.c_str()), c.flags, SysAllocString(c.status.c_str())});
         if (SUCCEEDED(hr))
-            hr = MakeRecordArray(__uuidof(TaskMenuCommandRecord), static_cast<ULONG>(commands.size()), ppsaCommands);
-        TaskMenuCommandRecord *records = nullptr;
-        if (SUCCEEDED(hr) && !commands.empty() && SUCCEEDED(SafeArrayAccessData(*ppsaCommands, reinterpret_cast<void **>(&records)))) {
-            for (size_t i = 0; i < commands.size(); ++i) {
-                records[i].mlCmdID = commands[i].id;
-                records[i].mbsMenuText = SysAllocString(commands[i].text.c_str());
-                records[i].mlFlags = commands[i].flags;
-                records[i].mbsStatusText = SysAllocString(commands[i].status.c_str());
+            hr = RecordsToArray(records, ppsaCommands);
+        if (FAILED(hr))
+            for (TaskMenuCommandRecord &r : records) {
+                SysFreeString(r.mbsMenuText);
+                SysFreeString(r.mbsStatusText);
             }
-            SafeArrayUnaccessData(*ppsaCommands);
-        }
         return hr;
     });
 }
@@ -517,16 +515,9 @@ STDMETHODIMP CZemTaskInstance::ReadStatusAttachments(SAFEARRAY **ppsaFiles)
                 attachments = i.attachments;
                 return S_OK;
             });
-        if (SUCCEEDED(hr))
-            hr = MakeRecordArray(__uuidof(TaskAttachmentRecord), static_cast<ULONG>(attachments.size()), ppsaFiles);
-        TaskAttachmentRecord *records = nullptr;
-        if (SUCCEEDED(hr) && !attachments.empty()
-            && SUCCEEDED(SafeArrayAccessData(*ppsaFiles, reinterpret_cast<void **>(&records)))) {
-            for (size_t i = 0; i < attachments.size(); ++i)
-                records[i] = TaskAttachmentRecord{attachments[i].fileId, attachments[i].kind, attachments[i].folderId,
-                                                  attachments[i].version};
-            SafeArrayUnaccessData(*ppsaFiles);
-        }
-        return hr;
+        std::vector<TaskAttachmentRecord> records;
+        for (const VaultAttachment &a : attachments)
+            records.push_back(TaskAttachmentRecord{a.fileId, a.kind, a.folderId, a.version});
+        return FAILED(hr) ? hr : RecordsToArray(records, ppsaFiles);
     });
 }

@@ -59,17 +59,6 @@ long FirstUser(const VaultState &state)
     return 0;
 }
 
-template <class T, class Itf>
-HRESULT NextOf(const std::shared_ptr<VaultSession> &session, IZemPosition *poPos, WalkKind kind, Itf **out)
-{
-    HRESULT hr = ClearOut(out);
-    CZemPosition *position = CZemPosition::From(poPos, kind);
-    if (SUCCEEDED(hr) && !position)
-        hr = E_INVALIDARG;
-    if (FAILED(hr) || position->AtEnd())
-        return FAILED(hr) ? hr : S_FALSE;
-    return T::Make(session, position->IdAt(position->Take()), out);
-}
 
 } // namespace
 
@@ -313,14 +302,7 @@ STDMETHODIMP CZemVault::QueryCheckedOutFiles(SAFEARRAY **ppsaFiles)
                         files.push_back(VaultIdPairRecord{id, f.folderId});
                 return S_OK;
             });
-        if (SUCCEEDED(hr))
-            hr = MakeRecordArray(__uuidof(VaultIdPairRecord), static_cast<ULONG>(files.size()), ppsaFiles);
-        void *data = nullptr;
-        if (SUCCEEDED(hr) && !files.empty() && SUCCEEDED(SafeArrayAccessData(*ppsaFiles, &data))) {
-            memcpy(data, files.data(), files.size() * sizeof(VaultIdPairRecord));
-            SafeArrayUnaccessData(*ppsaFiles);
-        }
-        return hr;
+        return FAILED(hr) ? hr : RecordsToArray(files, ppsaFiles);
     });
 }
 
@@ -473,14 +455,7 @@ STDMETHODIMP CZemVault::SearchFiles(BSTR bsNamePattern, SAFEARRAY **ppsaFiles)
                         files.push_back(VaultIdPairRecord{id, f.folderId});
                 return S_OK;
             });
-        if (SUCCEEDED(hr))
-            hr = MakeRecordArray(__uuidof(VaultIdPairRecord), static_cast<ULONG>(files.size()), ppsaFiles);
-        void *data = nullptr;
-        if (SUCCEEDED(hr) && !files.empty() && SUCCEEDED(SafeArrayAccessData(*ppsaFiles, &data))) {
-            memcpy(data, files.data(), files.size() * sizeof(VaultIdPairRecord));
-            SafeArrayUnaccessData(*ppsaFiles);
-        }
-        return hr;
+        return FAILED(hr) ? hr : RecordsToArray(files, ppsaFiles);
     });
 }
 
@@ -494,12 +469,7 @@ STDMETHODIMP CZemVault::QueryRootPath(BSTR *pbsPath)
 
 STDMETHODIMP CZemVault::QueryLoggedInUserId(long *plUserId)
 {
-    return Call(L"QueryLoggedInUserId", [&] {
-        HRESULT hr = ClearOut(plUserId);
-        if (SUCCEEDED(hr))
-            *plUserId = mSession->UserId();
-        return hr;
-    });
+    return Answer(L"QueryLoggedInUserId", plUserId, mSession ? mSession->UserId() : 0L);
 }
 
 STDMETHODIMP CZemVault::QueryTaskHostName(BSTR *pbsName)
@@ -562,28 +532,19 @@ STDMETHODIMP CZemVault::FindVariable(VARIANT vName, IZemVariable **ppoVariable)
 STDMETHODIMP CZemVault::FirstVariablePosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstVariablePosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                for (const auto &[id, v] : state.variables)
-                    ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Variables, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Variables, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, v] : state.variables)
+                ids.push_back(id);
+            return S_OK;
+        });
     });
 }
 
 STDMETHODIMP CZemVault::NextVariable(IZemPosition *poPos, IZemVariable **ppoVariable)
 {
     return Call(L"NextVariable", [&] {
-        HRESULT hr = ClearOut(ppoVariable);
-        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Variables);
-        if (SUCCEEDED(hr) && !position)
-            hr = E_INVALIDARG;
-        if (FAILED(hr) || position->AtEnd())
-            return FAILED(hr) ? hr : S_FALSE;
-        return CZemVariable::Make(mSession, position->IdAt(position->Take()), 0, 0, ppoVariable);
+        return TakeNext(poPos, WalkKind::Variables, ppoVariable,
+                        [&](long id, IZemVariable **out) { return CZemVariable::Make(mSession, id, 0, 0, out); });
     });
 }
 
@@ -634,43 +595,39 @@ STDMETHODIMP CZemVault::LoggedInUser(IZemUser **ppoUser)
 STDMETHODIMP CZemVault::FirstUserPosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstUserPosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                for (const auto &[id, p] : state.principals)
-                    if (!p.group)
-                        ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Users, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Users, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, p] : state.principals)
+                if (p.group == false)
+                    ids.push_back(id);
+            return S_OK;
+        });
     });
 }
 
 STDMETHODIMP CZemVault::NextUser(IZemPosition *poPos, IZemUser **ppoUser)
 {
-    return Call(L"NextUser", [&] { return NextOf<CZemUser>(mSession, poPos, WalkKind::Users, ppoUser); });
+    return Call(L"NextUser", [&] {
+        return TakeNext(poPos, WalkKind::Users, ppoUser, [&](long id, IZemUser **out) { return CZemUser::Make(mSession, id, out); });
+    });
 }
 
 STDMETHODIMP CZemVault::FirstGroupPosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstGroupPosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                for (const auto &[id, p] : state.principals)
-                    if (p.group)
-                        ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Groups, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Groups, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, p] : state.principals)
+                if (p.group == true)
+                    ids.push_back(id);
+            return S_OK;
+        });
     });
 }
 
 STDMETHODIMP CZemVault::NextGroup(IZemPosition *poPos, IZemGroup **ppoGroup)
 {
-    return Call(L"NextGroup", [&] { return NextOf<CZemGroup>(mSession, poPos, WalkKind::Groups, ppoGroup); });
+    return Call(L"NextGroup", [&] {
+        return TakeNext(poPos, WalkKind::Groups, ppoGroup, [&](long id, IZemGroup **out) { return CZemGroup::Make(mSession, id, out); });
+    });
 }
 
 // ---------------------------------------------------------------- IZemWorkflowManager
@@ -678,21 +635,20 @@ STDMETHODIMP CZemVault::NextGroup(IZemPosition *poPos, IZemGroup **ppoGroup)
 STDMETHODIMP CZemVault::FirstWorkflowPosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstWorkflowPosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = mSession->Store().Read([&](const VaultState &state) {
-                for (const auto &[id, w] : state.workflows)
-                    ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Workflows, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Workflows, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, w] : state.workflows)
+                ids.push_back(id);
+            return S_OK;
+        });
     });
 }
 
 STDMETHODIMP CZemVault::NextWorkflow(IZemPosition *poPos, IZemWorkflow **ppoWorkflow)
 {
-    return Call(L"NextWorkflow", [&] { return NextOf<CZemWorkflow>(mSession, poPos, WalkKind::Workflows, ppoWorkflow); });
+    return Call(L"NextWorkflow", [&] {
+        return TakeNext(poPos, WalkKind::Workflows, ppoWorkflow,
+                        [&](long id, IZemWorkflow **out) { return CZemWorkflow::Make(mSession, id, out); });
+    });
 }
 
 STDMETHODIMP CZemVault::FindWorkflow(VARIANT vName, IZemWorkflow **ppoWorkflow)
@@ -718,32 +674,26 @@ STDMETHODIMP CZemVault::FindWorkflow(VARIANT vName, IZemWorkflow **ppoWorkflow)
 
 STDMETHODIMP CZemVault::CreateUser(BSTR bsName, long *plId)
 {
-    if (ClearOut(plId) != S_OK)
-        return E_POINTER;
-    return Administer(L"CreateUser", [&](VaultState &state) {
-        std::wstring name = TextOf(bsName);
-        if (name.empty())
-            return E_ZEM_INVALID_USER_NAME;
-        if (PrincipalByName(state, name, false))
-            return E_ZEM_USER_NAME_ALREADY_EXISTS;
-        *plId = state.NewId();
-        state.principals[*plId] = VaultPrincipal{*plId, name, false, {}};
-        return S_OK;
-    });
+    return CreatePrincipal(L"CreateUser", bsName, false, plId);
 }
 
 STDMETHODIMP CZemVault::CreateGroup(BSTR bsName, long *plId)
 {
+    return CreatePrincipal(L"CreateGroup", bsName, true, plId);
+}
+
+HRESULT CZemVault::CreatePrincipal(const wchar_t *operation, BSTR bsName, bool group, long *plId)
+{
     if (ClearOut(plId) != S_OK)
         return E_POINTER;
-    return Administer(L"CreateGroup", [&](VaultState &state) {
+    return Administer(operation, [&](VaultState &state) {
         std::wstring name = TextOf(bsName);
         if (name.empty())
-            return E_INVALIDARG;
-        if (PrincipalByName(state, name, true))
-            return E_ZEM_DUPLICATE_GROUP_NAME;
+            return group ? E_INVALIDARG : E_ZEM_INVALID_USER_NAME;
+        if (PrincipalByName(state, name, group))
+            return group ? E_ZEM_DUPLICATE_GROUP_NAME : E_ZEM_USER_NAME_ALREADY_EXISTS;
         *plId = state.NewId();
-        state.principals[*plId] = VaultPrincipal{*plId, name, true, {}};
+        state.principals[*plId] = VaultPrincipal{*plId, name, group, {}};
         return S_OK;
     });
 }

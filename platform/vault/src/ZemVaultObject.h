@@ -109,6 +109,7 @@ private:
     // An administrator's change: only the vault's administrator (its first user) may make it.
     template <class F>
     HRESULT Administer(const wchar_t *operation, F &&body);
+    HRESULT CreatePrincipal(const wchar_t *operation, BSTR bsName, bool group, long *plId);
 
     long mDialogWnd = 0;
     long mDialogParentWnd = 0;

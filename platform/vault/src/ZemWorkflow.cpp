@@ -27,12 +27,7 @@ HRESULT CZemState::Make(const std::shared_ptr<VaultSession> &session, long state
 
 STDMETHODIMP CZemState::StateId(long *plId)
 {
-    return Call(L"StateId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"StateId", plId, mId);
 }
 
 STDMETHODIMP CZemState::StateWorkflowId(long *plId)
@@ -77,12 +72,7 @@ HRESULT CZemTransition::ReadTransition(F &&body)
 
 STDMETHODIMP CZemTransition::TransitionId(long *plId)
 {
-    return Call(L"TransitionId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"TransitionId", plId, mId);
 }
 
 STDMETHODIMP CZemTransition::TransitionSourceStateId(long *plId)
@@ -134,12 +124,7 @@ HRESULT CZemWorkflow::ReadWorkflow(F &&body)
 
 STDMETHODIMP CZemWorkflow::WorkflowId(long *plId)
 {
-    return Call(L"WorkflowId", [&] {
-        HRESULT hr = ClearOut(plId);
-        if (SUCCEEDED(hr))
-            *plId = mId;
-        return hr;
-    });
+    return Answer(L"WorkflowId", plId, mId);
 }
 
 STDMETHODIMP CZemWorkflow::InitialStateId(long *plId)
@@ -174,29 +159,19 @@ STDMETHODIMP CZemWorkflow::WorkflowName(BSTR *pbsName)
 STDMETHODIMP CZemWorkflow::FirstTransitionPosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstTransitionPosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = ReadWorkflow([&](const VaultState &state, const VaultWorkflow &) {
-                for (const auto &[id, t] : state.transitions)
-                    if (t.workflowId == mId)
-                        ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::Transitions, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::Transitions, ppoPos, [&](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, item] : state.transitions)
+                if (item.workflowId == mId)
+                    ids.push_back(id);
+            return state.workflows.count(mId) ? S_OK : E_ZEM_INVALID_WORKFLOW_ID;
+        });
     });
 }
 
 STDMETHODIMP CZemWorkflow::NextTransition(IZemPosition *poPos, IZemTransition **ppoTransition)
 {
     return Call(L"NextTransition", [&] {
-        HRESULT hr = ClearOut(ppoTransition);
-        CZemPosition *position = CZemPosition::From(poPos, WalkKind::Transitions);
-        if (SUCCEEDED(hr) && !position)
-            hr = E_INVALIDARG;
-        if (FAILED(hr) || position->AtEnd())
-            return FAILED(hr) ? hr : S_FALSE;
-        return CZemTransition::Make(mSession, position->IdAt(position->Take()), ppoTransition);
+        return TakeNext(poPos, WalkKind::Transitions, ppoTransition, [&](long id, IZemTransition **out) { return CZemTransition::Make(mSession, id, out); });
     });
 }
 
@@ -222,28 +197,18 @@ STDMETHODIMP CZemWorkflow::FindState(VARIANT vName, IZemState **ppoState)
 STDMETHODIMP CZemWorkflow::FirstStatePosition(IZemPosition **ppoPos)
 {
     return Call(L"FirstStatePosition", [&] {
-        HRESULT hr = ClearOut(ppoPos);
-        std::vector<long> ids;
-        if (SUCCEEDED(hr))
-            hr = ReadWorkflow([&](const VaultState &state, const VaultWorkflow &) {
-                for (const auto &[id, s] : state.states)
-                    if (s.workflowId == mId)
-                        ids.push_back(id);
-                return S_OK;
-            });
-        return FAILED(hr) ? hr : CZemPosition::Make(mSession, WalkKind::States, ids, ppoPos);
+        return MakeWalk(mSession, WalkKind::States, ppoPos, [&](const VaultState &state, std::vector<long> &ids) {
+            for (const auto &[id, item] : state.states)
+                if (item.workflowId == mId)
+                    ids.push_back(id);
+            return state.workflows.count(mId) ? S_OK : E_ZEM_INVALID_WORKFLOW_ID;
+        });
     });
 }
 
 STDMETHODIMP CZemWorkflow::NextState(IZemPosition *poPos, IZemState **ppoState)
 {
     return Call(L"NextState", [&] {
-        HRESULT hr = ClearOut(ppoState);
-        CZemPosition *position = CZemPosition::From(poPos, WalkKind::States);
-        if (SUCCEEDED(hr) && !position)
-            hr = E_INVALIDARG;
-        if (FAILED(hr) || position->AtEnd())
-            return FAILED(hr) ? hr : S_FALSE;
-        return CZemState::Make(mSession, position->IdAt(position->Take()), ppoState);
+        return TakeNext(poPos, WalkKind::States, ppoState, [&](long id, IZemState **out) { return CZemState::Make(mSession, id, out); });
     });
 }
