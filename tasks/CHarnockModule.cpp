@@ -1,0 +1,3 @@
+#include "CHarnockModule.h"
+
+CHarnockModule _AtlModule;

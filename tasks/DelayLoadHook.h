@@ -1,0 +1,7 @@
+#pragma once
+// Binds the maker's libraries Lexmund and Rigmarel, which the add-in imports lazily, from the
+// vault client's installation folder.
+#include <windows.h>
+#include <delayimp.h>
+
+FARPROC WINAPI DelayLoadHook(unsigned notification, PDelayLoadInfo info);

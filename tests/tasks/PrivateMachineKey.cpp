@@ -1,0 +1,58 @@
+#include "PrivateMachineKey.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace
+{
+const std::wstring kProductKey = L"Software\\Kadrix\\Applications\\Malvetta Enterprise";
+
+std::wstring privateKeyPath()
+{
+    return L"Software\\HarnockTests\\Machine-" + std::to_wstring(GetCurrentProcessId());
+}
+
+class PrivateMachineKey : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, privateKeyPath().c_str(), 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, key));
+        RegCloseKey(key);
+        gvSetClientLocation(gsBuildClientFolder().c_str());
+    }
+
+    void TearDown() override
+    {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, privateKeyPath().c_str());
+    }
+};
+
+testing::Environment *const environment = testing::AddGlobalTestEnvironment(new PrivateMachineKey);
+} // namespace
+
+void gvSetClientLocation(const wchar_t *folder)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    if (folder)
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"Location", 0, REG_SZ, reinterpret_cast<const BYTE *>(folder),
+                                                DWORD((wcslen(folder) + 1) * sizeof(wchar_t))));
+    else
+        RegDeleteValueW(key, L"Location");
+    RegCloseKey(key);
+}
+
+// The build passes the folder as a host path; Wine's drive Z: is the host's root.
+std::wstring gsBuildClientFolder()
+{
+    std::string host = CLIENT_DIR;
+    std::wstring folder = L"Z:";
+    for (char c : host)
+        folder += c == '/' ? L'\\' : wchar_t(c);
+    return folder + L"\\";
+}
