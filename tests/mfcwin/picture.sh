@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Takes a picture of the settings dialog: runs the picture test under Xvfb with Wine's X11 driver,
+# in a prefix of its own (the ordinary prefix uses the null driver, which draws nothing).
+# usage: picture.sh TEST_EXE PREFIX PNG
+set -u
+exe=$1 prefix=$2 png=$3
+
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: no dialog picture taken (apt-get install xvfb)"
+  exit 77
+fi
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+if [ ! -f "$prefix/.ready" ]; then
+  rm -rf "$prefix"
+  wine wineboot --init </dev/null >/dev/null 2>&1
+  # No window manager under Xvfb: Wine draws the frames and captions itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+  wineserver -w
+  touch "$prefix/.ready"
+fi
+
+# A display number nobody uses.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+
+# Wine's helpers must not inherit ctest's pipes: start them first, detached from them.
+wineserver -p
+wine wineboot </dev/null >/dev/null 2>&1
+cleanup() { wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+trap cleanup EXIT
+
+mkdir -p "$(dirname "$png")"
+rm -f "$png"
+MFCWIN_PICTURE="Z:$(echo "$png" | tr / '\\')" wine "$exe" --gtest_filter=DialogPicture.* --gtest_color=no </dev/null
+rc=$?
+[ $rc -eq 0 ] && [ -s "$png" ] && echo "picture: $png"
+exit $rc

@@ -1,0 +1,72 @@
+// Answers every modal window that the code under test opens on this thread: dialogs are scripted
+// by control id while their modal loop runs, message boxes are recorded and answered with a
+// chosen button, popup menus with a chosen command and file dialogs with a chosen path.
+//
+// Expectations are consumed in the order the windows appear; a window nobody expected fails the
+// test and is dismissed, so that no test ever waits for a person.
+#pragma once
+#include "dialog_script.h"
+#include <windows.h>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a message box showed.
+struct MessageBoxSeen
+{
+    std::wstring caption;
+    std::wstring text;
+    UINT icon = 0;     // MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK or 0
+    UINT buttons = 0;  // MB_OK, MB_OKCANCEL, MB_YESNO, ... (MB_TYPEMASK)
+    int answer = 0;    // the button the driver pressed
+};
+
+class UiDriver
+{
+public:
+    using Script = std::function<void(DialogScript &)>;
+
+    UiDriver();
+    ~UiDriver();
+    UiDriver(const UiDriver &) = delete;
+    UiDriver &operator=(const UiDriver &) = delete;
+
+    // The next window is a dialog: the script runs inside its modal loop and must end it.
+    void OnDialog(Script script);
+    // The next window is a message box: recorded, then answered with this button id.
+    void OnMessageBox(int answer);
+    // The next window is a popup menu: answered with this command id (0 dismisses it).
+    void OnMenu(UINT command);
+    // The next window is a file dialog: answered with this path (empty cancels it).
+    void OnFileDialog(std::wstring path);
+
+    const std::vector<MessageBoxSeen> &MessageBoxes() const { return m_messageBoxes; }
+    bool AllAnswered() const { return m_expected.empty(); }
+
+private:
+    enum class Kind { Dialog, MessageBox, Menu, FileDialog };
+    struct Expectation
+    {
+        Kind kind;
+        Script script;
+        int answer = 0;
+        std::wstring path;
+    };
+
+    static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK AnswerPending(HWND, UINT, UINT_PTR timer, DWORD);
+    void Answer(HWND hwnd);
+    static Kind KindOf(HWND hwnd);
+    static const wchar_t *NameOf(Kind kind);
+    void AnswerDialog(HWND hwnd, const Expectation &e);
+    void AnswerMessageBox(HWND hwnd, int answer);
+    void AnswerMenu(HWND hwnd, UINT command);
+    void AnswerFileDialog(HWND hwnd, const std::wstring &path);
+    static void Dismiss(HWND hwnd, Kind kind);
+
+    HHOOK m_hook = nullptr;
+    std::deque<Expectation> m_expected;
+    std::deque<HWND> m_pending;
+    std::vector<MessageBoxSeen> m_messageBoxes;
+};
