@@ -307,4 +307,44 @@ TEST_F(VaultServices, CallsBeforeLoginAndBadIdsAreRefused)
     EXPECT_STREQ(mRoot.c_str(), root);
 }
 
+TEST_F(VaultServices, DemoVaultIsCreatedAndReopenedIntact)
+{
+    std::wstring root = mRoot + L"_demo", name = mName + L"_demo";
+    ASSERT_EQ(S_OK, ZemCreateDemoVault(root.c_str(), name.c_str()));
+    EXPECT_EQ(E_FVC_VAULT_EXISTS, ZemCreateDemoVault(root.c_str(), name.c_str()));
+    {
+        CComPtr<IZemVaultEx> demo;
+        ASSERT_EQ(S_OK, demo.CoCreateInstance(CLSID_ZemVault));
+        ASSERT_EQ(S_OK, demo->LoginAuto(CComBSTR(name.c_str()), 0));
+        const wchar_t *paths[] = {L"\\Parts\\bracket.kdxprt", L"\\Parts\\shaft.kdxprt", L"\\Assemblies\\gearbox.kdxasm",
+                                  L"\\Drawings\\gearbox.kdxdrw", L"\\Documents\\notes.txt"};
+        for (const wchar_t *path : paths) {
+            CComPtr<IZemFile> file;
+            EXPECT_EQ(S_OK, demo->LookUpFileByPath(CComBSTR((root + path).c_str()), nullptr, &file)) << path;
+            long user = -1;
+            if (file)
+                file->CheckedOutByUser(&user);
+            EXPECT_EQ(0, user) << path;
+        }
+        CComPtr<IZemUserManager> users;
+        demo->QueryInterface(&users);
+        CComPtr<IZemUser> admin;
+        EXPECT_EQ(S_OK, users->FindUser(CComVariant(L"Admin"), &admin));
+        CComPtr<IZemGroup> quality;
+        EXPECT_EQ(S_OK, users->FindGroup(CComVariant(L"Quality"), &quality));
+        CComPtr<IZemVariableManager> variables;
+        demo->QueryInterface(&variables);
+        CComPtr<IZemVariable> weight;
+        EXPECT_EQ(S_OK, variables->FindVariable(CComVariant(L"Weight"), &weight));
+        CComPtr<IZemWorkflowManager> workflows;
+        demo->QueryInterface(&workflows);
+        CComPtr<IZemWorkflow> release;
+        EXPECT_EQ(S_OK, workflows->FindWorkflow(CComVariant(L"Release"), &release));
+        CComPtr<IZemDictionary> dictionary;
+        EXPECT_EQ(S_OK, demo->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_FALSE, &dictionary));
+    }
+    RemoveTree(root);
+    RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + name).c_str());
+}
+
 } // namespace

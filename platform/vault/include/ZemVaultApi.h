@@ -11,6 +11,14 @@ extern "C" {
 // creates it. E_FVC_VAULT_EXISTS when the folder holds a vault, or the name names another vault.
 HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName);
 
+// Makes a demo vault as ZemCreateVault does and fills it: folders Parts, Assemblies, Drawings and
+// Documents with a few files of the CAD types (checked in), the users "Admin", "Designer" and
+// "Checker", the groups "Engineering" and "Quality", the card variables "Description" (text),
+// "Number" (text), "Weight" (float) and "Approved" (yes/no), the workflow "Release" (states
+// "Work in progress", "Approved"; transition "Approve" and back "Rework"), the serial number
+// "Drawing" (DRW-0001 on) and an empty dictionary "VuskAddInDict".
+HRESULT WINAPI ZemCreateDemoVault(LPCWSTR rootPath, LPCWSTR vaultName);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,3 +83,82 @@ extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
     }
     return HRESULT_FROM_WIN32(status);
 }
+
+namespace {
+
+HRESULT AddDemoFile(IZemFolder *root, const std::wstring &rootPath, const std::wstring &folder, const std::wstring &name,
+                    const std::string &contents)
+{
+    CComPtr<IZemFolder> target;
+    HRESULT hr = root->CreateFolderPath(CComBSTR(folder.c_str()), 0, &target);
+    std::wstring path = rootPath + L"\\" + folder + L"\\" + name;
+    HANDLE file = SUCCEEDED(hr) ? CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE)
+        return FAILED(hr) ? hr : E_ZEM_IO_ERROR;
+    DWORD written = 0;
+    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(file);
+    CComPtr<IZemFile> added;
+    hr = target->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &added);
+    return FAILED(hr) ? hr : added->CheckInFile(0, CComBSTR(L"Demo file"), 0, 0);
+}
+
+} // namespace
+
+extern "C" HRESULT WINAPI ZemCreateDemoVault(LPCWSTR rootPath, LPCWSTR vaultName)
+{
+    HRESULT hr = ZemCreateVault(rootPath, vaultName);
+    if (FAILED(hr))
+        return hr;
+    CComObject<CZemVault> *object = nullptr;
+    hr = CComObject<CZemVault>::CreateInstance(&object);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IZemVaultEx> vault(object);
+    CComPtr<IZemVaultAdmin> admin;
+    CComPtr<IZemFolder> root;
+    CComBSTR rootText;
+    long admins = 0, designer = 0, checker = 0, engineering = 0, quality = 0, variable = 0;
+    long workflow = 0, work = 0, approved = 0, transition = 0;
+    hr = vault->LoginAuto(CComBSTR(vaultName), 0);
+    if (SUCCEEDED(hr))
+        hr = vault->QueryInterface(&admin);
+    auto step = [&](HRESULT next) {
+        if (SUCCEEDED(hr))
+            hr = next;
+    };
+    if (SUCCEEDED(hr)) {
+        step(admin->CreateUser(CComBSTR(L"Admin"), &admins));
+        step(admin->CreateUser(CComBSTR(L"Designer"), &designer));
+        step(admin->CreateUser(CComBSTR(L"Checker"), &checker));
+        step(admin->CreateGroup(CComBSTR(L"Engineering"), &engineering));
+        step(admin->CreateGroup(CComBSTR(L"Quality"), &quality));
+        step(admin->AddGroupMember(engineering, designer));
+        step(admin->AddGroupMember(quality, checker));
+        step(admin->CreateVariable(CComBSTR(L"Description"), CardVar_Text, 0, &variable));
+        step(admin->CreateVariable(CComBSTR(L"Number"), CardVar_Text, 0, &variable));
+        step(admin->CreateVariable(CComBSTR(L"Weight"), CardVar_Float, 0, &variable));
+        step(admin->CreateVariable(CComBSTR(L"Approved"), CardVar_YesNo, CardVarFlag_UpdateWithoutCheckOut, &variable));
+        step(admin->CreateWorkflow(CComBSTR(L"Release"), &workflow));
+        step(admin->AddWorkflowState(workflow, CComBSTR(L"Work in progress"), &work));
+        step(admin->AddWorkflowState(workflow, CComBSTR(L"Approved"), &approved));
+        step(admin->AddWorkflowTransition(workflow, CComBSTR(L"Approve"), work, approved, &transition));
+        step(admin->AddWorkflowTransition(workflow, CComBSTR(L"Rework"), approved, work, &transition));
+        step(admin->CreateSerialNumber(CComBSTR(L"Drawing"), CComBSTR(L"DRW-"), 4, 1));
+        CComPtr<IZemDictionary> dictionary;
+        step(vault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &dictionary));
+        step(vault->QueryRootFolder(&root));
+        step(vault->QueryRootPath(&rootText));
+    }
+    const struct { const wchar_t *folder, *name; const char *contents; } files[] = {
+        {L"Parts", L"bracket.kdxprt", "demo part: bracket"},
+        {L"Parts", L"shaft.kdxprt", "demo part: shaft"},
+        {L"Assemblies", L"gearbox.kdxasm", "demo assembly: gearbox"},
+        {L"Drawings", L"gearbox.kdxdrw", "demo drawing: gearbox"},
+        {L"Documents", L"notes.txt", "demo document"},
+    };
+    for (const auto &f : files)
+        step(SUCCEEDED(hr) ? AddDemoFile(root, rootText.m_str, f.folder, f.name, f.contents) : hr);
+    return hr;
+}
