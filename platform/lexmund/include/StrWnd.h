@@ -31,7 +31,8 @@
 // "Height" (REG_DWORD, pixels of the window rectangle). A window without a layout key stores nothing.
 //
 // Help (mzbShowHelp): the topic <topic>.htm of the module's help file <module>.chm in the client's
-// language folder (<installation folder>Lang\<language>\), else in the GB folder.
+// language folder (the machine's "LangDir", else <installation folder>Lang\, then <language>\),
+// else in its GB folder.
 #pragma once
 
 #include <windows.h>

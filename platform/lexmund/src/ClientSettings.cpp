@@ -7,14 +7,14 @@ namespace lexmund {
 
 const wchar_t kProductKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise";
 
-namespace {
-
-std::wstring withBackslash(std::wstring folder)
+std::wstring gsWithBackslash(std::wstring folder)
 {
     if (!folder.empty() && folder.back() != L'\\')
         folder += L'\\';
     return folder;
 }
+
+namespace {
 
 std::wstring productSubKey(const wchar_t *pszBelow)
 {
@@ -55,10 +55,10 @@ std::wstring gsClientStringFolder()
 {
     std::wstring folder = gsRegString(HKEY_LOCAL_MACHINE, kProductKey, L"LanFileDir");
     if (!folder.empty())
-        return withBackslash(folder);
+        return gsWithBackslash(folder);
     std::wstring shared = gsRegString(HKEY_LOCAL_MACHINE, kProductKey, L"SharedLocation");
     if (!shared.empty())
-        return withBackslash(shared) + L"LanFiles\\";
+        return gsWithBackslash(shared) + L"LanFiles\\";
     return gsInstallationFolder() + L"LanFiles\\";
 }
 

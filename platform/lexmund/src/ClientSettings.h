@@ -18,6 +18,9 @@ std::wstring gsClientStringFolder();
 // The client's installation folder (the folder of Lexmund.dll), ending with a backslash.
 std::wstring gsInstallationFolder();
 
+// The folder with a backslash at its end (an empty folder stays empty).
+std::wstring gsWithBackslash(std::wstring folder);
+
 // A string value of a registry key; empty when the key or the value is missing.
 std::wstring gsRegString(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *pszValue);
 

@@ -373,7 +373,10 @@ bool StrWnd::mzbShowHelp(HWND hParent, LPCWSTR pszTopic, LPCWSTR pszModule, int)
 {
     if (!pszModule || !*pszModule)
         return false;
-    std::wstring langFolder = lexmund::gsInstallationFolder() + L"Lang\\";
+    std::wstring langFolder =
+        lexmund::gsWithBackslash(lexmund::gsRegString(HKEY_LOCAL_MACHINE, lexmund::kProductKey, L"LangDir"));
+    if (langFolder.empty())
+        langFolder = lexmund::gsInstallationFolder() + L"Lang\\";
     std::wstring file = langFolder + lexmund::StringCatalog::mroGet().msLanguage() + L"\\" + pszModule + L".chm";
     if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
         file = langFolder + L"GB\\" + pszModule + L".chm";

@@ -43,11 +43,8 @@ void StringCatalog::mvInit(const wchar_t *pszLanguage, const wchar_t *pszFolder,
     mvEnsureSettings();
     if (pszLanguage && *pszLanguage)
         m_language = _wcsicmp(pszLanguage, L"S") == 0 ? L"GB" : pszLanguage;
-    if (pszFolder && *pszFolder) {
-        m_folder = pszFolder;
-        if (m_folder.back() != L'\\')
-            m_folder += L'\\';
-    }
+    if (pszFolder && *pszFolder)
+        m_folder = gsWithBackslash(pszFolder);
     m_fallbackLanguage = textOrEmpty(pszFallbackLanguage);
 }
 
