@@ -232,3 +232,20 @@ TEST(CHarnock, TaskTypeLoadThrowsWhatCannotBeRead)
     EXPECT_EQ(RPC_E_DISCONNECTED, thrownByLoad(addIn.mpObject(), disconnected.mpUnknown(), true));
     EXPECT_EQ(1u, setup.mlRefCount());
 }
+
+// Where the add-in reads and writes the vault's records: packed on 4 bytes.
+TEST(CHarnock, RecordFieldsLieWhereTheVaultPutsThem)
+{
+    EXPECT_EQ(0u, offsetof(ZemCmd, mlCmdKind));
+    EXPECT_EQ(4u, offsetof(ZemCmd, mlParentWnd));
+    EXPECT_EQ(16u, offsetof(ZemCmd, mpoVault));
+    EXPECT_EQ(24u, offsetof(ZemCmd, mbsButtonText));
+    EXPECT_EQ(36u, offsetof(ZemCmd, mpoExtra));
+    EXPECT_EQ(46u, offsetof(ZemCmd, mhCancel));
+    EXPECT_EQ(2u, sizeof(ZemCmd::mhCancel));
+    EXPECT_EQ(0u, offsetof(AddInInfoRecord, mbsAddInName));
+    EXPECT_EQ(8u, offsetof(AddInInfoRecord, mbsCompany));
+    EXPECT_EQ(16u, offsetof(AddInInfoRecord, mbsDescription));
+    EXPECT_EQ(24u, offsetof(AddInInfoRecord, mlAddInVersion));
+    EXPECT_EQ(28u, offsetof(AddInInfoRecord, mlRequiredVersionMajor));
+}
