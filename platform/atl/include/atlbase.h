@@ -41,8 +41,15 @@ struct _ATL_OBJMAP_ENTRY {
 class CAtlBaseModule {
 public:
     HINSTANCE GetModuleInstance() const { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-    HINSTANCE GetResourceInstance() const { return m_hInstResource != nullptr ? m_hInstResource : GetModuleInstance(); }
-    HINSTANCE SetResourceInstance(HINSTANCE hInst) { return static_cast<HINSTANCE>(InterlockedExchangePointer(reinterpret_cast<void **>(&m_hInstResource), hInst)); }
+    HINSTANCE GetResourceInstance() const
+    {
+        return m_hInstResource != nullptr ? m_hInstResource : GetModuleInstance();
+    }
+    HINSTANCE SetResourceInstance(HINSTANCE hInst)
+    {
+        void *old = InterlockedExchangePointer(reinterpret_cast<void **>(&m_hInstResource), hInst);
+        return static_cast<HINSTANCE>(old);
+    }
 
     HINSTANCE m_hInstResource = nullptr;
     static bool m_bInitFailed;
