@@ -208,4 +208,19 @@ TEST(Blob, InsertMenuInsertsTheChosenPatternAtTheSelection)
     EXPECT_FALSE(page.blob.mbShowMenu(999, nullptr));
 }
 
+TEST(Blob, PatternsJoinTheCallersMenuAfterItsOwnEntries)
+{
+    PatternPage page;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 10, L"Left");
+    page.menuChoice = L"Vault Root Folder Path";
+    EXPECT_TRUE(page.blob.mbShowMenu(IDC_MENU, menu));
+    EXPECT_EQ(L"<VaultPath>", page.blob.moGetText());
+    wchar_t first[32] = {};
+    GetMenuStringW(menu, 0, first, 32, MF_BYPOSITION);
+    EXPECT_STREQ(L"Left", first);
+    EXPECT_EQ(MF_SEPARATOR, GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    DestroyMenu(menu);
+}
+
 } // namespace
