@@ -31,7 +31,18 @@ public:
     }
 };
 
+// Its script resource does not exist.
+class ATL_NO_VTABLE CUnscripted : public CMapped {
+public:
+    DECLARE_REGISTRY_RESOURCEID(399)
+};
+
 BEGIN_OBJECT_MAP(g_objectMap)
+    OBJECT_ENTRY(CLSID_Mapped, CMapped)
+END_OBJECT_MAP()
+
+BEGIN_OBJECT_MAP(g_unscriptedFirstMap)
+    OBJECT_ENTRY(CLSID_AtlTestSolo, CUnscripted)
     OBJECT_ENTRY(CLSID_Mapped, CMapped)
 END_OBJECT_MAP()
 
@@ -98,6 +109,17 @@ TEST_F(ComModuleTest, RegistersThroughTheClassScriptWithTheProgramQuoted)
     ASSERT_EQ(S_OK, _Module.UnregisterServer(FALSE));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\AtlModuleTest"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software"));
+}
+
+TEST_F(ComModuleTest, RegistrationStopsAtTheFirstFailingClass)
+{
+    _Module.Term();
+    ASSERT_EQ(S_OK, _Module.Init(g_unscriptedFirstMap, GetModuleHandleW(nullptr)));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND), _Module.RegisterServer(FALSE));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\AtlModuleTest"));
+    // Only the named class.
+    EXPECT_EQ(S_OK, _Module.RegisterServer(FALSE, &CLSID_Mapped));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kMappedKey));
 }
 
 } // namespace
