@@ -3,6 +3,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 #include "ClientLibraries.h"
 #include "Quibbet.h"
 
@@ -14,7 +15,8 @@ namespace {
 class BoxAnswerer
 {
 public:
-    explicit BoxAnswerer(int nAnswer) : m_nAnswer(nAnswer)
+    // The buttons are pressed in order; the last must end the box.
+    explicit BoxAnswerer(std::vector<int> answers) : m_answers(std::move(answers))
     {
         s_self = this;
         m_hHook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
@@ -53,14 +55,15 @@ private:
                 if (_wcsicmp(cls, L"Button") == 0)
                     self.buttons[GetDlgCtrlID(h)] = textOf(h);
             }
-            PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(self.m_nAnswer, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(hWnd, self.m_nAnswer)));
+            for (int answer : self.m_answers)
+                PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(hWnd, answer)));
             s_self = nullptr;
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
-    int m_nAnswer;
+    std::vector<int> m_answers;
     HHOOK m_hHook;
     static BoxAnswerer *s_self;
 };
@@ -105,7 +108,7 @@ TEST(Quibbet, OkToAllBoxReturnsThePressedButtonsResultId)
     HICON icon = LoadIconW(nullptr, IDI_ERROR);
     ButtonList list{{{L"OK", 1}, {L"OK to All", 101}}, {}};
     for (int answer : {101, 1}) {
-        BoxAnswerer answerer(answer);
+        BoxAnswerer answerer({answer});
         int result = giMessageBox(static_cast<WindowObject *>(nullptr), L"Dispatch",
                                   L"Action: Release\r\nError setting variable", icon, &list, nullptr, nullptr, 1, true,
                                   L"Help", L"\u00A4Help\nDisplay help for this message box.", nullptr, nullptr,
@@ -125,27 +128,45 @@ TEST(Quibbet, EscapeGivesTheFirstButtonUnlessOneIsCancel)
     QuibbetButton okAll[] = {{L"OK", 1}, {L"OK to All", 101}};
     QuibbetButton yesCancel[] = {{L"Yes", IDYES}, {L"Cancel", IDCANCEL}};
     {
-        BoxAnswerer answerer(IDCANCEL);
+        BoxAnswerer answerer({IDCANCEL});
         EXPECT_EQ(1, giMessageBox(nullptr, L"Dispatch", L"text", nullptr, okAll, 2, 1, false, nullptr, nullptr));
         EXPECT_FALSE(answerer.bIcon);
         EXPECT_EQ(0u, answerer.buttons.count(kQuibbetHelpId));
     }
     {
-        BoxAnswerer answerer(IDCANCEL);
+        BoxAnswerer answerer({IDCANCEL});
         EXPECT_EQ(IDCANCEL, giMessageBox(nullptr, L"Dispatch", L"text", nullptr, yesCancel, 2, 1, false, nullptr,
                                          nullptr));
     }
 }
 
-TEST(Quibbet, BoxIsOwnedByTheGivenWindow)
+LRESULT CALLBACK OwnerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    if (msg == WM_HELP) {
+        auto info = reinterpret_cast<const HELPINFO *>(lParam);
+        EXPECT_EQ(kQuibbetHelpId, info->iCtrlId);
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, GetWindowLongPtrW(hWnd, GWLP_USERDATA) + 1);
+        return TRUE;
+    }
+    return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+TEST(Quibbet, HelpButtonAsksTheOwnerForHelp)
+{
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = OwnerProc;
+    cls.lpszClassName = L"QuibbetTestOwner";
+    cls.hInstance = GetModuleHandleW(nullptr);
+    RegisterClassW(&cls);
+    HWND owner = CreateWindowExW(0, cls.lpszClassName, L"owner", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                 cls.hInstance, nullptr);
     WindowObject wnd{owner};
     ButtonList list{{{L"OK", 1}}, {}};
-    BoxAnswerer answerer(1);
+    BoxAnswerer answerer({kQuibbetHelpId, 1});
     EXPECT_EQ(1, giMessageBox(&wnd, L"Dispatch", L"text", nullptr, &list, nullptr, nullptr, 1, false, L"Help",
                               L"Tip", nullptr, nullptr, nullptr, nullptr, 6, nullptr, 0, nullptr));
     EXPECT_EQ(owner, answerer.hOwner);
+    EXPECT_EQ(1, GetWindowLongPtrW(owner, GWLP_USERDATA));
     DestroyWindow(owner);
 }
 
