@@ -191,9 +191,9 @@ TEST(CStdioFile, TextModeWritesCrLfAndReadsLines)
         CStdioFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText);
         file.WriteString(L"first\n");
         file.WriteString(L"\n");
-        file.WriteString(CString(L'y', 300) + L"\nlast");
+        file.WriteString(CString(L'y', 300) + L"\n" + CString(L'z', 128) + L"\nlast");
     }
-    EXPECT_EQ("first\r\n\r\n" + std::string(300, 'y') + "\r\nlast", readBytes(path));
+    EXPECT_EQ("first\r\n\r\n" + std::string(300, 'y') + "\r\n" + std::string(128, 'z') + "\r\nlast", readBytes(path));
 
     CStdioFile file(path, CFile::modeRead | CFile::typeText);
     CString line;
@@ -203,6 +203,8 @@ TEST(CStdioFile, TextModeWritesCrLfAndReadsLines)
     EXPECT_STREQ(L"", line);
     EXPECT_TRUE(file.ReadString(line));
     EXPECT_TRUE(line == CString(L'y', 300));
+    EXPECT_TRUE(file.ReadString(line));
+    EXPECT_TRUE(line == CString(L'z', 128));
     EXPECT_TRUE(file.ReadString(line));
     EXPECT_STREQ(L"last", line);
     EXPECT_FALSE(file.ReadString(line));

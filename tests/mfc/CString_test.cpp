@@ -10,6 +10,9 @@ TEST(CString, FormatFollowsMicrosoftRules)
     EXPECT_STREQ(L"wide|narrow|-12| 3.14|1234567890123|Z|%|0000BEEF", s);
     s.AppendFormat(L"+%ls", L"more");
     EXPECT_STREQ(L"wide|narrow|-12| 3.14|1234567890123|Z|%|0000BEEF+more", s);
+    CString name(L"name");
+    s.Format(L"[%s] [%s]", name, CString(L"temp"));
+    EXPECT_STREQ(L"[name] [temp]", s);
     CString longer;
     longer.Format(L"%s%s", CString(L'x', 3000).GetString(), L"!");
     EXPECT_EQ(3001, longer.GetLength());

@@ -6,6 +6,7 @@
 #include <oleauto.h>
 #include <stdarg.h>
 #include <string>
+#include <type_traits>
 
 HINSTANCE AfxGetResourceHandle();
 
@@ -92,11 +93,24 @@ public:
     CString &TrimRight(wchar_t chTarget);
     CString &TrimRight(const wchar_t *pszTargets);
 
-    // Formatting
-    void Format(const wchar_t *pszFormat, ...);
-    void Format(UINT nFormatID, ...);
+    // Formatting. A CString argument passes as its text, as MFC code expects of Format(L"%s",
+    // str); any other class argument is refused at compile time (convert it to a pointer).
+    template <class... Args> void Format(const wchar_t *pszFormat, const Args &...args)
+    {
+        Empty();
+        AppendFormat(pszFormat, args...);
+    }
+    template <class... Args> void Format(UINT nFormatID, const Args &...args)
+    {
+        CString format;
+        format.LoadString(nFormatID);
+        Format(format.GetString(), args...);
+    }
+    template <class... Args> void AppendFormat(const wchar_t *pszFormat, const Args &...args)
+    {
+        AppendFormatArgs(pszFormat, FormatArg(args)...);
+    }
     void FormatV(const wchar_t *pszFormat, va_list args);
-    void AppendFormat(const wchar_t *pszFormat, ...);
     void AppendFormatV(const wchar_t *pszFormat, va_list args);
 
     // Buffer access: the buffer holds at least nMinBufferLength characters and a terminator;
@@ -119,6 +133,14 @@ public:
     BSTR SetSysString(BSTR *pbstr) const;
 
 private:
+    template <class T> static const T &FormatArg(const T &arg)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "pass a pointer or number to Format");
+        return arg;
+    }
+    static const wchar_t *FormatArg(const CString &str) { return str.GetString(); }
+    void AppendFormatArgs(const wchar_t *pszFormat, ...);
+
     std::wstring m_str;
 };
 

@@ -361,31 +361,13 @@ CString &CString::TrimRight(const wchar_t *pszTargets)
     return *this;
 }
 
-void CString::Format(const wchar_t *pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    FormatV(pszFormat, args);
-    va_end(args);
-}
-
-void CString::Format(UINT nFormatID, ...)
-{
-    CString format;
-    format.LoadString(nFormatID);
-    va_list args;
-    va_start(args, nFormatID);
-    FormatV(format, args);
-    va_end(args);
-}
-
 void CString::FormatV(const wchar_t *pszFormat, va_list args)
 {
     m_str.clear();
     AppendFormatV(pszFormat, args);
 }
 
-void CString::AppendFormat(const wchar_t *pszFormat, ...)
+void CString::AppendFormatArgs(const wchar_t *pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
