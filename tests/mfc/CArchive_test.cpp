@@ -235,3 +235,44 @@ TEST(CArchive, ExceptionMessage)
     EXPECT_TRUE(readOnly.GetErrorMessage(text, 64));
     EXPECT_STREQ(L"Unable to write to actions.acn, it is read-only.", text);
 }
+
+TEST(CArchive, RoundTripThroughAFileOnDisk)
+{
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    CString path = CString(dir) + L"mfc_archive.bin";
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        ar << -3302 << 2;
+        for (int i = 0; i < 2; ++i)
+            ar << CString(L'a' + i, 3000);
+        ar.Close();
+        EXPECT_EQ(8u + 2 * (6 + 6000), file.GetLength());
+    }
+    {
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        EXPECT_STREQ(path, ar.m_strFileName);
+        int marker, count;
+        ar >> marker >> count;
+        EXPECT_EQ(-3302, marker);
+        ASSERT_EQ(2, count);
+        CString s;
+        ar >> s;
+        EXPECT_TRUE(s == CString(L'a', 3000));
+        ar >> s;
+        EXPECT_TRUE(s == CString(L'b', 3000));
+        try {
+            ar >> count;
+            FAIL();
+        } catch (CArchiveException *e) {
+            EXPECT_EQ(CArchiveException::endOfFile, e->m_cause);
+            wchar_t text[256];
+            e->GetErrorMessage(text, 256);
+            EXPECT_STREQ(L"Unexpected file format.", text);
+            e->Delete();
+        }
+    }
+    DeleteFileW(path);
+}
