@@ -170,7 +170,7 @@ TEST(CArchive, LengthsBeyondTheDataFailWithoutAllocating)
               }));
 }
 
-TEST(CArchive, WritesGoToTheFileInBufferSizedPieces)
+TEST(CArchive, WritesGoToTheFileInBufferSizedChunks)
 {
     MemoryFile file;
     CArchive ar(&file, CArchive::store);

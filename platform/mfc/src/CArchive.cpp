@@ -1,11 +1,12 @@
 #include <afx.h>
 
+#include <algorithm>
 #include <string.h>
 
 namespace {
 
 const UINT nBufSizeMin = 128;
-// Long strings are read in pieces of this many bytes, so that a damaged length costs no more
+// Long strings are read in chunks of this many bytes, so that a damaged length costs no more
 // memory than the data actually present.
 const UINT nStringChunk = 64 * 1024;
 

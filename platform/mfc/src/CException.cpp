@@ -1,5 +1,6 @@
 #include <afx.h>
 
+#include <algorithm>
 #include <wchar.h>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
