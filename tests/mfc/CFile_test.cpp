@@ -245,3 +245,25 @@ TEST(CStdioFile, OpenFailure)
     EXPECT_EQ(CFileException::fileNotFound, error.m_cause);
     EXPECT_EQ(nullptr, file.m_pStream);
 }
+
+TEST(CStdioFile, TextConvertsThroughTheRunTimeLocale)
+{
+    TempPath path(L"mfc_stdio_locale.txt");
+    int cause = -1;
+    {
+        CStdioFile file(path, CFile::modeCreate | CFile::modeWrite);
+        file.WriteString(L"caf\u00e9\n");
+        try {
+            file.WriteString(L"\u20ac\n");  // no narrow form in the run-time's "C" locale
+        } catch (CFileException *e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+    }
+    EXPECT_EQ(CFileException::diskFull, cause);
+    EXPECT_EQ("caf\xE9\r\n", readBytes(path));
+    CStdioFile file(path, CFile::modeRead);
+    CString line;
+    EXPECT_TRUE(file.ReadString(line));
+    EXPECT_STREQ(L"caf\u00e9", line);
+}
