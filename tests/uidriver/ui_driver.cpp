@@ -10,6 +10,7 @@ thread_local UiDriver *t_driver = nullptr;
 constexpr int MessageBoxTextId = 0xFFFF;
 constexpr int FileNameComboId = 0x47C;  // cmb13 of the explorer-style file dialog
 constexpr int FileNameEditId = 0x480;   // edt1
+constexpr UINT ScriptGraceMs = 1000;
 
 std::string Utf8(const std::wstring &text)
 {
@@ -113,6 +114,8 @@ UiDriver::~UiDriver()
 {
     if (m_hook)
         UnhookWindowsHookEx(m_hook);
+    for (const auto &closing : m_closing)
+        KillTimer(nullptr, closing.first);
     t_driver = nullptr;
     for (const Expectation &e : m_expected)
         ADD_FAILURE() << "an expected " << Utf8(NameOf(e.kind))
@@ -227,10 +230,23 @@ void UiDriver::AnswerDialog(HWND hwnd, const Expectation &e)
 {
     DialogScript script(hwnd);
     e.script(script);
+    // What the script posted (keys, commands) may end the dialog once its loop runs again.
     if (script.IsOpen()) {
-        ADD_FAILURE() << "the script left the dialog \""
-                      << Utf8(TextOf(hwnd).c_str())
-                      << "\" open; cancelled";
+        UINT_PTR timer = SetTimer(nullptr, 0, ScriptGraceMs, CheckClosed);
+        m_closing[timer] = hwnd;
+    }
+}
+
+void CALLBACK UiDriver::CheckClosed(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    UiDriver *self = t_driver;
+    if (!self)
+        return;
+    HWND hwnd = self->m_closing[timer];
+    self->m_closing.erase(timer);
+    if (DialogScript(hwnd).IsOpen()) {
+        ADD_FAILURE() << "the script left the dialog \"" << Utf8(TextOf(hwnd)) << "\" open; cancelled";
         Dismiss(hwnd, Kind::Dialog);
     }
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
     UiDriver(const UiDriver &) = delete;
     UiDriver &operator=(const UiDriver &) = delete;
 
-    // The next window is a dialog: the script runs inside its modal loop and must end it.
+    // The next window is a dialog: the script runs inside its modal loop and must end it, at the
+    // latest by what it posted, within a second after it returns.
     void OnDialog(Script script);
     // The next window is a message box: recorded, then answered with this button id.
     void OnMessageBox(int answer);
@@ -56,6 +58,7 @@ private:
 
     static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
     static void CALLBACK AnswerPending(HWND, UINT, UINT_PTR timer, DWORD);
+    static void CALLBACK CheckClosed(HWND, UINT, UINT_PTR timer, DWORD);
     void Answer(HWND hwnd);
     static Kind KindOf(HWND hwnd);
     static const wchar_t *NameOf(Kind kind);
@@ -68,5 +71,6 @@ private:
     HHOOK m_hook = nullptr;
     std::deque<Expectation> m_expected;
     std::deque<HWND> m_pending;
+    std::map<UINT_PTR, HWND> m_closing;  // dialogs whose script ended: checked again after a while
     std::vector<MessageBoxSeen> m_messageBoxes;
 };
