@@ -45,8 +45,9 @@ protected:
         CComPtr<IUnknown> object;
         EXPECT_EQ(S_OK, mVault->OpenUtility(kind, &object));
         CComPtr<Itf> utility;
-        if (object)
+        if (object) {
             EXPECT_EQ(S_OK, object->QueryInterface(&utility));
+        }
         return utility;
     }
     SAFEARRAY *Pairs(std::initializer_list<VaultIdPairRecord> pairs)
