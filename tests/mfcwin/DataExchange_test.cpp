@@ -136,3 +136,27 @@ TEST(DataExchange, RadioGroupWithNoneChecked)
     EXPECT_EQ(IDOK, dlg.DoModal());
     EXPECT_EQ(-1, mode);
 }
+
+// A control the dialog does not have is a fault of the program: MFC reports the exception and the
+// exchange fails.
+TEST(DataExchange, MissingControlIsReported)
+{
+    UiDriver ui;
+    CString text;
+    CNumberDlg dlg([&](CDataExchange *pDX) {
+        if (pDX->m_bSaveAndValidate)
+            DDX_Text(pDX, 9999, text);
+    });
+    bool stayedOpen = false;
+    ui.OnDialog([&](DialogScript &d) {
+        d.Click(IDOK);
+        stayedOpen = d.IsOpen();
+        d.Click(IDCANCEL);
+    });
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"An unsupported operation was attempted.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), ui.MessageBoxes()[0].icon);
+}

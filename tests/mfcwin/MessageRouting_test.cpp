@@ -116,6 +116,8 @@ protected:
     }
     afx_msg LRESULT OnPing(WPARAM wParam, LPARAM lParam)
     {
+        if (wParam == 99)
+            AfxThrowFileException(CFileException::fileNotFound, ERROR_FILE_NOT_FOUND, L"C:\\missing.acn");
         m_events.push_back(L"ping " + std::to_wstring(wParam) + L" " + std::to_wstring(lParam));
         return 41;
     }
@@ -141,21 +143,27 @@ TEST(MessageRouting, ReachesEveryKindOfHandler)
     UiDriver ui;
     CRoutingDlg dlg;
     ASSERT_TRUE(dlg.InitModalIndirect(dialogTemplate.Get()));
-    LRESULT ping = 0, registeredPing = 0;
+    LRESULT ping = 0, registeredPing = 0, failedPing = -1;
     ui.OnDialog([&](DialogScript &d) {
         EXPECT_EQ(L"Routing", d.Caption());
         EXPECT_EQ(1000, d.ListRowCount(IDC_LIST));
         EXPECT_EQ(L"row 417", d.ListCell(IDC_LIST, 417, 0));
         ping = SendMessageW(d.Window(), WM_APP_PING, 3, 4);
         registeredPing = SendMessageW(d.Window(), WM_REGISTERED_PING, 5, 0);
+        failedPing = SendMessageW(d.Window(), WM_APP_PING, 99, 0);
         // A key for the list: the dialog sees it first and starts a timer that ends it.
         PostMessageW(d.Item(IDC_LIST), WM_KEYDOWN, VK_F5, 1);
     });
+    ui.OnMessageBox(IDOK);  // the handler's exception, reported by the window procedure
 
     EXPECT_EQ(IDOK, dlg.DoModal());
 
     EXPECT_EQ(41, ping);
     EXPECT_EQ(42, registeredPing);
+    EXPECT_EQ(0, failedPing);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(static_cast<UINT>(MB_ICONHAND), ui.MessageBoxes()[0].icon);
+    EXPECT_EQ(L"C:\\missing.acn was not found.", ui.MessageBoxes()[0].text);
     EXPECT_EQ((std::vector<std::wstring>{L"ping 3 4", L"registered ping 5", L"F5 before translation", L"timer 7"}),
               dlg.m_events);
     ASSERT_FALSE(dlg.m_list.m_asked.empty());

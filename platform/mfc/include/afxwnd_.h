@@ -221,6 +221,7 @@ protected:
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+LRESULT AfxProcessWndProcException(CException *e, const MSG *pMsg);
 // The window that the next window created on this thread is attached to, before its first message.
 void AfxHookWindowCreate(CWnd *pWnd);
 BOOL AfxUnhookWindowCreate();

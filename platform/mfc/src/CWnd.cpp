@@ -67,6 +67,16 @@ LRESULT CALLBACK CbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(state.hHookCbt, code, wParam, lParam);
 }
 
+// What CException::ReportError shows: the exception's own text, else MFC's internal failure.
+void ReportException(CException *e, UINT nType)
+{
+    wchar_t szMessage[512];
+    if (e->GetErrorMessage(szMessage, ARRAYSIZE(szMessage)))
+        AfxMessageBox(szMessage, nType);
+    else
+        AfxMessageBox(AFX_IDP_INTERNAL_FAILURE, nType);
+}
+
 BOOL IsIdleMessage(const MSG &msg)
 {
     static thread_local POINT lastMouse = {-1, -1};
@@ -145,9 +155,29 @@ LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
     state.lastSentMsg.message = nMsg;
     state.lastSentMsg.wParam = wParam;
     state.lastSentMsg.lParam = lParam;
-    LRESULT lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+    LRESULT lResult;
+    try {
+        lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+    } catch (CException *e) {
+        lResult = AfxProcessWndProcException(e, &state.lastSentMsg);
+    }
     state.lastSentMsg = oldState;
     return lResult;
+}
+
+// An MFC exception must not unwind through the system's frames: it ends at the window procedure.
+// The user learns of it (unless it is a CUserException, reported already); a window that fails
+// in WM_CREATE is not created, a failed WM_PAINT leaves the window validated.
+LRESULT AfxProcessWndProcException(CException *e, const MSG *pMsg)
+{
+    if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
+        ReportException(e, MB_ICONSTOP);
+    e->Delete();
+    if (pMsg->message == WM_CREATE)
+        return -1;
+    if (pMsg->message == WM_PAINT)
+        ::ValidateRect(pMsg->hwnd, nullptr);
+    return 0;
 }
 
 BOOL AfxPumpMessage()
@@ -447,8 +477,8 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     } catch (CUserException *e) {
         e->Delete();  // the user was told already
     } catch (CException *e) {
+        ReportException(e, MB_ICONEXCLAMATION);  // a failure of the program, not of the input
         e->Delete();
-        AfxMessageBox(AFX_IDP_INTERNAL_FAILURE, MB_ICONEXCLAMATION);
     }
     lockout = hWndOldLockout;
     return bOK;
