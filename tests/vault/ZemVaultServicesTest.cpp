@@ -348,3 +348,23 @@ TEST_F(VaultServices, DemoVaultIsCreatedAndReopenedIntact)
 }
 
 } // namespace
+
+namespace {
+
+// Late-bound clients reach the vault through IDispatch and the registered type library.
+TEST_F(VaultServices, OperationsAreReachableByName)
+{
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(S_OK, mVault->QueryInterface(&dispatch));
+    LPOLESTR name = const_cast<LPOLESTR>(L"QueryRootPath");
+    DISPID id = 0;
+    ASSERT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id));
+    DISPPARAMS none = {};
+    CComVariant result;
+    ASSERT_EQ(S_OK, dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
+                                     &result, nullptr, nullptr));
+    EXPECT_EQ(VT_BSTR, result.vt);
+    EXPECT_STREQ(mRoot.c_str(), result.bstrVal);
+}
+
+} // namespace
