@@ -361,9 +361,9 @@ CString VarHandler::moReuseSerialNumber(const CString &sReference)
     return moGetNextSerialNumber(sReference);
 }
 
-CString VarHandler::moGetLoggedInUserName()
+CString VarHandler::moGetLoggedInUserName(IZemVault5 *pVault)
 {
-    CComQIPtr<IZemUserManager> pUsers(mRun.mpVault);
+    CComQIPtr<IZemUserManager> pUsers(pVault);
     CComPtr<IZemUser> pUser;
     CComBSTR bsName;
     if (!pUsers || FAILED(pUsers->LoggedInUser(&pUser)) || !pUser || FAILED(pUser->PrincipalName(&bsName)))
@@ -378,7 +378,7 @@ CString VarHandler::moGetStandardValue(int iType)
     switch (iType) {
     case Variable::e_Configuration: return mRun.msCurrentConfig;
     case Variable::e_FileName: return mRun.mNamePos ? mRun.mpNames->GetAt(mRun.mNamePos) : CString(gszNotAvailable);
-    case Variable::e_LoggedInUser: return moGetLoggedInUserName();
+    case Variable::e_LoggedInUser: return moGetLoggedInUserName(pVault);
     case Variable::e_VaultName:
         return pVault && SUCCEEDED(pVault->QueryVaultName(&bsText)) ? goFromBstr(bsText) : CString();
     case Variable::e_RootPath:

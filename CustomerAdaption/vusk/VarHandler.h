@@ -34,6 +34,8 @@ public:
     CString moGetNextSerialNumber(const CString &sReference);
     CString moReuseSerialNumber(const CString &sReference);
     ATL::CComPtr<IZemFile> moGetFileById(long lFileId);
+    // The logged-in user's name through the vault's user manager; "N/A" on any failure.
+    static CString moGetLoggedInUserName(IZemVault5 *pVault);
 
 private:
     CString moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth);
@@ -45,7 +47,6 @@ private:
     CString moGetStandardValue(int iType);
     ATL::CComPtr<IZemFile> moGetCurrentFile();
     ATL::CComPtr<IZemFolder> moGetFolder(long lFolderId);
-    CString moGetLoggedInUserName();
 
     ActionData &mRun;
     ATL::CComPtr<IZemFile> mpCachedFile;
