@@ -37,7 +37,7 @@ FARPROC WINAPI DelayLoadHook(unsigned notification, PDelayLoadInfo info)
     if (!library)
         return nullptr;
 
-    CString path = SettingsLight().moGetPath(5) + library;
+    CString path = SettingsLight().moGetPath(e_installationFolder5) + library;
     // Without an installation folder the path would be a bare name again.
     bool relative = PathIsRelativeW(path);
     HMODULE module = relative ? nullptr : LoadLibraryW(path);
