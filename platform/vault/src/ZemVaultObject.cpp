@@ -594,14 +594,7 @@ STDMETHODIMP CZemVault::LoggedInUser(IZemUser **ppoUser)
 
 STDMETHODIMP CZemVault::FirstUserPosition(IZemPosition **ppoPos)
 {
-    return Call(L"FirstUserPosition", [&] {
-        return MakeWalk(mSession, WalkKind::Users, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
-            for (const auto &[id, p] : state.principals)
-                if (p.group == false)
-                    ids.push_back(id);
-            return S_OK;
-        });
-    });
+    return WalkPrincipals(L"FirstUserPosition", false, ppoPos);
 }
 
 STDMETHODIMP CZemVault::NextUser(IZemPosition *poPos, IZemUser **ppoUser)
@@ -613,20 +606,26 @@ STDMETHODIMP CZemVault::NextUser(IZemPosition *poPos, IZemUser **ppoUser)
 
 STDMETHODIMP CZemVault::FirstGroupPosition(IZemPosition **ppoPos)
 {
-    return Call(L"FirstGroupPosition", [&] {
-        return MakeWalk(mSession, WalkKind::Groups, ppoPos, [](const VaultState &state, std::vector<long> &ids) {
-            for (const auto &[id, p] : state.principals)
-                if (p.group == true)
-                    ids.push_back(id);
-            return S_OK;
-        });
-    });
+    return WalkPrincipals(L"FirstGroupPosition", true, ppoPos);
 }
 
 STDMETHODIMP CZemVault::NextGroup(IZemPosition *poPos, IZemGroup **ppoGroup)
 {
     return Call(L"NextGroup", [&] {
         return TakeNext(poPos, WalkKind::Groups, ppoGroup, [&](long id, IZemGroup **out) { return CZemGroup::Make(mSession, id, out); });
+    });
+}
+
+HRESULT CZemVault::WalkPrincipals(const wchar_t *operation, bool groups, IZemPosition **ppoPos)
+{
+    return Call(operation, [&] {
+        return MakeWalk(mSession, groups ? WalkKind::Groups : WalkKind::Users, ppoPos,
+                        [&](const VaultState &state, std::vector<long> &ids) {
+                            for (const auto &[id, p] : state.principals)
+                                if (p.group == groups)
+                                    ids.push_back(id);
+                            return S_OK;
+                        });
     });
 }
 

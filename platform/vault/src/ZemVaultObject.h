@@ -110,6 +110,7 @@ private:
     template <class F>
     HRESULT Administer(const wchar_t *operation, F &&body);
     HRESULT CreatePrincipal(const wchar_t *operation, BSTR bsName, bool group, long *plId);
+    HRESULT WalkPrincipals(const wchar_t *operation, bool groups, IZemPosition **ppoPos);
 
     long mDialogWnd = 0;
     long mDialogParentWnd = 0;
