@@ -12,8 +12,8 @@ constexpr long kAddInVersion = 33020135;
 constexpr long kRequiredVaultVersion = 33;
 
 // The order in which the hooks are registered with the vault.
-const e_taskHook kRegisteredHooks[] = {e_hookSetupPages, e_hookSetupButton, e_hookInstanceFiles,
-                                       e_hookLaunch, e_hookLaunchButton, e_hookExecute};
+const VaultCommandKind kRegisteredHooks[] = {VaultCmd_TaskSetup,  VaultCmd_TaskSetupButton, VaultCmd_TaskDetails,
+                                             VaultCmd_TaskLaunch, VaultCmd_TaskLaunchButton, VaultCmd_TaskRun};
 
 CString formatDescription()
 {
@@ -38,7 +38,7 @@ STDMETHODIMP CHarnock::DescribeAddIn(AddInInfoRecord *info, IDispatch * /*vault*
         info->mbsDescription = description.Detach();
         info->mlAddInVersion = kAddInVersion;
         info->mlRequiredVersionMajor = kRequiredVaultVersion;
-        for (e_taskHook hook : kRegisteredHooks)
+        for (VaultCommandKind hook : kRegisteredHooks)
             registration->RegisterHook(hook, 0);
         return S_OK;
     });
@@ -63,17 +63,17 @@ HRESULT CHarnock::mlDispatchHook(IZemVault5 *vault, ZemCmd *command, SAFEARRAY *
 {
     switch (command->mlCmdKind)
     {
-    case e_hookSetupPages:
+    case VaultCmd_TaskSetup:
         return OnCreateSetupPages(vault, command);
-    case e_hookSetupButton:
+    case VaultCmd_TaskSetupButton:
         return OnSaveSetupPages(vault, command);
-    case e_hookInstanceFiles:
+    case VaultCmd_TaskDetails:
         return OnShowInstanceFiles(vault, command);
-    case e_hookExecute:
+    case VaultCmd_TaskRun:
         return OnExecuteTask(vault, command, items);
-    case e_hookLaunch:
+    case VaultCmd_TaskLaunch:
         return OnPrepareLaunch(vault, command, items);
-    case e_hookLaunchButton:
+    case VaultCmd_TaskLaunchButton:
         return OnSaveLaunchPage(vault, command);
     default:
         return S_OK;

@@ -6,17 +6,6 @@
 #include <Harnock.h>
 #include <ZemVault.h>
 
-// The task events that the add-in registers and handles.
-enum e_taskHook : long
-{
-    e_hookSetupPages = 40,    // the task's set-up dialog opens
-    e_hookSetupButton = 41,   // a button of the set-up dialog was pressed
-    e_hookInstanceFiles = 42, // the details of a task instance are shown
-    e_hookExecute = 43,       // a task instance runs on the task host
-    e_hookLaunch = 44,        // a user launches the task on selected items
-    e_hookLaunchButton = 45,  // a button of the launch page was pressed
-};
-
 class ATL_NO_VTABLE CHarnock : public ATL::IDispatchImpl<IHarnock, &IID_IHarnock, &LIBID_HarnockLib, 1, 0>,
                                public IZemAddIn5,
                                public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
