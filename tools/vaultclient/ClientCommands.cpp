@@ -1,0 +1,192 @@
+#include "ClientCommands.h"
+#include "AddInList.h"
+#include "VaultClient.h"
+#include <memory>
+
+namespace {
+
+const wchar_t Usage[] =
+    L"usage: vaultclient <command> ...\n"
+    L"  register                          register ZemVault.dll and the add-ins beside the program\n"
+    L"  create-demo <folder> [name]       make the demo vault in a folder\n"
+    L"  addins <folder>                   list the add-ins and what they registered\n"
+    L"  menu <folder> <command id> <paths...>\n"
+    L"  checkout|checkin|undo <folder> <paths...>\n"
+    L"  state <folder> <path> <transition>\n"
+    L"  task setup <folder> <task>\n"
+    L"  task launch <folder> <task> <paths...>\n"
+    L"  task run|details <folder> <instance id>\n"
+    L"  demo <folder>                     a short scripted demo";
+
+int ExitCode(HRESULT hr)
+{
+    return FAILED(hr) ? 1 : 0;
+}
+
+std::unique_ptr<VaultClient> OpenClient(const std::wstring &folder, const ClientOutput &out)
+{
+    ATL::CComPtr<IZemVaultEx> vault;
+    HRESULT hr = OpenVaultFolder(folder, vault);
+    if (FAILED(hr)) {
+        out.Line(L"Cannot open the vault in " + VaultFolderPath(folder) + L": " + ClientOutput::Result(hr));
+        if (hr == E_FVC_VAULT_DOESNT_EXIST)
+            out.Line(L"Make one with: vaultclient create-demo " + folder);
+        return nullptr;
+    }
+    ATL::CComPtr<IDispatch> dispatch;
+    vault->QueryInterface(&dispatch);
+    return std::make_unique<VaultClient>(vault, LoadAddIns(dispatch, RegisteredAddInClasses()), out);
+}
+
+void ListAddIns(const VaultClient &client, const ClientOutput &out)
+{
+    if (client.AddIns().empty())
+        out.Line(L"No add-ins are registered (vaultclient register).");
+    for (const LoadedAddIn &addIn : client.AddIns()) {
+        if (!addIn.addIn) {
+            out.Line(L"Add-in " + TextOfGuid(addIn.classId) + L": not loaded: " + ClientOutput::Result(addIn.loadResult));
+            continue;
+        }
+        out.Line(L"Add-in \"" + addIn.name + L"\" " + TextOfGuid(addIn.classId));
+        out.Line(L"  company: " + addIn.company);
+        out.Line(L"  version: " + std::to_wstring(addIn.version) + L", needs vault " + std::to_wstring(addIn.requiredMajor));
+        for (const RegisteredMenuCommand &command : addIn.menuCommands)
+            out.Line(L"  menu command " + std::to_wstring(command.id) + L": \"" + command.menuText + L"\" flags "
+                     + Hex(command.flags));
+        std::wstring hooks;
+        for (const RegisteredHook &hook : addIn.hooks)
+            hooks += L" " + std::to_wstring(hook.kind);
+        out.Line(L"  hooks:" + (hooks.empty() ? std::wstring(L" none") : hooks));
+    }
+}
+
+HRESULT CreateDemo(const std::wstring &folder, const std::wstring &name, const ClientOutput &out)
+{
+    HRESULT hr = CreateDemoVaultFolder(folder, name);
+    if (hr == S_FALSE)
+        out.Line(L"The vault \"" + KnownVaultName(folder) + L"\" is already in " + VaultFolderPath(folder) + L": reopened as it is");
+    else if (SUCCEEDED(hr))
+        out.Line(L"Demo vault made in " + VaultFolderPath(folder));
+    else
+        out.Line(L"Cannot make the demo vault in " + VaultFolderPath(folder) + L": " + ClientOutput::Result(hr));
+    return hr;
+}
+
+std::vector<std::wstring> Rest(const std::vector<std::wstring> &args, size_t from)
+{
+    return from < args.size() ? std::vector<std::wstring>(args.begin() + from, args.end()) : std::vector<std::wstring>();
+}
+
+void Step(const ClientOutput &out, const std::wstring &title)
+{
+    out.Line(L"");
+    out.Line(L"== " + title);
+}
+
+HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
+{
+    Step(out, L"Registering ZemVault.dll and the add-ins");
+    RegisterClientServers(out);
+    Step(out, L"The demo vault");
+    HRESULT hr = CreateDemo(folder, std::wstring(), out);
+    if (FAILED(hr))
+        return hr;
+    std::unique_ptr<VaultClient> client = OpenClient(folder, out);
+    if (!client)
+        return E_FAIL;
+    Step(out, L"The add-ins and what they registered");
+    ListAddIns(*client, out);
+    std::wstring root = VaultFolderPath(folder);
+    std::vector<std::wstring> files = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Drawings\\gearbox.kdxdrw"};
+    Step(out, L"A menu command of an add-in on two files");
+    bool ran = false;
+    for (const LoadedAddIn &addIn : client->AddIns())
+        for (const RegisteredMenuCommand &command : addIn.menuCommands)
+            if (!ran && command.id != 100) {
+                out.Line(L"Running \"" + command.menuText + L"\" of " + addIn.name);
+                client->RunMenuCommand(command.id, files);
+                ran = true;
+            }
+    if (!ran)
+        out.Line(L"No add-in registered a menu command with actions yet (dispatch registers one per stored menu action).");
+    Step(out, L"Check-out and check-in: the add-ins' hooks fire");
+    client->CheckOut({files.front()});
+    client->CheckIn({files.front()}, L"Checked in by the demo");
+    Step(out, L"A task: set-up, launch and run");
+    std::wstring instance;
+    if (SUCCEEDED(client->SetUpTask(L"Demo convert task")) && SUCCEEDED(client->LaunchTask(L"Demo convert task", files, instance)))
+        client->RunTask(instance);
+    else
+        out.Line(L"The task add-in does not carry out set-up and launch yet (its hooks answer the codes above).");
+    Step(out, L"Done");
+    return S_OK;
+}
+
+HRESULT RunTaskCommand(const std::vector<std::wstring> &args, const ClientOutput &out)
+{
+    if (args.size() < 4)
+        return E_INVALIDARG;
+    std::unique_ptr<VaultClient> client = OpenClient(args[2], out);
+    if (!client)
+        return E_FAIL;
+    const std::wstring &action = args[1];
+    if (action == L"setup")
+        return client->SetUpTask(args[3]);
+    if (action == L"launch") {
+        std::wstring instance;
+        return client->LaunchTask(args[3], Rest(args, 4), instance);
+    }
+    if (action == L"run")
+        return client->RunTask(args[3]);
+    if (action == L"details")
+        return client->ShowTaskDetails(args[3]);
+    return E_INVALIDARG;
+}
+
+HRESULT RunFileCommand(const std::vector<std::wstring> &args, const ClientOutput &out)
+{
+    std::unique_ptr<VaultClient> client = OpenClient(args[1], out);
+    if (!client)
+        return E_FAIL;
+    const std::wstring &command = args[0];
+    if (command == L"addins") {
+        ListAddIns(*client, out);
+        return S_OK;
+    }
+    if (command == L"menu" && args.size() >= 3)
+        return client->RunMenuCommand(_wtol(args[2].c_str()), Rest(args, 3));
+    if (command == L"checkout")
+        return client->CheckOut(Rest(args, 2));
+    if (command == L"checkin")
+        return client->CheckIn(Rest(args, 2), L"Checked in by vaultclient");
+    if (command == L"undo")
+        return client->UndoCheckOut(Rest(args, 2));
+    if (command == L"state" && args.size() == 4)
+        return client->ChangeState(args[2], args[3]);
+    return E_INVALIDARG;
+}
+
+} // namespace
+
+int RunClientCommand(const std::vector<std::wstring> &args, const ClientOutput &out)
+{
+    const std::wstring command = args.empty() ? std::wstring() : args[0];
+    const size_t count = args.size();
+    HRESULT hr;
+    if (command == L"register" && count == 1)
+        hr = RegisterClientServers(out);
+    else if (command == L"create-demo" && (count == 2 || count == 3))
+        hr = CreateDemo(args[1], count == 3 ? args[2] : std::wstring(), out);
+    else if (command == L"demo" && count == 2)
+        hr = RunDemo(args[1], out);
+    else if (command == L"task" && count >= 4 && (args[1] == L"setup" || args[1] == L"launch" || args[1] == L"run" || args[1] == L"details"))
+        hr = RunTaskCommand(args, out);
+    else if ((command == L"addins" && count == 2) || (command == L"menu" && count >= 3) || (command == L"state" && count == 4)
+             || ((command == L"checkout" || command == L"checkin" || command == L"undo") && count >= 3))
+        hr = RunFileCommand(args, out);
+    else {
+        out.Line(Usage);
+        return 2;
+    }
+    return ExitCode(hr);
+}

@@ -1,0 +1,3 @@
+#include "ClientModule.h"
+
+CVaultClientModule _AtlModule;

@@ -1,0 +1,414 @@
+#include "VaultClient.h"
+#include <iterator>
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
+
+namespace {
+
+struct HookText
+{
+    long kind;
+    const wchar_t *name;
+};
+
+const HookText HookNames[] = {
+    {VaultCmd_Menu, L"menu command"},
+    {VaultCmd_BeforeCheckOut, L"before check-out"},
+    {VaultCmd_AfterCheckOut, L"after check-out"},
+    {VaultCmd_BeforeCheckIn, L"before check-in"},
+    {VaultCmd_AfterCheckIn, L"after check-in"},
+    {VaultCmd_BeforeUndoCheckOut, L"before undo check-out"},
+    {VaultCmd_AfterUndoCheckOut, L"after undo check-out"},
+    {VaultCmd_BeforeStateChange, L"before state change"},
+    {VaultCmd_AfterStateChange, L"after state change"},
+    {VaultCmd_BeforeAdd, L"before add"},
+    {VaultCmd_AfterAdd, L"after add"},
+    {VaultCmd_BeforeAddPath, L"before add (by path)"},
+    {VaultCmd_AfterAddPath, L"after add (by path)"},
+    {VaultCmd_TaskSetup, L"task set-up"},
+    {VaultCmd_TaskSetupButton, L"task set-up button"},
+    {VaultCmd_TaskDetails, L"task details"},
+    {VaultCmd_TaskRun, L"task run"},
+    {VaultCmd_TaskLaunch, L"task launch"},
+    {VaultCmd_TaskLaunchButton, L"task launch button"},
+};
+
+std::wstring TextOf(const CComBSTR &text)
+{
+    return text.m_str ? std::wstring(text.m_str, text.Length()) : std::wstring();
+}
+
+// The transition of the file's workflow that leaves its state under this name; 0 when none.
+HRESULT FindTransition(IZemVaultEx *vault, IZemFile *file, const std::wstring &name, long &transitionId, long &targetState)
+{
+    transitionId = targetState = 0;
+    long state = 0;
+    HRESULT hr = file->CurrentStateId(&state);
+    CComPtr<IZemWorkflowManager> workflows;
+    if (SUCCEEDED(hr))
+        hr = vault->QueryInterface(&workflows);
+    CComPtr<IZemPosition> workflowPos;
+    if (SUCCEEDED(hr))
+        hr = workflows->FirstWorkflowPosition(&workflowPos);
+    while (SUCCEEDED(hr) && !transitionId && workflowPos->PositionIsNull(nullptr) == S_FALSE) {
+        CComPtr<IZemWorkflow> workflow;
+        CComPtr<IZemPosition> pos;
+        hr = workflows->NextWorkflow(workflowPos, &workflow);
+        if (SUCCEEDED(hr))
+            hr = workflow->FirstTransitionPosition(&pos);
+        while (SUCCEEDED(hr) && !transitionId && pos->PositionIsNull(nullptr) == S_FALSE) {
+            CComPtr<IZemTransition> transition;
+            CComBSTR transitionName;
+            long from = 0;
+            hr = workflow->NextTransition(pos, &transition);
+            if (SUCCEEDED(hr))
+                hr = transition->TransitionName(&transitionName);
+            if (SUCCEEDED(hr))
+                hr = transition->TransitionSourceStateId(&from);
+            if (SUCCEEDED(hr) && from == state && TextOf(transitionName) == name) {
+                hr = transition->TransitionTargetStateId(&targetState);
+                if (SUCCEEDED(hr))
+                    hr = transition->TransitionId(&transitionId);
+            }
+        }
+    }
+    return hr;
+}
+
+} // namespace
+
+std::wstring HookName(long kind)
+{
+    for (const HookText &hook : HookNames)
+        if (hook.kind == kind)
+            return hook.name;
+    return L"command kind " + std::to_wstring(kind);
+}
+
+struct VaultClient::FileOperation
+{
+    long before;
+    long after;
+    const wchar_t *done;
+    std::function<HRESULT(VaultItem &)> act;
+};
+
+VaultClient::VaultClient(IZemVaultEx *vault, std::vector<LoadedAddIn> addIns, ClientOutput out)
+    : mVault(vault), mAddIns(std::move(addIns)), mOut(std::move(out))
+{
+    mVault->QueryInterface(&mVaultDispatch);
+    mWindow = CreateWindowExW(0, L"STATIC", L"Vault client", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+}
+
+VaultClient::~VaultClient()
+{
+    // The add-ins go before the window their pages hang on.
+    mAddIns.clear();
+    if (mWindow)
+        DestroyWindow(mWindow);
+}
+
+HRESULT VaultClient::ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items)
+{
+    for (const std::wstring &given : paths) {
+        std::wstring path = VaultFolderPath(given);
+        VaultItem entry;
+        entry.item.path = path;
+        CComPtr<IZemFolder> folder;
+        HRESULT hr = mVault->LookUpFileByPath(CComBSTR(path.c_str()), &folder, &entry.file);
+        if (hr == S_OK) {
+            hr = entry.file->FileId(&entry.item.objectId);
+            if (SUCCEEDED(hr))
+                hr = folder->FolderId(&entry.item.folderId);
+            if (SUCCEEDED(hr))
+                hr = entry.file->CurrentVersion(&entry.item.version);
+            entry.item.extraId = entry.item.folderId;
+        } else if (hr == S_FALSE && foldersToo) {
+            hr = mVault->LookUpFolderByPath(CComBSTR(path.c_str()), &folder);
+            if (hr == S_OK) {
+                hr = folder->FolderId(&entry.item.folderId);
+                entry.item.kind = 2;
+            }
+        }
+        if (hr == S_FALSE) {
+            mOut.Line(L"Not in the vault: " + path);
+            return E_INVALIDARG;
+        }
+        if (FAILED(hr)) {
+            mOut.Line(L"Cannot look up " + path + L": " + ClientOutput::Result(hr));
+            return hr;
+        }
+        items.push_back(std::move(entry));
+    }
+    return S_OK;
+}
+
+HRESULT VaultClient::Send(LoadedAddIn &addIn, VaultCommand &command, const std::vector<CommandItem> &items)
+{
+    CommandItems array;
+    HRESULT hr = array.Create(items);
+    if (SUCCEEDED(hr))
+        hr = addIn.addIn->HandleVaultCommand(command.Record(), array.Put());
+    std::wstring line = L"  " + addIn.name + L" <- " + HookName(command.Record()->mlCmdKind) + L": " + ClientOutput::Result(hr);
+    if (command.Cancelled())
+        line += L", cancel set";
+    if (command.Record()->mlRefreshFlags)
+        line += L", refresh " + std::to_wstring(command.Record()->mlRefreshFlags);
+    mOut.Line(line);
+    return hr;
+}
+
+bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
+{
+    std::vector<CommandItem> entries;
+    for (const VaultItem &item : items)
+        entries.push_back(item.item);
+    bool cancelled = false;
+    for (LoadedAddIn &addIn : mAddIns) {
+        if (!addIn.WantsHook(kind))
+            continue;
+        VaultCommand command(kind, mVaultDispatch, entries.empty() ? 0 : entries.front().folderId, 0);
+        command.SetParentWindow(mWindow);
+        Send(addIn, command, entries);
+        // Only a before-event can stop the operation.
+        if (kind % 2 == 1 && command.Cancelled()) {
+            mOut.Line(L"  " + addIn.name + L" cancelled the operation");
+            cancelled = true;
+        }
+    }
+    return cancelled;
+}
+
+HRESULT VaultClient::RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items)
+{
+    if (FireHook(operation.before, items))
+        return E_ABORT;
+    for (VaultItem &item : items) {
+        HRESULT hr = operation.act(item);
+        if (FAILED(hr)) {
+            mOut.Line(L"Failed on " + item.item.path + L": " + ClientOutput::Result(hr));
+            return hr;
+        }
+        mOut.Line(std::wstring(operation.done) + L": " + item.item.path);
+    }
+    FireHook(operation.after, items);
+    return S_OK;
+}
+
+HRESULT VaultClient::CheckOut(const std::vector<std::wstring> &paths)
+{
+    std::vector<VaultItem> items;
+    HRESULT hr = ResolvePaths(paths, false, items);
+    return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeCheckOut, VaultCmd_AfterCheckOut, L"Checked out",
+        [&](VaultItem &i) { return i.file->CheckOutFile(i.item.folderId, static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), 0); }},
+        items);
+}
+
+HRESULT VaultClient::CheckIn(const std::vector<std::wstring> &paths, const std::wstring &comment)
+{
+    std::vector<VaultItem> items;
+    HRESULT hr = ResolvePaths(paths, false, items);
+    return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeCheckIn, VaultCmd_AfterCheckIn, L"Checked in",
+        [&](VaultItem &i) { return i.file->CheckInFile(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), CComBSTR(comment.c_str()), 0, 0); }},
+        items);
+}
+
+HRESULT VaultClient::UndoCheckOut(const std::vector<std::wstring> &paths)
+{
+    std::vector<VaultItem> items;
+    HRESULT hr = ResolvePaths(paths, false, items);
+    return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeUndoCheckOut, VaultCmd_AfterUndoCheckOut, L"Check-out undone",
+        [&](VaultItem &i) { return i.file->UndoCheckOut(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), 0); }},
+        items);
+}
+
+HRESULT VaultClient::ChangeState(const std::wstring &path, const std::wstring &transition)
+{
+    std::vector<VaultItem> items;
+    HRESULT hr = ResolvePaths({path}, false, items);
+    long transitionId = 0, target = 0;
+    if (SUCCEEDED(hr))
+        hr = FindTransition(mVault, items.front().file, transition, transitionId, target);
+    if (FAILED(hr))
+        return hr;
+    if (!transitionId) {
+        mOut.Line(L"No transition \"" + transition + L"\" leaves the state of " + items.front().item.path);
+        return E_ZEM_INVALID_WORKFLOW_TRANSITION_ID;
+    }
+    // The state events carry the target state where the others carry the version.
+    items.front().item.version = target;
+    return RunFileOperation({VaultCmd_BeforeStateChange, VaultCmd_AfterStateChange, L"State changed",
+        [&](VaultItem &i) { return i.file->ChangeState(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), transitionId, nullptr); }},
+        items);
+}
+
+HRESULT VaultClient::RunMenuCommand(long commandId, const std::vector<std::wstring> &paths)
+{
+    std::vector<VaultItem> items;
+    HRESULT hr = ResolvePaths(paths, true, items);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CommandItem> entries;
+    for (const VaultItem &item : items)
+        entries.push_back(item.item);
+    bool found = false;
+    for (LoadedAddIn &addIn : mAddIns) {
+        if (!addIn.HasMenuCommand(commandId))
+            continue;
+        found = true;
+        VaultCommand command(VaultCmd_Menu, mVaultDispatch, entries.empty() ? 0 : entries.front().folderId, commandId);
+        command.SetParentWindow(mWindow);
+        hr = Send(addIn, command, entries);
+    }
+    if (!found) {
+        mOut.Line(L"No add-in registered menu command " + std::to_wstring(commandId));
+        return E_INVALIDARG;
+    }
+    return hr;
+}
+
+LoadedAddIn *VaultClient::TaskAddIn(IZemTaskSetup *setup, long kind)
+{
+    CComBSTR text;
+    CLSID classId;
+    if (SUCCEEDED(setup->ReadAddInClassId(&text)) && text.Length() && SUCCEEDED(CLSIDFromString(text, &classId)))
+        for (LoadedAddIn &addIn : mAddIns)
+            if (addIn.addIn && IsEqualCLSID(addIn.classId, classId))
+                return &addIn;
+    for (LoadedAddIn &addIn : mAddIns)
+        if (addIn.WantsHook(kind)) {
+            if (!text.Length())
+                setup->WriteAddInClassId(CComBSTR(TextOfGuid(addIn.classId).c_str()));
+            return &addIn;
+        }
+    mOut.Line(L"No add-in registered the " + HookName(kind) + L" hook (" + std::to_wstring(kind) + L")");
+    return nullptr;
+}
+
+HRESULT VaultClient::SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
+                                   const std::vector<CommandItem> &items)
+{
+    command.SetParentWindow(mWindow);
+    command.SetExtra(extra);
+    return Send(addIn, command, items);
+}
+
+HRESULT VaultClient::SetUpTask(const std::wstring &taskName)
+{
+    CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
+    if (FAILED(hr))
+        return hr;
+    LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskSetup);
+    if (!addIn)
+        return E_INVALIDARG;
+    VaultCommand open(VaultCmd_TaskSetup, mVaultDispatch, 0, 0);
+    hr = SendTaskEvent(*addIn, open, setup, {});
+    if (FAILED(hr))
+        return hr;
+    VaultCommand ok(VaultCmd_TaskSetupButton, mVaultDispatch, 0, 0);
+    ok.SetButtonText(L"OK");
+    hr = SendTaskEvent(*addIn, ok, setup, {});
+    long values = 0;
+    setup->SetupValueCount(&values);
+    mOut.Line(L"Task \"" + taskName + L"\" set up by " + addIn->name + L": " + std::to_wstring(values) + L" values stored");
+    return hr;
+}
+
+HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId)
+{
+    CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_FALSE, &setup);
+    if (hr == S_FALSE) {
+        mOut.Line(L"No task \"" + taskName + L"\": set it up first");
+        return E_INVALIDARG;
+    }
+    std::vector<VaultItem> items;
+    if (SUCCEEDED(hr))
+        hr = ResolvePaths(paths, true, items);
+    if (FAILED(hr))
+        return hr;
+    LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskLaunch);
+    if (!addIn)
+        return E_INVALIDARG;
+    CComPtr<IZemTaskInstance> instance;
+    hr = mVault->LaunchTask(CComBSTR(taskName.c_str()), &instance);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CommandItem> entries;
+    for (VaultItem &item : items) {
+        item.item.extraId = 0;
+        entries.push_back(item.item);
+    }
+    VaultCommand launch(VaultCmd_TaskLaunch, mVaultDispatch, 0, 0);
+    hr = SendTaskEvent(*addIn, launch, instance, entries);
+    if (FAILED(hr))
+        return hr;
+    if (launch.Cancelled()) {
+        mOut.Line(L"The launch was cancelled by " + addIn->name);
+        return E_ABORT;
+    }
+    // A launch page handed back: the person presses its OK button.
+    if (launch.Record()->mlParentWnd != static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow))) {
+        VaultCommand ok(VaultCmd_TaskLaunchButton, mVaultDispatch, 0, 0);
+        ok.SetButtonText(L"OK");
+        hr = SendTaskEvent(*addIn, ok, instance, entries);
+        if (FAILED(hr))
+            return hr;
+    }
+    CComBSTR id;
+    hr = instance->ReadInstanceId(&id);
+    instanceId = TextOf(id);
+    if (SUCCEEDED(hr))
+        mOut.Line(L"Task \"" + taskName + L"\" launched: instance " + instanceId);
+    return hr;
+}
+
+HRESULT VaultClient::OpenInstance(const std::wstring &instanceId, CComPtr<IZemTaskInstance> &instance,
+                                  CComPtr<IZemTaskSetup> &setup)
+{
+    CComBSTR taskName;
+    HRESULT hr = mVault->LookUpTaskInstance(CComBSTR(instanceId.c_str()), &instance);
+    if (SUCCEEDED(hr))
+        hr = instance->ReadTaskName(&taskName);
+    if (SUCCEEDED(hr))
+        hr = mVault->OpenTaskSetup(taskName, VARIANT_FALSE, &setup);
+    return hr == S_FALSE ? E_INVALIDARG : hr;
+}
+
+HRESULT VaultClient::RunTask(const std::wstring &instanceId)
+{
+    CComPtr<IZemTaskInstance> instance;
+    CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = OpenInstance(instanceId, instance, setup);
+    if (FAILED(hr))
+        return hr;
+    LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskRun);
+    if (!addIn)
+        return E_INVALIDARG;
+    VaultCommand run(VaultCmd_TaskRun, mVaultDispatch, 0, 0);
+    hr = SendTaskEvent(*addIn, run, instance, {});
+    long status = 0, result = 0;
+    CComBSTR text;
+    instance->ReadInstanceStatus(&status);
+    instance->ReadStatusText(&result, &text);
+    mOut.Line(L"Instance " + instanceId + L": status " + std::to_wstring(status) + L", result " + Hex(result)
+              + (text.Length() ? L", \"" + TextOf(text) + L"\"" : std::wstring()));
+    return hr;
+}
+
+HRESULT VaultClient::ShowTaskDetails(const std::wstring &instanceId)
+{
+    CComPtr<IZemTaskInstance> instance;
+    CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = OpenInstance(instanceId, instance, setup);
+    if (FAILED(hr))
+        return hr;
+    LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskDetails);
+    if (!addIn)
+        return E_INVALIDARG;
+    VaultCommand details(VaultCmd_TaskDetails, mVaultDispatch, 0, 0);
+    return SendTaskEvent(*addIn, details, instance, {});
+}

@@ -1,0 +1,63 @@
+// The client's side of the add-in boundary: it carries out the vault's operations a person asks
+// for and fires the add-ins' hooks around them (a before-hook may cancel), runs menu commands and
+// drives the task events.
+#pragma once
+#include "AddInHost.h"
+#include "ClientOutput.h"
+#include "CommandItems.h"
+#include "VaultFolder.h"
+#include <functional>
+
+class VaultClient
+{
+public:
+    VaultClient(IZemVaultEx *vault, std::vector<LoadedAddIn> addIns, ClientOutput out);
+    ~VaultClient();
+
+    const std::vector<LoadedAddIn> &AddIns() const { return mAddIns; }
+
+    // Paths of files or folders. E_INVALIDARG when no add-in registered the command.
+    HRESULT RunMenuCommand(long commandId, const std::vector<std::wstring> &paths);
+    // E_ABORT when a before-hook cancelled; nothing is changed then.
+    HRESULT CheckOut(const std::vector<std::wstring> &paths);
+    HRESULT CheckIn(const std::vector<std::wstring> &paths, const std::wstring &comment);
+    HRESULT UndoCheckOut(const std::vector<std::wstring> &paths);
+    HRESULT ChangeState(const std::wstring &path, const std::wstring &transition);
+
+    // The task's set-up dialog: hook 40, then its "OK" button (41). A new task goes to the first
+    // add-in that registered the set-up hook.
+    HRESULT SetUpTask(const std::wstring &taskName);
+    // A launch on files (44, then 45 with "OK" when the add-in handed the client a launch page).
+    HRESULT LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId);
+    // What the task host does with an instance (43), and its details (42).
+    HRESULT RunTask(const std::wstring &instanceId);
+    HRESULT ShowTaskDetails(const std::wstring &instanceId);
+
+private:
+    struct FileOperation;
+    struct VaultItem
+    {
+        ATL::CComPtr<IZemFile> file;
+        CommandItem item;
+    };
+
+    HRESULT ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items);
+    HRESULT RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items);
+    // Sends a hook event to every add-in that registered it; true when one cancelled.
+    bool FireHook(long kind, const std::vector<VaultItem> &items);
+    HRESULT Send(LoadedAddIn &addIn, VaultCommand &command, const std::vector<CommandItem> &items);
+    LoadedAddIn *TaskAddIn(IZemTaskSetup *setup, long kind);
+    HRESULT SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
+                          const std::vector<CommandItem> &items);
+    HRESULT OpenInstance(const std::wstring &instanceId, ATL::CComPtr<IZemTaskInstance> &instance,
+                         ATL::CComPtr<IZemTaskSetup> &setup);
+
+    ATL::CComPtr<IZemVaultEx> mVault;
+    ATL::CComPtr<IDispatch> mVaultDispatch;
+    std::vector<LoadedAddIn> mAddIns;
+    ClientOutput mOut;
+    HWND mWindow = nullptr;   // the client's main window, parent of the add-ins' pages and dialogs
+};
+
+// "before check-out" and the like.
+std::wstring HookName(long kind);
