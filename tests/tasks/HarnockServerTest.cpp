@@ -240,3 +240,40 @@ TEST_F(HarnockServerTest, RegistrationKeepsTheThreadLocale)
     EXPECT_EQ(L"absent", classesKey(kClassKey));
     SetThreadLocale(before);
 }
+
+// A key that nobody may write makes the registration fail: the locale comes back all the same.
+TEST_F(HarnockServerTest, AFailedRegistrationKeepsTheThreadLocaleToo)
+{
+    HarnockDll dll;
+    auto registerServer = dll.mpExport<RegistrationExport>("DllRegisterServer");
+    auto unregisterServer = dll.mpExport<RegistrationExport>("DllUnregisterServer");
+    ASSERT_NE(nullptr, registerServer);
+    HKEY locked = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Harnock.Harnock.1", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &locked, nullptr));
+    ACL emptyAcl;
+    InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION);
+    SECURITY_DESCRIPTOR noAccess;
+    InitializeSecurityDescriptor(&noAccess, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&noAccess, TRUE, &emptyAcl, FALSE);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, &noAccess));
+    LCID before = GetThreadLocale();
+    const LCID german = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
+    SetThreadLocale(german);
+
+    HRESULT hr = registerServer();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ(german, GetThreadLocale());
+
+    SECURITY_DESCRIPTOR anyAccess;
+    InitializeSecurityDescriptor(&anyAccess, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&anyAccess, TRUE, nullptr, FALSE);
+    EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, &anyAccess));
+    RegCloseKey(locked);
+    SetThreadLocale(before);
+    unregisterServer();
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Harnock.Harnock.1");
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Harnock.Harnock.1");
+    EXPECT_EQ(L"absent", classesKey(L"Harnock.Harnock.1"));
+    EXPECT_EQ(L"absent", classesKey(kClassKey));
+}
