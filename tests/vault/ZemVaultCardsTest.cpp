@@ -158,6 +158,18 @@ TEST_F(VaultCards, ValuesOfACheckedOutFileWaitForTheCheckIn)
     SysFreeString(data.mbsUser);
     SysFreeString(data.mbsComment);
 
+    // Folders keep values of their own.
+    long folderId = 0;
+    CComPtr<IZemFolder> root = Folder(L"");
+    root->FolderId(&folderId);
+    CComVariant folderValue;
+    EXPECT_EQ(S_FALSE, root->FolderVariableValue(description, &folderValue));
+    ASSERT_EQ(S_OK, updater->SetFolderValue(folderId, description, CComVariant(L"Root"), 2));
+    ASSERT_EQ(S_OK, updater->CommitValues(&errors, 0));
+    SafeArrayDestroy(errors);
+    EXPECT_EQ(S_OK, root->FolderVariableValue(description, &folderValue));
+    EXPECT_STREQ(L"Root", folderValue.bstrVal);
+
     // A file nobody has checked out takes no value, unless the variable allows it.
     ASSERT_EQ(S_OK, updater->SetFileValue(IdOf(file), description, CComVariant(L"Other"), nullptr, 1));
     ASSERT_EQ(S_OK, updater->CommitValues(&errors, 0));

@@ -354,3 +354,19 @@ STDMETHODIMP CZemFolder::DeleteFolder(long)
         return hr;
     });
 }
+
+STDMETHODIMP CZemFolder::FolderVariableValue(long lVariableId, VARIANT *pvValue)
+{
+    return Call(L"FolderVariableValue", [&] {
+        HRESULT hr = ClearOut(pvValue);
+        return FAILED(hr) ? hr : mSession->Store().Read([&](const VaultState &state) {
+            HRESULT hr = Check(state);
+            if (FAILED(hr))
+                return hr;
+            if (!state.variables.count(lVariableId))
+                return E_ZEM_VARIABLE_NOT_FOUND;
+            auto it = state.values.find(VaultValueKey{ZemObj_Folder, mId, 0, L"@", lVariableId});
+            return it == state.values.end() ? S_FALSE : it->second.ToVariant(pvValue);
+        });
+    });
+}

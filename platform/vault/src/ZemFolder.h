@@ -30,6 +30,7 @@ public:
     STDMETHOD(CreateFolderPath)(BSTR bsRelativePath, long lParentWnd, IZemFolder **ppoFolder) override;
     STDMETHOD(RenameFolder)(long lParentWnd, BSTR bsNewName) override;
     STDMETHOD(DeleteFolder)(long lParentWnd) override;
+    STDMETHOD(FolderVariableValue)(long lVariableId, VARIANT *pvValue) override;
 
 private:
     // The folder in the current state, or E_ZEM_FOLDER_NOT_FOUND when it was deleted.
