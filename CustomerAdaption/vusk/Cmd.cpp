@@ -4,9 +4,21 @@
 #include "StreamFields.h"
 #include "VuskText.h"
 
-Cmd::Cmd(Action *pOwner, CmdTypeId type, const CString &sName, const CString &sDescription)
-    : miType(type), msDescription(sDescription), msName(sName), mpOwner(pOwner)
+Cmd::Cmd(Action *pOwner, CmdTypeId type, UINT nNameId, const wchar_t *pszName, UINT nDescriptionId,
+         const wchar_t *pszDescription)
+    : miType(type), mnNameId(nNameId), mpszName(pszName), mnDescriptionId(nDescriptionId),
+      mpszDescription(pszDescription), mpOwner(pOwner)
 {
+}
+
+CString Cmd::moGetName() const
+{
+    return goVuskText(mnNameId, mpszName);
+}
+
+CString Cmd::moGetDescription() const
+{
+    return mpszDescription ? goVuskText(mnDescriptionId, mpszDescription) : CString();
 }
 
 void Cmd::Serialize(CArchive &ar)

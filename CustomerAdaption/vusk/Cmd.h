@@ -45,8 +45,8 @@ public:
     Cmd &operator=(const Cmd &) = delete;
 
     // Overridables, in the order of the command's table of operations.
-    virtual CString moGetName() const { return msName; }
-    virtual CString moGetDescription() const { return msDescription; }
+    virtual CString moGetName() const;
+    virtual CString moGetDescription() const;
     // Storing writes the type id and the text; loading reads the text only, since the action
     // has read the type id to create the command.
     virtual void Serialize(CArchive &ar);
@@ -61,7 +61,10 @@ public:
     Action *mpGetOwner() const { return mpOwner; }
 
 protected:
-    Cmd(Action *pOwner, CmdTypeId type, const CString &sName, const CString &sDescription = CString());
+    // The name and the description are looked up by string id when they are asked for, so that
+    // reading thousands of stored commands costs no text lookups; a null description is empty.
+    Cmd(Action *pOwner, CmdTypeId type, UINT nNameId, const wchar_t *pszName, UINT nDescriptionId = 0,
+        const wchar_t *pszDescription = nullptr);
 
     // The execute operation of a command whose work this version does not carry out: the run
     // is told so in a warning box, and the command fails.
@@ -71,8 +74,10 @@ protected:
 
 private:
     int miType;
-    CString msDescription;
-    CString msName;
+    UINT mnNameId;
+    const wchar_t *mpszName;
+    UINT mnDescriptionId;
+    const wchar_t *mpszDescription;
     int miRemoved = 0;
     Action *mpOwner;
 };

@@ -7,8 +7,8 @@
 #include "VuskText.h"
 
 CmdAllConfigs::CmdAllConfigs(Action *pOwner)
-    : Cmd(pOwner, e_CmdAllConfigs, goVuskText(136, L"For all configurations"),
-          goVuskText(20, L"Start of block action"))
+    : Cmd(pOwner, e_CmdAllConfigs, 136, L"For all configurations",
+          20, L"Start of block action")
 {
 }
 

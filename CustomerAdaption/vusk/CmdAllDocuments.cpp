@@ -14,7 +14,7 @@ template <class List> POSITION findIndex(const List *pList, int iIndex)
 } // namespace
 
 CmdAllDocuments::CmdAllDocuments(Action *pOwner)
-    : Cmd(pOwner, e_CmdAllDocuments, goVuskText(19, L"For all documents"), goVuskText(20, L"Start of block action"))
+    : Cmd(pOwner, e_CmdAllDocuments, 19, L"For all documents", 20, L"Start of block action")
 {
 }
 

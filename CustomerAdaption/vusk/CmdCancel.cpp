@@ -3,7 +3,7 @@
 #include "Action.h"
 #include "VuskText.h"
 
-CmdCancel::CmdCancel(Action *pOwner) : Cmd(pOwner, e_CmdCancel, goVuskText(139, L"Cancel Quenra Command"))
+CmdCancel::CmdCancel(Action *pOwner) : Cmd(pOwner, e_CmdCancel, 139, L"Cancel Quenra Command")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdComboBox::CmdComboBox(Action *pOwner)
-    : Cmd(pOwner, e_CmdComboBox, goVuskText(21, L"Combo Box"), goVuskText(22, L"Multiple choice selection"))
+    : Cmd(pOwner, e_CmdComboBox, 21, L"Combo Box", 22, L"Multiple choice selection")
 {
 }
 

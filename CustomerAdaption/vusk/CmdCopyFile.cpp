@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdCopyFile::CmdCopyFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdCopyFile, goVuskText(108, L"Copy file"))
+    : Cmd(pOwner, e_CmdCopyFile, 108, L"Copy file")
 {
 }
 

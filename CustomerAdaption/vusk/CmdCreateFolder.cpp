@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdCreateFolder::CmdCreateFolder(Action *pOwner)
-    : Cmd(pOwner, e_CmdCreateFolder, goVuskText(94, L"Create folder"))
+    : Cmd(pOwner, e_CmdCreateFolder, 94, L"Create folder")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdDeleteFile::CmdDeleteFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdDeleteFile, goVuskText(23, L"Delete file"), goVuskText(24, L"Deletes a file"))
+    : Cmd(pOwner, e_CmdDeleteFile, 23, L"Delete file", 24, L"Deletes a file")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdEditBox::CmdEditBox(Action *pOwner)
-    : Cmd(pOwner, e_CmdEditBox, goVuskText(26, L"Edit box"), goVuskText(27, L"User defined editbox"))
+    : Cmd(pOwner, e_CmdEditBox, 26, L"Edit box", 27, L"User defined editbox")
 {
 }
 

@@ -6,8 +6,8 @@
 #include "VuskText.h"
 
 CmdEndAllConfigs::CmdEndAllConfigs(Action *pOwner)
-    : Cmd(pOwner, e_CmdEndAllConfigs, goVuskText(137, L"End for all configurations"),
-          goVuskText(29, L"End of block action"))
+    : Cmd(pOwner, e_CmdEndAllConfigs, 137, L"End for all configurations",
+          29, L"End of block action")
 {
 }
 

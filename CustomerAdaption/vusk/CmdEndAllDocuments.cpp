@@ -6,8 +6,8 @@
 #include "VuskText.h"
 
 CmdEndAllDocuments::CmdEndAllDocuments(Action *pOwner)
-    : Cmd(pOwner, e_CmdEndAllDocuments, goVuskText(28, L"End for all documents"),
-          goVuskText(29, L"End of block action"))
+    : Cmd(pOwner, e_CmdEndAllDocuments, 28, L"End for all documents",
+          29, L"End of block action")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdGenerateFile::CmdGenerateFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdGenerateFile, goVuskText(31, L"Generate parameter file"), goVuskText(32, L"Generate file based on template"))
+    : Cmd(pOwner, e_CmdGenerateFile, 31, L"Generate parameter file", 32, L"Generate file based on template")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdGetFile::CmdGetFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdGetFile, goVuskText(140, L"Get file"))
+    : Cmd(pOwner, e_CmdGetFile, 140, L"Get file")
 {
 }
 

@@ -12,7 +12,7 @@
 using ATL::CComBSTR;
 using ATL::CComPtr;
 
-CmdJump::CmdJump(Action *pOwner) : Cmd(pOwner, e_CmdJump, goVuskText(33, L"Jump"), goVuskText(34, L"Conditional jump"))
+CmdJump::CmdJump(Action *pOwner) : Cmd(pOwner, e_CmdJump, 33, L"Jump", 34, L"Conditional jump")
 {
 }
 

@@ -3,7 +3,7 @@
 #include "VuskText.h"
 
 CmdLabel::CmdLabel(Action *pOwner)
-    : Cmd(pOwner, e_CmdLabel, goVuskText(38, L"Label"), goVuskText(39, L"Label defined by user"))
+    : Cmd(pOwner, e_CmdLabel, 38, L"Label", 39, L"Label defined by user")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdLockFile::CmdLockFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdLockFile, goVuskText(103, L"Check out file"))
+    : Cmd(pOwner, e_CmdLockFile, 103, L"Check out file")
 {
 }
 

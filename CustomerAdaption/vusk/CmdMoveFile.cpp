@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdMoveFile::CmdMoveFile(Action *pOwner)
-    : Cmd(pOwner, e_CmdMoveFile, goVuskText(98, L"Move file"))
+    : Cmd(pOwner, e_CmdMoveFile, 98, L"Move file")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdMoveFolder::CmdMoveFolder(Action *pOwner)
-    : Cmd(pOwner, e_CmdMoveFolder, goVuskText(96, L"Move folder"))
+    : Cmd(pOwner, e_CmdMoveFolder, 96, L"Move folder")
 {
 }
 

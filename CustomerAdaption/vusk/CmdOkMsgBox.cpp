@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdOkMsgBox::CmdOkMsgBox(Action *pOwner)
-    : Cmd(pOwner, e_CmdOkMsgBox, goVuskText(40, L"OK MessageBox"), goVuskText(41, L"User defined MessageBox"))
+    : Cmd(pOwner, e_CmdOkMsgBox, 40, L"OK MessageBox", 41, L"User defined MessageBox")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdRegistry::CmdRegistry(Action *pOwner)
-    : Cmd(pOwner, e_CmdRegistry, goVuskText(42, L"Write registry value"), goVuskText(43, L"Writes a value to the windows registry"))
+    : Cmd(pOwner, e_CmdRegistry, 42, L"Write registry value", 43, L"Writes a value to the windows registry")
 {
 }
 

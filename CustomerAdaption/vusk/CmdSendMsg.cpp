@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdSendMsg::CmdSendMsg(Action *pOwner)
-    : Cmd(pOwner, e_CmdSendMsg, goVuskText(156, L"Send Message"))
+    : Cmd(pOwner, e_CmdSendMsg, 156, L"Send Message")
 {
 }
 

@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdSetCardVar::CmdSetCardVar(Action *pOwner)
-    : Cmd(pOwner, e_CmdSetCardVar, goVuskText(158, L"Set card variables"), goVuskText(159, L"Sets file and folder variables"))
+    : Cmd(pOwner, e_CmdSetCardVar, 158, L"Set card variables", 159, L"Sets file and folder variables")
 {
 }
 

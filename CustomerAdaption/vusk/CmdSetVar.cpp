@@ -39,8 +39,8 @@ const TypeText gTypeTexts[] = {
 } // namespace
 
 CmdSetVar::CmdSetVar(Action *pOwner)
-    : Cmd(pOwner, e_CmdSetVar, goVuskText(47, L"Set variables"),
-          goVuskText(48, L"User defined variables used in this action")),
+    : Cmd(pOwner, e_CmdSetVar, 47, L"Set variables",
+          48, L"User defined variables used in this action"),
       mTypeTexts(10)
 {
     for (const TypeText &t : gTypeTexts)

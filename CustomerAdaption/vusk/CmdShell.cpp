@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdShell::CmdShell(Action *pOwner)
-    : Cmd(pOwner, e_CmdShell, goVuskText(65, L"Shell Execute"), goVuskText(66, L"Execute with shell"))
+    : Cmd(pOwner, e_CmdShell, 65, L"Shell Execute", 66, L"Execute with shell")
 {
 }
 

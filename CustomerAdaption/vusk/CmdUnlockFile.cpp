@@ -3,7 +3,7 @@
 #include "StreamFields.h"
 #include "VuskText.h"
 
-CmdUnlockFile::CmdUnlockFile(Action *pOwner) : Cmd(pOwner, e_CmdUnlockFile, goVuskText(106, L"Check in file"))
+CmdUnlockFile::CmdUnlockFile(Action *pOwner) : Cmd(pOwner, e_CmdUnlockFile, 106, L"Check in file")
 {
 }
 

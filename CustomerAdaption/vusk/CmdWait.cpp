@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdWait::CmdWait(Action *pOwner)
-    : Cmd(pOwner, e_CmdWait, goVuskText(67, L"Wait"), goVuskText(68, L"Wait until condition is true"))
+    : Cmd(pOwner, e_CmdWait, 67, L"Wait", 68, L"Wait until condition is true")
 {
 }
 

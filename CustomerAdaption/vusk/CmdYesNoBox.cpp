@@ -4,7 +4,7 @@
 #include "VuskText.h"
 
 CmdYesNoBox::CmdYesNoBox(Action *pOwner)
-    : Cmd(pOwner, e_CmdYesNoBox, goVuskText(77, L"Yes-No MessageBox"), goVuskText(78, L"Yes-No options"))
+    : Cmd(pOwner, e_CmdYesNoBox, 77, L"Yes-No MessageBox", 78, L"Yes-No options")
 {
 }
 

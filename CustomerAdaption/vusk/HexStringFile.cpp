@@ -5,21 +5,32 @@
 
 namespace
 {
-// The value of a hexadecimal digit of either case, or -1.
-struct HexDigits
+// The byte of every pair of ASCII characters, or -1 when either is no hexadecimal digit of
+// either case: one lookup per byte keeps decoding close to the speed of a copy.
+struct HexPairs
 {
-    signed char values[65536];
-    HexDigits()
+    short values[128 * 128];
+    HexPairs()
     {
-        memset(values, -1, sizeof(values));
+        signed char digits[128];
+        memset(digits, -1, sizeof(digits));
         for (int i = 0; i < 10; i++)
-            values[L'0' + i] = static_cast<signed char>(i);
+            digits['0' + i] = static_cast<signed char>(i);
         for (int i = 0; i < 6; i++)
-            values[L'A' + i] = values[L'a' + i] = static_cast<signed char>(10 + i);
+            digits['A' + i] = digits['a' + i] = static_cast<signed char>(10 + i);
+        for (int h = 0; h < 128; h++)
+            for (int l = 0; l < 128; l++)
+                values[h << 7 | l] = digits[h] < 0 || digits[l] < 0 ? -1 : static_cast<short>(digits[h] << 4 | digits[l]);
     }
 };
-const HexDigits gHexDigits;
+const HexPairs gHexPairs;
 const wchar_t gszUpperDigits[] = L"0123456789ABCDEF";
+
+// The byte of a pair of characters, or -1 when either is no hexadecimal digit.
+inline int pairValue(wchar_t chHigh, wchar_t chLow)
+{
+    return (chHigh | chLow) < 128 ? gHexPairs.values[chHigh << 7 | chLow] : -1;
+}
 } // namespace
 
 bool HexStringFile::mbLoadHex(const wchar_t *pszText)
@@ -36,16 +47,26 @@ bool HexStringFile::mbLoadHex(const wchar_t *pszText)
         return false;
     }
     BYTE *pOut = mBuffer.data();
-    for (size_t i = 0; i < nChars; i += 2) {
-        if (i + 1 == nChars)
-            return false;
-        int iHigh = gHexDigits.values[static_cast<unsigned short>(pszText[i])];
-        int iLow = gHexDigits.values[static_cast<unsigned short>(pszText[i + 1])];
-        if ((iHigh | iLow) < 0)
-            return false;
-        pOut[miPosition++] = static_cast<BYTE>(iHigh << 4 | iLow);
-        miLength = miPosition;
+    const size_t nPairs = nChars / 2;
+    size_t n = 0;
+    // Four bytes at a time while all eight characters are digits; the rest one by one.
+    for (; n + 4 <= nPairs; n += 4) {
+        const wchar_t *p = pszText + 2 * n;
+        int b0 = pairValue(p[0], p[1]), b1 = pairValue(p[2], p[3]), b2 = pairValue(p[4], p[5]),
+            b3 = pairValue(p[6], p[7]);
+        if ((b0 | b1 | b2 | b3) < 0)
+            break;
+        pOut[n] = static_cast<BYTE>(b0);
+        pOut[n + 1] = static_cast<BYTE>(b1);
+        pOut[n + 2] = static_cast<BYTE>(b2);
+        pOut[n + 3] = static_cast<BYTE>(b3);
     }
+    for (int iByte; n < nPairs && (iByte = pairValue(pszText[2 * n], pszText[2 * n + 1])) >= 0; n++)
+        pOut[n] = static_cast<BYTE>(iByte);
+    // A failure leaves what was decoded before it, with the position at its end.
+    miLength = miPosition = static_cast<int>(n);
+    if (n < nPairs || nChars % 2)
+        return false;
     miPosition = 0;
     return true;
 }

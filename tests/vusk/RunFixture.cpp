@@ -14,7 +14,7 @@ class TraceCmd : public Cmd
 {
 public:
     TraceCmd(Action *pOwner, std::vector<std::wstring> &trace, const std::wstring &tag)
-        : Cmd(pOwner, static_cast<CmdTypeId>(90), L"trace"), mTrace(trace), msTag(tag)
+        : Cmd(pOwner, static_cast<CmdTypeId>(90), 0, L"trace"), mTrace(trace), msTag(tag)
     {
     }
     bool mbExecute(ActionData &run) override
@@ -32,7 +32,7 @@ private:
 class SetDoneCmd : public Cmd
 {
 public:
-    explicit SetDoneCmd(Action *pOwner) : Cmd(pOwner, static_cast<CmdTypeId>(92), L"set") {}
+    explicit SetDoneCmd(Action *pOwner) : Cmd(pOwner, static_cast<CmdTypeId>(92), 0, L"set") {}
     bool mbExecute(ActionData &run) override
     {
         VarHandler(run).mvSetVariable(L"X", L"done");
@@ -43,7 +43,7 @@ public:
 class ThrowingCmd : public Cmd
 {
 public:
-    explicit ThrowingCmd(Action *pOwner) : Cmd(pOwner, static_cast<CmdTypeId>(91), L"throws") {}
+    explicit ThrowingCmd(Action *pOwner) : Cmd(pOwner, static_cast<CmdTypeId>(91), 0, L"throws") {}
     bool mbExecute(ActionData &) override
     {
         _com_issue_error(E_ACCESSDENIED);
