@@ -1,4 +1,5 @@
 #include <chrono>
+#include <set>
 #include <memory>
 
 #include "Action.h"
@@ -212,4 +213,48 @@ TEST_F(ActionStoreTest, UnreadableStoredActionsAreNeverOverwritten)
         EXPECT_EQ(text, Read(0));
         EXPECT_EQ(L"<absent>", Read(1));
     }
+}
+
+TEST_F(ActionStoreTest, TwoClientProcessesSavingAtOnceLoseNoAction)
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring saver = exe;
+    saver = saver.substr(0, saver.rfind(L'\\') + 1) + L"vusk_saver.exe";
+    std::wstring eventName = L"VuskSaverStart" + std::to_wstring(GetCurrentProcessId());
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    ASSERT_NE(nullptr, start);
+    PROCESS_INFORMATION processes[2] = {};
+    const wchar_t *tags[] = {L"first", L"second"};
+    for (int i = 0; i < 2; i++) {
+        std::wstring command = L"\"" + saver + L"\" " + mName + L" " + tags[i] + L" 4 " + eventName;
+        STARTUPINFOW startup = {sizeof(startup)};
+        ASSERT_TRUE(CreateProcessW(saver.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &processes[i]));
+    }
+    SetEvent(start);
+    for (PROCESS_INFORMATION &p : processes) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(p.hProcess, 120000));
+        DWORD code = 99;
+        GetExitCodeProcess(p.hProcess, &code);
+        EXPECT_EQ(0u, code);
+        CloseHandle(p.hProcess);
+        CloseHandle(p.hThread);
+    }
+    CloseHandle(start);
+
+    ActionStore store;
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    std::set<std::wstring> names;
+    std::set<int> ids;
+    for (POSITION pos = store.mActions.GetHeadPosition(); pos;) {
+        Action *a = store.mActions.GetNext(pos);
+        names.insert(a->moGetName().GetString());
+        ids.insert(a->miGetId());
+    }
+    EXPECT_EQ((std::set<std::wstring>{L"first0", L"first1", L"first2", L"first3", L"second0", L"second1", L"second2",
+                                      L"second3"}),
+              names);
+    EXPECT_EQ(8u, ids.size());
+    EXPECT_EQ(L"<absent>", Read(1));
 }
