@@ -1,4 +1,5 @@
-// Copies a file on disk or into the vault. Its work at run time comes with a later version; here it is stored and loaded.
+// Copies a file on disk or into the vault. Its work at run time comes with a later version; here it
+// is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Creates a folder on disk or in the vault. Its work at run time comes with a later version; here it is stored and loaded.
+// Creates a folder on disk or in the vault. Its work at run time comes with a later version; here
+// it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Deletes a file from disk, and from the vault when asked to. Its work at run time comes with a later version; here it is stored and loaded.
+// Deletes a file from disk, and from the vault when asked to. Its work at run time comes with a
+// later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

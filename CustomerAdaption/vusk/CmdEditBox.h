@@ -1,4 +1,5 @@
-// Asks the user for a text and puts it into a runtime variable. Its work at run time comes with a later version; here it is stored and loaded.
+// Asks the user for a text and puts it into a runtime variable. Its work at run time comes with a
+// later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Writes a text file from a template with its variables expanded. Its work at run time comes with a later version; here it is stored and loaded.
+// Writes a text file from a template with its variables expanded. Its work at run time comes with a
+// later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Gets the latest version of a vault file to the local disk. Its work at run time comes with a later version; here it is stored and loaded.
+// Gets the latest version of a vault file to the local disk. Its work at run time comes with a
+// later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

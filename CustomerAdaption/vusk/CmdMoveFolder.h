@@ -1,4 +1,5 @@
-// Moves or renames a local folder. Its work at run time comes with a later version; here it is stored and loaded.
+// Moves or renames a local folder. Its work at run time comes with a later version; here it is
+// stored and loaded.
 #pragma once
 
 #include "Cmd.h"

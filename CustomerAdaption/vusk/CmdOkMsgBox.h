@@ -1,4 +1,5 @@
-// Shows a message with an OK button. Its work at run time comes with a later version; here it is stored and loaded.
+// Shows a message with an OK button. Its work at run time comes with a later version; here it is
+// stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Writes a string or 32-bit number into the registry (value type 0 String, 1 Binary, 2 DWORD, 3 none). Its work at run time comes with a later version; here it is stored and loaded.
+// Writes a string or 32-bit number into the registry (value type 0 String, 1 Binary, 2 DWORD, 3
+// none). Its work at run time comes with a later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

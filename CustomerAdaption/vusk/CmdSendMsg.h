@@ -1,4 +1,5 @@
-// Sends a vault message to users and groups. Its work at run time comes with a later version; here it is stored and loaded.
+// Sends a vault message to users and groups. Its work at run time comes with a later version; here
+// it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

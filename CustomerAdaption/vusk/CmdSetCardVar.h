@@ -1,4 +1,6 @@
-// Writes a value into a data-card variable of a file or folder (target kind 0 selected file, 1 file with path, 2 folder with path). Its work at run time comes with a later version; here it is stored and loaded.
+// Writes a value into a data-card variable of a file or folder (target kind 0 selected file, 1 file
+// with path, 2 folder with path). Its work at run time comes with a later version; here it is
+// stored and loaded.
 #pragma once
 
 #include "Cmd.h"

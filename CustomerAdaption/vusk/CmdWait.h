@@ -1,4 +1,5 @@
-// Waits until a file is created or deleted or a registry value is set (condition 3: none chosen). Its work at run time comes with a later version; here it is stored and loaded.
+// Waits until a file is created or deleted or a registry value is set (condition 3: none chosen).
+// Its work at run time comes with a later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

@@ -1,4 +1,5 @@
-// Asks a yes/no question and sets a variable to one of two texts. Its work at run time comes with a later version; here it is stored and loaded.
+// Asks a yes/no question and sets a variable to one of two texts. Its work at run time comes with a
+// later version; here it is stored and loaded.
 #pragma once
 
 #include "Cmd.h"

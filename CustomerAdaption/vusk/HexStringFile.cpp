@@ -20,7 +20,8 @@ struct HexPairs
             digits['A' + i] = digits['a' + i] = static_cast<signed char>(10 + i);
         for (int h = 0; h < 128; h++)
             for (int l = 0; l < 128; l++)
-                values[h << 7 | l] = digits[h] < 0 || digits[l] < 0 ? -1 : static_cast<short>(digits[h] << 4 | digits[l]);
+                values[h << 7 | l] =
+                    digits[h] < 0 || digits[l] < 0 ? -1 : static_cast<short>(digits[h] << 4 | digits[l]);
     }
 };
 const HexPairs gHexPairs;
