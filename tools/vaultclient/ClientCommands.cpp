@@ -13,6 +13,7 @@ const wchar_t Usage[] =
     L"  menu <folder> <command id> <paths...>\n"
     L"  checkout|checkin|undo <folder> <paths...>\n"
     L"  state <folder> <path> <transition>\n"
+    L"  add <folder> <local file> <vault folder>\n"
     L"  task setup <folder> <task>\n"
     L"  task launch <folder> <task> <paths...>\n"
     L"  task run|details <folder> <instance id>\n"
@@ -112,6 +113,9 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     Step(out, L"Check-out and check-in: the add-ins' hooks fire");
     client->CheckOut({files.front()});
     client->CheckIn({files.front()}, L"Checked in by the demo");
+    Step(out, L"A state change along the workflow: its hooks fire too");
+    if (client->ChangeState(files.back(), L"Approve") == E_ZEM_INVALID_WORKFLOW_TRANSITION_ID)
+        client->ChangeState(files.back(), L"Rework");
     Step(out, L"A task: set-up, launch and run");
     std::wstring instance;
     if (SUCCEEDED(client->SetUpTask(L"Demo convert task")) && SUCCEEDED(client->LaunchTask(L"Demo convert task", files, instance)))
@@ -161,8 +165,10 @@ HRESULT RunFileCommand(const std::vector<std::wstring> &args, const ClientOutput
         return client->CheckIn(Rest(args, 2), L"Checked in by vaultclient");
     if (command == L"undo")
         return client->UndoCheckOut(Rest(args, 2));
-    if (command == L"state" && args.size() == 4)
+    if (command == L"state")
         return client->ChangeState(args[2], args[3]);
+    if (command == L"add")
+        return client->AddFile(args[2], args[3]);
     return E_INVALIDARG;
 }
 
@@ -181,7 +187,7 @@ int RunClientCommand(const std::vector<std::wstring> &args, const ClientOutput &
         hr = RunDemo(args[1], out);
     else if (command == L"task" && count >= 4 && (args[1] == L"setup" || args[1] == L"launch" || args[1] == L"run" || args[1] == L"details"))
         hr = RunTaskCommand(args, out);
-    else if ((command == L"addins" && count == 2) || (command == L"menu" && count >= 3) || (command == L"state" && count == 4)
+    else if ((command == L"addins" && count == 2) || (command == L"menu" && count >= 3) || ((command == L"state" || command == L"add") && count == 4)
              || ((command == L"checkout" || command == L"checkin" || command == L"undo") && count >= 3))
         hr = RunFileCommand(args, out);
     else {

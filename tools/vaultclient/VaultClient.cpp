@@ -110,6 +110,12 @@ VaultClient::~VaultClient()
         DestroyWindow(mWindow);
 }
 
+long VaultClient::WindowHandle() const
+{
+    // Window handles travel as 32-bit values.
+    return static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow));
+}
+
 HRESULT VaultClient::ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items)
 {
     for (const std::wstring &given : paths) {
@@ -202,7 +208,7 @@ HRESULT VaultClient::CheckOut(const std::vector<std::wstring> &paths)
     std::vector<VaultItem> items;
     HRESULT hr = ResolvePaths(paths, false, items);
     return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeCheckOut, VaultCmd_AfterCheckOut, L"Checked out",
-        [&](VaultItem &i) { return i.file->CheckOutFile(i.item.folderId, static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), 0); }},
+        [&](VaultItem &i) { return i.file->CheckOutFile(i.item.folderId, WindowHandle(), 0); }},
         items);
 }
 
@@ -211,7 +217,7 @@ HRESULT VaultClient::CheckIn(const std::vector<std::wstring> &paths, const std::
     std::vector<VaultItem> items;
     HRESULT hr = ResolvePaths(paths, false, items);
     return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeCheckIn, VaultCmd_AfterCheckIn, L"Checked in",
-        [&](VaultItem &i) { return i.file->CheckInFile(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), CComBSTR(comment.c_str()), 0, 0); }},
+        [&](VaultItem &i) { return i.file->CheckInFile(WindowHandle(), CComBSTR(comment.c_str()), 0, 0); }},
         items);
 }
 
@@ -220,7 +226,7 @@ HRESULT VaultClient::UndoCheckOut(const std::vector<std::wstring> &paths)
     std::vector<VaultItem> items;
     HRESULT hr = ResolvePaths(paths, false, items);
     return FAILED(hr) ? hr : RunFileOperation({VaultCmd_BeforeUndoCheckOut, VaultCmd_AfterUndoCheckOut, L"Check-out undone",
-        [&](VaultItem &i) { return i.file->UndoCheckOut(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), 0); }},
+        [&](VaultItem &i) { return i.file->UndoCheckOut(WindowHandle(), 0); }},
         items);
 }
 
@@ -240,7 +246,32 @@ HRESULT VaultClient::ChangeState(const std::wstring &path, const std::wstring &t
     // The state events carry the target state where the others carry the version.
     items.front().item.version = target;
     return RunFileOperation({VaultCmd_BeforeStateChange, VaultCmd_AfterStateChange, L"State changed",
-        [&](VaultItem &i) { return i.file->ChangeState(static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow)), transitionId, nullptr); }},
+        [&](VaultItem &i) { return i.file->ChangeState(WindowHandle(), transitionId, nullptr); }},
+        items);
+}
+
+HRESULT VaultClient::AddFile(const std::wstring &localPath, const std::wstring &folderPath)
+{
+    std::wstring source = VaultFolderPath(localPath), target = VaultFolderPath(folderPath);
+    CComPtr<IZemFolder> folder;
+    HRESULT hr = mVault->LookUpFolderByPath(CComBSTR(target.c_str()), &folder);
+    if (hr == S_FALSE) {
+        mOut.Line(L"Not a vault folder: " + target);
+        return E_INVALIDARG;
+    }
+    // The add events carry the folder first and the new file second.
+    VaultItem entry;
+    if (SUCCEEDED(hr))
+        hr = folder->FolderId(&entry.item.objectId);
+    if (FAILED(hr))
+        return hr;
+    entry.item.path = target + L"\\" + source.substr(source.find_last_of(L'\\') + 1);
+    std::vector<VaultItem> items{entry};
+    return RunFileOperation({VaultCmd_BeforeAdd, VaultCmd_AfterAdd, L"Added",
+        [&](VaultItem &i) {
+            HRESULT added = folder->AddLocalFile(WindowHandle(), CComBSTR(source.c_str()), nullptr, 0, &i.file);
+            return FAILED(added) ? added : i.file->FileId(&i.item.folderId);
+        }},
         items);
 }
 
@@ -351,7 +382,7 @@ HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<
         return E_ABORT;
     }
     // A launch page handed back: the person presses its OK button.
-    if (launch.Record()->mlParentWnd != static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow))) {
+    if (launch.Record()->mlParentWnd != WindowHandle()) {
         VaultCommand ok(VaultCmd_TaskLaunchButton, mVaultDispatch, 0, 0);
         ok.SetButtonText(L"OK");
         hr = SendTaskEvent(*addIn, ok, instance, entries);

@@ -23,6 +23,9 @@ public:
     HRESULT CheckIn(const std::vector<std::wstring> &paths, const std::wstring &comment);
     HRESULT UndoCheckOut(const std::vector<std::wstring> &paths);
     HRESULT ChangeState(const std::wstring &path, const std::wstring &transition);
+    // Adds a local file to a vault folder (before and after add: 11 and 12); the new file stays
+    // checked out until its first check-in.
+    HRESULT AddFile(const std::wstring &localPath, const std::wstring &folderPath);
 
     // The task's set-up dialog: hook 40, then its "OK" button (41). A new task goes to the first
     // add-in that registered the set-up hook.
@@ -41,6 +44,7 @@ private:
         CommandItem item;
     };
 
+    long WindowHandle() const;
     HRESULT ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items);
     HRESULT RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items);
     // Sends a hook event to every add-in that registered it; true when one cancelled.

@@ -1,0 +1,100 @@
+// vaultclient.exe run as a person runs it, against the servers registered in the prefix.
+#include "ClientProcess.h"
+#include "VaultFixture.h"
+#include "VaultFolder.h"
+
+namespace {
+
+class VaultClientProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        mName = L"ClientDemo_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++sNumber);
+        mFolder = VaultFolderPath(std::wstring(temp) + mName);
+        RemoveTree(mFolder);
+    }
+    void TearDown() override
+    {
+        RemoveTree(mFolder);
+        std::wstring key = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName;
+        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    }
+    std::wstring Quoted(const std::wstring &text) { return L"\"" + text + L"\""; }
+
+    static int sNumber;
+    std::wstring mName;
+    std::wstring mFolder;
+};
+
+int VaultClientProgram::sNumber = 0;
+
+TEST_F(VaultClientProgram, TheDemoVaultIsMadeAndReopenedWithItsState)
+{
+    ClientRun made = RunVaultClient(L"create-demo " + Quoted(mFolder) + L" " + mName);
+    EXPECT_EQ(0u, made.exitCode);
+    EXPECT_EQ(L"Demo vault made in " + mFolder + L"\n", made.output);
+
+    std::wstring bracket = mFolder + L"\\Parts\\bracket.kdxprt";
+    ClientRun checkedOut = RunVaultClient(L"checkout " + Quoted(mFolder) + L" " + Quoted(bracket));
+    EXPECT_EQ(0u, checkedOut.exitCode);
+    EXPECT_NE(std::wstring::npos, checkedOut.output.find(L"Checked out: " + bracket + L"\n")) << checkedOut.output;
+
+    ClientRun again = RunVaultClient(L"create-demo " + Quoted(mFolder));
+    EXPECT_EQ(0u, again.exitCode);
+    EXPECT_EQ(L"The vault \"" + mName + L"\" is already in " + mFolder + L": reopened as it is\n", again.output);
+
+    CComPtr<IZemVaultEx> vault;
+    ASSERT_EQ(S_OK, OpenVaultFolder(mFolder, vault));
+    const struct { const wchar_t *relative; bool checkedOut; } files[] = {
+        {L"Parts\\bracket.kdxprt", true}, {L"Parts\\shaft.kdxprt", false}, {L"Assemblies\\gearbox.kdxasm", false},
+        {L"Drawings\\gearbox.kdxdrw", false}, {L"Documents\\notes.txt", false},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.relative);
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, vault->LookUpFileByPath(CComBSTR((mFolder + L"\\" + f.relative).c_str()), nullptr, &file));
+        long user = 0, version = 0;
+        EXPECT_EQ(S_OK, file->CheckedOutByUser(&user));
+        EXPECT_EQ(f.checkedOut, user != 0);
+        EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+        EXPECT_EQ(1, version);
+    }
+}
+
+TEST_F(VaultClientProgram, ListsTheRegisteredAddInsWithTheHooksInTheOrderRegistered)
+{
+    ClientRun registered = RunVaultClient(L"register");
+    EXPECT_NE(std::wstring::npos, registered.output.find(L"ZemVault.dll: registered\n")) << registered.output;
+    EXPECT_NE(std::wstring::npos,
+              registered.output.find(L"Harnock.dll: registered; add-in {D22F1795-5A92-4B1E-9FD9-3A9D93D11FEB}\n"))
+        << registered.output;
+    ASSERT_EQ(0u, RunVaultClient(L"create-demo " + Quoted(mFolder) + L" " + mName).exitCode);
+
+    ClientRun listed = RunVaultClient(L"addins " + Quoted(mFolder));
+    EXPECT_EQ(0u, listed.exitCode);
+    EXPECT_NE(std::wstring::npos, listed.output.find(
+        L"Add-in \"KADRIX Task Add-in\" {D22F1795-5A92-4B1E-9FD9-3A9D93D11FEB}\n"
+        L"  company: Kadrix Corporation\n"
+        L"  version: 33020135, needs vault 33\n"
+        L"  hooks: 40 41 42 44 45 43\n")) << listed.output;
+}
+
+TEST_F(VaultClientProgram, AFolderWithoutAVaultIsRefusedWithTheWayToMakeOne)
+{
+    ClientRun run = RunVaultClient(L"checkout " + Quoted(mFolder) + L" x.txt");
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(0u, run.output.find(L"Cannot open the vault in " + mFolder + L": 0x")) << run.output;
+    EXPECT_NE(std::wstring::npos, run.output.find(L"Make one with: vaultclient create-demo " + mFolder + L"\n")) << run.output;
+}
+
+TEST_F(VaultClientProgram, AnUnknownCommandShowsTheUsage)
+{
+    ClientRun run = RunVaultClient(L"frobnicate");
+    EXPECT_EQ(2u, run.exitCode);
+    EXPECT_EQ(0u, run.output.find(L"usage: vaultclient <command> ...\n")) << run.output;
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The client's core against a fresh stand-in vault and a strict fake add-in.
+#include "FakeAddIn.h"
+#include "VaultClient.h"
+#include "VaultFixture.h"
+#include <functional>
+#include <memory>
+
+namespace {
+
+class VaultClientTest : public VaultTest
+{
+protected:
+    // A client with the fake as its only add-in; its lines go to mLines.
+    std::unique_ptr<VaultClient> Client()
+    {
+        CComPtr<IDispatch> vault;
+        EXPECT_EQ(S_OK, mVault->QueryInterface(&vault));
+        return std::make_unique<VaultClient>(mVault, LoadAddIns(vault, {CLSID_FakeAddIn}),
+                                             ClientOutput([this](const std::wstring &line) { mLines.push_back(line); }));
+    }
+
+    long IdOf(IZemFile *file)
+    {
+        long id = 0;
+        EXPECT_EQ(S_OK, file->FileId(&id));
+        return id;
+    }
+    long IdOf(IZemFolder *folder)
+    {
+        long id = 0;
+        EXPECT_EQ(S_OK, folder->FolderId(&id));
+        return id;
+    }
+    bool CheckedOut(IZemFile *file)
+    {
+        long user = 0;
+        EXPECT_EQ(S_OK, file->CheckedOutByUser(&user));
+        return user != 0;
+    }
+    static std::vector<long> KindsOf(const std::vector<ReceivedCommand> &received)
+    {
+        std::vector<long> kinds;
+        for (const ReceivedCommand &c : received)
+            kinds.push_back(c.kind);
+        return kinds;
+    }
+
+    std::vector<std::wstring> mLines;
+};
+
+TEST_F(VaultClientTest, DescribesTheAddInAndKeepsWhatItRegisteredInOrder)
+{
+    FakeAddInServer server;
+    server.AddIn().mMenuCommands = {7, 3};
+    server.AddIn().mHooks = {4, 3, 43};
+    auto client = Client();
+    ASSERT_EQ(1u, client->AddIns().size());
+    const LoadedAddIn &addIn = client->AddIns().front();
+    EXPECT_EQ(S_OK, addIn.loadResult);
+    EXPECT_TRUE(IsEqualCLSID(CLSID_FakeAddIn, addIn.classId));
+    EXPECT_EQ(L"Fake add-in", addIn.name);
+    EXPECT_EQ(L"Tests", addIn.company);
+    EXPECT_EQ(L"Records what it gets", addIn.description);
+    EXPECT_EQ(7, addIn.version);
+    EXPECT_EQ(33, addIn.requiredMajor);
+    ASSERT_EQ(2u, addIn.menuCommands.size());
+    EXPECT_EQ(7, addIn.menuCommands[0].id);
+    EXPECT_EQ(3, addIn.menuCommands[1].id);
+    EXPECT_EQ(L"Fake command", addIn.menuCommands[0].menuText);
+    EXPECT_EQ(0x4000, addIn.menuCommands[0].flags);
+    std::vector<long> hooks;
+    for (const RegisteredHook &hook : addIn.hooks)
+        hooks.push_back(hook.kind);
+    EXPECT_EQ((std::vector<long>{4, 3, 43}), hooks);
+    EXPECT_TRUE(server.AddIn().mReceived.empty());
+}
+
+TEST_F(VaultClientTest, AnAddInThatCannotBeCreatedIsKeptWithItsResult)
+{
+    const CLSID unknown = {0x1D0C6E55, 0x6B7C, 0x4F61, {0x8E, 0x2A, 0x55, 0x11, 0x0C, 0x3E, 0x91, 0x07}};
+    CComPtr<IDispatch> vault;
+    ASSERT_EQ(S_OK, mVault->QueryInterface(&vault));
+    std::vector<LoadedAddIn> addIns = LoadAddIns(vault, {unknown});
+    ASSERT_EQ(1u, addIns.size());
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, addIns[0].loadResult);
+    EXPECT_FALSE(addIns[0].addIn);
+}
+
+// Each operation fires its before-hook, and its after-hook only when it was carried out; a cancel
+// in the before-hook leaves the file as it was, a cancel in the after-hook changes nothing.
+struct HookCase
+{
+    const char *name;
+    long before;
+    long after;
+    bool startCheckedOut;
+    std::vector<long> cancelKinds;
+    HRESULT expected;
+};
+
+TEST_F(VaultClientTest, FileOperationsFireTheirHooksAndHonourCancel)
+{
+    const HookCase cases[] = {
+        {"check-out", 3, 4, false, {}, S_OK},
+        {"check-out cancelled", 3, 4, false, {3}, E_ABORT},
+        {"check-out, cancel after", 3, 4, false, {4}, S_OK},
+        {"check-in", 5, 6, true, {}, S_OK},
+        {"check-in cancelled", 5, 6, true, {5}, E_ABORT},
+        {"undo check-out", 7, 8, true, {}, S_OK},
+        {"undo check-out cancelled", 7, 8, true, {7}, E_ABORT},
+    };
+    int number = 0;
+    for (const HookCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAddInServer server;
+        server.AddIn().mHooks = {c.before, c.after};
+        server.AddIn().mCancelKinds = c.cancelKinds;
+        std::wstring relative = L"Parts\\part" + std::to_wstring(++number) + L".kdxprt";
+        CComPtr<IZemFile> file = AddFile(relative, "part", !c.startCheckedOut);
+        ASSERT_TRUE(file);
+        CComPtr<IZemFolder> folder = Folder(L"Parts");
+        std::wstring path = mRoot + L"\\" + relative;
+        auto client = Client();
+        HRESULT hr = c.before == 3 ? client->CheckOut({path})
+                   : c.before == 5 ? client->CheckIn({path}, L"from the test")
+                                   : client->UndoCheckOut({path});
+        EXPECT_EQ(c.expected, hr);
+        bool done = c.expected == S_OK;
+        EXPECT_EQ(done ? !c.startCheckedOut : c.startCheckedOut, CheckedOut(file));
+        const auto &received = server.AddIn().mReceived;
+        std::vector<long> expectedKinds{c.before};
+        if (done)
+            expectedKinds.push_back(c.after);
+        EXPECT_EQ(expectedKinds, KindsOf(received));
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(0, received[0].commandId);
+        EXPECT_EQ(IdOf(folder), received[0].folderId);
+        EXPECT_TRUE(received[0].hasVault);
+        ASSERT_EQ(1u, received[0].items.size());
+        EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(folder), IdOf(folder), path, L"", 1, 1}), received[0].items[0]);
+    }
+}
+
+TEST_F(VaultClientTest, StateChangeCarriesTheTargetStateAndIsCancelledBeforeIt)
+{
+    FakeAddInServer server;
+    long workflow = 0, work = 0, approved = 0, approve = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateWorkflow(CComBSTR(L"Release"), &workflow));
+    ASSERT_EQ(S_OK, mAdmin->AddWorkflowState(workflow, CComBSTR(L"Work"), &work));
+    ASSERT_EQ(S_OK, mAdmin->AddWorkflowState(workflow, CComBSTR(L"Approved"), &approved));
+    ASSERT_EQ(S_OK, mAdmin->AddWorkflowTransition(workflow, CComBSTR(L"Approve"), work, approved, &approve));
+    CComPtr<IZemFile> file = AddFile(L"Drawings\\a.kdxdrw", "drawing");
+    ASSERT_TRUE(file);
+    std::wstring path = mRoot + L"\\Drawings\\a.kdxdrw";
+    long state = 0;
+    {
+        server.AddIn().mHooks = {9, 10};
+        server.AddIn().mCancelKinds = {9};
+        EXPECT_EQ(E_ABORT, Client()->ChangeState(path, L"Approve"));
+        ASSERT_EQ(S_OK, file->CurrentStateId(&state));
+        EXPECT_EQ(work, state);
+    }
+    server.AddIn().mCancelKinds.clear();
+    server.AddIn().mReceived.clear();
+    EXPECT_EQ(S_OK, Client()->ChangeState(path, L"Approve"));
+    ASSERT_EQ(S_OK, file->CurrentStateId(&state));
+    EXPECT_EQ(approved, state);
+    const auto &received = server.AddIn().mReceived;
+    EXPECT_EQ((std::vector<long>{9, 10}), KindsOf(received));
+    for (const ReceivedCommand &command : received) {
+        ASSERT_EQ(1u, command.items.size());
+        EXPECT_EQ(approved, command.items[0].version);
+        EXPECT_EQ(path, command.items[0].path);
+    }
+    EXPECT_EQ(E_ZEM_INVALID_WORKFLOW_TRANSITION_ID, Client()->ChangeState(path, L"Approve"));
+    EXPECT_EQ(L"No transition \"Approve\" leaves the state of " + path, mLines.back());
+}
+
+TEST_F(VaultClientTest, MenuCommandGoesToTheAddInThatRegisteredItWithFileAndFolderItems)
+{
+    FakeAddInServer server;
+    server.AddIn().mMenuCommands = {7};
+    CComPtr<IZemFile> file = AddFile(L"Parts\\bolt.kdxprt", "bolt");
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    CComPtr<IZemFolder> documents = Folder(L"Documents");
+    std::wstring filePath = mRoot + L"\\Parts\\bolt.kdxprt", folderPath = mRoot + L"\\Documents";
+    auto client = Client();
+    EXPECT_EQ(S_OK, client->RunMenuCommand(7, {filePath, folderPath}));
+    const auto &received = server.AddIn().mReceived;
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(VaultCmd_Menu, received[0].kind);
+    EXPECT_EQ(7, received[0].commandId);
+    EXPECT_EQ(IdOf(parts), received[0].folderId);
+    ASSERT_EQ(2u, received[0].items.size());
+    EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), IdOf(parts), filePath, L"", 1, 1}), received[0].items[0]);
+    EXPECT_EQ((ReceivedItem{0, IdOf(documents), 0, folderPath, L"", 2, 0}), received[0].items[1]);
+
+    EXPECT_EQ(E_INVALIDARG, client->RunMenuCommand(8, {filePath}));
+    EXPECT_EQ(L"No add-in registered menu command 8", mLines.back());
+    EXPECT_EQ(1u, received.size());
+}
+
+TEST_F(VaultClientTest, PathsOutsideTheVaultStopTheOperationBeforeAnyHook)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {3, 4};
+    AddFile(L"Parts\\in.kdxprt", "in");
+    std::wstring outside = WriteLocal(L"..\\" + mName + L"_outside.txt", "outside");
+    auto client = Client();
+    EXPECT_EQ(E_INVALIDARG, client->CheckOut({mRoot + L"\\Parts\\in.kdxprt", outside}));
+    EXPECT_EQ(L"Not in the vault: " + VaultFolderPath(outside), mLines.back());
+    EXPECT_TRUE(server.AddIn().mReceived.empty());
+    DeleteFileW(outside.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VaultClientTest, AddFiresItsHooksWithTheFolderFirstAndTheNewFileAfter)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {11, 12};
+    server.AddIn().mCancelKinds = {11};
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    std::wstring local = WriteLocal(L"..\\" + mName + L"_new.kdxprt", "new part");
+    std::wstring added = mRoot + L"\\Parts\\" + mName + L"_new.kdxprt";
+    EXPECT_EQ(E_ABORT, Client()->AddFile(local, mRoot + L"\\Parts"));
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(added.c_str()), nullptr, &file));
+    EXPECT_EQ((std::vector<long>{11}), KindsOf(server.AddIn().mReceived));
+
+    server.AddIn().mCancelKinds.clear();
+    server.AddIn().mReceived.clear();
+    EXPECT_EQ(S_OK, Client()->AddFile(local, mRoot + L"\\Parts"));
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(added.c_str()), nullptr, &file));
+    const auto &received = server.AddIn().mReceived;
+    ASSERT_EQ((std::vector<long>{11, 12}), KindsOf(received));
+    EXPECT_EQ((ReceivedItem{IdOf(parts), 0, 0, added, L"", 1, 0}), received[0].items.at(0));
+    EXPECT_EQ((ReceivedItem{IdOf(parts), IdOf(file), 0, added, L"", 1, 0}), received[1].items.at(0));
+    EXPECT_EQ(L"Added: " + added, mLines[mLines.size() - 2]);
+    DeleteFileW(local.c_str());
+}
+
+} // namespace
