@@ -171,10 +171,11 @@ bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
     std::vector<CommandItem> entries;
     for (const VaultItem &item : items)
         entries.push_back(item.item);
-    bool cancelled = false;
+    bool cancelled = false, heard = false;
     for (LoadedAddIn &addIn : mAddIns) {
         if (!addIn.WantsHook(kind))
             continue;
+        heard = true;
         VaultCommand command(kind, mVaultDispatch, entries.empty() ? 0 : entries.front().folderId, 0);
         command.SetParentWindow(mWindow);
         Send(addIn, command, entries);
@@ -184,6 +185,8 @@ bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
             cancelled = true;
         }
     }
+    if (!heard)
+        mOut.Line(L"  (no add-in registered the " + HookName(kind) + L" hook)");
     return cancelled;
 }
 
