@@ -21,6 +21,8 @@ TEST(SettingsDialog, ShowsTheMembersAndTakesBackWhatWasEntered)
         EXPECT_TRUE(d.IsChecked(IDC_MODE_B));
         EXPECT_EQ(0, d.ComboSelection(IDC_FORMAT));
         EXPECT_EQ(L"STEP", d.ComboText(IDC_FORMAT, 2));
+        EXPECT_EQ(0, d.ComboSelection(IDC_PRINTER));
+        EXPECT_EQ(L"Plotter", d.ComboText(IDC_PRINTER, 1));
         EXPECT_EQ(3, d.ListRowCount(IDC_FILES));
         EXPECT_EQ(L"frame.asm", d.ListCell(IDC_FILES, 1, 0));
         EXPECT_EQ(L"20 KB", d.ListCell(IDC_FILES, 1, 1));
@@ -32,6 +34,7 @@ TEST(SettingsDialog, ShowsTheMembersAndTakesBackWhatWasEntered)
         d.Check(IDC_ENABLED, false);
         d.ChooseRadio(IDC_MODE_C);
         d.SelectCombo(IDC_FORMAT, 2);
+        d.SelectCombo(IDC_PRINTER, 1);
         d.SelectListRow(IDC_FILES, 2);
         EXPECT_EQ(2, d.ListSelection(IDC_FILES));
         d.Click(IDOK);
@@ -47,7 +50,7 @@ TEST(SettingsDialog, ShowsTheMembersAndTakesBackWhatWasEntered)
     EXPECT_EQ(2, dlg.m_format);
     EXPECT_EQ(2, dlg.m_selectedRow);
     // Nothing that OnInitDialog's data exchange set up reached the handlers.
-    EXPECT_EQ((Events{L"name changed", L"mode 1007", L"format STEP", L"row 2 data 102"}), dlg.m_events);
+    EXPECT_EQ((Events{L"name changed", L"mode 1007", L"format STEP", L"printer Plotter 501", L"row 2 data 102"}), dlg.m_events);
     EXPECT_TRUE(ui.MessageBoxes().empty());
     EXPECT_EQ(nullptr, dlg.m_hWnd);
 }

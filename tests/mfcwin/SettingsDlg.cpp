@@ -3,6 +3,7 @@
 BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
     ON_EN_CHANGE(IDC_NAME, &CSettingsDlg::OnNameChange)
     ON_CBN_SELCHANGE(IDC_FORMAT, &CSettingsDlg::OnFormatChange)
+    ON_CBN_SELCHANGE(IDC_PRINTER, &CSettingsDlg::OnPrinterChange)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_MODE_A, IDC_MODE_C, &CSettingsDlg::OnModeClicked)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_FILES, &CSettingsDlg::OnFilesChanged)
     ON_BN_CLICKED(IDC_INSERT, &CSettingsDlg::OnInsert)
@@ -14,6 +15,7 @@ void CSettingsDlg::DoDataExchange(CDataExchange *pDX)
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_FORMAT, m_formatCombo);
     DDX_Control(pDX, IDC_FILES, m_files);
+    DDX_Control(pDX, IDC_PRINTER, m_printer);
     DDX_Text(pDX, IDC_NAME, m_name);
     DDV_MaxChars(pDX, m_name, 20);
     DDX_Text(pDX, IDC_COUNT, m_count);
@@ -28,6 +30,16 @@ BOOL CSettingsDlg::OnInitDialog()
     for (const wchar_t *format : {L"PDF", L"DXF", L"STEP"})
         m_formatCombo.AddString(format);
     m_formatCombo.SetCurSel(m_format);
+    const wchar_t *printers[] = {L"Office laser", L"Plotter"};
+    for (int i = 0; i < 2; ++i) {
+        COMBOBOXEXITEMW item = {};
+        item.mask = CBEIF_TEXT | CBEIF_LPARAM;
+        item.iItem = i;
+        item.pszText = const_cast<LPWSTR>(printers[i]);
+        item.lParam = 500 + i;
+        m_printer.InsertItem(&item);
+    }
+    m_printer.SetCurSel(0);
     m_files.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     m_files.InsertColumn(0, L"File", LVCFMT_LEFT, 150);
     m_files.InsertColumn(1, L"Size", LVCFMT_RIGHT, 80);
@@ -60,6 +72,18 @@ void CSettingsDlg::OnOK()
 void CSettingsDlg::OnNameChange()
 {
     m_events.push_back(L"name changed");
+}
+
+void CSettingsDlg::OnPrinterChange()
+{
+    wchar_t text[64] = L"";
+    COMBOBOXEXITEMW item = {};
+    item.mask = CBEIF_TEXT | CBEIF_LPARAM;
+    item.iItem = m_printer.GetCurSel();
+    item.pszText = text;
+    item.cchTextMax = ARRAYSIZE(text);
+    m_printer.GetItem(&item);
+    m_events.push_back(L"printer " + std::wstring(text) + L" " + std::to_wstring(item.lParam));
 }
 
 void CSettingsDlg::OnFormatChange()

@@ -28,6 +28,7 @@ protected:
     void OnOK() override;
     afx_msg void OnNameChange();
     afx_msg void OnFormatChange();
+    afx_msg void OnPrinterChange();
     afx_msg void OnModeClicked(UINT nID);
     afx_msg void OnFilesChanged(NMHDR *pNMHDR, LRESULT *pResult);
     afx_msg void OnInsert();
@@ -36,4 +37,5 @@ protected:
 
     CComboBox m_formatCombo;
     CListCtrl m_files;
+    CComboBoxEx m_printer;
 };

@@ -19,6 +19,7 @@
 #define IDC_INSERT 1010
 #define IDC_BROWSE 1011
 #define IDC_NOTE 1012
+#define IDC_PRINTER 1013
 
 #define IDC_VALUE 1101
 

@@ -66,9 +66,21 @@ int DialogScript::ComboSelection(int id) const
     return static_cast<int>(SendMessageW(Required(id), CB_GETCURSEL, 0, 0));
 }
 
+// An extended combo box keeps its texts in its items, not in its list.
 std::wstring DialogScript::ComboText(int id, int index) const
 {
     HWND ctrl = Required(id);
+    wchar_t name[32] = L"";
+    GetClassNameW(ctrl, name, ARRAYSIZE(name));
+    if (lstrcmpiW(name, WC_COMBOBOXEXW) == 0) {
+        wchar_t text[1024] = L"";
+        COMBOBOXEXITEMW item = {};
+        item.mask = CBEIF_TEXT;
+        item.iItem = index;
+        item.pszText = text;
+        item.cchTextMax = ARRAYSIZE(text);
+        return SendMessageW(ctrl, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? text : L"";
+    }
     LRESULT length = SendMessageW(ctrl, CB_GETLBTEXTLEN, index, 0);
     if (length == CB_ERR)
         return L"";

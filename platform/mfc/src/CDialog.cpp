@@ -41,6 +41,12 @@ BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd *pParentWn
 {
     if (!hInst)
         hInst = AfxGetResourceHandle();
+    // The common controls a template may hold are registered first, as MFC does.
+    static const BOOL bCommonControls = [] {
+        INITCOMMONCONTROLSEX init = {sizeof init, ICC_WIN95_CLASSES | ICC_USEREX_CLASSES | ICC_DATE_CLASSES};
+        return ::InitCommonControlsEx(&init);
+    }();
+    (void)bCommonControls;
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParamW(hInst, lpDialogTemplate, pParentWnd->GetSafeHwnd(), AfxDlgProc, 0);
     if (!AfxUnhookWindowCreate())
