@@ -70,7 +70,10 @@ STDMETHODIMP CFakeAddIn::HandleVaultCommand(ZemCmd *poCmd, SAFEARRAY **ppsaItems
 {
     if (poCmd->mlCmdKind == VaultCmd_Menu ? !Contains(mMenuCommands, poCmd->mlCommandID) : !Contains(mHooks, poCmd->mlCmdKind))
         ADD_FAILURE() << "unexpected command kind " << poCmd->mlCmdKind << " id " << poCmd->mlCommandID;
-    ReceivedCommand received{poCmd->mlCmdKind, poCmd->mlCommandID, poCmd->mlCurrentFolderID, poCmd->mpoVault != nullptr, {}};
+    ATL::CComQIPtr<IZemTaskSetup> setup(poCmd->mpoExtra);
+    ATL::CComQIPtr<IZemTaskInstance> instance(poCmd->mpoExtra);
+    ReceivedCommand received{poCmd->mlCmdKind, poCmd->mlCommandID, poCmd->mlCurrentFolderID, poCmd->mpoVault != nullptr,
+                             TextOf(poCmd->mbsButtonText), setup != nullptr, instance != nullptr, {}};
     VARTYPE type = VT_EMPTY;
     EXPECT_EQ(S_OK, SafeArrayGetVartype(*ppsaItems, &type));
     EXPECT_EQ(VT_RECORD, type);
@@ -86,6 +89,8 @@ STDMETHODIMP CFakeAddIn::HandleVaultCommand(ZemCmd *poCmd, SAFEARRAY **ppsaItems
     mReceived.push_back(received);
     if (Contains(mCancelKinds, poCmd->mlCmdKind))
         poCmd->mhCancel = -1;
+    if (poCmd->mlCmdKind == VaultCmd_TaskLaunch && mLaunchPage)
+        poCmd->mlParentWnd = mLaunchPage;
     return S_OK;
 }
 

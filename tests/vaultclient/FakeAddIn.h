@@ -28,6 +28,9 @@ struct ReceivedCommand
     long commandId;
     long folderId;
     bool hasVault;
+    std::wstring buttonText;
+    bool extraIsSetup;       // the task's set-up object
+    bool extraIsInstance;    // a task instance
     std::vector<ReceivedItem> items;
 };
 
@@ -44,6 +47,7 @@ public:
     std::vector<long> mMenuCommands;   // registered first, then the hooks
     std::vector<long> mHooks;
     std::vector<long> mCancelKinds;    // kinds answered with cancel -1
+    long mLaunchPage = 0;              // a launch page's window handed back at launch, or 0
     std::vector<ReceivedCommand> mReceived;
 };
 

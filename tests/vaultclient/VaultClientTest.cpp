@@ -243,3 +243,51 @@ TEST_F(VaultClientTest, AddFiresItsHooksWithTheFolderFirstAndTheNewFileAfter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstance)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {40, 41, 42, 44, 45, 43};
+    CComPtr<IZemFile> file = AddFile(L"Parts\\gear.kdxprt", "gear");
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    std::wstring path = mRoot + L"\\Parts\\gear.kdxprt";
+    auto client = Client();
+    std::wstring instanceId;
+    EXPECT_EQ(E_INVALIDARG, client->LaunchTask(L"Convert", {path}, instanceId));
+    EXPECT_EQ(L"No task \"Convert\": set it up first", mLines.back());
+
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Convert"));
+    CComPtr<IZemTaskSetup> setup;
+    ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Convert"), VARIANT_FALSE, &setup));
+    CComBSTR classId;
+    ASSERT_EQ(S_OK, setup->ReadAddInClassId(&classId));
+    EXPECT_EQ(TextOfGuid(CLSID_FakeAddIn), std::wstring(classId));
+
+    ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {path}, instanceId));
+    EXPECT_FALSE(instanceId.empty());
+    server.AddIn().mLaunchPage = 0x4321;
+    std::wstring pagedId;
+    ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {path}, pagedId));
+    EXPECT_NE(instanceId, pagedId);
+    EXPECT_EQ(S_OK, client->RunTask(instanceId));
+    EXPECT_EQ(S_OK, client->ShowTaskDetails(instanceId));
+
+    const auto &received = server.AddIn().mReceived;
+    ASSERT_EQ((std::vector<long>{40, 41, 44, 44, 45, 43, 42}), KindsOf(received));
+    const struct { const wchar_t *button; bool setup, instance; size_t items; } expected[] = {
+        {L"", true, false, 0}, {L"OK", true, false, 0}, {L"", false, true, 1}, {L"", false, true, 1},
+        {L"OK", false, true, 1}, {L"", false, true, 0}, {L"", false, true, 0},
+    };
+    for (size_t i = 0; i < received.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].button, received[i].buttonText);
+        EXPECT_EQ(expected[i].setup, received[i].extraIsSetup);
+        EXPECT_EQ(expected[i].instance, received[i].extraIsInstance);
+        EXPECT_EQ(expected[i].items, received[i].items.size());
+    }
+    EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[2].items.at(0));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "AddInList.h"
 #include "AddInHost.h"
+#include "RegKey.h"
 #include <atlcomcli.h>
 
 const wchar_t gszAddInsKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\AddIns";
@@ -7,25 +8,6 @@ const wchar_t gszAddInsKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterp
 namespace {
 
 const wchar_t ProductKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise";
-
-// RAII for one open registry key.
-class RegKey
-{
-public:
-    RegKey() = default;
-    RegKey(const RegKey &) = delete;
-    RegKey &operator=(const RegKey &) = delete;
-    ~RegKey()
-    {
-        if (mKey)
-            RegCloseKey(mKey);
-    }
-    HKEY *Put() { return &mKey; }
-    HKEY Get() const { return mKey; }
-
-private:
-    HKEY mKey = nullptr;
-};
 
 std::wstring FullPath(const std::wstring &path)
 {

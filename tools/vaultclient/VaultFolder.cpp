@@ -1,4 +1,5 @@
 #include "VaultFolder.h"
+#include "RegKey.h"
 #include "ZemVaultApi.h"
 
 namespace {
@@ -25,22 +26,21 @@ std::wstring VaultFolderPath(const std::wstring &folder)
 std::wstring KnownVaultName(const std::wstring &folder)
 {
     std::wstring path = VaultFolderPath(folder);
-    HKEY vaults = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, VaultsKey, 0, KEY_READ, &vaults) != ERROR_SUCCESS)
+    RegKey vaults;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, VaultsKey, 0, KEY_READ, vaults.Put()) != ERROR_SUCCESS)
         return std::wstring();
     std::wstring found;
     wchar_t name[256];
     for (DWORD i = 0; found.empty(); ++i) {
         DWORD size = 256;
-        if (RegEnumKeyExW(vaults, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(vaults.Get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         wchar_t location[MAX_PATH];
         DWORD bytes = sizeof location;
-        if (RegGetValueW(vaults, name, L"Location", RRF_RT_REG_SZ, nullptr, location, &bytes) == ERROR_SUCCESS
+        if (RegGetValueW(vaults.Get(), name, L"Location", RRF_RT_REG_SZ, nullptr, location, &bytes) == ERROR_SUCCESS
             && SamePath(VaultFolderPath(location), path))
             found = name;
     }
-    RegCloseKey(vaults);
     return found;
 }
 
