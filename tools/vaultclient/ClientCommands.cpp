@@ -39,6 +39,14 @@ std::unique_ptr<VaultClient> OpenClient(const std::wstring &folder, const Client
     return std::make_unique<VaultClient>(vault, LoadAddIns(dispatch, RegisteredAddInClasses()), out);
 }
 
+// A menu text may lead with "§(id,table,file)" naming a text of the add-in's string file; the
+// English default follows it, and that is what the list shows.
+std::wstring MenuDisplayText(const std::wstring &text)
+{
+    size_t close = text.find(L')');
+    return text.rfind(L"\u00A7(", 0) == 0 && close != std::wstring::npos ? text.substr(close + 1) : text;
+}
+
 void ListAddIns(const VaultClient &client, const ClientOutput &out)
 {
     if (client.AddIns().empty())
@@ -52,7 +60,7 @@ void ListAddIns(const VaultClient &client, const ClientOutput &out)
         out.Line(L"  company: " + addIn.company);
         out.Line(L"  version: " + std::to_wstring(addIn.version) + L", needs vault " + std::to_wstring(addIn.requiredMajor));
         for (const RegisteredMenuCommand &command : addIn.menuCommands)
-            out.Line(L"  menu command " + std::to_wstring(command.id) + L": \"" + command.menuText + L"\" flags "
+            out.Line(L"  menu command " + std::to_wstring(command.id) + L": \"" + MenuDisplayText(command.menuText) + L"\" flags "
                      + Hex(command.flags));
         std::wstring hooks;
         for (const RegisteredHook &hook : addIn.hooks)
@@ -104,7 +112,7 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     for (const LoadedAddIn &addIn : client->AddIns())
         for (const RegisteredMenuCommand &command : addIn.menuCommands)
             if (!ran && command.id != 100) {
-                out.Line(L"Running \"" + command.menuText + L"\" of " + addIn.name);
+                out.Line(L"Running \"" + MenuDisplayText(command.menuText) + L"\" of " + addIn.name);
                 client->RunMenuCommand(command.id, files);
                 ran = true;
             }
