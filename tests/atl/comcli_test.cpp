@@ -54,6 +54,10 @@ TEST(ComPtr, CountsItsReferences)
         EXPECT_EQ(1, a.refs);
         EXPECT_TRUE(moved.IsEqualObject(&a));
         EXPECT_FALSE(moved.IsEqualObject(&b));
+        copy = std::move(moved);  // move-assignment hands the reference over and drops the old one
+        EXPECT_EQ(nullptr, moved.p);
+        EXPECT_EQ(1, a.refs);
+        EXPECT_EQ(0, b.refs);
     }
     EXPECT_EQ(0, a.refs);
     EXPECT_EQ(0, b.refs);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <memory>
 #include <utility>
 
 namespace ATL {
@@ -149,7 +150,7 @@ public:
     }
     CComPtr<T> &operator=(CComPtr<T> &&lp) noexcept
     {
-        if (this != &lp)
+        if (this != std::addressof(lp)) // operator& yields the interface's address
             this->Attach(lp.Detach());
         return *this;
     }
