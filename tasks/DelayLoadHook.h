@@ -1,7 +1,6 @@
 #pragma once
 // Binds the maker's libraries Lexmund and Rigmarel, which the add-in imports lazily, from the
 // vault client's installation folder.
-#include <windows.h>
-#include <delayimp.h>
+#include <ClientLibraryLoader.h>
 
 FARPROC WINAPI DelayLoadHook(unsigned notification, PDelayLoadInfo info);

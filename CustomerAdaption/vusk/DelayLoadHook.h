@@ -2,7 +2,6 @@
 // path from the vault client's installation folder.
 #pragma once
 
-#include <windows.h>
-#include <delayimp.h>
+#include <ClientLibraryLoader.h>
 
 FARPROC WINAPI DelayLoadHook(unsigned notification, PDelayLoadInfo pInfo);
