@@ -8,6 +8,7 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "MenuOrder.h"
+#include "VaultRecords.h"
 #include "VarHandler.h"
 #include "VuskText.h"
 
@@ -196,6 +197,8 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
     CList<bool> flags;
     const long lKind = pCmd->mlCmdKind;
     if (pItems) {
+        // The vault's array is read in place, so its layout is checked before any entry is.
+        gvCheckSafeArrLayout<ZemCmdEntry>(pItems);
         LONG lLower = 0, lUpper = -1;
         SafeArrayGetLBound(pItems, 1, &lLower);
         SafeArrayGetUBound(pItems, 1, &lUpper);

@@ -254,6 +254,36 @@ TEST_F(VuskAddInTest, MenuCommandRunsItsActionsOnTheSelectedFiles)
     SafeArrayDestroy(items);
 }
 
+// An item array of another layout fails the command before any entry is read or action run.
+TEST_F(VuskAddInTest, ItemsOfAnotherLayoutAreRefused)
+{
+    StoreActions({menuAction(102, L"Run", 1, Count({CmdRec(4, L""), CmdRec(3, L"m", Str(L"m")), CmdRec(5, L"")}))});
+    CComPtr<IZemAddIn5> addIn = AddIn();
+    ZemCmd cmd = {};
+    cmd.mlCmdKind = 1;
+    cmd.mlCommandID = 102;
+    cmd.mpoVault = mVault;
+
+    CComPtr<IRecordInfo> otherRecord;
+    ASSERT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(VersionDataRecord), &otherRecord));
+    SAFEARRAYBOUND square[2] = {{1, 0}, {1, 0}};
+    SAFEARRAY *const arrays[] = {
+        SafeArrayCreateVector(VT_BSTR, 0, 1),
+        SafeArrayCreateVectorEx(VT_RECORD, 0, 1, otherRecord),
+        SafeArrayCreate(VT_I4, 2, square),
+    };
+    for (SAFEARRAY *items : arrays)
+    {
+        ASSERT_NE(nullptr, items);
+        MessageBoxAnswerer boxes;
+        SAFEARRAY *passed = items;
+        EXPECT_EQ(E_INVALIDARG, addIn->HandleVaultCommand(&cmd, &passed));
+        EXPECT_EQ(items, passed);
+        EXPECT_TRUE(boxes.Seen().empty());
+        SafeArrayDestroy(items);
+    }
+}
+
 TEST_F(VuskAddInTest, CommandWithoutVaultSaysSoAndFails)
 {
     CComPtr<IZemAddIn5> addIn = AddIn();
