@@ -1,18 +1,14 @@
 #include <windows.h>
-#include <delayimp.h>
 #include <shlobj.h>
 #include <fstream>
 #include "ClientLibraries.h"
+#include <ClientLibrariesHook.h>
 
 namespace makerlibs_test {
 
 std::wstring gsClientFolder()
 {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring bin(exe);
-    bin.resize(bin.rfind(L'\\'));
-    return bin.substr(0, bin.rfind(L'\\') + 1) + L"client\\";
+    return gsBuildClientLibrariesFolder();
 }
 
 std::wstring gsLoadedModulePath(const wchar_t *pszName)
@@ -43,26 +39,3 @@ void gvWriteFile(const std::wstring &path, const std::string &bytes)
 }
 
 } // namespace makerlibs_test
-
-namespace {
-
-// As the add-ins' hook: the maker's libraries come from the client's folder by full path; every
-// other library and notification is left to the standard routine.
-FARPROC WINAPI DelayLoadHook(unsigned dliNotify, PDelayLoadInfo pdli)
-{
-    if (dliNotify != dliNotePreLoadLibrary)
-        return nullptr;
-    for (const char *name : {"Lexmund.dll", "Rigmarel.dll", "Quibbet.dll"}) {
-        if (_stricmp(pdli->szDll, name) != 0)
-            continue;
-        std::wstring path = makerlibs_test::gsClientFolder();
-        for (const char *c = name; *c; ++c)
-            path += static_cast<wchar_t>(*c);
-        return reinterpret_cast<FARPROC>(LoadLibraryW(path.c_str()));
-    }
-    return nullptr;
-}
-
-} // namespace
-
-PfnDliHook __pfnDliNotifyHook2 = DelayLoadHook;
