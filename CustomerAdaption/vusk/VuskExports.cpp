@@ -2,9 +2,14 @@
 // state; the others go straight to the COM module.
 #include "VuskApp.h"
 
+#include <afxdisp.h>
+
 STDAPI DllCanUnloadNow()
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    // MFC's own objects (AfxOleLockApp) keep the DLL loaded as much as the COM module's locks.
+    if (AfxDllCanUnloadNow() != S_OK)
+        return S_FALSE;
     return _Module.GetLockCount() == 0 ? S_OK : S_FALSE;
 }
 
