@@ -298,6 +298,19 @@ TEST_F(VuskAddInTest, CommandWithoutVaultSaysSoAndFails)
     EXPECT_EQ(L"Dispatch", boxes.Seen()[0].caption);
 }
 
+// The DLL stays loaded while an add-in object is out.
+TEST_F(VuskAddInTest, CanUnloadOnlyWithoutObjectsOut)
+{
+    auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(smModule, "DllCanUnloadNow"));
+    ASSERT_NE(nullptr, canUnloadNow);
+    EXPECT_EQ(S_OK, canUnloadNow());
+    CComPtr<IZemAddIn5> addIn = AddIn();
+    ASSERT_NE(nullptr, addIn);
+    EXPECT_EQ(S_FALSE, canUnloadNow());
+    addIn.Release();
+    EXPECT_EQ(S_OK, canUnloadNow());
+}
+
 TEST_F(VuskAddInTest, RegistersAndUnregistersItsClass)
 {
     auto call = [](const char *name) {
