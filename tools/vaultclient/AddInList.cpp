@@ -1,5 +1,6 @@
 #include "AddInList.h"
 #include "AddInHost.h"
+#include "ChildProcess.h"
 #include "RegKey.h"
 #include <atlcomcli.h>
 
@@ -24,17 +25,9 @@ HRESULT SetText(HKEY key, const wchar_t *name, const std::wstring &value)
 
 HRESULT RunRegsvr32(const std::wstring &dll)
 {
-    std::wstring command = L"regsvr32.exe /s \"" + dll + L"\"";
-    STARTUPINFOW startup{sizeof startup};
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return HRESULT_FROM_WIN32(GetLastError());
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code == 0 ? S_OK : E_FAIL;
+    HRESULT hr = RunToEnd(L"regsvr32.exe /s \"" + dll + L"\"", code);
+    return FAILED(hr) ? hr : code == 0 ? S_OK : E_FAIL;
 }
 
 // The classes whose in-process server is this DLL.

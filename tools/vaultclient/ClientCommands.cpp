@@ -1,5 +1,7 @@
 #include "ClientCommands.h"
 #include "AddInList.h"
+#include "ChildProcess.h"
+#include "MessageBoxAnswerer.h"
 #include "VaultClient.h"
 #include <memory>
 
@@ -92,14 +94,47 @@ void Step(const ClientOutput &out, const std::wstring &title)
     out.Line(L"== " + title);
 }
 
+// vuskdemo.exe beside the program stores the demo's menu actions with the dispatch add-in's own
+// store, so that dispatch registers a menu command for each.
+void StoreDemoActions(const std::wstring &folder, const ClientOutput &out)
+{
+    DWORD code = 1;
+    HRESULT hr = RunToEnd(L"\"" + ProgramFolder() + L"vuskdemo.exe\" \"" + VaultFolderPath(folder) + L"\"", code);
+    if (FAILED(hr))
+        out.Line(L"Cannot start vuskdemo.exe: " + ClientOutput::Result(hr));
+    else if (code)
+        out.Line(L"vuskdemo.exe could not store the demo actions (exit code " + std::to_wstring(code) + L")");
+    else
+        out.Line(L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\"");
+}
+
+// Every menu command but the administration dialog (100), on the files.
+void RunMenuCommands(VaultClient &client, const std::vector<std::wstring> &files, const ClientOutput &out)
+{
+    bool ran = false;
+    for (const LoadedAddIn &addIn : client.AddIns())
+        for (const RegisteredMenuCommand &command : addIn.menuCommands)
+            if (command.id != 100) {
+                out.Line(L"Running \"" + MenuDisplayText(command.menuText) + L"\" (" + std::to_wstring(command.id) + L") of "
+                         + addIn.name);
+                client.RunMenuCommand(command.id, files);
+                ran = true;
+            }
+    if (!ran)
+        out.Line(L"No add-in registered a menu command with actions (dispatch registers one per stored menu action).");
+}
+
 HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
 {
+    MessageBoxAnswerer answerer(out);
     Step(out, L"Registering ZemVault.dll and the add-ins");
     RegisterClientServers(out);
     Step(out, L"The demo vault");
     HRESULT hr = CreateDemo(folder, std::wstring(), out);
     if (FAILED(hr))
         return hr;
+    Step(out, L"The demo's own actions for the dispatch add-in");
+    StoreDemoActions(folder, out);
     std::unique_ptr<VaultClient> client = OpenClient(folder, out);
     if (!client)
         return E_FAIL;
@@ -107,17 +142,8 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     ListAddIns(*client, out);
     std::wstring root = VaultFolderPath(folder);
     std::vector<std::wstring> files = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Drawings\\gearbox.kdxdrw"};
-    Step(out, L"A menu command of an add-in on two files");
-    bool ran = false;
-    for (const LoadedAddIn &addIn : client->AddIns())
-        for (const RegisteredMenuCommand &command : addIn.menuCommands)
-            if (!ran && command.id != 100) {
-                out.Line(L"Running \"" + MenuDisplayText(command.menuText) + L"\" of " + addIn.name);
-                client->RunMenuCommand(command.id, files);
-                ran = true;
-            }
-    if (!ran)
-        out.Line(L"No add-in registered a menu command with actions yet (dispatch registers one per stored menu action).");
+    Step(out, L"The add-ins' menu commands on two files");
+    RunMenuCommands(*client, files, out);
     Step(out, L"Check-out and check-in: the add-ins' hooks fire");
     client->CheckOut({files.front()});
     client->CheckIn({files.front()}, L"Checked in by the demo");

@@ -44,9 +44,10 @@ void gvCheckConfigurations(Action &action)
     gvAppend(action, e_CmdEndAllDocuments, L"End of the documents");
 }
 
+// The cancel command's text is its setting: "TRUE" asks the vault to cancel.
 void gvCancelCommand(Action &action)
 {
-    gvAppend(action, e_CmdCancel, L"Cancel the vault's command");
+    gvAppend(action, e_CmdCancel, L"TRUE");
 }
 
 struct DemoAction
