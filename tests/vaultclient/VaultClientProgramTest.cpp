@@ -82,6 +82,35 @@ TEST_F(VaultClientProgram, ListsTheRegisteredAddInsWithTheHooksInTheOrderRegiste
         L"  hooks: 40 41 42 44 45 43\n")) << listed.output;
 }
 
+TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDemoFiles)
+{
+    const std::wstring menuCommands =
+        L"  menu command 100: \"Administrate Actions...\" flags 0x00000200\n"
+        L"  menu command 102: \"List the selected documents\" flags 0x00004000\n"
+        L"  menu command 103: \"Check every configuration\" flags 0x00004000\n"
+        L"  menu command 104: \"Cancel the command\" flags 0x00004000\n"
+        L"  hooks: none\n";
+    const std::wstring runs =
+        L"Running \"List the selected documents\" (102) of Dispatch\n  Dispatch <- menu command: S_OK\n"
+        L"Running \"Check every configuration\" (103) of Dispatch\n  Dispatch <- menu command: S_OK\n"
+        L"Running \"Cancel the command\" (104) of Dispatch\n  Dispatch <- menu command: S_OK\n";
+    // The second demo finds the actions stored and leaves them as they are.
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ClientRun demo = RunVaultClient(L"demo " + Quoted(mFolder));
+        EXPECT_EQ(0u, demo.exitCode);
+        EXPECT_NE(std::wstring::npos, demo.output.find(
+            L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\"\n"))
+            << demo.output;
+        EXPECT_NE(std::wstring::npos, demo.output.find(menuCommands)) << demo.output;
+        EXPECT_NE(std::wstring::npos, demo.output.find(runs)) << demo.output;
+    }
+    std::wstring files = Quoted(mFolder + L"\\Parts\\shaft.kdxprt") + L" " + Quoted(mFolder + L"\\Assemblies\\gearbox.kdxasm");
+    ClientRun menu = RunVaultClient(L"menu " + Quoted(mFolder) + L" 103 " + files);
+    EXPECT_EQ(0u, menu.exitCode);
+    EXPECT_EQ(L"  Dispatch <- menu command: S_OK\n", menu.output);
+}
+
 TEST_F(VaultClientProgram, AFolderWithoutAVaultIsRefusedWithTheWayToMakeOne)
 {
     ClientRun run = RunVaultClient(L"checkout " + Quoted(mFolder) + L" x.txt");
