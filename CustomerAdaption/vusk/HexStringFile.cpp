@@ -1,6 +1,8 @@
 #include "HexStringFile.h"
 
+#include <emmintrin.h>
 #include <new>
+#include <stdint.h>
 #include <string.h>
 
 namespace
@@ -32,6 +34,45 @@ inline int pairValue(wchar_t chHigh, wchar_t chLow)
 {
     return (chHigh | chLow) < 128 ? gHexPairs.values[chHigh << 7 | chLow] : -1;
 }
+// Decodes sixteen characters into eight bytes; false, writing nothing, when any of them is no
+// hexadecimal digit. Characters above 255 saturate to 255, which is no digit either.
+inline bool decodeEight(const wchar_t *pText, BYTE *pOut)
+{
+    const __m128i chars = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pText)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(pText + 8)));
+    // Signed compares: bytes from 128 up are negative and fail both ranges.
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                           _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+        return false;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(chars, _mm_set1_epi8('0'))),
+                                         _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    // Each 16-bit lane holds the high digit in its low byte and the low digit in its high byte.
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0x00F0)),
+                                       _mm_srli_epi16(nibbles, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(pOut), _mm_packus_epi16(bytes, bytes));
+    return true;
+}
+// The length of a long text, sixteen bytes per step. Aligned loads never cross into a page the
+// text does not reach.
+size_t textLength(const wchar_t *pszText)
+{
+    const wchar_t *p = pszText;
+    for (; reinterpret_cast<uintptr_t>(p) % 16; p++) {
+        if (!*p)
+            return static_cast<size_t>(p - pszText);
+    }
+    if (reinterpret_cast<uintptr_t>(p) % 2)
+        return wcslen(pszText);
+    int iZeros;
+    while (!(iZeros = _mm_movemask_epi8(
+                 _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128()))))
+        p += 8;
+    return static_cast<size_t>(p - pszText) + __builtin_ctz(iZeros) / 2;
+}
 } // namespace
 
 bool HexStringFile::mbLoadHex(const wchar_t *pszText)
@@ -40,7 +81,7 @@ bool HexStringFile::mbLoadHex(const wchar_t *pszText)
         return false;
     mBuffer.clear();
     miLength = miPosition = 0;
-    size_t nChars = wcslen(pszText);
+    size_t nChars = textLength(pszText);
     try {
         // One allocation for the whole text instead of growing step by step.
         mBuffer.resize(nChars / 2);
@@ -50,17 +91,11 @@ bool HexStringFile::mbLoadHex(const wchar_t *pszText)
     BYTE *pOut = mBuffer.data();
     const size_t nPairs = nChars / 2;
     size_t n = 0;
-    // Four bytes at a time while all eight characters are digits; the rest one by one.
-    for (; n + 4 <= nPairs; n += 4) {
-        const wchar_t *p = pszText + 2 * n;
-        int b0 = pairValue(p[0], p[1]), b1 = pairValue(p[2], p[3]), b2 = pairValue(p[4], p[5]),
-            b3 = pairValue(p[6], p[7]);
-        if ((b0 | b1 | b2 | b3) < 0)
+    // Eight bytes at a time while all sixteen characters are digits; the rest one by one, which
+    // also finds where a bad pair is.
+    for (; n + 8 <= nPairs; n += 8) {
+        if (!decodeEight(pszText + 2 * n, pOut + n))
             break;
-        pOut[n] = static_cast<BYTE>(b0);
-        pOut[n + 1] = static_cast<BYTE>(b1);
-        pOut[n + 2] = static_cast<BYTE>(b2);
-        pOut[n + 3] = static_cast<BYTE>(b3);
     }
     for (int iByte; n < nPairs && (iByte = pairValue(pszText[2 * n], pszText[2 * n + 1])) >= 0; n++)
         pOut[n] = static_cast<BYTE>(iByte);

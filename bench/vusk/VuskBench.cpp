@@ -1,6 +1,6 @@
 // Throughput of the stored-action path (hexadecimal text to action objects and back) next to a
 // plain memory copy of the same text, and the cost of expanding a text full of variables.
-// Run: ./run wine build/bin/vusk_bench.exe
+// Run: ./run wine build/bin/vusk_bench.exe (with BUILD_DIR set to an absolute build folder)
 #include <windows.h>
 
 #include <chrono>
@@ -130,7 +130,9 @@ int main()
 
     bool decodeOk = decodeSeconds <= 10 * copySeconds;
     bool loadOk = textBytes / loadSeconds >= 200e6;
-    printf("targets: hex decoding >= 1/10 of the copy: %s; whole load >= 200 MB/s: %s\n", decodeOk ? "met" : "MISSED",
-           loadOk ? "met" : "MISSED");
+    printf("hex decoding: %.1f%% of the memory copy (target at least 10%%): target %s\n",
+           100 * copySeconds / decodeSeconds, decodeOk ? "met" : "missed");
+    printf("whole load: %.1f MB/s of hex text (target at least 200 MB/s): target %s\n", textBytes / loadSeconds / 1e6,
+           loadOk ? "met" : "missed");
     return 0;
 }
