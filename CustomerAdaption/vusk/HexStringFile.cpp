@@ -65,8 +65,6 @@ size_t textLength(const wchar_t *pszText)
         if (!*p)
             return static_cast<size_t>(p - pszText);
     }
-    if (reinterpret_cast<uintptr_t>(p) % 2)
-        return wcslen(pszText);
     int iZeros;
     while (!(iZeros = _mm_movemask_epi8(
                  _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128()))))
