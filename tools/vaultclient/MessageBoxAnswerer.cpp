@@ -43,7 +43,7 @@ LRESULT CALLBACK MessageBoxAnswerer::CbtHook(int code, WPARAM wParam, LPARAM lPa
 void MessageBoxAnswerer::Answer(HWND box) const
 {
     LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
-    int button = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
+    int button = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : GetDlgItem(box, IDYES) ? IDYES : IDOK;
     HWND control = GetDlgItem(box, button);
     mOut.Line(L"  Message box \"" + WindowText(box) + L"\": " + WindowText(GetDlgItem(box, 0xFFFF)) + L" -> answered "
               + (control ? WindowText(control) : std::to_wstring(button)));
