@@ -15,7 +15,7 @@ const int kButtonHeight = 23;
 const int kMinButtonWidth = 75;
 const int kMaxTextWidth = 420;
 
-struct BoxSpec
+struct BoxLayout
 {
     LPCWSTR pszCaption;
     LPCWSTR pszText;
@@ -81,17 +81,17 @@ void addHelpTip(HWND hDlg, HWND hButton, const std::wstring &tip)
     SendMessageW(hTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
-void layOut(HWND hDlg, const BoxSpec &spec)
+void layOut(HWND hDlg, const BoxLayout &box)
 {
     HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0));
-    SetWindowTextW(hDlg, spec.pszCaption ? spec.pszCaption : L"");
-    std::wstring text = spec.pszText ? spec.pszText : L"";
-    SIZE icon = iconSize(spec.hIcon);
+    SetWindowTextW(hDlg, box.pszCaption ? box.pszCaption : L"");
+    std::wstring text = box.pszText ? box.pszText : L"";
+    SIZE icon = iconSize(box.hIcon);
     SIZE body = textSize(hDlg, hFont, text, kMaxTextWidth);
     int x = kMargin;
-    if (spec.hIcon) {
+    if (box.hIcon) {
         HWND hIcon = child(hDlg, L"STATIC", nullptr, SS_ICON, kIconId, kMargin, kMargin, icon.cx, icon.cy);
-        SendMessageW(hIcon, STM_SETICON, reinterpret_cast<WPARAM>(spec.hIcon), 0);
+        SendMessageW(hIcon, STM_SETICON, reinterpret_cast<WPARAM>(box.hIcon), 0);
         x += icon.cx + kMargin;
     }
     child(hDlg, L"STATIC", text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId, x, kMargin, body.cx, body.cy);
@@ -102,10 +102,10 @@ void layOut(HWND hDlg, const BoxSpec &spec)
         int id;
     };
     std::vector<Button> row;
-    for (const QuibbetButton &b : spec.buttons)
+    for (const QuibbetButton &b : box.buttons)
         row.push_back(Button{b.pszText ? b.pszText : L"", b.nResultId});
-    if (spec.pszHelpText)
-        row.push_back(Button{spec.pszHelpText, kQuibbetHelpId});
+    if (box.pszHelpText)
+        row.push_back(Button{box.pszHelpText, kQuibbetHelpId});
     int buttonWidth = kMinButtonWidth;
     for (const Button &b : row)
         buttonWidth = std::max<int>(buttonWidth, textSize(hDlg, hFont, b.text, 1000).cx + 2 * kGap);
@@ -116,13 +116,13 @@ void layOut(HWND hDlg, const BoxSpec &spec)
     int bx = clientWidth - kMargin - rowWidth;
     HWND hDefault = nullptr;
     for (size_t i = 0; i < row.size(); ++i) {
-        bool isDefault = static_cast<int>(i) + 1 == spec.nDefaultButton;
+        bool isDefault = static_cast<int>(i) + 1 == box.nDefaultButton;
         HWND hButton = child(hDlg, L"BUTTON", row[i].text.c_str(), WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                              row[i].id, bx, buttonTop, buttonWidth, kButtonHeight);
         if (isDefault)
             hDefault = hButton;
-        if (row[i].id == kQuibbetHelpId && spec.pszHelpTip)
-            addHelpTip(hDlg, hButton, spec.pszHelpTip);
+        if (row[i].id == kQuibbetHelpId && box.pszHelpTip)
+            addHelpTip(hDlg, hButton, box.pszHelpTip);
         bx += buttonWidth + kGap;
     }
     RECT rc = {0, 0, clientWidth, buttonTop + kButtonHeight + kMargin};
@@ -134,31 +134,31 @@ void layOut(HWND hDlg, const BoxSpec &spec)
         SetFocus(hDefault);
 }
 
-int cancelResult(const BoxSpec &spec)
+int cancelResult(const BoxLayout &box)
 {
-    for (const QuibbetButton &b : spec.buttons)
+    for (const QuibbetButton &b : box.buttons)
         if (b.nResultId == IDCANCEL)
             return IDCANCEL;
-    return spec.buttons.empty() ? IDCANCEL : spec.buttons.front().nResultId;
+    return box.buttons.empty() ? IDCANCEL : box.buttons.front().nResultId;
 }
 
-bool isButton(const BoxSpec &spec, int id)
+bool isButton(const BoxLayout &box, int id)
 {
-    return std::any_of(spec.buttons.begin(), spec.buttons.end(), [id](const QuibbetButton &b) { return b.nResultId == id; });
+    return std::any_of(box.buttons.begin(), box.buttons.end(), [id](const QuibbetButton &b) { return b.nResultId == id; });
 }
 
 INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
-        const BoxSpec &spec = *reinterpret_cast<const BoxSpec *>(lParam);
-        layOut(hDlg, spec);
-        if (spec.bSound)
+        const BoxLayout &box = *reinterpret_cast<const BoxLayout *>(lParam);
+        layOut(hDlg, box);
+        if (box.bSound)
             MessageBeep(MB_OK);
         return FALSE; // the focus is on the default button
     }
-    auto spec = reinterpret_cast<const BoxSpec *>(GetWindowLongPtrW(hDlg, DWLP_USER));
-    if (msg != WM_COMMAND || !spec || HIWORD(wParam) != BN_CLICKED)
+    auto box = reinterpret_cast<const BoxLayout *>(GetWindowLongPtrW(hDlg, DWLP_USER));
+    if (msg != WM_COMMAND || !box || HIWORD(wParam) != BN_CLICKED)
         return FALSE;
     int id = LOWORD(wParam);
     if (id == kQuibbetHelpId) {
@@ -168,10 +168,10 @@ INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessageW(hOwner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         return TRUE;
     }
-    if (isButton(*spec, id))
+    if (isButton(*box, id))
         EndDialog(hDlg, id);
     else if (id == IDCANCEL)
-        EndDialog(hDlg, cancelResult(*spec));
+        EndDialog(hDlg, cancelResult(*box));
     return TRUE;
 }
 
@@ -194,11 +194,11 @@ std::vector<WORD> frameTemplate()
 int giMessageBox(HWND hOwner, LPCWSTR pszCaption, LPCWSTR pszText, HICON hIcon, const QuibbetButton *pButtons,
                  int nButtons, int nDefaultButton, bool bSound, LPCWSTR pszHelpText, LPCWSTR pszHelpTip)
 {
-    BoxSpec spec{pszCaption, pszText, hIcon, {}, nDefaultButton, bSound, pszHelpText, pszHelpTip};
+    BoxLayout box{pszCaption, pszText, hIcon, {}, nDefaultButton, bSound, pszHelpText, pszHelpTip};
     if (pButtons && nButtons > 0)
-        spec.buttons.assign(pButtons, pButtons + nButtons);
+        box.buttons.assign(pButtons, pButtons + nButtons);
     std::vector<WORD> frame = frameTemplate();
     INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<DLGTEMPLATE *>(frame.data()),
-                                             hOwner, BoxProc, reinterpret_cast<LPARAM>(&spec));
+                                             hOwner, BoxProc, reinterpret_cast<LPARAM>(&box));
     return static_cast<int>(result);
 }

@@ -505,11 +505,11 @@ HRESULT CZemBatchListing::Build(BSTR columns, long versionFlags, SAFEARRAY **col
         {L"ZemCol_ZemListRetFileFlag", ZemCol_ZemListRetFileFlag}, {L"ZemCol_AttachedVersion", ZemCol_AttachedVersion},
     };
     std::vector<std::pair<std::wstring, long>> wanted;
-    std::wstring spec = TextOf(columns);
-    for (size_t pos = 0; pos < spec.size();) {
-        size_t end = spec.find(L'\n', pos);
-        std::wstring name = spec.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
-        pos = end == std::wstring::npos ? spec.size() : end + 1;
+    std::wstring columnList = TextOf(columns);
+    for (size_t pos = 0; pos < columnList.size();) {
+        size_t end = columnList.find(L'\n', pos);
+        std::wstring name = columnList.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
+        pos = end == std::wstring::npos ? columnList.size() : end + 1;
         if (name.empty())
             continue;
         if (name[0] == L'#')
