@@ -11,6 +11,9 @@ function(add_subfolders)
   endforeach()
 endfunction()
 
+# Every test sees the same language, formats and time zone, whatever the machine is set to.
+set(WINE_TEST_LOCALE "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC")
+
 # add_wine_test(NAME SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...])
 # One GoogleTest executable per area, registered as one ctest test: a Wine process start is the
 # expensive part, so an area's cases share one process. The timeout ends a test that waits on a
@@ -26,7 +29,7 @@ function(add_wine_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+    ENVIRONMENT "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${WINE_TEST_LOCALE}")
 endfunction()
 
 # Compiles an IDL file with widl into a header, interface ids and a type library.

@@ -52,7 +52,8 @@ struct TestDialog : StrWnd
     TestDialog()
     {
         DialogTemplate t(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 300, 200, L"Template caption");
-        t.mvAdd(L"LISTBOX", IDC_LIST, L"", WS_BORDER, 10, 10, 200, 100);
+        // Without LBS_NOINTEGRALHEIGHT the list snaps its height to whole rows of the font.
+        t.mvAdd(L"LISTBOX", IDC_LIST, L"", WS_BORDER | LBS_NOINTEGRALHEIGHT, 10, 10, 200, 100);
         t.mvAdd(L"BUTTON", IDC_CORNER, L"OK", BS_PUSHBUTTON, 240, 170, 50, 14);
         t.mvAdd(L"BUTTON", IDC_BOTTOMLEFT, L"Help", BS_PUSHBUTTON, 10, 170, 50, 14);
         t.mvAdd(L"BUTTON", IDC_TOPRIGHT, L"Up", BS_PUSHBUTTON, 240, 10, 50, 14);
