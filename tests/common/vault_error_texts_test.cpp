@@ -137,6 +137,7 @@ const TextCase englishCases[] = {
     {0x80040432, L"Archive server revision control error 0 (0x080040432)"},
     {0x800404C4, L"Archive server revision control error 146 (0x0800404C4)"},
     {0x80070002, L"File not found."},
+    {0x800700C1, L"Bad EXE format for %1."},
     {0x8004FFFF, L"IDispatch error #65023"},
 };
 

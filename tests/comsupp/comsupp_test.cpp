@@ -27,6 +27,22 @@ TEST(ComError, FromHresultCarriesCodeAndSystemText)
     EXPECT_STREQ(L"File not found.", e.ErrorMessage());
 }
 
+// The system's text is taken with its inserts left as they stand, as the original runtime does.
+TEST(ComError, SystemTextWithInsertsComesBackAsItStands)
+{
+    const struct
+    {
+        HRESULT hr;
+        const wchar_t *text;
+    } cases[] = {
+        {HRESULT(0x8007013D), L"Message 0x%1 not found in file %2."},
+        {HRESULT(0x800700C1), L"Bad EXE format for %1."},
+        {HRESULT(0x80070002), L"File not found."},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.text, _com_error(c.hr).ErrorMessage()) << std::hex << c.hr;
+}
+
 TEST(ComError, UnknownCodeFormatsItsNumber)
 {
     EXPECT_STREQ(L"Unknown error 0x8123ABCD", _com_error(HRESULT(0x8123ABCD)).ErrorMessage());
