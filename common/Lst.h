@@ -26,9 +26,21 @@ public:
     long mlGetCount() const { return m_lCount; }
 
     // Operations
-    Node *mvAddTail(const T &value) { return mpLinkTail(mpNewNode(value)); }
-    // A new tail node holding a default value, for the caller to fill in place.
-    Node *moNewTailNode() { return mpLinkTail(mpNewNode()); }
+    Node *mvAddTail(const T &value) { return mvLinkTail(mpCounted(mpNewNode(value))); }
+    // A counted node holding a default value, not linked yet: the caller fills it in place and
+    // then links it with mvLinkTail, once.
+    Node *moNewTailNode() { return mpCounted(mpNewNode()); }
+    // Links a node from moNewTailNode after the tail; it was counted when it was made.
+    Node *mvLinkTail(Node *node)
+    {
+        node->pPrev = m_pTail;
+        if (m_pTail)
+            m_pTail->pNext = node;
+        else
+            m_pHead = node;
+        m_pTail = node;
+        return node;
+    }
 
     void mvRemoveAll()
     {
@@ -78,15 +90,9 @@ private:
         return node;
     }
 
-    // Counts the node only once it exists.
-    Node *mpLinkTail(Node *node)
+    // Counts a node only once it exists.
+    Node *mpCounted(Node *node)
     {
-        node->pPrev = m_pTail;
-        if (m_pTail)
-            m_pTail->pNext = node;
-        else
-            m_pHead = node;
-        m_pTail = node;
         ++m_lCount;
         return node;
     }

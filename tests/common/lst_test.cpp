@@ -41,8 +41,13 @@ TEST(Lst, NodesComeFromTheTaskAllocatorAndGoBack)
         Lst<Str> list;
         list.mvAddTail(L"a");
         list.mvAddTail(L"b");
-        list.moNewTailNode()->value = L"c";
+        auto *node = list.moNewTailNode();
+        node->value = L"c";
+        // Counted at once, linked only by the caller.
         EXPECT_EQ(3, list.mlGetCount());
+        EXPECT_EQ(nullptr, node->pPrev);
+        EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), texts(list));
+        EXPECT_EQ(node, list.mvLinkTail(node));
         EXPECT_EQ(3, counter.allocated);
         EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), texts(list));
         EXPECT_EQ(list.mpGetTail()->pPrev->pPrev, list.mpGetHead());
