@@ -106,6 +106,7 @@ bool Action::mbRun(ActionData &run)
         return false;
     for (run.mCursor = mCommands.GetHeadPosition(); run.mCursor;)
         mCommands.GetNext(run.mCursor)->mvReset();
+    run.mKeptCheckedOut.clear();
     run.mCursor = mCommands.GetHeadPosition();
     while (run.mCursor) {
         Cmd *pCmd = mCommands.GetNext(run.mCursor);

@@ -58,7 +58,6 @@ public:
     int miStateId = 0;
     int miCheckOutKind = 0;
     bool mbRefreshNeeded = false;
-    bool mbKeptCheckedOut = false;
     bool mbModified = false;
     bool mbStateAfter = true;
     bool mbCheckOutAfter = true;

@@ -7,6 +7,7 @@
 #include <afxtempl.h>
 #include <atlcomcli.h>
 #include <map>
+#include <set>
 
 #include "ZemVault.h"
 
@@ -45,4 +46,7 @@ public:
     int miRunCounter = 0;
     bool mbBeforeEvent = false;
     std::map<CString, CString> mSerialNumbers;
+    // Files that a check-out before a state change found checked out here already: a later
+    // check-in of the same file in the run leaves them so. Cleared when a run starts.
+    std::set<long> mKeptCheckedOut;
 };

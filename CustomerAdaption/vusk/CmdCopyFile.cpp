@@ -1,7 +1,31 @@
 #include "CmdCopyFile.h"
 
+#include <Registry.h>
+#include <SettingsLight.h>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
+// Whether a copy into the vault asks it to clear duplicated card values (add flags 17, else 1):
+// only a stored 0 turns it off.
+bool gbReadClearDuplicateVars()
+{
+    Registry key;
+    DWORD dwValue = 1;
+    CString sKey = CString(gszProductKey) + L"\\Namespace";
+    if (!key.mbOpen(HKEY_CURRENT_USER, sKey, KEY_READ, FALSE) ||
+        !key.mbQueryDWord(L"ClearDuplicateVarsForDispatch", &dwValue))
+        return true;
+    return dwValue != 0;
+}
 
 CmdCopyFile::CmdCopyFile(Action *pOwner)
     : Cmd(pOwner, e_CmdCopyFile, 108, L"Copy file")
@@ -16,5 +40,58 @@ void CmdCopyFile::Serialize(CArchive &ar)
 
 bool CmdCopyFile::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sSource = handler.moExpandVariables(msSource, false);
+    CString sNewName = handler.moExpandVariables(msNewName, false);
+    if (sSource.Find(L'\\') < 0) {
+        CString sFolder = goCurrentFolderPath(run);
+        if (!sFolder.IsEmpty())
+            sSource = sFolder + L"\\" + sSource;
+    }
+
+    CComBSTR bsSource(sSource);
+    CComPtr<IZemFolder> pSourceFolder;
+    CComPtr<IZemFile> pSourceFile;
+    if (run.mpVault->LookUpFileByPath(bsSource, &pSourceFolder, &pSourceFile) == S_OK &&
+        GetFileAttributesW(sSource) == INVALID_FILE_ATTRIBUTES) {
+        CComVariant vTarget(sSource);
+        gpRequire(pSourceFile)->FetchLocalCopy(reinterpret_cast<LONG_PTR>(run.mhParent), CComVariant(),
+                                                vTarget, 1, CComBSTR(L""));
+    }
+
+    // A bare new name lands in the process's current directory, not beside the source.
+    CString sDestination = goBeforeLastBackslash(sNewName);
+    if (sNewName.Find(L'\\') < 0) {
+        wchar_t szCurrent[MAX_PATH];
+        DWORD cch = GetCurrentDirectoryW(MAX_PATH, szCurrent);
+        if (cch >= 1 && cch < MAX_PATH) {
+            sDestination = szCurrent;
+            sNewName = sDestination + L"\\" + sNewName;
+        }
+    }
+
+    bool bResult = true;
+    CComPtr<IZemFolder> pDestination;
+    HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sDestination), &pDestination);
+    if (hr == S_FALSE) {
+        if (sNewName.Right(1) == L"\\")
+            sNewName += goAfterLastBackslash(sSource);
+        if (!CopyFileW(sSource, sNewName, FALSE)) {
+            gvShowCmdWarning(run, goVuskText(109, L"Error copying file") + goLastErrorSuffix(sSource));
+            bResult = false;
+        }
+    } else {
+        long lFlags = gbReadClearDuplicateVars() ? 17 : 1;
+        CComPtr<IZemFile> pAdded;
+        if (SUCCEEDED(hr))
+            hr = gpRequire(pDestination)->AddLocalFile(reinterpret_cast<LONG_PTR>(run.mhParent), bsSource,
+                                                       CComBSTR(goAfterLastBackslash(sNewName)), lFlags, &pAdded);
+        if (hr != S_OK) {
+            gvShowCmdWarning(run, goVuskText(109, L"Error copying file") + L"\n" + goVuskText(179, L"Cause:") +
+                                      goDescribeVaultCode(run.mpVault, hr));
+            bResult = false;
+        }
+    }
+    mpGetOwner()->mbRefreshNeeded = true;
+    return bResult;
 }

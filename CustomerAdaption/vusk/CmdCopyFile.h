@@ -1,8 +1,9 @@
-// Copies a file on disk or into the vault. Its work at run time comes with a later version; here it
-// is stored and loaded.
+// Copies a file on disk or into the vault.
 #pragma once
 
 #include "Cmd.h"
+
+bool gbReadClearDuplicateVars();
 
 class CmdCopyFile : public Cmd
 {

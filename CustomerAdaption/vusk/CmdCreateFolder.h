@@ -1,5 +1,4 @@
-// Creates a folder on disk or in the vault. Its work at run time comes with a later version; here
-// it is stored and loaded.
+// Creates a folder on disk or in the vault.
 #pragma once
 
 #include "Cmd.h"

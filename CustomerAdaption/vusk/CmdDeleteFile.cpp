@@ -1,7 +1,18 @@
 #include "CmdDeleteFile.h"
 
+#include <io.h>
+#include <sys/stat.h>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "BenchmarkScenarioLoader.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
 
 CmdDeleteFile::CmdDeleteFile(Action *pOwner)
     : Cmd(pOwner, e_CmdDeleteFile, 23, L"Delete file", 24, L"Deletes a file")
@@ -16,5 +27,23 @@ void CmdDeleteFile::Serialize(CArchive &ar)
 
 bool CmdDeleteFile::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    CString sPath = VarHandler(run).moExpandVariables(msPath, false);
+    if (mbAlsoFromVault) {
+        CComPtr<IZemFolder> pFolder;
+        CComPtr<IZemFile> pFile;
+        long lFileId = 0;
+        if (run.mpVault->LookUpFileByPath(CComBSTR(sPath), &pFolder, &pFile) != S_OK ||
+            FAILED(gpRequire(pFile)->FileId(&lFileId)) ||
+            FAILED(gpRequire(pFolder)->RemoveFileFromFolder(reinterpret_cast<LONG_PTR>(run.mhParent), lFileId, 1)))
+            return false;
+        if (ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder())
+            pRecorder->LogDeleteScenario(L"Deleting file through Dispatch", BenchmarkScenarioLoader::moPaths(sPath),
+                                         goVaultRootPath(run.mpVault).GetString(), true);
+    } else {
+        _wchmod(sPath, _S_IWRITE);
+        if (!DeleteFileW(sPath))
+            return false;
+    }
+    mpGetOwner()->mbRefreshNeeded = true;
+    return true;
 }

@@ -1,7 +1,18 @@
 #include "CmdLockFile.h"
 
+#include <ZemErrorCodes.h>
+
+#include "Action.h"
+#include "ActionData.h"
+#include "BenchmarkScenarioLoader.h"
+#include "CheckOutHelpers.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
 
 CmdLockFile::CmdLockFile(Action *pOwner)
     : Cmd(pOwner, e_CmdLockFile, 103, L"Check out file")
@@ -16,5 +27,28 @@ void CmdLockFile::Serialize(CArchive &ar)
 
 bool CmdLockFile::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    CString sPath = VarHandler(run).moExpandVariables(msPath, false);
+    VaultFileRef ref;
+    HRESULT hr = ref.mlLookUp(run.mpVault, sPath);
+    if (hr == S_OK && run.mbBeforeEvent) {
+        bool bCheckedOut = false, bHere = false;
+        if (!gbIsFileCheckedOut(run, ref.mpFolder, ref.mpFile, sPath, bCheckedOut, bHere))
+            return false;
+        if (bHere) {
+            run.mKeptCheckedOut.insert(ref.mlFileId);
+            return true;
+        }
+        if (bCheckedOut)
+            hr = E_ZEM_FILE_IS_LOCKED;
+    }
+    if (hr == S_OK)
+        hr = ref.mpFile->CheckOutFile(ref.mlFolderId, reinterpret_cast<LONG_PTR>(run.mhParent), 0);
+    if (hr < 0 || hr == S_FALSE) {
+        gvShowCmdWarning(run, goVuskText(104, L"Error checking out file") + L"\n" +
+                                  goDescribeVaultCode(run.mpVault, hr));
+        return false;
+    }
+    gvRecordCheckOut(run, sPath);
+    mpGetOwner()->mbRefreshNeeded = true;
+    return true;
 }

@@ -1,4 +1,4 @@
-// Checks a vault file out. Its work at run time comes with a later version; here it is stored and loaded.
+// Checks a vault file out.
 #pragma once
 
 #include "Cmd.h"

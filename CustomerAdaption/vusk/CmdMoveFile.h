@@ -1,5 +1,4 @@
-// Moves and/or renames a file, on disk or in the vault. Its work at run time comes with a later
-// version; here it is stored and loaded.
+// Moves and/or renames a file, on disk or in the vault.
 #pragma once
 
 #include "Cmd.h"

@@ -1,6 +1,10 @@
 #include "CmdMoveFolder.h"
 
+#include "ActionData.h"
+#include "BenchmarkScenarioLoader.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdMoveFolder::CmdMoveFolder(Action *pOwner)
@@ -16,5 +20,15 @@ void CmdMoveFolder::Serialize(CArchive &ar)
 
 bool CmdMoveFolder::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sOld = handler.moExpandVariables(msOldFolder, false);
+    CString sNew = handler.moExpandVariables(msNewFolder, false);
+    if (!MoveFileW(sOld, sNew)) {
+        gvShowCmdWarning(run, goVuskText(97, L"Error moving/renaming folder"));
+        return false;
+    }
+    if (ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder())
+        pRecorder->LogMoveFolderScenario(L"Moving Local Folder", sOld.GetString(), sNew.GetString(),
+                                         goVaultRootPath(run.mpVault).GetString(), 8);
+    return true;
 }

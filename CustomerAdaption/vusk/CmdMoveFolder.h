@@ -1,5 +1,4 @@
-// Moves or renames a local folder. Its work at run time comes with a later version; here it is
-// stored and loaded.
+// Moves or renames a local folder.
 #pragma once
 
 #include "Cmd.h"

@@ -1,7 +1,15 @@
 #include "CmdUnlockFile.h"
 
+#include "Action.h"
+#include "ActionData.h"
+#include "BenchmarkScenarioLoader.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
 
 CmdUnlockFile::CmdUnlockFile(Action *pOwner) : Cmd(pOwner, e_CmdUnlockFile, 106, L"Check in file")
 {
@@ -17,5 +25,28 @@ void CmdUnlockFile::Serialize(CArchive &ar)
 
 bool CmdUnlockFile::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sPath = handler.moExpandVariables(msPath, false);
+    CString sComment = handler.moExpandVariables(msComment, false);
+    VaultFileRef ref;
+    HRESULT hr = ref.mlLookUp(run.mpVault, sPath);
+    if (hr == S_OK && run.mbBeforeEvent && run.mKeptCheckedOut.erase(ref.mlFileId)) {
+        mpGetOwner()->mbRefreshNeeded = true;
+        return true;
+    }
+    if (hr == S_OK) {
+        const long lFlags = mbOverwriteLatest ? 104 : 40;
+        ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder();
+        if (pRecorder)
+            pRecorder->BeginFileSet(BenchmarkScenarioLoader::moPaths(sPath), lFlags, 0);
+        hr = ref.mpFile->CheckInFile(reinterpret_cast<LONG_PTR>(run.mhParent), CComBSTR(sComment), lFlags, 0);
+        if (pRecorder)
+            pRecorder->EndFileSet();
+        if (hr >= 0) {
+            mpGetOwner()->mbRefreshNeeded = true;
+            return true;
+        }
+    }
+    gvShowCmdWarning(run, goVuskText(107, L"Error checking in file") + L"\n" + goDescribeVaultCode(run.mpVault, hr));
+    return true;
 }

@@ -1,5 +1,4 @@
-// Checks a vault file in with a comment. Its work at run time comes with a later version; here
-// it is stored and loaded, in the current format and in the older ones.
+// Checks a vault file in with a comment; stored in the current format and read in the older ones.
 #pragma once
 
 #include "Cmd.h"

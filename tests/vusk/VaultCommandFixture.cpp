@@ -1,0 +1,97 @@
+#include "VaultCommandFixture.h"
+
+#include "Cmd.h"
+
+void VaultCommandTest::SetUp()
+{
+    VaultTest::SetUp();
+    f.mRun.mpVault = mVault;
+    long rootId = 0;
+    Folder(L"")->FolderId(&rootId);
+    f.mRun.mlFolderId = rootId;
+}
+
+void VaultCommandTest::Select(const std::wstring &relative)
+{
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(Path(relative).c_str()), &folder, &file));
+    long fileId = 0, folderId = 0;
+    file->FileId(&fileId);
+    folder->FolderId(&folderId);
+    f.mNames.AddTail(relative.substr(relative.find_last_of(L'\\') + 1).c_str());
+    f.mFileIds.AddTail(fileId);
+    f.mFlags.AddTail(true);
+    f.mFolderIds.AddTail(folderId);
+    f.mRun.mlFolderId = folderId;
+    f.mRun.mvRewindFiles();
+}
+
+void VaultCommandTest::Run(std::initializer_list<Bytes> commands)
+{
+    while (!f.mAction.mCommands.IsEmpty())
+        delete f.mAction.mCommands.RemoveHead();
+    for (const Bytes &b : commands)
+        f.mvAdd(b);
+    f.mbRun();
+}
+
+std::vector<std::wstring> VaultCommandTest::Calls()
+{
+    SAFEARRAY *calls = nullptr;
+    std::vector<std::wstring> names;
+    if (mTesting->ReadCallLog(&calls) != S_OK)
+        return names;
+    BSTR *data = nullptr;
+    SafeArrayAccessData(calls, reinterpret_cast<void **>(&data));
+    for (ULONG i = 0; i < calls->rgsabound[0].cElements; ++i)
+        names.push_back(data[i]);
+    SafeArrayUnaccessData(calls);
+    SafeArrayDestroy(calls);
+    return names;
+}
+
+bool VaultCommandTest::Exists(const std::wstring &path) const
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Bytes CopyRec(const std::wstring &source, const std::wstring &newName)
+{
+    return CmdRec(19, L"", Str(source) + Str(newName));
+}
+
+Bytes MoveRec(const std::wstring &oldPath, const std::wstring &newPath)
+{
+    return CmdRec(16, L"", Str(oldPath) + Str(newPath));
+}
+
+Bytes MoveFolderRec(const std::wstring &oldFolder, const std::wstring &newFolder)
+{
+    return CmdRec(15, L"", Str(oldFolder) + Str(newFolder));
+}
+
+Bytes DeleteRec(const std::wstring &path, bool alsoFromVault)
+{
+    return CmdRec(11, L"", Str(path) + I32(alsoFromVault));
+}
+
+Bytes CreateFolderRec(const std::wstring &path)
+{
+    return CmdRec(14, L"", Str(path));
+}
+
+Bytes GetRec(const std::wstring &path, bool ifMissingOrOlder)
+{
+    return CmdRec(23, L"", Str(path) + I32(ifMissingOrOlder));
+}
+
+Bytes LockRec(const std::wstring &path)
+{
+    return CmdRec(17, L"", Str(path));
+}
+
+Bytes UnlockRec(const std::wstring &path, const std::wstring &comment, bool overwriteLatest)
+{
+    return CmdRec(18, L"", Str(path) + Str(comment) + I32(overwriteLatest));
+}
