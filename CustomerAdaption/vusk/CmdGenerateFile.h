@@ -1,8 +1,11 @@
-// Writes a text file from a template with its variables expanded. Its work at run time comes with a
-// later version; here it is stored and loaded.
+// Writes a text file from a template with its variables expanded. In a vault folder the
+// output is checked out and in, or added.
 #pragma once
 
 #include "Cmd.h"
+#include "ZemVault.h"
+
+class VarHandler;
 
 class CmdGenerateFile : public Cmd
 {
@@ -12,7 +15,17 @@ public:
     void Serialize(CArchive &ar) override;
     bool mbExecute(ActionData &run) override;
 
+    // The run's counter goes into the output's file name; the counter then grows by one.
+    static void mvInsertCounter(CString &sOutput, ActionData &run);
+
 private:
+    static void mvShowFailure(ActionData &run, UINT nId, const wchar_t *pszFormat, const CString &sPath, HRESULT hr);
+    static bool mbGetLatestVersion(ActionData &run, IZemFile *pFile, const CString &sPath);
+    static bool mbCheckOut(ActionData &run, IZemFolder *pFolder, IZemFile *pFile, const CString &sPath);
+    static bool mbAddToVault(ActionData &run, const CString &sPath);
+    static bool mbCheckIn(ActionData &run, const CString &sPath);
+    bool mbWrite(ActionData &run, VarHandler &handler, const CString &sTemplate, const CString &sOutput);
+
     CString msOutputFile;
     CString msTemplate;
     CString msAssignTo;
