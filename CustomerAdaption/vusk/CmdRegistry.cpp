@@ -1,6 +1,11 @@
 #include "CmdRegistry.h"
 
+#include <stdlib.h>
+
+#include "ActionData.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
+#include "VuskRegistry.h"
 #include "VuskText.h"
 
 CmdRegistry::CmdRegistry(Action *pOwner)
@@ -16,5 +21,17 @@ void CmdRegistry::Serialize(CArchive &ar)
 
 bool CmdRegistry::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sKeyPath = handler.moExpandVariables(msKeyPath, false);
+    CString sValue = handler.moExpandVariables(msValue, false);
+    HKEY hRoot = nullptr;
+    CString sSubKey, sName;
+    if (!VarHandler::mbParseRegistryPath(sKeyPath, hRoot, sSubKey, sName))
+        return false;
+    VuskRegistry registry;
+    if (miValueType == e_RegistryString)
+        registry.mbWriteString(hRoot, sSubKey, sName, sValue);
+    else if (miValueType == e_RegistryDword)
+        registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
+    return true;
 }

@@ -1,8 +1,16 @@
 // Writes a string or 32-bit number into the registry (value type 0 String, 1 Binary, 2 DWORD, 3
-// none). Its work at run time comes with a later version; here it is stored and loaded.
+// none).
 #pragma once
 
 #include "Cmd.h"
+
+enum RegistryValueType
+{
+    e_RegistryString = 0,
+    e_RegistryBinary = 1,
+    e_RegistryDword = 2,
+    e_RegistryNone = 3,
+};
 
 class CmdRegistry : public Cmd
 {
@@ -15,5 +23,5 @@ public:
 private:
     CString msKeyPath;
     CString msValue;
-    int miValueType = 3;
+    int miValueType = e_RegistryNone;
 };

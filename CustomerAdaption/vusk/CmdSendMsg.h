@@ -1,5 +1,4 @@
-// Sends a vault message to users and groups. Its work at run time comes with a later version; here
-// it is stored and loaded.
+// Sends a vault message to users and groups.
 #pragma once
 
 #include "Cmd.h"

@@ -1,6 +1,12 @@
 #include "CmdShell.h"
 
+#include <map>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "ActionData.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdShell::CmdShell(Action *pOwner)
@@ -16,7 +22,69 @@ void CmdShell::Serialize(CArchive &ar)
         gvSerializeField(ar, miMode);
 }
 
+namespace
+{
+struct NoCaseLess
+{
+    bool operator()(const CString &a, const CString &b) const { return lstrcmpiW(a, b) < 0; }
+};
+
+// Extra mask bits of the verbs the shell knows by name.
+std::map<CString, ULONG, NoCaseLess> gShellVerbMasks;
+
+void gvFillShellVerbMasks()
+{
+    gShellVerbMasks[L"Open"] = 0;
+    gShellVerbMasks[L"Edit"] = 0;
+    gShellVerbMasks[L"Print"] = 0;
+}
+} // namespace
+
+ULONG CmdShell::mlMaskOfVerb(const CString &sVerb, bool bHalt)
+{
+    if (gShellVerbMasks.empty())
+        gvFillShellVerbMasks();
+    if (sVerb.CompareNoCase(L"explore") == 0)
+        return SEE_MASK_CLASSNAME;
+    auto it = gShellVerbMasks.find(sVerb);
+    ULONG lMask = it != gShellVerbMasks.end() ? it->second : SEE_MASK_CLASSNAME | SEE_MASK_INVOKEIDLIST;
+    return bHalt ? lMask | SEE_MASK_NOCLOSEPROCESS : lMask;
+}
+
+CString CmdShell::moExpandParameters(VarHandler &handler) const
+{
+    return miMode == 1 ? handler.moExpandCommandLine(msParameters) : handler.moExpandVariables(msParameters, false);
+}
+
 bool CmdShell::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sVerb = handler.moExpandVariables(msVerb, false);
+    CString sFile = handler.moExpandVariables(msFile, false);
+    CString sParameters = moExpandParameters(handler);
+    sVerb.Trim();
+    if (sVerb.IsEmpty())
+        sVerb = L"open";
+
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.lpVerb = sVerb;
+    info.lpParameters = sParameters;
+    info.nShow = SW_SHOWNORMAL;
+    info.fMask = mlMaskOfVerb(sVerb, miHalt != 0);
+    wchar_t szFolder[MAX_PATH] = L"";
+    if (sVerb.CompareNoCase(L"explore") == 0) {
+        lstrcpynW(szFolder, sFile, MAX_PATH);
+        PathRemoveFileSpecW(szFolder);
+        info.lpFile = info.lpDirectory = szFolder;
+        info.lpClass = L"Folder";
+    } else
+        info.lpFile = sFile;
+    if (!ShellExecuteExW(&info))
+        return false;
+    if (info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(info.hProcess);
+    }
+    return true;
 }

@@ -1,8 +1,10 @@
-// Hands a verb, a file and parameters to the shell. Its work at run time comes with a later
-// version; here it is stored and loaded, in the current format and in the older ones.
+// Hands a verb, a file and parameters to the shell and can wait for the started program; stored
+// in the current format and read in the older ones.
 #pragma once
 
 #include "Cmd.h"
+
+class VarHandler;
 
 class CmdShell : public Cmd
 {
@@ -11,6 +13,12 @@ public:
 
     void Serialize(CArchive &ar) override;
     bool mbExecute(ActionData &run) override;
+
+    // The SHELLEXECUTEINFOW mask of a verb: "explore" opens the file's folder; verbs the shell does
+    // not know by name are invoked through the item's menu.
+    static ULONG mlMaskOfVerb(const CString &sVerb, bool bHalt);
+    // In the command-line mode, the values put into the "cmd /c" line are escaped for cmd.
+    CString moExpandParameters(VarHandler &handler) const;
 
     // Streams before version 6 end after the halt flag.
     void mvSetFormatVersion(int iVersion) { miFormatVersion = iVersion; }

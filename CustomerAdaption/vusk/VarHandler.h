@@ -21,6 +21,10 @@ public:
     // With bDoubleAmpersand every "&" of a resolved value is doubled once, so that a dialog
     // prompt does not take it as a mnemonic.
     CString moExpandVariables(const CString &sText, bool bDoubleAmpersand);
+    // Expands a line for cmd.exe: the text as written stays as it is, while every value put into it
+    // has cmd's special characters escaped for where it lands (inside or outside double quotes), so
+    // that a file name, a card value or a typed answer cannot change the command.
+    CString moExpandCommandLine(const CString &sText);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.

@@ -1,0 +1,194 @@
+// The shell, registry and send-message commands: the shell's masks and its cmd line with escaped
+// values, registry writes and reads, and messages read back from the stand-in vault.
+#include <gtest/gtest.h>
+
+#include "CmdShell.h"
+#include "VarHandler.h"
+#include "VaultCommandFixture.h"
+#include "VuskRegistry.h"
+#include "ui_driver.h"
+
+namespace
+{
+const wchar_t kTestKey[] = L"Software\\VuskTests\\Commands";
+
+Bytes ShellRec(const std::wstring &verb, const std::wstring &file, const std::wstring &parameters, bool halt, int mode)
+{
+    return CmdRec(12, L"", Str(verb) + Str(file) + Str(parameters) + I32(halt) + I32(mode));
+}
+
+Bytes RegistryRec(const std::wstring &path, const std::wstring &value, int type)
+{
+    return CmdRec(9, L"", Str(path) + Str(value) + I32(type));
+}
+
+Bytes SendRec(const std::wstring &subject, const std::wstring &message, std::initializer_list<std::wstring> users,
+              std::initializer_list<std::wstring> groups)
+{
+    Bytes fields = Str(subject) + Str(message) + I32(static_cast<int>(users.size()));
+    for (const auto &u : users)
+        fields = fields + Str(u);
+    fields = fields + I32(static_cast<int>(groups.size()));
+    for (const auto &g : groups)
+        fields = fields + Str(g);
+    return CmdRec(24, L"", fields);
+}
+
+std::wstring cmdExe()
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\cmd.exe";
+}
+} // namespace
+
+TEST(ShellCommand, MasksOfTheVerbs)
+{
+    const struct
+    {
+        const wchar_t *verb;
+        bool halt;
+        ULONG mask;
+    } cases[] = {
+        {L"open", false, 0},       {L"OPEN", true, 0x40},      {L"Edit", false, 0},  {L"print", true, 0x40},
+        {L"EXPLORE", true, 0x01},  {L"explore", false, 0x01},  {L"runas", false, 0x0D}, {L"runas", true, 0x4D},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.mask, CmdShell::mlMaskOfVerb(c.verb, c.halt)) << c.verb << " " << c.halt;
+}
+
+TEST(ShellCommand, ValuesInACmdLineAreEscapedAndTheWrittenTextIsNot)
+{
+    RunFixture f;
+    f.mvAddVariable(L"V", 100, L"a & b | c > d ( e ) 50% ^ ! \"q\"");
+    f.mvAddVariable(L"P", 100, L"C:\\Proj (2)\\a&b.txt");
+    const struct
+    {
+        const wchar_t *text, *expected;
+    } cases[] = {
+        {L"/c echo %V%", L"/c echo a ^& b ^| c ^> d ^( e ^) 50^% ^^ ^! ^\"q^\""},
+        {L"/c type \"%P%\" > out.txt & echo 100%%", L"/c type \"C:\\Proj (2)\\a&b.txt\" > out.txt & echo 100%"},
+        {L"/c echo \"%V%\"", L"/c echo \"a & b | c > d ( e ) 50\"^%\" ^ \"^!\" \"^\"\"q\"^\"\"\""},
+        {L"/c echo %Missing%", L"/c echo N/A"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.expected, VarHandler(f.mRun).moExpandCommandLine(c.text).GetString()) << c.text;
+}
+
+class ShellRegistryMessageTest : public VaultCommandTest
+{
+protected:
+    void TearDown() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskTests");
+        VaultCommandTest::TearDown();
+    }
+    std::wstring ReadString(const wchar_t *name)
+    {
+        CString value;
+        if (!VuskRegistry().mbReadString(HKEY_CURRENT_USER, kTestKey, name, value))
+            return L"<none>";
+        return value.GetString();
+    }
+};
+
+TEST_F(ShellRegistryMessageTest, CmdLineRunsAndWaitsWithoutLettingAValueAddACommand)
+{
+    std::wstring out = mRoot + L"\\out.txt", injected = mRoot + L"\\injected.txt";
+    f.mvAddVariable(L"Answer", 100, (L"x & echo bad > \"" + injected + L"\"").c_str());
+    UiDriver ui;
+    Run({ShellRec(L"Open", cmdExe(), L"/c echo %Answer%> \"" + out + L"\"", true, 1)});
+    EXPECT_EQ("x & echo bad > \"" + std::string(injected.begin(), injected.end()) + "\"\r\n", ReadLocal(out));
+    EXPECT_FALSE(Exists(injected));
+}
+
+TEST_F(ShellRegistryMessageTest, AnUnknownProgramFails)
+{
+    // The shell tells the user itself, in its own words.
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    f.mvAdd(ShellRec(L"", mRoot + L"\\none.exe", L"", true, 0));
+    EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+}
+
+TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
+{
+    f.mvAddVariable(L"N", 100, L"12abc");
+    const std::wstring key = L"HKEY_CURRENT_USER\\" + std::wstring(kTestKey) + L"\\";
+    UiDriver ui;
+    Run({RegistryRec(key + L"S", L"text %N%", 0), RegistryRec(key + L"D", L"%N%", 2), RegistryRec(key + L"B", L"1", 1),
+         RegistryRec(key + L"None", L"1", 3), RegistryRec(L"HKCU\\" + std::wstring(kTestKey) + L"\\Short", L"1", 0)});
+    EXPECT_EQ(L"text 12abc", ReadString(L"S"));
+    DWORD value = 0, size = sizeof value, type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"D", RRF_RT_ANY, &type, &value, &size));
+    EXPECT_EQ(DWORD(REG_DWORD), type);
+    EXPECT_EQ(12u, value);
+    EXPECT_EQ(L"<none>", ReadString(L"B"));
+    EXPECT_EQ(L"<none>", ReadString(L"None"));
+    EXPECT_EQ(L"<none>", ReadString(L"Short"));
+    // What was written reads back as a variable, without the terminating NUL.
+    EXPECT_STREQ(L"text 12abc", VarHandler::moGetRegistryValue((key + L"S").c_str()).GetString());
+}
+
+TEST_F(ShellRegistryMessageTest, RegistryDataOfAnyShapeReadsAsText)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
+    const struct
+    {
+        std::vector<BYTE> data;
+        const wchar_t *expected;
+    } cases[] = {
+        {{'a', 0, 'b', 0}, L"ab"},             // no NUL
+        {{'a', 0, 'b', 0, 'c'}, L"ab"},        // odd size: the half character is dropped
+        {{'a', 0, 0, 0, 'b', 0}, L"a"},        // ends at the first NUL
+        {{}, L""},
+    };
+    for (const auto &c : cases) {
+        RegSetValueExW(h, L"Bin", 0, REG_BINARY, c.data.data(), static_cast<DWORD>(c.data.size()));
+        EXPECT_EQ(c.expected, ReadString(L"Bin"));
+    }
+    // Random data of random sizes never reads past its end.
+    unsigned seed = 7;
+    for (int i = 0; i < 500; i++) {
+        std::vector<BYTE> data(static_cast<size_t>(i % 37));
+        for (BYTE &b : data)
+            b = static_cast<BYTE>((seed = seed * 1103515245 + 12345) >> 16);
+        RegSetValueExW(h, L"Bin", 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+        EXPECT_LE(ReadString(L"Bin").size(), data.size() / 2);
+    }
+    RegCloseKey(h);
+}
+
+TEST_F(ShellRegistryMessageTest, MessagesGoToGroupsThenUsersAsStored)
+{
+    long ann = 0, bob = 0, group = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Ann"), &ann));
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Bob"), &bob));
+    ASSERT_EQ(S_OK, mAdmin->CreateGroup(CComBSTR(L"Team"), &group));
+    ASSERT_EQ(S_OK, mAdmin->AddGroupMember(group, ann));
+    CComPtr<IZemUserManager> users;
+    ASSERT_EQ(S_OK, mVault->QueryInterface(&users));
+    auto inbox = [&](const wchar_t *name) {
+        CComPtr<IZemUser> user;
+        users->FindUser(CComVariant(name), &user);
+        std::vector<std::wstring> seen;
+        CComBSTR from, subject, message;
+        for (long i = 0; user && user->ReadMessage(i, &from, &subject, &message) == S_OK; i++) {
+            seen.push_back(std::wstring(subject) + L"|" + std::wstring(message));
+            from.Empty(), subject.Empty(), message.Empty();
+        }
+        return seen;
+    };
+    UiDriver ui;
+    Run({SendRec(L"100%% %Done%", L"text", {L"Bob", L"Ann"}, {L"Team"}), SendRec(L"none", L"", {}, {})});
+    EXPECT_EQ((std::vector<std::wstring>{L"100%% %Done%|text", L"100%% %Done%|text"}), inbox(L"Ann"));
+    EXPECT_EQ((std::vector<std::wstring>{L"100%% %Done%|text"}), inbox(L"Bob"));
+
+    // An unknown group stops the command before any user gets the message.
+    f.mvAdd(SendRec(L"s", L"m", {L"Bob"}, {L"Nobody"}));
+    EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    EXPECT_EQ(1u, inbox(L"Bob").size());
+    f.mvAdd(SendRec(L"s", L"m", {}, {}));
+    EXPECT_TRUE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+}
