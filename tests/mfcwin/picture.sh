@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes a picture of the settings dialog: runs the picture test under Xvfb with Wine's X11 driver,
 # in a prefix of its own (the ordinary prefix uses the null driver, which draws nothing).
-# usage: picture.sh TEST_EXE PREFIX PNG
+# usage: picture.sh TEST_EXE PREFIX PNG [GTEST_FILTER]
 set -u
-exe=$1 prefix=$2 png=$3
+exe=$1 prefix=$2 png=$3 filter=${4:-DialogPicture.*}
 
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: no dialog picture taken (apt-get install xvfb)"
@@ -36,7 +36,7 @@ trap cleanup EXIT
 
 mkdir -p "$(dirname "$png")"
 rm -f "$png"
-MFCWIN_PICTURE="Z:$(echo "$png" | tr / '\\')" wine "$exe" --gtest_filter=DialogPicture.* --gtest_color=no </dev/null
+MFCWIN_PICTURE="Z:$(echo "$png" | tr / '\\')" wine "$exe" --gtest_filter="$filter" --gtest_color=no </dev/null
 rc=$?
 [ $rc -eq 0 ] && [ -s "$png" ] && echo "picture: $png"
 exit $rc
