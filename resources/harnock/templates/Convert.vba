@@ -1,0 +1,533 @@
+' KADRIX 2025 - Default Convert Task Script
+Option Explicit
+
+#If VBA7 Then
+Private Declare PtrSafe Function SHCreateDirectoryExW Lib "shell32" (ByVal hwnd As LongPtr, ByVal pszPath As LongPtr, ByVal psa As LongPtr) As Long
+Private Declare PtrSafe Function PathIsRelativeW Lib "shlwapi" (ByVal pszPath As LongPtr) As Long
+#Else
+Private Declare Function SHCreateDirectoryExW Lib "shell32" (ByVal hwnd As Long, ByVal pszPath As Long, ByVal psa As Long) As Long
+Private Declare Function PathIsRelativeW Lib "shlwapi" (ByVal pszPath As Long) As Long
+#End If
+
+Const kxDocPart = 1
+Const kxDocAssembly = 2
+Const kxDocDrawing = 3
+Const kxDocImport = 4
+Const ForAppending = 8
+Const TriStateDefault = -2
+
+Dim kxApp As Object
+Dim doc As Object
+Dim varDictionary As Object
+Dim oldOptions As Object
+
+' Both paths joined with exactly one backslash.
+Function PathAppend(path As String, more As String) As String
+    Dim head As String
+    Dim tail As String
+    head = path
+    tail = more
+    Do While Len(head) > 0 And Right(head, 1) = "\"
+        head = Mid(head, 1, Len(head) - 1)
+    Loop
+    Do While Len(tail) > 0 And Mid(tail, 1, 1) = "\"
+        tail = Mid(tail, 2)
+    Loop
+    If Len(head) = 0 Then
+        PathAppend = tail
+    ElseIf Len(tail) = 0 Then
+        PathAppend = head
+    Else
+        PathAppend = head & "\" & tail
+    End If
+End Function
+
+Function ToLong(text As String) As Long
+    If Len(text) = 0 Then
+        ToLong = 0
+    Else
+        ToLong = CLng(text)
+    End If
+End Function
+
+Function ToBool(text As String) As Boolean
+    If Len(text) = 0 Then
+        ToBool = False
+    Else
+        ToBool = CBool(text)
+    End If
+End Function
+
+Sub Log(message As String)
+    Dim folder As String
+    Dim fso As Object
+    Dim stream As Object
+    folder = "[ErrorLogPath]"
+    Do While Len(folder) > 0 And Mid(folder, 1, 1) = "\"
+        folder = Mid(folder, 2)
+    Loop
+    If PathIsRelativeW(StrPtr(folder)) <> 0 Then
+        folder = PathAppend("<VaultPath>", folder)
+    End If
+    SHCreateDirectoryExW 0, StrPtr(folder), 0
+    Set fso = CreateObject("Scripting.FileSystemObject")
+    Set stream = fso.OpenTextFile(PathAppend(folder, "<TaskInstanceGuid>.log"), ForAppending, True, TriStateDefault)
+    stream.WriteLine message
+    stream.Close
+End Sub
+
+Function bIsSupportedExtension(ext As String) As Boolean
+    Select Case LCase(ext)
+    Case "prt", "asm", "drw", "dxf", "dwg", "psd", "ai", "lfp", "kdxlfp", "prtdot", "asmdot", "drwdot", "x_t", "x_b", "xmt_txt", "xmt_bin", "igs", "iges", "step", "stp", "sat", "vda", "wrl", "stl", "cgr", "xpr", "xas", "ipt", "iam", "par", "psm", "ckd", "emn", "brd", "bdf", "idb", "3dm"
+        bIsSupportedExtension = True
+    Case Else
+        bIsSupportedExtension = False
+    End Select
+End Function
+
+Function FileExtension(fileName As String) As String
+    Dim dot As Long
+    dot = InStrRev(fileName, ".")
+    If dot > 0 And dot > InStrRev(fileName, "\") Then
+        FileExtension = Mid(fileName, dot + 1)
+    Else
+        FileExtension = ""
+    End If
+End Function
+
+Function FileTitle(fileName As String) As String
+    Dim name As String
+    Dim ext As String
+    name = Mid(fileName, InStrRev(fileName, "\") + 1)
+    ext = FileExtension(name)
+    If Len(ext) > 0 Then
+        FileTitle = Mid(name, 1, Len(name) - Len(ext) - 1)
+    Else
+        FileTitle = name
+    End If
+End Function
+
+Function DocTypeOf(ext As String) As Long
+    Select Case LCase(ext)
+    Case "kdxprt", "prt"
+        DocTypeOf = kxDocPart
+    Case "kdxasm", "asm"
+        DocTypeOf = kxDocAssembly
+    Case "kdxdrw", "drw"
+        DocTypeOf = kxDocDrawing
+    Case Else
+        DocTypeOf = kxDocImport
+    End Select
+End Function
+
+' The output extension of a format's display name for a document type: the pattern at the
+' type's position between the brackets, "*." when there are fewer; without the leading "*".
+Function GetExtension(docType As Long, formatName As String) As String
+    Dim opening As Long
+    Dim closing As Long
+    Dim patterns As Variant
+    Dim pattern As String
+    opening = InStr(formatName, "(")
+    closing = InStrRev(formatName, ")")
+    pattern = "*."
+    If opening > 0 And closing > opening Then
+        patterns = Split(Mid(formatName, opening + 1, closing - opening - 1), ";")
+        If docType >= 1 And docType - 1 <= UBound(patterns) Then
+            pattern = Trim(patterns(docType - 1))
+        ElseIf UBound(patterns) = 0 Then
+            pattern = Trim(patterns(0))
+        End If
+    End If
+    If Mid(pattern, 1, 1) = "*" Then
+        pattern = Mid(pattern, 2)
+    End If
+    GetExtension = pattern
+End Function
+
+Function Is3DPdf(formatName As String) As Boolean
+    Is3DPdf = (Mid(formatName, 1, 12) = "3D PDF - MBD")
+End Function
+
+Sub FillVarDictionary()
+    Set varDictionary = CreateObject("Scripting.Dictionary")
+    varDictionary.CompareMode = 1
+<VarReplacerScript>
+End Sub
+
+' Replaces %Name% by the card value of the configuration ("@" for the file itself).
+Function ReplaceVarTags(fileName As String, conf As String) As String
+    Dim result As String
+    Dim key As String
+    Dim values As Object
+    Dim name As Variant
+    Dim separatorFirst As Boolean
+    result = fileName
+    key = conf
+    If Len(key) = 0 Or key = "All sheets" Or key = "All" Then
+        key = "@"
+    End If
+    If varDictionary.Exists(key) Then
+        Set values = varDictionary.Item(key)
+        For Each name In values.Keys
+            result = Replace(result, "%" & name & "%", values.Item(name), 1, -1, 1)
+        Next
+    End If
+    separatorFirst = (Mid(result, 1, 1) = "\" Or Mid(result, 1, 1) = "/")
+    Do While InStr(result, "\\") > 0
+        result = Replace(result, "\\", "\")
+    Loop
+    Do While InStr(result, "//") > 0
+        result = Replace(result, "//", "/")
+    Loop
+    If separatorFirst Then
+        result = Mid(result, 1, 1) & result
+    End If
+    ReplaceVarTags = result
+End Function
+
+Function GetFullFileName(fileName As String, conf As String, index As Long, itemCount As Long) As String
+    Dim name As String
+    Dim cleanConf As String
+    Dim ext As String
+    Dim i As Long
+    Dim ch As String
+    Dim result As String
+    cleanConf = Replace(Replace(conf, "\", ""), "/", "")
+    name = Replace(fileName, "<Configuration>", cleanConf)
+    If name = fileName And itemCount > 0 Then
+        ext = FileExtension(name)
+        If Len(ext) > 0 Then
+            name = Mid(name, 1, Len(name) - Len(ext) - 1) & "_" & CStr(index) & "." & ext
+        Else
+            name = name & "_" & CStr(index)
+        End If
+    End If
+    name = ReplaceVarTags(name, conf)
+    result = ""
+    For i = 1 To Len(name)
+        ch = Mid(name, i, 1)
+        Select Case ch
+        Case "<", ">", "*", "?", """", "|"
+        Case ":"
+            If i <= 2 Then
+                result = result & ch
+            End If
+        Case Else
+            result = result & ch
+        End Select
+    Next i
+    If InStrRev(result, "\") > 1 Then
+        SHCreateDirectoryExW 0, StrPtr(Mid(result, 1, InStrRev(result, "\") - 1)), 0
+    End If
+    GetFullFileName = result
+End Function
+
+Sub SetConversionOptions(ext As String)
+    Set oldOptions = Nothing
+    Select Case LCase(ext)
+    Case ".pdf"
+        kxApp.SetExportOption "PdfInColor", ToBool("[PdfInColor]")
+        kxApp.SetExportOption "PdfEmbedFonts", ToBool("[PdfEmbedFonts]")
+        kxApp.SetExportOption "PdfHighQuality", ToBool("[PdfHighQuality]")
+        kxApp.SetExportOption "PdfPrintHeaderFooter", ToBool("[PdfPrintHeaderFooter]")
+        kxApp.SetExportOption "PdfUsePrinterLineWeights", ToBool("[PdfUsePrinterLineWeights]")
+    Case ".igs"
+        kxApp.SetExportOption "IgesExportSolidSurface", ToBool("[IgesExportSolidSurface]")
+        kxApp.SetExportOption "IgesRepresentation", ToLong("[IgesRepresentation]")
+        kxApp.SetExportOption "IgesExportWireframe", ToBool("[IgesExportWireframe]")
+        kxApp.SetExportOption "IgesCurveRepresentation", ToLong("[IgesCurveRepresentation]")
+        kxApp.SetExportOption "IgesSystem", ToLong("[IgesSystem]")
+        kxApp.SetExportOption "IgesExportFreeCurves", ToBool("[IgesExportFreeCurves]")
+        kxApp.SetExportOption "IgesExportSketchEntities", ToBool("[IgesExportSketchEntities]")
+        kxApp.SetExportOption "IgesHighCurveAccuracy", ToBool("[IgesHighCurveAccuracy]")
+        kxApp.SetExportOption "IgesComponentsIntoOneFile", ToBool("[IgesComponentsIntoOneFile]")
+        kxApp.SetExportOption "IgesFlattenAssemblyHierarchy", ToBool("[IgesFlattenAssemblyHierarchy]")
+    Case ".sat"
+        kxApp.SetExportOption "AcisGeometry", ToLong("[AcisGeometry]")
+        kxApp.SetExportOption "AcisVersion", ToLong("[AcisVersion]")
+        kxApp.SetExportOption "AcisOutputAsUnit", ToLong("[AcisOutputAsUnit]")
+    Case ".step"
+        kxApp.SetExportOption "StepGeometry", ToLong("[StepGeometry]")
+        kxApp.SetExportOption "StepVersion", ToLong("[StepVersion]")
+    Case ".x_t", ".x_b"
+        kxApp.SetExportOption "ParasolidVersion", ToLong("[ParasolidVersion]")
+        kxApp.SetExportOption "ParasolidFlattenHierarchy", ToBool("[ParasolidFlattenHierarchy]")
+    Case ".wrl"
+        kxApp.SetExportOption "VrmlOutputAsUnit", ToLong("[VrmlOutputAsUnit]")
+        kxApp.SetExportOption "VrmlSaveAssemblyAsOneFile", ToBool("[VrmlSaveAssemblyAsOneFile]")
+    Case ".stl"
+        kxApp.SetExportOption "StlOutputAs", ToLong("[StlOutputAs]")
+        kxApp.SetExportOption "StlOutputAsUnit", ToLong("[StlOutputAsUnit]")
+        kxApp.SetExportOption "StlQuality", ToLong("[StlQuality]")
+        kxApp.SetExportOption "StlDontTranslatePositive", ToBool("[StlDontTranslatePositive]")
+        kxApp.SetExportOption "StlComponentsIntoOneFile", ToBool("[StlComponentsIntoOneFile]")
+        kxApp.SetExportOption "StlCheckForInterferences", ToBool("[StlCheckForInterferences]")
+    Case ".tif", ".psd"
+        kxApp.SetExportOption "TifImageType", ToLong("[TifImageType]")
+        kxApp.SetExportOption "TifCompressionScheme", ToLong("[TifCompressionScheme]")
+    Case ".pvprt", ".pvasm", ".pvdrw"
+        kxApp.SetExportOption "PvdrwOkayToMeasure", ToBool("[PvdrwOkayToMeasure]")
+        kxApp.SetExportOption "PvdrwAllowExportOfSTL", ToBool("[PvdrwAllowExportOfSTL]")
+        kxApp.SetExportOption "PvdrwSaveShadedData", ToBool("[PvdrwSaveShadedData]")
+        kxApp.SetExportOption "PvdrwSaveBOM", ToBool("[PvdrwSaveBOM]")
+        kxApp.SetExportOption "PvdrwSaveMotionStudies", ToBool("[PvdrwSaveMotionStudies]")
+        kxApp.SetExportOption "PvdrwSaveMotionStudiesToAllConfs", ToBool("[PvdrwSaveMotionStudiesToAllConfs]")
+        kxApp.SetExportOption "PvdrwRecalcMotionStudies", ToBool("[PvdrwRecalcMotionStudies]")
+    Case ".dwg", ".dxf"
+        Set oldOptions = kxApp.SaveExportOptions()
+        kxApp.SetExportOption "Dxf_Version", ToLong("[Dxf_Version]")
+        kxApp.SetExportOption "Dxf_Font", ToLong("[Dxf_Font]")
+        kxApp.SetExportOption "Dxf_Line_Style", ToLong("[Dxf_Line_Style]")
+        kxApp.SetExportOption "Dxf_Enable_Endpoint_Merging", ToBool("[Dxf_Enable_Endpoint_Merging]")
+        kxApp.SetExportOption "Dxf_High_Quality", ToBool("[Dxf_High_Quality]")
+        kxApp.SetExportOption "Dxf_End_Point_Merging", ToLong("[Dxf_End_Point_Merging]")
+        kxApp.SetExportOption "Dxf_Splines_Export", ToLong("[Dxf_Splines_Export]")
+        If ToBool("[EnableMapFile]") Then
+            kxApp.SetExportOption "MapFilePath", "[MapFilePath]"
+            kxApp.SetExportOption "EnableMapFile", True
+        Else
+            kxApp.SetExportOption "EnableMapFile", False
+        End If
+    End Select
+End Sub
+
+Sub RestoreConversionOptions()
+    If Not oldOptions Is Nothing Then
+        kxApp.RestoreExportOptions oldOptions
+        Set oldOptions = Nothing
+    End If
+End Sub
+
+' The output names of one save: the first pattern, and the second one when it is set.
+Sub SaveOutputs(docType As Long, modelName As String, modelExt As String, ext As String, conf As String, index As Long, itemCount As Long)
+    Dim pattern As String
+    Dim first As String
+    Dim second As String
+    pattern = Replace(Replace("[OutputPath]", "<Filename>", modelName), "<Extension>", modelExt)
+    first = GetFullFileName(pattern & ext, conf, index, itemCount)
+    DoSave docType, first, ext
+    pattern = "[OutputPath2]"
+    If Len(pattern) > 0 Then
+        pattern = Replace(Replace(pattern, "<Filename>", modelName), "<Extension>", modelExt)
+        second = GetFullFileName(pattern & ext, conf, index, itemCount)
+        DoSave docType, second, ext
+    End If
+End Sub
+
+Sub DoSave(docType As Long, target As String, ext As String)
+    Dim errors As Long
+    If (LCase(ext) = ".dxf" Or LCase(ext) = ".dwg") And docType = kxDocPart And ToLong("[SheetMetalExportAs]") = 1 Then
+        If Not CBool("<Supported_2018KX>") Then
+            Log "Unsupported KADRIX version found on the task host "
+            Exit Sub
+        End If
+        errors = doc.ExportFlatPatterns(target, ToLong("[SheetMetalOptions]"))
+    ElseIf LCase(ext) = ".step" And "[StepVersion]" = "242" Then
+        errors = doc.PublishStep242(Mid(target, 1, Len(target) - Len(ext)) & ".stp")
+    Else
+        errors = doc.SaveAs(target)
+    End If
+    If errors <> 0 Then
+        If doc.HasOleObjects Then
+            Log "Failed to save '" & target & "'. Error code: " & CStr(errors) & ". Documents with OLE objects may not be saved in this format."
+        Else
+            Log "Failed to save '" & target & "'. Error code: " & CStr(errors)
+        End If
+    End If
+End Sub
+
+Sub Publish3DPdf(docType As Long, file As String, modelName As String, modelExt As String, ext As String)
+    Dim theme As String
+    Dim checks As Long
+    Dim views As Long
+    Dim pattern As String
+    Dim target As String
+    Dim errors As Long
+    If Not CBool("<Supported_2017KX>") Then
+        Log "Unsupported KADRIX version found on the task host "
+        Exit Sub
+    End If
+    If docType = kxDocPart Then
+        theme = "[Part3DPDFThemePath]"
+        checks = ToLong("[PartThemeAndViewsChecks]")
+        views = ToLong("[PartPrimaryViews]")
+    Else
+        theme = "[Asm3DPDFThemePath]"
+        checks = ToLong("[AsmThemeAndViewsChecks]")
+        views = ToLong("[AsmPrimaryViews]")
+    End If
+    If (checks And 2) = 0 Then
+        views = 0
+    End If
+    pattern = Replace(Replace("[OutputPath]", "<Filename>", modelName), "<Extension>", modelExt)
+    target = GetFullFileName(pattern & ext, "", 0, 0)
+    errors = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
+    If errors <> 0 Then
+        Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'. Error code: " & CStr(errors)
+        Exit Sub
+    End If
+    pattern = "[OutputPath2]"
+    If Len(pattern) > 0 Then
+        pattern = Replace(Replace(pattern, "<Filename>", modelName), "<Extension>", modelExt)
+        target = GetFullFileName(pattern & ext, "", 0, 0)
+        errors = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
+        If errors <> 0 Then
+            Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'. Error code: " & CStr(errors)
+        End If
+    End If
+End Sub
+
+Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext As String)
+    Dim outputSheets As Long
+    Dim fileSheets As Long
+    Dim names As Variant
+    Dim chosen As String
+    Dim name As Variant
+    Dim count As Long
+    Dim index As Long
+    Dim current As String
+    outputSheets = ToLong("[OutputSheets]")
+    fileSheets = ToLong("[FileSheets]")
+    names = doc.SheetNames
+    current = doc.ActiveSheetName
+    chosen = ""
+    count = 0
+    For Each name In names
+        If (outputSheets And 2) <> 0 Or ((outputSheets And 4) <> 0 And name = current) Or ((outputSheets And 8) <> 0 And name Like "[NamedSheet]") Then
+            chosen = chosen & name & vbLf
+            count = count + 1
+        End If
+    Next
+    If count = 0 Then
+        If (outputSheets And 8) <> 0 Then
+            Log "Document '" & file & "' didn't contain any sheets named '" & "[NamedSheet]" & "'."
+        End If
+        Exit Sub
+    End If
+    If (fileSheets And 2) <> 0 Then
+        doc.SelectSheets chosen, (fileSheets And 8) <> 0
+        SaveOutputs kxDocDrawing, modelName, modelExt, ext, "All", 0, 0
+        Exit Sub
+    End If
+    index = 0
+    For Each name In names
+        If InStr(vbLf & chosen, vbLf & name & vbLf) > 0 Then
+            doc.ActivateSheet name
+            doc.SelectSheets name & vbLf, (fileSheets And 8) <> 0
+            SaveOutputs kxDocDrawing, modelName, modelExt, ext, CStr(name), index, count
+            index = index + 1
+        End If
+    Next
+End Sub
+
+Sub ConvertConfigurations(docType As Long, modelName As String, modelExt As String, ext As String)
+    Dim outputConfs As Long
+    Dim fileConfs As Long
+    Dim names As Variant
+    Dim name As Variant
+    Dim chosen As String
+    Dim count As Long
+    Dim index As Long
+    Dim current As String
+    outputConfs = ToLong("[OutputConfs]")
+    fileConfs = ToLong("[FileConfs]")
+    names = doc.ConfigurationNames
+    current = doc.ActiveConfigurationName
+    chosen = ""
+    count = 0
+    For Each name In names
+        If (outputConfs And 2) <> 0 Or ((outputConfs And 4) <> 0 And name = current) Or ((outputConfs And 8) <> 0 And LCase(name) Like LCase("[NamedConf]")) Then
+            chosen = chosen & name & vbLf
+            count = count + 1
+        End If
+    Next
+    If count = 0 Or (fileConfs And 4) = 0 Then
+        SaveOutputs docType, modelName, modelExt, ext, current, 0, 0
+        Exit Sub
+    End If
+    index = 0
+    For Each name In names
+        If InStr(vbLf & chosen, vbLf & name & vbLf) > 0 Then
+            doc.ShowConfiguration name
+            SaveOutputs docType, modelName, modelExt, ext, CStr(name), index, count
+            index = index + 1
+        End If
+    Next
+End Sub
+
+Sub Convert(docFileName As String)
+    Dim fileExt As String
+    Dim docType As Long
+    Dim errors As Long
+    Dim modelName As String
+    Dim modelExt As String
+    Dim ext As String
+    Dim formatName As String
+    Dim component As Variant
+    Dim spec As Object
+    fileExt = FileExtension(docFileName)
+    docType = DocTypeOf(fileExt)
+    If docType = kxDocImport Then
+        If Not bIsSupportedExtension(fileExt) Then
+            Log "The file extension '" & fileExt & "' is not supported."
+            Exit Sub
+        End If
+        Set doc = kxApp.LoadFile4(docFileName, "", 0, errors)
+    Else
+        Set spec = kxApp.GetOpenDocSpec(docFileName)
+        spec.ReadOnly = True
+        spec.Silent = True
+        spec.IgnoreHiddenComponents = True
+        Set doc = kxApp.OpenDoc7(spec)
+        errors = spec.Error
+    End If
+    If errors = 1 Then
+        Log "Document '" & docFileName & "' is future version."
+        Exit Sub
+    End If
+    If doc Is Nothing Or errors <> 0 Then
+        Log "Failed to open document '" & docFileName & "'. Error code: " & CStr(errors)
+        Exit Sub
+    End If
+    If kxApp.MajorVersion >= 18 Then
+        kxApp.Frame.Visible = False
+    End If
+    kxApp.ActivateDoc doc.PathName
+    docType = doc.DocType
+    modelName = FileTitle(doc.PathName)
+    modelExt = FileExtension(doc.PathName)
+    formatName = "[FileFormat]"
+    ext = GetExtension(docType, formatName)
+    SetConversionOptions ext
+    If Is3DPdf(formatName) Then
+        If docType = kxDocDrawing Then
+            Log "Drawings can not be saved as 3D PDF: '" & docFileName & "' is not supported."
+        Else
+            Publish3DPdf docType, docFileName, modelName, modelExt, ext
+        End If
+    ElseIf docType = kxDocDrawing Then
+        ConvertSheets docFileName, modelName, modelExt, ext
+    Else
+        ConvertConfigurations docType, modelName, modelExt, ext
+    End If
+    If docType = kxDocAssembly Then
+        For Each component In doc.VirtualComponentPaths
+            Convert CStr(component)
+        Next
+    End If
+    RestoreConversionOptions
+    kxApp.QuitDoc doc.PathName
+End Sub
+
+Sub main()
+    Dim docFileName As String
+    Set kxApp = Application.Krdx
+    docFileName = "<Filepath>"
+    On Error Resume Next
+    FillVarDictionary
+    Convert docFileName
+    If Err.Number <> 0 Then
+        Log "Error while converting file '" & docFileName & "': " & vbCrLf & "An unexpected error occurred while executing the generated script. Script syntax error?" & vbCrLf & "Error number: " & CStr(Err.Number) & vbCrLf & "Error description: '" & Err.Description & "'" & vbCrLf
+        Err.Clear
+    End If
+End Sub

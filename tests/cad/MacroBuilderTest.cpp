@@ -1,0 +1,242 @@
+// The macro builder against the stand-in vault: tokens, placeholders, the dictionary code, the
+// wrapping and the task's log.
+#include "VaultFixture.h"
+#include <MacroBuilder.h>
+#include <ZemErrorCodes.h>
+#include <comdef.h>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+DATE seventhOfMarch2024()
+{
+    SYSTEMTIME time = {2024, 3, 4, 7, 9, 5, 3, 0};
+    DATE date = 0;
+    SystemTimeToVariantTime(&time, &date);
+    return date;
+}
+
+class MacroBuilderTest : public VaultTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultTest::SetUp();
+        CComPtr<IZemTaskSetup> setup;
+        ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Convert"), VARIANT_TRUE, &setup));
+        ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert"), &mInstance));
+        CComBSTR id;
+        ASSERT_EQ(S_OK, mInstance->ReadInstanceId(&id));
+        mInstanceId = id.m_str;
+        mBuilder.mvSetClock(seventhOfMarch2024);
+    }
+
+    void setValue(const wchar_t *name, const _variant_t &value)
+    {
+        ASSERT_EQ(S_OK, mInstance->WriteInstanceValue(_bstr_t(name), value));
+    }
+
+    CString prepared(const wchar_t *script)
+    {
+        mBuilder.mvPrepareRun(CComQIPtr<IZemVault5>(mVault), mInstance, _bstr_t(script));
+        return mBuilder.msPreparedScript();
+    }
+
+    long variable(const wchar_t *name)
+    {
+        long id = 0;
+        EXPECT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(name), 1, 0, &id));
+        return id;
+    }
+
+    CComPtr<IZemTaskInstance> mInstance;
+    std::wstring mInstanceId;
+    MacroBuilder mBuilder;
+};
+} // namespace
+
+TEST_F(MacroBuilderTest, TaskValueTokensBecomeTheInsideOfALiteral)
+{
+    setValue(L"ErrorLogPath", L"Logs\\Errors");
+    setValue(L"Quoted", L"say \"hi\"");
+    setValue(L"TwoLines", L"a\r\nb");
+    setValue(L"LoneFeed", L"a\nb");
+    setValue(L"Accent", L"\u00e9t\u00e9");
+    setValue(L"FileFormat", 5L);
+    setValue(L"Count", 7L);
+    setValue(L"Flag", _variant_t(true));
+    long code = variable(L"Code");
+    variable(L"Job");
+    ASSERT_EQ(S_OK, mInstance->WriteInstanceVariable(_variant_t(code), _variant_t(L"x = 1")));
+    ASSERT_EQ(S_OK, mInstance->WriteInstanceVariable(_variant_t(L"Job"), _variant_t(L"\"raw\"")));
+    std::wstring codeToken = L"{#" + std::to_wstring(code) + L"}\r\nj = {Job}";
+
+    struct Case
+    {
+        const wchar_t *script;
+        const wchar_t *expected;
+    } cases[] = {
+        {L"f = \"[ErrorLogPath]\"", L"f = \"Logs\\Errors\""},
+        {L"q = \"[Quoted]\"", L"q = \"say \"\"hi\"\"\""},
+        {L"t = \"[TwoLines]\"", L"t = \"a\"+vbLf+\"b\""},
+        {L"t = \"[LoneFeed]\"", L"t = \"a\"+vbLf+\"b\""},
+        {L"a = \"[Accent]\"", L"a = \"\" & ChrW(233) & \"t\" & ChrW(233) & \"\""},
+        {L"m = \"[Missing]\"", L"m = \"\""},
+        {L"f = \"[FileFormat]\"", L"f = \"Adobe PDF (*.pdf)\""},
+        {L"n = CLng(\"[Count]\") : b = CBool(\"[Flag]\")", L"n = CLng(\"7\") : b = CBool(\"True\")"},
+        {L"[[Count]] [Count]", L"7] 7"},
+        {codeToken.c_str(), L"x = 1\r\nj = \"raw\""},
+        {L"keep [Count] and [rest", L"keep 7 and [rest"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(c.expected, prepared(c.script).GetString()) << c.script;
+}
+
+TEST_F(MacroBuilderTest, AFailingValueReadThrowsItsHResult)
+{
+    mTesting->FailOperation(CComBSTR(L"ReadInstanceValue"), E_ACCESSDENIED, 1);
+    try
+    {
+        prepared(L"x = \"[Anything]\"");
+        FAIL() << "no exception";
+    }
+    catch (const _com_error &error)
+    {
+        EXPECT_EQ(E_ACCESSDENIED, error.Error());
+    }
+}
+
+TEST_F(MacroBuilderTest, PlaceholdersAreFilledPerFileAndTheMacroIsWrapped)
+{
+    setValue(L"OutputPath", L"<Path>\\PDF\\");
+    std::wstring part = WriteLocal(L"Parts\\br\u00e4cket.kdxprt", "part");
+    prepared(L"o = \"[OutputPath]\"\n<Filepath>|<TaskInstanceGuid>|<Version>|<Today>|<Supported_2017KX>|<Supported_2018KX>|<SelCfgOrSheet>|<VaultPath>");
+    mBuilder.mvSetFile(_bstr_t(part.c_str()), L"Default", 4, 2, 3);
+
+    std::wstring folder = mRoot + L"\\Parts";
+    std::wstring escapedPart = mRoot + L"\\Parts\\br\" & ChrW(228) & \"cket.kdxprt";
+    std::wstring expected = L"' Please look at at ui_MacroFileAuthorized if you modify this macro.\n"
+                            L"' Start Task Customization\n"
+                            L"o = \"" + folder + L"\\PDF\\\"\n" + escapedPart + L"|" + mInstanceId +
+                            L"|3|Mar 07 2024|True|True|Default|" + mRoot + L"\n' End Task Customization";
+    EXPECT_STREQ(expected.c_str(), static_cast<const wchar_t *>(mBuilder.msBuildMacro(L"kx2019")));
+
+    struct Version
+    {
+        const wchar_t *text;
+        const wchar_t *flags;
+    } versions[] = {{L"kx2016", L"False|False"}, {L"kx2017", L"True|False"}, {L"", L"False|False"},
+                    {L"2018 SP1", L"True|True"}};
+    for (const Version &v : versions)
+    {
+        prepared(L"<Supported_2017KX>|<Supported_2018KX>");
+        std::wstring text = static_cast<const wchar_t *>(mBuilder.msBuildMacro(v.text));
+        EXPECT_NE(std::wstring::npos, text.find(std::wstring(L"\n") + v.flags + L"\n")) << v.text;
+    }
+}
+
+TEST_F(MacroBuilderTest, TheDictionaryCodeHoldsEveryConfigurationsValues)
+{
+    long title = variable(L"Title");
+    variable(L"Number");
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.kdxprt", "part", false);
+    long fileId = 0;
+    file->FileId(&fileId);
+    SAFEARRAY *names = SafeArrayCreateVector(VT_BSTR, 0, 2);
+    LONG i = 0;
+    SafeArrayPutElement(names, &i, CComBSTR(L"Default"));
+    i = 1;
+    SafeArrayPutElement(names, &i, CComBSTR(L"Long \"one\""));
+    ASSERT_EQ(S_OK, mAdmin->SetFileConfigurations(fileId, names));
+    SafeArrayDestroy(names);
+    CComPtr<IUnknown> utility;
+    ASSERT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility));
+    CComQIPtr<IZemBatchValueUpdater> updater(utility);
+    ASSERT_EQ(S_OK, updater->SetFileValue(fileId, title, CComVariant(L"Br\u00e4cket\r\n2"), CComBSTR(L"Default"), 0));
+    SAFEARRAY *errors = nullptr;
+    ASSERT_EQ(S_OK, updater->CommitValues(&errors, 0));
+    SafeArrayDestroy(errors);
+    ASSERT_EQ(S_OK, file->CheckInFile(0, nullptr, 0, 0));
+
+    setValue(L"UsedVariables", L"Title,,Number");
+    prepared(L"<VarReplacerScript>");
+    mBuilder.mvSetFile(_bstr_t((mRoot + L"\\Parts\\a.kdxprt").c_str()), L"", fileId, 0, 1);
+    std::wstring text;
+    try
+    {
+        text = static_cast<const wchar_t *>(mBuilder.msBuildMacro(L""));
+    }
+    catch (const _com_error &error)
+    {
+        FAIL() << std::hex << error.Error();
+    }
+    const wchar_t *expected =
+        L"varDictionary.Add \"Default\", CreateObject(\"Scripting.Dictionary\") \n\r"
+        L"varDictionary(\"Default\").Add \"Title\", \"Br\" & ChrW(228) & \"cket\" & vbLf & \"2\" \n\r"
+        L"varDictionary(\"Default\").Add \"Number\", \"\" \n\r"
+        L"varDictionary.Add \"Long \"\"one\"\"\", CreateObject(\"Scripting.Dictionary\") \n\r"
+        L"varDictionary(\"Long \"\"one\"\"\").Add \"Title\", \"\" \n\r"
+        L"varDictionary(\"Long \"\"one\"\"\").Add \"Number\", \"\" \n\r";
+    EXPECT_NE(std::wstring::npos, text.find(expected)) << text;
+
+    // Without "UsedVariables" no code is made.
+    ASSERT_EQ(S_OK, mInstance->WriteInstanceValue(_bstr_t(L"UsedVariables"), _variant_t(L"")));
+    prepared(L"(<VarReplacerScript>)");
+    EXPECT_NE(std::wstring::npos, std::wstring(static_cast<const wchar_t *>(mBuilder.msBuildMacro(L""))).find(L"\n()\n"));
+}
+
+TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
+{
+    prepared(L"");
+    EXPECT_STREQ(L"", mBuilder.msGetErrorLogPath().GetString());
+    mBuilder.mvAppendErrorLog(L"nowhere");
+
+    setValue(L"ErrorLogPath", L"");
+    prepared(L"");
+    EXPECT_STREQ((mRoot + L"\\" + mInstanceId + L".log").c_str(), mBuilder.msGetErrorLogPath().GetString());
+
+    setValue(L"ErrorLogPath", L"Logs\\Deep");
+    prepared(L"");
+    std::wstring log = mRoot + L"\\Logs\\Deep\\" + mInstanceId + L".log";
+    ASSERT_STREQ(log.c_str(), mBuilder.msGetErrorLogPath().GetString());
+    mBuilder.mvAppendErrorLog(L"first\n");
+    mBuilder.mvAppendErrorLog(L"second\r\nthird");
+    mBuilder.mvLogVaultError(E_ZEM_FILE_NOT_FOUND, L"Check-in of x");
+    std::string bytes = ReadLocal(log);
+    EXPECT_EQ(0u, bytes.find("first\r\nsecond\r\nthirdAn error occured: Check-in of x\r\n\t")) << bytes;
+    EXPECT_EQ(std::string::npos, bytes.find("\r\r")) << bytes;
+}
+
+TEST_F(MacroBuilderTest, RevisionAndStateAreLookedUpOnlyWhenAPatternNeedsThem)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\r.kdxprt", "part");
+    long fileId = 0, folderId = 0;
+    file->FileId(&fileId);
+    file->FileFolderId(&folderId);
+    ASSERT_EQ(S_OK, file->SetRevision(_variant_t(1L), CComBSTR(L"B")));
+    std::wstring path = mRoot + L"\\Parts\\r.kdxprt";
+
+    prepared(L"<Revision>|<WorkflowState>");
+    mTesting->ClearCallLog();
+    mBuilder.mvSetFile(_bstr_t(path.c_str()), L"", fileId, folderId, 1);
+    SAFEARRAY *calls = nullptr;
+    mTesting->ReadCallLog(&calls);
+    EXPECT_EQ(0u, calls->rgsabound[0].cElements);
+    SafeArrayDestroy(calls);
+
+    setValue(L"OutputPath", L"<Revision>\\<Filename>");
+    prepared(L"<Revision>");
+    mBuilder.mvSetFile(_bstr_t(path.c_str()), L"", fileId, folderId, 1);
+    EXPECT_NE(std::wstring::npos, std::wstring(static_cast<const wchar_t *>(mBuilder.msBuildMacro(L""))).find(L"\nB\n"));
+
+    try
+    {
+        mBuilder.mvSetFile(_bstr_t((mRoot + L"\\Parts\\none.kdxprt").c_str()), L"", 0, 0, 1);
+        FAIL() << "no exception";
+    }
+    catch (const _com_error &error)
+    {
+        EXPECT_EQ(E_POINTER, error.Error());
+    }
+}
