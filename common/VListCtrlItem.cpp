@@ -12,7 +12,9 @@ int VListCtrlItem::miGetDefaultImage(int)
 int VListCtrlItem::miCompare(VListCtrlItem *pOther, int sortKey)
 {
     int column = std::abs(sortKey) - 1;
-    wchar_t mine[256] = {}, theirs[256] = {};
+    // Not zero-filled: a sort of many rows calls this a million times.
+    wchar_t mine[256], theirs[256];
+    mine[0] = theirs[0] = 0;
     mvGetText(column, mine, 256);
     pOther->mvGetText(column, theirs, 256);
     int result = StrCmpNIW(mine, theirs, 256);
