@@ -184,3 +184,32 @@ TEST_F(ShellIconsTest, CadTypesNeverAskTheirHandler)
     }
     EXPECT_EQ(0, handler.created);
 }
+
+// A handler that COM cannot create is loaded straight from its library: only by an absolute path,
+// and without touching the process's current directory.
+TEST_F(ShellIconsTest, HandlerLibraryIsLoadedOnlyByItsAbsolutePath)
+{
+    const wchar_t classId[] = L"{3D9A6C12-5E47-4B80-9F21-7C4E8B0A6D35}";
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring folder(program);
+    folder.resize(folder.rfind(L'\\') + 1);
+    wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    std::wstring file = gsTempFile(L"a.cwdirect");
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    // The workflow-icon library has no class-object entry: found, loaded and let go again.
+    for (const std::wstring &server : {std::wstring(L"Trellicon.dll"), folder + L"Trellicon.dll"}) {
+        ClassesKey key(std::wstring(L"CLSID\\") + classId + L"\\InProcServer32", server);
+        HICON small = nullptr, large = nullptr;
+        EXPECT_EQ(e_shellIconsNone, giGetHandlerIcons(classId, file.c_str(), &small, &large, nullptr));
+        GetCurrentDirectoryW(MAX_PATH, after);
+        EXPECT_STREQ(before, after);
+        EXPECT_EQ(nullptr, GetModuleHandleW((folder + L"Trellicon.dll").c_str()));
+    }
+    ComDll library;
+    EXPECT_FALSE(library.mbLoad(L"Trellicon.dll"));
+    EXPECT_FALSE(library.mbLoad((folder + L"Trellicon.dll").c_str()));
+    EXPECT_EQ(nullptr, library.mhModule);
+    EXPECT_EQ(e_shellIconsNone, giGetHandlerIcons(L"{not a class id}", file.c_str(), nullptr, nullptr, nullptr));
+}
