@@ -1,6 +1,9 @@
 #include "CmdComboBox.h"
 
+#include "ActionData.h"
+#include "CRunComboBoxDlg.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdComboBox::CmdComboBox(Action *pOwner)
@@ -16,5 +19,12 @@ void CmdComboBox::Serialize(CArchive &ar)
 
 bool CmdComboBox::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CStringList choices;
+    for (POSITION pos = mChoices.GetHeadPosition(); pos;)
+        choices.AddTail(handler.moExpandVariables(*mChoices.GetNext(pos), false));
+    CRunComboBoxDlg dialog(handler.moExpandVariables(msPrompt, true), choices, run.mhParent);
+    dialog.DoModal();
+    handler.mvSetVariable(msVariable, dialog.msChoice);
+    return true;
 }

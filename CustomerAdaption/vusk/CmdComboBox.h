@@ -1,5 +1,4 @@
-// Asks the user to choose one of a list of texts and puts it into a runtime variable. Its work at
-// run time comes with a later version; here it is stored and loaded.
+// Asks the user to choose one of a list of texts and puts it into a runtime variable.
 #pragma once
 
 #include "Cmd.h"

@@ -1,6 +1,9 @@
 #include "CmdEditBox.h"
 
+#include "ActionData.h"
+#include "CRunEditBoxDlg.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdEditBox::CmdEditBox(Action *pOwner)
@@ -16,5 +19,9 @@ void CmdEditBox::Serialize(CArchive &ar)
 
 bool CmdEditBox::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CRunEditBoxDlg dialog(handler.moExpandVariables(msPrompt, true), run.mhParent);
+    dialog.DoModal();
+    handler.mvSetVariable(msVariable, dialog.msAnswer);
+    return true;
 }

@@ -1,5 +1,4 @@
-// Asks the user for a text and puts it into a runtime variable. Its work at run time comes with a
-// later version; here it is stored and loaded.
+// Asks the user for a text and puts it into a runtime variable.
 #pragma once
 
 #include "Cmd.h"

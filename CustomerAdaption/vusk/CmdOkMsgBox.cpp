@@ -1,6 +1,8 @@
 #include "CmdOkMsgBox.h"
 
+#include "ActionData.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdOkMsgBox::CmdOkMsgBox(Action *pOwner)
@@ -16,5 +18,6 @@ void CmdOkMsgBox::Serialize(CArchive &ar)
 
 bool CmdOkMsgBox::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    MessageBoxW(run.mhParent, VarHandler(run).moExpandVariables(msMessage, false), gszVuskCaption, MB_OK);
+    return true;
 }

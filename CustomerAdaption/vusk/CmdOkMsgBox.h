@@ -1,5 +1,4 @@
-// Shows a message with an OK button. Its work at run time comes with a later version; here it is
-// stored and loaded.
+// Shows a message with an OK button.
 #pragma once
 
 #include "Cmd.h"

@@ -1,5 +1,5 @@
-// Waits until a file is created or deleted or a registry value is set (condition 3: none chosen).
-// Its work at run time comes with a later version; here it is stored and loaded.
+// Waits until a file is created or deleted or a registry value is set (condition 3: none chosen),
+// with a box whose Cancel ends the wait.
 #pragma once
 
 #include "Cmd.h"
@@ -12,7 +12,17 @@ public:
     void Serialize(CArchive &ar) override;
     bool mbExecute(ActionData &run) override;
 
+    enum WaitCondition
+    {
+        e_WaitFileCreated = 0,
+        e_WaitFileDeleted = 1,
+        e_WaitRegistryValue = 2,
+        e_WaitNone = 3,
+    };
+
 private:
+    bool mbProbe(const CString &sPath) const;
+
     CString msPath;
-    int miCondition = 3;
+    int miCondition = e_WaitNone;
 };

@@ -1,6 +1,8 @@
 #include "CmdYesNoBox.h"
 
+#include "ActionData.h"
 #include "StreamFields.h"
+#include "VarHandler.h"
 #include "VuskText.h"
 
 CmdYesNoBox::CmdYesNoBox(Action *pOwner)
@@ -16,5 +18,11 @@ void CmdYesNoBox::Serialize(CArchive &ar)
 
 bool CmdYesNoBox::mbExecute(ActionData &run)
 {
-    return mbReportNotAvailable(run);
+    VarHandler handler(run);
+    CString sPrompt = handler.moExpandVariables(msPrompt, false);
+    bool bOwned = IsWindow(run.mhParent) != FALSE;
+    int iAnswer = MessageBoxW(bOwned ? run.mhParent : nullptr, sPrompt, gszVuskCaption,
+                              MB_YESNO | (bOwned ? 0 : MB_SYSTEMMODAL));
+    handler.mvSetVariable(msVariable, iAnswer == IDYES ? msYes : msNo);
+    return true;
 }

@@ -1,5 +1,4 @@
-// Asks a yes/no question and sets a variable to one of two texts. Its work at run time comes with a
-// later version; here it is stored and loaded.
+// Asks a yes/no question and sets a variable to one of two texts.
 #pragma once
 
 #include "Cmd.h"

@@ -1,0 +1,21 @@
+// The choice prompt of a combo-box command: the choices in order, the first one selected.
+#pragma once
+
+#include <afxwin.h>
+
+class CRunComboBoxDlg : public CDialog
+{
+public:
+    CRunComboBoxDlg(const CString &sPrompt, const CStringList &choices, HWND hParent);
+
+    // The chosen text after OK; empty otherwise.
+    CString msChoice;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    CString msPrompt;
+    const CStringList &mChoices;
+};

@@ -1,0 +1,24 @@
+// Templates and control ids of the dialogs that actions show while they run.
+#pragma once
+
+#define IDD_RUN_EDITBOX 222
+#define IDD_RUN_COMBO 223
+#define IDD_RUN_WAIT 225
+#define IDD_DISPLAY_ERRORS 247
+
+#define IDC_RUN_PROMPT 238
+#define IDC_RUN_ANSWER 273
+#define IDC_RUN_CHOICES 308
+#define IDC_RUN_WAIT_MESSAGE 313
+#define IDC_RUN_HELP 57671
+
+#define IDC_ERRORS_TEXT 460
+#define IDC_ERRORS_ACTION 462
+#define IDC_ERRORS_COMMAND 463
+#define IDC_ERRORS_VARIABLE 464
+#define IDC_ERRORS_LABEL 465
+#define IDC_ERRORS_ACTION_LABEL 466
+#define IDC_ERRORS_COMMAND_LABEL 467
+#define IDC_ERRORS_VARIABLE_LABEL 468
+#define IDC_ERRORS_DETAILS 469
+#define IDC_ERRORS_HEADING 470

@@ -1,0 +1,188 @@
+// The commands that talk to the user while an action runs, driven by control id: the edit and
+// choice prompts, the OK and yes/no boxes, and the wait with its Cancel button.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Cmd.h"
+#include "RunFixture.h"
+#include "Variable.h"
+#include "res/RunDialogs.h"
+#include "ui_driver.h"
+
+namespace
+{
+Bytes EditRec(const std::wstring &prompt, const std::wstring &variable)
+{
+    return CmdRec(1, L"", Str(prompt) + Str(variable));
+}
+
+Bytes ComboRec(const std::wstring &prompt, const std::wstring &variable, std::initializer_list<std::wstring> choices)
+{
+    Bytes fields = Str(prompt) + Str(variable) + I32(static_cast<int>(choices.size()));
+    for (const auto &c : choices)
+        fields = fields + Str(c);
+    return CmdRec(6, L"", fields);
+}
+
+Bytes YesNoRec(const std::wstring &prompt, const std::wstring &variable, const std::wstring &yes, const std::wstring &no)
+{
+    return CmdRec(7, L"", Str(prompt) + Str(variable) + Str(yes) + Str(no));
+}
+
+Bytes WaitRec(const std::wstring &path, int condition)
+{
+    return CmdRec(10, L"", Str(path) + I32(condition));
+}
+
+class UserInteractionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        f.mvAddVariable(L"X", 116, L"before");
+        f.mvAddVariable(L"Amp", 100, L"R&D");
+    }
+    std::wstring X() { return f.mAction.mVariables.GetHead()->moGetValue().GetString(); }
+    RunFixture f;
+};
+
+// Clicks Cancel in the wait box once it is shown, from another thread, as a user would.
+std::thread cancelWaitLater()
+{
+    return std::thread([] {
+        for (int i = 0; i < 200; i++) {
+            HWND box = FindWindowW(L"#32770", L"Waiting...");
+            if (box && IsWindowVisible(box)) {
+                PostMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+}
+} // namespace
+
+TEST_F(UserInteractionTest, EditBoxShowsThePromptAndSetsTheAnswer)
+{
+    UiDriver ui;
+    std::wstring prompt;
+    ui.OnDialog([&](DialogScript &d) {
+        prompt = d.Text(IDC_RUN_PROMPT);
+        EXPECT_EQ(L"", d.Text(IDC_RUN_ANSWER));
+        d.SetText(IDC_RUN_ANSWER, L"typed");
+        d.Click(IDOK);
+    });
+    ui.OnDialog([&](DialogScript &d) { d.Click(IDCANCEL); });
+    f.mvAdd(EditRec(L"%Amp% number", L"X"));
+    f.mvAdd(EditRec(L"again", L"X"));
+    EXPECT_TRUE(f.mbRun());
+    // The value's ampersand is doubled so that the static shows it instead of a mnemonic.
+    EXPECT_EQ(L"R&&D number", prompt);
+    // Cancel in the second box empties the variable; the run went on.
+    EXPECT_EQ(L"", X());
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+TEST_F(UserInteractionTest, ComboBoxPreselectsTheFirstChoice)
+{
+    const struct
+    {
+        int button;
+        int select; // -1: leave the preselection
+        const wchar_t *expected;
+    } cases[] = {{IDOK, -1, L"A"}, {IDOK, 1, L"B x"}, {IDCANCEL, 1, L""}};
+    for (const auto &c : cases) {
+        RunFixture run;
+        run.mvAddVariable(L"X", 116, L"before");
+        run.mvAddVariable(L"Amp", 100, L"x");
+        run.mvAdd(ComboRec(L"Pick", L"X", {L"A", L"B %Amp%"}));
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            EXPECT_EQ(L"Pick", d.Text(IDC_RUN_PROMPT));
+            EXPECT_EQ(0, d.ComboSelection(IDC_RUN_CHOICES));
+            EXPECT_EQ(L"B x", d.ComboText(IDC_RUN_CHOICES, 1));
+            if (c.select >= 0)
+                d.SelectCombo(IDC_RUN_CHOICES, c.select);
+            d.Click(c.button);
+        });
+        run.mbRun();
+        EXPECT_EQ(c.expected, std::wstring(run.mAction.mVariables.GetHead()->moGetValue().GetString()));
+    }
+}
+
+TEST_F(UserInteractionTest, MessageBoxes)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDNO);
+    ui.OnMessageBox(IDYES);
+    f.mvAdd(CmdRec(3, L"", Str(L"Done: %Amp%")));
+    f.mvAdd(YesNoRec(L"Go %Amp%?", L"X", L"", L"%Amp%"));
+    f.mvAdd(YesNoRec(L"Sure?", L"X", L"yes", L"no"));
+    f.mbRun();
+    ASSERT_EQ(3u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Done: R&D", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(UINT(MB_OK), ui.MessageBoxes()[0].buttons);
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].icon);
+    EXPECT_EQ(L"Go R&D?", ui.MessageBoxes()[1].text);
+    EXPECT_EQ(UINT(MB_YESNO), ui.MessageBoxes()[1].buttons);
+    for (const auto &box : ui.MessageBoxes())
+        EXPECT_EQ(L"Dispatch", box.caption);
+    EXPECT_EQ(L"yes", X());
+}
+
+TEST_F(UserInteractionTest, NoAnswersTheNoTextAsStoredEvenWhenYesIsEmpty)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDNO);
+    f.mvAdd(YesNoRec(L"Go?", L"X", L"", L"%Amp%"));
+    f.mbRun();
+    EXPECT_EQ(L"%Amp%", X());
+}
+
+TEST_F(UserInteractionTest, WaitsEndOnTheirCondition)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring existing = std::wstring(temp) + L"vusk_wait_" + std::to_wstring(GetCurrentProcessId());
+    CloseHandle(CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const struct
+    {
+        std::wstring path;
+        int condition;
+    } cases[] = {{existing, 0}, {existing + L".none", 1}, {existing, 3}};
+    for (const auto &c : cases) {
+        f.mvAdd(WaitRec(c.path, c.condition));
+        EXPECT_TRUE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << c.path << " " << c.condition;
+        EXPECT_FALSE(FindWindowW(L"#32770", L"Waiting..."));
+    }
+    DeleteFileW(existing.c_str());
+}
+
+TEST_F(UserInteractionTest, WaitForARegistryValueAndCancel)
+{
+    const wchar_t key[] = L"Software\\VuskTests\\Wait";
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskTests");
+    std::thread setter([&] {
+        Sleep(200);
+        HKEY h = nullptr;
+        RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr);
+        RegSetValueExW(h, L"Flag", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"1"), 4);
+        RegCloseKey(h);
+    });
+    f.mvAdd(WaitRec(L"HKEY_CURRENT_USER\\Software\\VuskTests\\Wait\\Flag", 2));
+    EXPECT_TRUE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    setter.join();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskTests");
+
+    // A wait that never ends is cancelled by the user; the action goes on.
+    RunFixture cancelled;
+    cancelled.mvAddVariable(L"X", 116, L"before");
+    cancelled.mvAdd(WaitRec(L"HKEY_CURRENT_USER\\Software\\VuskTests\\Wait\\Flag", 2));
+    cancelled.mvSetXDone();
+    std::thread user = cancelWaitLater();
+    EXPECT_TRUE(cancelled.mbRun());
+    user.join();
+    EXPECT_EQ(L"done", std::wstring(cancelled.mAction.mVariables.GetHead()->moGetValue().GetString()));
+}
