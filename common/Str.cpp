@@ -96,6 +96,19 @@ void Str::mvReplaceProtected(const wchar_t *find, const wchar_t *replace, const 
     miReplace(marker, escape);
 }
 
+void Str::mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2)
+{
+    m_text = pszTemplate ? pszTemplate : L"";
+    mvReplaceProtected(L"%1", value1, L"%%");
+    mvReplaceProtected(L"%2", value2, L"%%");
+}
+
+void Str::mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2, const Str &value3)
+{
+    mvSetTemplate(pszTemplate, value1, value2);
+    mvReplaceProtected(L"%3", value3, L"%%");
+}
+
 StrComp::StrComp(long number, int width, bool zeroPad)
 {
     if (width <= 0) {

@@ -33,6 +33,10 @@ public:
     // Replaces find by replace while every occurrence of escape stays as it is ("%1" is replaced
     // in "Total: %1" but not inside "%%1").
     void mvReplaceProtected(const wchar_t *find, const wchar_t *replace, const wchar_t *escape);
+    // The text becomes the template (empty for null) with "%1", "%2" and "%3" replaced by the
+    // values; "%%" and what it hides stay as they are.
+    void mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2);
+    void mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2, const Str &value3);
 
 private:
     std::wstring m_text;

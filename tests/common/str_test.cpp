@@ -90,3 +90,26 @@ TEST(StrComp, NumbersAndTextsInAWidth)
 }
 
 } // namespace
+
+TEST(Str, TemplateFillsNumberedPlaces)
+{
+    const struct
+    {
+        const wchar_t *templ, *expected;
+    } cases[] = {
+        {L"Error setting variable %1 on file %2 across all configurations.",
+         L"Error setting variable 12 on file 345 across all configurations."},
+        {L"%%1 stays, %1 goes", L"%%1 stays, 12 goes"},
+        {L"%2%1", L"34512"},
+        {nullptr, L""},
+    };
+    for (const auto &c : cases) {
+        Str s;
+        s.mvSetTemplate(c.templ, StrComp(12), StrComp(345));
+        EXPECT_STREQ(c.expected, s.mpGetText());
+    }
+    Str three;
+    three.mvSetTemplate(L"Error setting variable %1 on file %2 on configuration %3.", StrComp(1), StrComp(2),
+                        StrComp(L"Default", 0));
+    EXPECT_STREQ(L"Error setting variable 1 on file 2 on configuration Default.", three.mpGetText());
+}
