@@ -66,10 +66,6 @@ protected:
     Cmd(Action *pOwner, CmdTypeId type, UINT nNameId, const wchar_t *pszName, UINT nDescriptionId = 0,
         const wchar_t *pszDescription = nullptr);
 
-    // The execute operation of a command whose work this version does not carry out: the run
-    // is told so in a warning box, and the command fails.
-    bool mbReportNotAvailable(ActionData &run);
-
     CString msText;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "Action.h"
 #include "ActionData.h"
+#include "EventTriggers.h"
 #include "MenuOrder.h"
 #include "VaultRecords.h"
 #include "VarHandler.h"
@@ -195,7 +196,10 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
     CStringList names, paths;
     CList<long> fileIds, folderIds, menuFolderIds;
     CList<bool> flags;
+    std::vector<std::unique_ptr<StateActionData>> stateEntries;
+    CString sEventPath;
     const long lKind = pCmd->mlCmdKind;
+    const HWND hParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
     if (pItems) {
         // The vault's array is read in place, so its layout is checked before any entry is.
         gvCheckSafeArrLayout<ZemCmdEntry>(pItems);
@@ -228,6 +232,10 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
                 if (FAILED(hr = pFile->FileId(&lFileId)))
                     return hr;
             }
+            if (lKind == VaultCmd_BeforeStateChange || lKind == VaultCmd_AfterStateChange)
+                stateEntries.push_back(std::make_unique<StateActionData>(pVault, hParent, sPath, lFileId, lFolderId,
+                                                                         entry.mlVersion));
+            sEventPath = goFromBstr(bAddPath ? entry.mbsPath2 : entry.mbsPath);
             paths.AddTail(sPath);
             names.AddTail(afterLastBackslash(sPath));
             fileIds.AddTail(lFileId);
@@ -237,7 +245,7 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
     }
 
     ActionData run;
-    run.mhParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
+    run.mhParent = hParent;
     run.mpVault = pVault;
     run.mpNames = &names;
     run.mpFileIds = &fileIds;
@@ -264,8 +272,41 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
                 pCmd->mlRefreshFlags = 1;
         }
     }
-    pCmd->mhCancel = 0;
+    pCmd->mhCancel = mbRunEventTriggers(lKind, paths, sEventPath, stateEntries, run) ? 1 : 0;
     return S_OK;
+}
+
+bool CVuskAddIn::mbRunEventTriggers(long lKind, const CStringList &paths, const CString &sEventPath,
+                                    const std::vector<std::unique_ptr<StateActionData>> &stateEntries, ActionData &run)
+{
+    bool bCancel = false;
+    const ActionList &actions = mStore.mActions;
+    switch (lKind) {
+    case VaultCmd_BeforeStateChange:
+    case VaultCmd_AfterStateChange:
+        EventTriggers::mbRunStateChangeTriggers(actions, stateEntries, lKind == VaultCmd_AfterStateChange, bCancel);
+        break;
+    case VaultCmd_BeforeCheckOut:
+    case VaultCmd_AfterCheckOut:
+    case VaultCmd_BeforeCheckIn:
+    case VaultCmd_AfterCheckIn:
+    case VaultCmd_BeforeUndoCheckOut:
+    case VaultCmd_AfterUndoCheckOut:
+        run.mlFolderId = EventTriggers::miGetFolderIdOfPath(run.mpVault, sEventPath);
+        EventTriggers::mbRunCheckOutTriggers(actions, paths, run, lKind % 2 == 0, (lKind - 1) / 2, bCancel);
+        break;
+    case VaultCmd_BeforeAdd:
+    case VaultCmd_AfterAdd:
+    case VaultCmd_BeforeAddPath:
+    case VaultCmd_AfterAddPath:
+        run.mlFolderId = EventTriggers::miGetFolderIdOfPath(run.mpVault, sEventPath);
+        EventTriggers::mbRunAddTriggers(actions, paths, run,
+                                        lKind == VaultCmd_AfterAdd || lKind == VaultCmd_AfterAddPath, bCancel);
+        break;
+    default:
+        break;
+    }
+    return bCancel;
 }
 
 void CVuskAddIn::mvCollectFolderFiles(IZemVault5 *pVault, long lFolderId, CStringList &names, CList<long> &fileIds,

@@ -10,6 +10,7 @@
 #include <ZemVault.h>
 
 #include "ActionStore.h"
+#include "EventTriggers.h"
 
 class ATL_NO_VTABLE CVuskAddIn : public ATL::IDispatchImpl<IVuskAddIn, &IID_IVuskAddIn, &LIBID_VuskLib, 1, 0>,
                                  public IZemAddIn5,
@@ -40,6 +41,9 @@ private:
     HRESULT mlDescribe(AddInInfoRecord *pInfo, IZemVault5 *pVault, IZemAddInRegistration *pRegistration);
     HRESULT mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems);
     void mvRegisterActions(IZemAddInRegistration *pRegistration);
+    // Runs the actions that a vault event triggers; true when a before-event is to be cancelled.
+    bool mbRunEventTriggers(long lKind, const CStringList &paths, const CString &sEventPath,
+                            const std::vector<std::unique_ptr<StateActionData>> &stateEntries, ActionData &run);
 
     ActionStore mStore;
     bool mbHandling = false;

@@ -197,7 +197,7 @@ TEST(ActionRun, CancelSetsTheActionsFlagFromItsText)
     EXPECT_FALSE(g.mAction.mbCancel);
 }
 
-TEST(ActionRun, CommandsThatCannotRunYetSayASoAndTheRunGoesOn)
+TEST(ActionRun, AMessageBoxCommandShowsItsTextAndTheRunGoesOn)
 {
     RunFixture f;
     f.mvAdd(CmdRec(3, L"hi", Str(L"hi")));
@@ -206,7 +206,7 @@ TEST(ActionRun, CommandsThatCannotRunYetSayASoAndTheRunGoesOn)
     EXPECT_TRUE(f.mbRun());
     EXPECT_EQ((Trace{L"after:-:"}), f.mTrace);
     ASSERT_EQ(1u, boxes.Seen().size());
-    EXPECT_EQ(L"OK MessageBox: This command cannot run in this version of the add-in.", boxes.Seen()[0].text);
+    EXPECT_EQ(L"hi", boxes.Seen()[0].text);
     EXPECT_EQ(L"Dispatch", boxes.Seen()[0].caption);
 }
 
