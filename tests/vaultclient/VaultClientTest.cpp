@@ -258,6 +258,12 @@ TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstanc
     EXPECT_EQ(E_INVALIDARG, client->LaunchTask(L"Convert", {path}, instanceId));
     EXPECT_EQ(L"No task \"Convert\": set it up first", mLines.back());
 
+    // An unknown instance id is said, not followed into a null instance.
+    EXPECT_EQ(E_INVALIDARG, client->RunTask(L"{00000000-0000-0000-0000-000000000000}"));
+    EXPECT_EQ(L"No task instance {00000000-0000-0000-0000-000000000000}", mLines.back());
+    EXPECT_EQ(E_INVALIDARG, client->ShowTaskDetails(L"nothing"));
+    EXPECT_EQ(L"No task instance nothing", mLines.back());
+
     ASSERT_EQ(S_OK, client->SetUpTask(L"Convert"));
     CComPtr<IZemTaskSetup> setup;
     ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Convert"), VARIANT_FALSE, &setup));

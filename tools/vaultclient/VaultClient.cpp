@@ -404,12 +404,21 @@ HRESULT VaultClient::OpenInstance(const std::wstring &instanceId, CComPtr<IZemTa
                                   CComPtr<IZemTaskSetup> &setup)
 {
     CComBSTR taskName;
+    // S_FALSE comes with no object: an unknown id or a task removed meanwhile.
     HRESULT hr = mVault->LookUpTaskInstance(CComBSTR(instanceId.c_str()), &instance);
+    if (hr == S_FALSE) {
+        mOut.Line(L"No task instance " + instanceId);
+        return E_INVALIDARG;
+    }
     if (SUCCEEDED(hr))
         hr = instance->ReadTaskName(&taskName);
     if (SUCCEEDED(hr))
         hr = mVault->OpenTaskSetup(taskName, VARIANT_FALSE, &setup);
-    return hr == S_FALSE ? E_INVALIDARG : hr;
+    if (hr == S_FALSE) {
+        mOut.Line(L"No task \"" + TextOf(taskName) + L"\" for instance " + instanceId);
+        return E_INVALIDARG;
+    }
+    return hr;
 }
 
 HRESULT VaultClient::RunTask(const std::wstring &instanceId)
