@@ -19,7 +19,8 @@ Const TriStateDefault = -2
 Dim kxApp As Object
 Dim doc As Object
 Dim varDictionary As Object
-Dim oldOptions As Object
+Dim savedOptions As String
+Dim optionsSaved As Boolean
 
 ' Both paths joined with exactly one backslash.
 Function PathAppend(path As String, more As String) As String
@@ -223,7 +224,7 @@ Function GetFullFileName(fileName As String, conf As String, index As Long, item
 End Function
 
 Sub SetConversionOptions(ext As String)
-    Set oldOptions = Nothing
+    optionsSaved = False
     Select Case LCase(ext)
     Case ".pdf"
         kxApp.SetExportOption "PdfInColor", ToBool("[PdfInColor]")
@@ -274,7 +275,8 @@ Sub SetConversionOptions(ext As String)
         kxApp.SetExportOption "PvdrwSaveMotionStudiesToAllConfs", ToBool("[PvdrwSaveMotionStudiesToAllConfs]")
         kxApp.SetExportOption "PvdrwRecalcMotionStudies", ToBool("[PvdrwRecalcMotionStudies]")
     Case ".dwg", ".dxf"
-        Set oldOptions = kxApp.SaveExportOptions()
+        savedOptions = kxApp.ExportOptions
+        optionsSaved = True
         kxApp.SetExportOption "Dxf_Version", ToLong("[Dxf_Version]")
         kxApp.SetExportOption "Dxf_Font", ToLong("[Dxf_Font]")
         kxApp.SetExportOption "Dxf_Line_Style", ToLong("[Dxf_Line_Style]")
@@ -292,9 +294,9 @@ Sub SetConversionOptions(ext As String)
 End Sub
 
 Sub RestoreConversionOptions()
-    If Not oldOptions Is Nothing Then
-        kxApp.RestoreExportOptions oldOptions
-        Set oldOptions = Nothing
+    If optionsSaved Then
+        kxApp.ExportOptions = savedOptions
+        optionsSaved = False
     End If
 End Sub
 
@@ -315,24 +317,24 @@ Sub SaveOutputs(docType As Long, modelName As String, modelExt As String, ext As
 End Sub
 
 Sub DoSave(docType As Long, target As String, ext As String)
-    Dim errors As Long
+    Dim errors As Variant
+    Dim warnings As Variant
+    Dim ok As Boolean
     If (LCase(ext) = ".dxf" Or LCase(ext) = ".dwg") And docType = kxDocPart And ToLong("[SheetMetalExportAs]") = 1 Then
         If Not CBool("<Supported_2018KX>") Then
             Log "Unsupported KADRIX version found on the task host "
             Exit Sub
         End If
-        errors = doc.ExportFlatPatterns(target, ToLong("[SheetMetalOptions]"))
+        ok = doc.ExportFlatPatterns(target, ToLong("[SheetMetalOptions]"))
     ElseIf LCase(ext) = ".step" And "[StepVersion]" = "242" Then
-        errors = doc.PublishStep242(Mid(target, 1, Len(target) - Len(ext)) & ".stp")
+        ok = doc.PublishStep242(Mid(target, 1, Len(target) - Len(ext)) & ".stp")
     Else
-        errors = doc.SaveAs(target)
+        errors = 0
+        warnings = 0
+        ok = doc.SaveAs(target, 0, errors, warnings)
     End If
-    If errors <> 0 Then
-        If doc.HasOleObjects Then
-            Log "Failed to save '" & target & "'. Error code: " & CStr(errors) & ". Documents with OLE objects may not be saved in this format."
-        Else
-            Log "Failed to save '" & target & "'. Error code: " & CStr(errors)
-        End If
+    If Not ok Then
+        Log "Failed to save '" & target & "'. Error code: " & CStr(errors) & ". Documents with OLE objects may not be saved in every format."
     End If
 End Sub
 
@@ -342,7 +344,7 @@ Sub Publish3DPdf(docType As Long, file As String, modelName As String, modelExt 
     Dim views As Long
     Dim pattern As String
     Dim target As String
-    Dim errors As Long
+    Dim ok As Boolean
     If Not CBool("<Supported_2017KX>") Then
         Log "Unsupported KADRIX version found on the task host "
         Exit Sub
@@ -361,18 +363,18 @@ Sub Publish3DPdf(docType As Long, file As String, modelName As String, modelExt 
     End If
     pattern = Replace(Replace("[OutputPath]", "<Filename>", modelName), "<Extension>", modelExt)
     target = GetFullFileName(pattern & ext, "", 0, 0)
-    errors = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
-    If errors <> 0 Then
-        Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'. Error code: " & CStr(errors)
+    ok = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
+    If Not ok Then
+        Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'."
         Exit Sub
     End If
     pattern = "[OutputPath2]"
     If Len(pattern) > 0 Then
         pattern = Replace(Replace(pattern, "<Filename>", modelName), "<Extension>", modelExt)
         target = GetFullFileName(pattern & ext, "", 0, 0)
-        errors = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
-        If errors <> 0 Then
-            Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'. Error code: " & CStr(errors)
+        ok = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
+        If Not ok Then
+            Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'."
         End If
     End If
 End Sub
@@ -389,7 +391,7 @@ Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext A
     outputSheets = ToLong("[OutputSheets]")
     fileSheets = ToLong("[FileSheets]")
     names = doc.SheetNames
-    current = doc.ActiveSheetName
+    current = doc.CurrentSheetName
     chosen = ""
     count = 0
     For Each name In names
@@ -405,7 +407,6 @@ Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext A
         Exit Sub
     End If
     If (fileSheets And 2) <> 0 Then
-        doc.SelectSheets chosen, (fileSheets And 8) <> 0
         SaveOutputs kxDocDrawing, modelName, modelExt, ext, "All", 0, 0
         Exit Sub
     End If
@@ -413,7 +414,6 @@ Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext A
     For Each name In names
         If InStr(vbLf & chosen, vbLf & name & vbLf) > 0 Then
             doc.ActivateSheet name
-            doc.SelectSheets name & vbLf, (fileSheets And 8) <> 0
             SaveOutputs kxDocDrawing, modelName, modelExt, ext, CStr(name), index, count
             index = index + 1
         End If
@@ -458,7 +458,8 @@ End Sub
 Sub Convert(docFileName As String)
     Dim fileExt As String
     Dim docType As Long
-    Dim errors As Long
+    Dim errors As Variant
+    Dim revision As Variant
     Dim modelName As String
     Dim modelExt As String
     Dim ext As String
@@ -472,7 +473,8 @@ Sub Convert(docFileName As String)
             Log "The file extension '" & fileExt & "' is not supported."
             Exit Sub
         End If
-        Set doc = kxApp.LoadFile4(docFileName, "", 0, errors)
+        errors = 0
+        Set doc = kxApp.LoadFile4(docFileName, "", errors)
     Else
         Set spec = kxApp.GetOpenDocSpec(docFileName)
         spec.ReadOnly = True
@@ -481,7 +483,7 @@ Sub Convert(docFileName As String)
         Set doc = kxApp.OpenDoc7(spec)
         errors = spec.Error
     End If
-    If errors = 1 Then
+    If (errors And 8) <> 0 Then
         Log "Document '" & docFileName & "' is future version."
         Exit Sub
     End If
@@ -489,13 +491,14 @@ Sub Convert(docFileName As String)
         Log "Failed to open document '" & docFileName & "'. Error code: " & CStr(errors)
         Exit Sub
     End If
-    If kxApp.MajorVersion >= 18 Then
-        kxApp.Frame.Visible = False
+    revision = Split(kxApp.AppRevisionNumber, ".")
+    If CLng(revision(0)) >= 18 Then
+        kxApp.AppGetFrame.KeepInvisible = True
     End If
-    kxApp.ActivateDoc doc.PathName
+    kxApp.ActivateDoc doc.GetPathName, errors
     docType = doc.DocType
-    modelName = FileTitle(doc.PathName)
-    modelExt = FileExtension(doc.PathName)
+    modelName = FileTitle(doc.GetPathName)
+    modelExt = FileExtension(doc.GetPathName)
     formatName = "[FileFormat]"
     ext = GetExtension(docType, formatName)
     SetConversionOptions ext
@@ -511,12 +514,12 @@ Sub Convert(docFileName As String)
         ConvertConfigurations docType, modelName, modelExt, ext
     End If
     If docType = kxDocAssembly Then
-        For Each component In doc.VirtualComponentPaths
+        For Each component In doc.VirtualComponents
             Convert CStr(component)
         Next
     End If
     RestoreConversionOptions
-    kxApp.QuitDoc doc.PathName
+    kxApp.QuitDoc doc.GetPathName
 End Sub
 
 Sub main()

@@ -198,8 +198,14 @@ End Function
 Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long)
     Dim fileExt As String
     Dim docType As Long
-    Dim errors As Long
+    Dim errors As Variant
     Dim spec As Object
+    Dim sheets As Variant
+    Dim sheet As Variant
+    Dim sheetNumber As Long
+    Dim sheetSize As Long
+    Dim sheetWidth As Double
+    Dim sheetHeight As Double
     Dim printerName As String
     Dim pages As String
     Dim paperSize As Long
@@ -215,7 +221,8 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
             Log "The file extension '" & fileExt & "' is not supported."
             Exit Sub
         End If
-        Set doc = kxApp.LoadFile4(docFileName, "", 0, errors)
+        errors = 0
+        Set doc = kxApp.LoadFile4(docFileName, "", errors)
     Else
         Set spec = kxApp.GetOpenDocSpec(docFileName)
         spec.ReadOnly = True
@@ -224,7 +231,7 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
         Set doc = kxApp.OpenDoc7(spec)
         errors = spec.Error
     End If
-    If errors = 1 Then
+    If (errors And 8) <> 0 Then
         Log "Document '" & docFileName & "' is future version."
         Exit Sub
     End If
@@ -251,11 +258,19 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
 
     pages = ""
     If docType = kxDocDrawing And Len(docCfgOrSheet) > 0 Then
-        pages = CStr(doc.SheetNumber(docCfgOrSheet))
+        sheets = doc.SheetNames
+        sheetNumber = 0
+        For Each sheet In sheets
+            sheetNumber = sheetNumber + 1
+            If sheet = docCfgOrSheet Then
+                pages = CStr(sheetNumber)
+            End If
+        Next
         If useSheetInfo Then
-            paperSize = SheetPaperSize(doc.SheetPaperSize(docCfgOrSheet))
+            doc.SheetPaper docCfgOrSheet, sheetSize, sheetWidth, sheetHeight
+            paperSize = SheetPaperSize(sheetSize)
             printerName = GetPrinter(paperSize)
-            If doc.SheetHeight(docCfgOrSheet) > doc.SheetWidth(docCfgOrSheet) Then
+            If sheetHeight > sheetWidth Then
                 orientation = 1
             Else
                 orientation = 2
@@ -264,31 +279,38 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
     End If
     If Len(printerName) = 0 Then
         Log "Could not print document '" & WithSelection(docFileName, docCfgOrSheet) & ". No printer was selected."
-        kxApp.QuitDoc doc.PathName
+        kxApp.QuitDoc doc.GetPathName
         Exit Sub
     End If
 
     If ToLong("[__printer_margintype]") = 0 Then
-        doc.UsePrinterMargins
+        doc.SetMargins -1, -1, -1, -1
     Else
         doc.SetMargins CLng("[__printer_margintop]") / 1000, CLng("[__printer_marginbottom]") / 1000, CLng("[__printer_marginleft]") / 1000, CLng("[__printer_marginright]") / 1000
     End If
+    Dim header(2) As String
+    Dim footer(2) As String
     If ToLong("[__printer_headertype]") = 2 Then
-        doc.SetHeader "[__printer_headerleft]", "[__printer_headercenter]", "[__printer_headerright]"
+        header(0) = "[__printer_headerleft]"
+        header(1) = "[__printer_headercenter]"
+        header(2) = "[__printer_headerright]"
     End If
     If ToLong("[__printer_footertype]") = 2 Then
-        doc.SetFooter "[__printer_footerleft]", "[__printer_footercenter]", "[__printer_footerright]"
+        footer(0) = "[__printer_footerleft]"
+        footer(1) = "[__printer_footercenter]"
+        footer(2) = "[__printer_footerright]"
     End If
+    doc.SetHeaderFooter header(0), header(1), header(2), footer(0), footer(1), footer(2)
 
     If Not doc.SetPrinter(printerName) Then
         Log "The printer '" & printerName & "' for the Document  '" & docFileName & "' is not a valid printer."
-        kxApp.QuitDoc doc.PathName
+        kxApp.QuitDoc doc.GetPathName
         Exit Sub
     End If
-    doc.SetPaper GetPaperSize(paperSize), orientation, ToBool("[__printer_scalefit]"), ToLong("[__printer_scalevalue]")
+    doc.PageSetup GetPaperSize(paperSize), orientation, ToBool("[__printer_scalefit]"), ToLong("[__printer_scalevalue]")
 
     kxApp.ClearErrorMessages
-    doc.PrintOut2 pages, copies, printerName
+    doc.PrintOut2 pages, copies, printerName, ""
     messages = kxApp.ErrorMessages
     text = ""
     For Each message In messages
@@ -297,7 +319,7 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
     If Len(text) > 0 Then
         Log "Could not print file '" & docFileName & "'. The following errors occured: " & vbCrLf & text
     End If
-    kxApp.QuitDoc doc.PathName
+    kxApp.QuitDoc doc.GetPathName
 End Sub
 
 Sub main()
