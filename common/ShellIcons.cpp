@@ -1,12 +1,12 @@
 #include "ShellIcons.h"
 
+#include "AbsolutePath.h"
 #include "Registry.h"
 
 #include <comdef.h>
 #include <io.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -38,12 +38,6 @@ bool readDefault(Registry &key, const CString &subKey, CString &value)
 {
     return key.mbOpen(HKEY_CLASSES_ROOT, subKey, KEY_READ, FALSE) && key.mbQueryString(L"", value) &&
            !value.IsEmpty();
-}
-
-// "C:\..." or "\\server\...": no search order can redirect it.
-bool isAbsolutePath(const CString &path)
-{
-    return !PathIsRelativeW(path) && (path.Left(2) == L"\\\\" || path.Mid(1, 2) == L":\\");
 }
 
 // Asks the shell about an empty file of the extension in the temporary folder, then removes it.
@@ -163,7 +157,7 @@ ComDll::~ComDll()
 
 bool ComDll::mbLoad(const CString &path)
 {
-    if (mhModule || !isAbsolutePath(path))
+    if (mhModule || !gbIsAbsolutePath(path))
         return false;
     // The altered search path finds the library's own dependencies beside it without touching
     // the process's current directory.

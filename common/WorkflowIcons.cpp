@@ -1,11 +1,11 @@
 #include "WorkflowIcons.h"
 
+#include "AbsolutePath.h"
 #include "Registry.h"
 #include "SettingsLight.h"
 
 #include <Trellicon.h>
 #include <afxcmn.h>
-#include <cwctype>
 
 namespace {
 
@@ -16,17 +16,6 @@ PfnLoadWfIconImpl loadIconImpl;
 PfnLoadWfPngImageIconImpl loadPngIconImpl;
 PfnLoadWfPngImageImpl loadPngImageImpl;
 
-// "C:\..." or "\\server\...": a path that no search order can redirect.
-bool isAbsolutePath(const CString &path)
-{
-    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.GetLength() < 3)
-        return false;
-    if (iswalpha(path[0]) && path[1] == L':' && separator(path[2]))
-        return true;
-    return separator(path[0]) && separator(path[1]);
-}
-
 // Loads the library by its full path only: a bare name would let the search order pick up a
 // planted file of that name.
 template <class Fn>
@@ -35,7 +24,7 @@ Fn bindEntry(Fn &entry, const char *exportName)
     if (entry)
         return entry;
     CString path = goGetWorkflowIconLibraryPath();
-    if (!isAbsolutePath(path))
+    if (!gbIsAbsolutePath(path))
         return nullptr;
     HMODULE library = LoadLibraryW(path);
     if (!library)
