@@ -98,6 +98,12 @@ HostWnd::~HostWnd()
         DestroyWindow();
 }
 
+BOOL HostWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult)
+{
+    notifications.push_back(reinterpret_cast<NMHDR *>(lParam)->code);
+    return CWnd::OnNotify(wParam, lParam, pResult);
+}
+
 ClassesKey::ClassesKey(const std::wstring &key, const std::wstring &value) : m_key(key)
 {
     RegSetValueW(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), 0);

@@ -17,12 +17,19 @@ void gvPumpMessages(DWORD milliseconds);
 // A file in a fresh folder of the temporary folder; the folder goes with the process.
 std::wstring gsTempFile(const wchar_t *name);
 
-// A top-level MFC window for controls to live in.
+#include <vector>
+
+// A top-level MFC window for controls to live in; it records the notification codes it hears.
 class HostWnd : public CWnd
 {
 public:
     HostWnd();
     ~HostWnd() override;
+
+    std::vector<UINT> notifications;
+
+protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
 };
 
 // Puts a key of HKEY_CLASSES_ROOT in place for the test and removes it again.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,11 @@ TEST_F(VListCtrlTest, ClicksOutsideTheRowsReachNoItem)
     addThree();
     list.mlEventMask = VListCtrl::e_maskRButtonDown | VListCtrl::e_maskLButtonDown;
     list.PostMessage(WM_RBUTTONUP, 0, MAKELPARAM(50, 280));
+    host.notifications.clear();
     send(WM_RBUTTONDOWN, MK_RBUTTON, CPoint(50, 280)); // empty space below the rows
+    // The list's own handling ran: it told its parent of the right click.
+    EXPECT_NE(host.notifications.end(),
+              std::find(host.notifications.begin(), host.notifications.end(), UINT(NM_RCLICK)));
     // Right of the last column: the list beeps and no row hears of it.
     CPoint right = cell(1, 0);
     right.x = 350;
