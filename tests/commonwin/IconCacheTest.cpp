@@ -70,6 +70,32 @@ TEST_F(IconCacheTest, NamesWithoutExtensionShareTheUnknownFileIcon)
     EXPECT_EQ(13, readme); // the first id after the stock icons
     EXPECT_EQ(readme, cache.miGetIconForFileName(L"C:\\dir.d\\file"));
     EXPECT_EQ(readme, cache.miGetIconForFileName(L"name."));
+    // A type without any shell icon (here: no sample file may be made for it) takes the stock icon
+    // with all its variants; the stock record's plain image is made anew on the way.
+    int unknown = cache.miGetIconForFileName(L"vault.a:b");
+    EXPECT_GT(unknown, readme);
+    EXPECT_EQ(unknown, cache.miGetIconForFileName(L"README"));
+    // The type's record keeps the stock image it was given first: the same picture.
+    int again = cache.miGetIconForFileName(L"other.a:b");
+    EXPECT_GE(again, 0);
+    EXPECT_EQ(smallImageColour(cache, unknown), smallImageColour(cache, again));
+}
+
+TEST_F(IconCacheTest, ResourceIconsComeFromTheWorkflowLibrary)
+{
+    ASSERT_TRUE(cache.mbLoadWorkflowLibrary());
+    const struct
+    {
+        int resource;
+        bool added;
+    } cases[] = {
+        {851, true},   // 400 to 950: the library's PNG images by number
+        {442, true},
+        {951, false},  // others: icon resources of the library, which has none of that number
+        {9999, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.added, cache.mbAddResourceIcon(c.resource, 16, cache.miNewImageId())) << c.resource;
 }
 
 TEST_F(IconCacheTest, FilesOfOneTypeShareOneRecord)
