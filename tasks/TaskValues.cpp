@@ -62,3 +62,11 @@ HRESULT glReadTaskValue(IUnknown *task, bool fromInstance, const wchar_t *name, 
         return goQueryTaskObject<IZemTaskInstance>(task)->ReadInstanceValue(valueName, value);
     return goQueryTaskObject<IZemTaskSetup>(task)->ReadSetupValue(valueName, value);
 }
+
+HRESULT glWriteTaskValue(IUnknown *task, bool fromInstance, const wchar_t *name, const VARIANT &value)
+{
+    _bstr_t valueName(name);
+    if (fromInstance)
+        return goQueryTaskObject<IZemTaskInstance>(task)->WriteInstanceValue(valueName, value);
+    return goQueryTaskObject<IZemTaskSetup>(task)->WriteSetupValue(valueName, value);
+}

@@ -73,3 +73,7 @@ ATL::CComPtr<Interface> goQueryTaskObject(IUnknown *task)
 // The value read of a set-up object (fromInstance false) or of a task instance: S_OK, S_FALSE
 // when the value is not stored, or the read's failure. Throws as goQueryTaskObject does.
 HRESULT glReadTaskValue(IUnknown *task, bool fromInstance, const wchar_t *name, VARIANT *value);
+
+// The value write of a set-up object (fromInstance false) or of a task instance: the write's
+// HRESULT. Throws as goQueryTaskObject does.
+HRESULT glWriteTaskValue(IUnknown *task, bool fromInstance, const wchar_t *name, const VARIANT &value);

@@ -1,0 +1,33 @@
+#pragma once
+// Reading and writing the "__printer_*" task values of the print pages and the print dialog.
+#include <atlbase.h>
+#include <initializer_list>
+#include <ZemVault.h>
+#include "Str.h"
+#include <afxstr.h>
+
+struct TaskValueWrite
+{
+    const wchar_t *name;
+    ATL::CComVariant value;
+};
+
+// Writes the values in order; stops at the first failing write and answers it, else answers the
+// last write's result. Throws as goQueryTaskObject does.
+HRESULT glWriteTaskValues(IUnknown *task, bool fromInstance, std::initializer_list<TaskValueWrite> values);
+
+// A stored truth value: a VT_BOOL or an integer counts by its low 16 bits (as the pages always
+// read them); any other type is converted. A value that does not convert throws its HRESULT.
+bool gbTaskBool(const VARIANT &value);
+// A stored number as VT_I4 (converted when of another type); throws when it does not convert.
+long glTaskLong(const VARIANT &value);
+// A stored number as VT_R4 (converted when of another type); throws when it does not convert.
+float gfTaskFloat(const VARIANT &value);
+// A stored value as text, an empty value as empty text; throws when it does not convert.
+CString gsTaskText(const VARIANT &value);
+
+// The task instance's value as an integer: the default when it cannot be read, is empty or does
+// not convert.
+int giGetTaskInt(const wchar_t *name, IZemTaskInstance *instance, int defaultValue);
+// The task instance's value as text: empty when it cannot be read or converted.
+Str gsGetTaskText(const wchar_t *name, IZemTaskInstance *instance);
