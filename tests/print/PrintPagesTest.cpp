@@ -1,0 +1,261 @@
+// The set-up pages of a print task, created as the set-up hook creates them, loaded from a task
+// set-up object, changed by control id and saved.
+#include "CFilesDlg.h"
+#include "CMarginsDlg.h"
+#include "CPaperSizeDlg.h"
+#include "FakeTaskObject.h"
+#include "PrintFixture.h"
+#include "dialog_script.h"
+#include "ui_driver.h"
+#include <gtest/gtest.h>
+
+using testing::_;
+using testing::InSequence;
+using testing::Return;
+
+namespace {
+
+MATCHER_P(VariantIs, expected, "")
+{
+    CComVariant actual(arg), wanted(expected);
+    return V_VT(&actual) == V_VT(&wanted) && VarCmp(&actual, &wanted, 0, 0) == VARCMP_EQ;
+}
+
+// Expects the writes of a save, in this order, each answered S_OK.
+void ExpectWrites(StrictTaskObject &task, const std::vector<std::pair<const wchar_t *, CComVariant>> &writes)
+{
+    InSequence order;
+    for (const auto &[name, value] : writes)
+        EXPECT_CALL(task, WriteSetupValue(BstrIs(name), VariantIs(value))).WillOnce(Return(S_OK));
+}
+
+// The vault shows the page it hosts; the first painting applies what the load left pending.
+void Paint(CWnd &page)
+{
+    page.ShowWindow(SW_SHOW);
+    page.Invalidate();
+    page.UpdateWindow();
+}
+
+} // namespace
+
+class PrintPagesTest : public PrintTest
+{
+};
+
+TEST_F(PrintPagesTest, PaperSizePageShowsStoredValuesConvertedAndItsDefaults)
+{
+    const struct {
+        const char *what;
+        std::vector<std::pair<const wchar_t *, CComVariant>> stored;
+        bool drawingInfo;
+        int paper;
+        bool scaleToFit;
+        const wchar_t *scale;
+    } cases[] = {
+        {"nothing stored", {}, true, 9, true, L"100"},
+        {"a size the combo does not list", {{L"__printer_defpapsize", CComVariant(1L, VT_I4)}}, true, 9, true, L"100"},
+        {"scale stored as text",
+         {{L"__printer_scalefit", CComVariant(false)}, {L"__printer_scalevalue", CComVariant(L"75")}}, true, 9, false,
+         L"75"},
+        {"a truth value as a number with clear low bits", {{L"__printer_usedrwnfo", CComVariant(65536L, VT_I4)}}, false,
+         9, true, L"100"},
+        {"a truth value as text", {{L"__printer_usedrwnfo", CComVariant(L"False")}}, false, 9, true, L"100"},
+        {"A3 as text", {{L"__printer_defpapsize", CComVariant(L"9")}}, true, 8, true, L"100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mTaskName = CString(c.what).GetString();
+        CComPtr<IZemTaskSetup> setup = Setup(c.stored);
+        CPaperSizeDlg page;
+        ASSERT_TRUE(page.Create(CPaperSizeDlg::IDD, Host()));
+        EXPECT_EQ(S_FALSE, page.mlLoadFromTask(setup)); // the last value is not stored
+        Paint(page);
+        DialogScript d(page.m_hWnd);
+        EXPECT_EQ(c.drawingInfo, d.IsChecked(IDC_USE_DRAWING_INFO));
+        EXPECT_EQ(c.paper, d.ComboSelection(IDC_PAPER_SIZE));
+        EXPECT_TRUE(d.IsChecked(IDC_ALLOW_SIZE_CHANGE));
+        EXPECT_TRUE(d.IsChecked(IDC_LANDSCAPE));
+        EXPECT_TRUE(d.IsChecked(IDC_ALLOW_ORIENTATION_CHANGE));
+        EXPECT_EQ(c.scaleToFit, d.IsChecked(IDC_SCALE_TO_FIT));
+        EXPECT_EQ(c.scale, d.Text(IDC_SCALE));
+        EXPECT_EQ(!c.scaleToFit, d.IsEnabled(IDC_SCALE));
+        EXPECT_EQ(!c.scaleToFit, d.IsEnabled(IDC_ALLOW_SCALE_CHANGE));
+        ASSERT_TRUE(page.UpdateData(TRUE));
+        ASSERT_EQ(S_OK, page.mlSaveToTask(setup));
+        EXPECT_EQ(CComVariant(static_cast<long>(c.paper + 1), VT_I4), Value(setup, L"__printer_defpapsize"));
+        page.DestroyWindow();
+    }
+}
+
+TEST_F(PrintPagesTest, PaperSizePageSavesWhatTheUserChoseInItsOrder)
+{
+    CPaperSizeDlg page;
+    ASSERT_TRUE(page.Create(CPaperSizeDlg::IDD, Host()));
+    DialogScript d(page.m_hWnd);
+    d.Check(IDC_USE_DRAWING_INFO, false);
+    d.SelectCombo(IDC_PAPER_SIZE, 5); // A0
+    d.ChooseRadio(IDC_PORTRAIT);
+    d.ChooseRadio(IDC_SCALE_VALUE);
+    EXPECT_TRUE(d.IsEnabled(IDC_SCALE));
+    d.SetText(IDC_SCALE, L"1500");
+    d.Check(IDC_ALLOW_SCALE_CHANGE, false);
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    ExpectWrites(task, {{L"__printer_usedrwnfo", CComVariant(false)},
+                        {L"__printer_defpapsize", CComVariant(6L, VT_I4)},
+                        {L"__printer_usersizechange", CComVariant(true)},
+                        {L"__printer_deforientation", CComVariant(0L, VT_I4)},
+                        {L"__printer_userorientchange", CComVariant(true)},
+                        {L"__printer_scalefit", CComVariant(false)},
+                        {L"__printer_scalevalue", CComVariant(1500L, VT_I4)},
+                        {L"__printer_userscalechange", CComVariant(false)}});
+    EXPECT_EQ(S_OK, page.mlSaveToTask(&task));
+    EXPECT_EQ(E_POINTER, page.mlSaveToTask(nullptr));
+    page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, PaperSizePageRefusesAScaleThatIsNoNumber)
+{
+    CPaperSizeDlg page;
+    ASSERT_TRUE(page.Create(CPaperSizeDlg::IDD, Host()));
+    DialogScript(page.m_hWnd).SetText(IDC_SCALE, L"");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(page.UpdateData(TRUE));
+    EXPECT_EQ(1u, ui.MessageBoxes().size());
+    page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, MarginsPageLoadsTypesAndEnablesTheFixedValues)
+{
+    const struct {
+        const char *what;
+        std::vector<std::pair<const wchar_t *, CComVariant>> stored;
+        int marginRadio, headerRadio;
+        bool marginsEnabled;
+    } cases[] = {
+        {"nothing stored", {}, IDC_PROMPT_MARGINS, IDC_PROMPT_HEADER, false},
+        {"types as text", {{L"__printer_margintype", CComVariant(L"2")}, {L"__printer_headertype", CComVariant(L"0")}},
+         IDC_FIXED_MARGINS, IDC_NO_HEADER, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mTaskName = CString(c.what).GetString();
+        CComPtr<IZemTaskSetup> setup = Setup(c.stored);
+        CMarginsDlg page;
+        ASSERT_TRUE(page.Create(CMarginsDlg::IDD, Host()));
+        EXPECT_EQ(S_FALSE, page.mlLoadFromTask(setup));
+        DialogScript d(page.m_hWnd);
+        EXPECT_TRUE(d.IsChecked(c.marginRadio));
+        EXPECT_TRUE(d.IsChecked(c.headerRadio));
+        EXPECT_TRUE(d.IsChecked(IDC_PROMPT_FOOTER));
+        EXPECT_EQ(c.marginsEnabled, d.IsEnabled(IDC_MARGIN_TOP));
+        EXPECT_EQ(L"0", d.Text(IDC_MARGIN_TOP));
+        page.DestroyWindow();
+    }
+}
+
+TEST_F(PrintPagesTest, MarginsPageSavesMarginsAsFloatsAndSectionsAsTyped)
+{
+    CMarginsDlg page;
+    ASSERT_TRUE(page.Create(CMarginsDlg::IDD, Host()));
+    DialogScript d(page.m_hWnd);
+    d.ChooseRadio(IDC_FIXED_MARGINS);
+    EXPECT_TRUE(d.IsEnabled(IDC_MARGIN_LEFT));
+    d.SetText(IDC_MARGIN_TOP, L"10");
+    d.SetText(IDC_MARGIN_BOTTOM, L"12.5");
+    d.SetText(IDC_MARGIN_LEFT, L"0");
+    d.SetText(IDC_MARGIN_RIGHT, L"-3");
+    d.ChooseRadio(IDC_FIXED_HEADER);
+    d.SetText(IDC_HEADER_LEFT, L"line 1\r\nline 2");
+    d.ChooseRadio(IDC_PROMPT_FOOTER);
+    EXPECT_FALSE(d.IsEnabled(IDC_FOOTER_LEFT));
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    ExpectWrites(task, {{L"__printer_margintype", CComVariant(2L, VT_I4)},
+                        {L"__printer_headertype", CComVariant(2L, VT_I4)},
+                        {L"__printer_footertype", CComVariant(1L, VT_I4)},
+                        {L"__printer_margintop", CComVariant(10.0f)},
+                        {L"__printer_marginbottom", CComVariant(12.5f)},
+                        {L"__printer_marginleft", CComVariant(0.0f)},
+                        {L"__printer_marginright", CComVariant(-3.0f)},
+                        {L"__printer_headerleft", CComVariant(L"line 1\r\nline 2")},
+                        {L"__printer_headercenter", CComVariant(L"")},
+                        {L"__printer_headerright", CComVariant(L"")},
+                        {L"__printer_footerleft", CComVariant(L"")},
+                        {L"__printer_footercenter", CComVariant(L"")},
+                        {L"__printer_footerright", CComVariant(L"")}});
+    EXPECT_EQ(S_OK, page.mlSaveToTask(&task));
+
+    d.SetText(IDC_MARGIN_TOP, L"ten");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(page.UpdateData(TRUE));
+    page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, FilesPageOfANewTaskSavesItsDefaults)
+{
+    CComPtr<IZemTaskSetup> setup = Setup();
+    CFilesDlg page(mVault, setup);
+    ASSERT_TRUE(page.Create(CFilesDlg::IDD, Host()));
+    EXPECT_EQ(S_FALSE, page.mlLoadFromTask(setup));
+    DialogScript d(page.m_hWnd);
+    EXPECT_TRUE(d.IsChecked(IDC_SHOW_PRINT_DIALOG));
+    EXPECT_TRUE(d.IsChecked(IDC_AUTOSELECT_DRAWINGS));
+    EXPECT_TRUE(d.IsChecked(IDC_VERSION_PROMPT));
+    EXPECT_EQ(L"\\Logs\\" + mTaskName, d.Text(IDC_LOG_FOLDER));
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    ExpectWrites(task, {{L"__printer_showprintdlg", CComVariant(true)},
+                        {L"__printer_autoselectrefstype", CComVariant(1L, VT_I4)},
+                        {L"__printer_refversiontype", CComVariant(2L, VT_I4)},
+                        {L"ErrorLogPath", CComVariant((L"\\Logs\\" + mTaskName).c_str())}});
+    EXPECT_EQ(S_OK, page.mlSaveToTask(&task));
+    page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, FilesPageReadsKindsStoredAsTextAndAnEmptyFolder)
+{
+    CComPtr<IZemTaskSetup> setup = Setup({{L"__printer_autoselectrefstype", CComVariant(L"3")},
+                                          {L"__printer_refversiontype", CComVariant(0L, VT_I4)},
+                                          {L"__printer_showprintdlg", CComVariant(false)},
+                                          {L"ErrorLogPath", CComVariant(L"")}});
+    CFilesDlg page(mVault, setup);
+    ASSERT_TRUE(page.Create(CFilesDlg::IDD, Host()));
+    EXPECT_EQ(S_OK, page.mlLoadFromTask(setup));
+    DialogScript d(page.m_hWnd);
+    EXPECT_FALSE(d.IsChecked(IDC_SHOW_PRINT_DIALOG));
+    EXPECT_TRUE(d.IsChecked(IDC_AUTOSELECT_ALL));
+    EXPECT_TRUE(d.IsChecked(IDC_VERSION_AS_BUILT));
+    EXPECT_EQ(L"", d.Text(IDC_LOG_FOLDER));
+    page.DestroyWindow();
+}
+
+// Browsing changes the folder field only: a box the user changed before stays as it is.
+TEST_F(PrintPagesTest, FilesPageBrowsesAFolderBelowTheVaultRoot)
+{
+    Folder(L"Logs\\Printing");
+    CComPtr<IZemTaskSetup> setup = Setup();
+    CFilesDlg page(mVault, setup);
+    ASSERT_TRUE(page.Create(CFilesDlg::IDD, Host()));
+    page.mlLoadFromTask(setup);
+    DialogScript d(page.m_hWnd);
+    d.Check(IDC_SHOW_PRINT_DIALOG, false);
+    const struct { std::wstring folder; const wchar_t *shown; } cases[] = {
+        {mRoot, L"\\"},
+        {mRoot + L"\\Logs\\Printing", L"\\Logs\\Printing\\"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(S_OK, mTesting->SetBrowseAnswers(CComBSTR(c.folder.c_str()), nullptr));
+        d.Click(IDC_BROWSE_LOG_FOLDER);
+        EXPECT_EQ(c.shown, d.Text(IDC_LOG_FOLDER));
+        EXPECT_FALSE(d.IsChecked(IDC_SHOW_PRINT_DIALOG));
+    }
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    ASSERT_EQ(S_OK, page.mlSaveToTask(setup));
+    EXPECT_EQ(CComVariant(L"\\Logs\\Printing\\"), Value(setup, L"ErrorLogPath"));
+    EXPECT_EQ(CComVariant(false), Value(setup, L"__printer_showprintdlg"));
+    page.DestroyWindow();
+}
