@@ -3,6 +3,10 @@
 #include "CFilesDlg.h"
 #include "CMarginsDlg.h"
 #include "CPaperSizeDlg.h"
+#include "CPrinterDlg.h"
+#include "PrintSetupPages.h"
+#include <winspool.h>
+#include <set>
 #include "FakeTaskObject.h"
 #include "PrintFixture.h"
 #include "dialog_script.h"
@@ -30,6 +34,51 @@ void ExpectWrites(StrictTaskObject &task, const std::vector<std::pair<const wcha
 }
 
 // The vault shows the page it hosts; the first painting applies what the load left pending.
+void PumpFor(DWORD milliseconds)
+{
+    DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+// A click at the centre of a cell of the list, as the mouse gives it.
+void ClickCell(HWND list, int row, int column)
+{
+    SendMessageW(list, LVM_ENSUREVISIBLE, row, FALSE);
+    // The bounds of sub-item 0 are the whole row's: its label is the cell.
+    RECT cell = {column == 0 ? LVIR_LABEL : LVIR_BOUNDS, column};
+    SendMessageW(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+    LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    PumpFor(50);
+}
+
+void Type(HWND edit, const wchar_t *text)
+{
+    for (const wchar_t *c = text; *c; ++c)
+        SendMessageW(edit, WM_CHAR, *c, 1);
+}
+
+std::set<std::wstring> InstalledPrinters()
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    std::set<std::wstring> names;
+    if (needed && EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buffer.data(), needed,
+                                &needed, &count))
+        for (DWORD i = 0; i < count; ++i)
+            names.insert(reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())[i].pPrinterName);
+    return names;
+}
+
 void Paint(CWnd &page)
 {
     page.ShowWindow(SW_SHOW);
@@ -258,4 +307,137 @@ TEST_F(PrintPagesTest, FilesPageBrowsesAFolderBelowTheVaultRoot)
     EXPECT_EQ(CComVariant(L"\\Logs\\Printing\\"), Value(setup, L"ErrorLogPath"));
     EXPECT_EQ(CComVariant(false), Value(setup, L"__printer_showprintdlg"));
     page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, PrinterPageOfANewTaskSavesFourteenValues)
+{
+    CComPtr<IZemTaskSetup> setup = Setup();
+    CPrinterDlg page;
+    ASSERT_TRUE(page.Create(CPrinterDlg::IDD, Host()));
+    EXPECT_EQ(S_FALSE, page.mlLoadFromTask(setup));
+    DialogScript d(page.m_hWnd);
+    EXPECT_TRUE(d.IsChecked(IDC_FIXED_PRINTER));
+    EXPECT_TRUE(d.IsEnabled(IDC_PRINTER_NAME));
+    EXPECT_FALSE(d.IsEnabled(IDC_PRINTER_LIST));
+    EXPECT_FALSE(d.IsEnabled(IDC_PAPER_PRINTERS));
+    EXPECT_EQ(L"", d.Text(IDC_PRINTER_NAME));
+    const wchar_t *sizes[] = {L"A", L"B", L"C", L"D", L"E", L"A0", L"A1", L"A2", L"A3", L"A4", L"Default"};
+    ASSERT_EQ(11, d.ListRowCount(IDC_PAPER_PRINTERS));
+    for (int row = 0; row < 11; ++row) {
+        EXPECT_EQ(sizes[row], d.ListCell(IDC_PAPER_PRINTERS, row, 0));
+        EXPECT_EQ(L"", d.ListCell(IDC_PAPER_PRINTERS, row, 1));
+    }
+    std::set<std::wstring> offered;
+    for (int i = 0; i < static_cast<int>(SendMessageW(d.Item(IDC_PRINTER_NAME), CB_GETCOUNT, 0, 0)); ++i)
+        offered.insert(d.ComboText(IDC_PRINTER_NAME, i));
+    EXPECT_EQ(InstalledPrinters(), offered);
+
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    std::vector<std::pair<const wchar_t *, CComVariant>> writes = {
+        {L"__printer_prseltype", CComVariant(0L, VT_I4)},
+        {L"__printer_prname", CComVariant(L"")},
+        {L"__printer_prnamelist", CComVariant(L"")}};
+    for (const wchar_t *name : {L"__printer_papsize_A", L"__printer_papsize_B", L"__printer_papsize_C",
+                                L"__printer_papsize_D", L"__printer_papsize_E", L"__printer_papsize_A0",
+                                L"__printer_papsize_A1", L"__printer_papsize_A2", L"__printer_papsize_A3",
+                                L"__printer_papsize_A4", L"__printer_papsize_DEF"})
+        writes.push_back({name, CComVariant(L"")});
+    ExpectWrites(task, writes);
+    EXPECT_EQ(S_OK, page.mlSaveToTask(&task));
+    page.DestroyWindow();
+}
+
+TEST_F(PrintPagesTest, PrinterCellsAreTypedInPlace)
+{
+    CComPtr<IZemTaskSetup> setup = Setup({{L"__printer_prseltype", CComVariant(L"2")},
+                                          {L"__printer_papsize_B", CComVariant(L"Plotter")}});
+    CPrinterDlg page;
+    ASSERT_TRUE(page.Create(CPrinterDlg::IDD, Host()));
+    page.ShowWindow(SW_SHOW);
+    page.mlLoadFromTask(setup);
+    DialogScript d(page.m_hWnd);
+    EXPECT_TRUE(d.IsEnabled(IDC_PAPER_PRINTERS));
+    EXPECT_FALSE(d.IsEnabled(IDC_PRINTER_NAME));
+    EXPECT_FALSE(d.IsEnabled(IDC_PRINTER_LIST));
+    HWND list = d.Item(IDC_PAPER_PRINTERS);
+    EXPECT_EQ(L"Plotter", d.ListCell(IDC_PAPER_PRINTERS, 1, 1));
+
+    ClickCell(list, 0, 0); // the paper size's own cell is not edited
+    EXPECT_EQ(nullptr, GetDlgItem(list, CPrinterDlg::EditorId));
+    ClickCell(list, 0, 1);
+    HWND editor = GetDlgItem(list, CPrinterDlg::EditorId);
+    ASSERT_NE(nullptr, editor);
+    Type(editor, L"Laser A");
+    PumpFor(650);
+    EXPECT_EQ(L"Laser A", d.ListCell(IDC_PAPER_PRINTERS, 0, 1)); // handed over while still open
+    EXPECT_TRUE(IsWindow(editor));
+    SendMessageW(editor, WM_KEYDOWN, VK_DOWN, 1);
+    PumpFor(100);
+    editor = GetDlgItem(list, CPrinterDlg::EditorId);
+    ASSERT_NE(nullptr, editor); // now over row B
+    Type(editor, L"Wrong");
+    SendMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 1);
+    PumpFor(100);
+    EXPECT_EQ(L"Plotter", d.ListCell(IDC_PAPER_PRINTERS, 1, 1));
+    ClickCell(list, 10, 1);
+    editor = GetDlgItem(list, CPrinterDlg::EditorId);
+    ASSERT_NE(nullptr, editor);
+    Type(editor, L"Any");
+    SendMessageW(editor, WM_KEYDOWN, VK_DOWN, 1); // the last row: only closes
+    PumpFor(100);
+    EXPECT_EQ(nullptr, GetDlgItem(list, CPrinterDlg::EditorId));
+    EXPECT_EQ(L"Any", d.ListCell(IDC_PAPER_PRINTERS, 10, 1));
+
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    ASSERT_EQ(S_OK, page.mlSaveToTask(setup));
+    EXPECT_EQ(CComVariant(2L, VT_I4), Value(setup, L"__printer_prseltype"));
+    EXPECT_EQ(CComVariant(L"Laser A"), Value(setup, L"__printer_papsize_A"));
+    EXPECT_EQ(CComVariant(L"Plotter"), Value(setup, L"__printer_papsize_B"));
+    EXPECT_EQ(CComVariant(L"Any"), Value(setup, L"__printer_papsize_DEF"));
+    page.DestroyWindow();
+}
+
+// The four pages as the set-up hooks host them: filled from the set-up object, changed and saved.
+TEST_F(PrintPagesTest, FourPagesAreFilledChangedAndSaved)
+{
+    CComPtr<IZemTaskSetup> setup = Setup({{L"__printer_prseltype", CComVariant(1L, VT_I4)},
+                                          {L"__printer_prnamelist", CComVariant(L"One\r\nTwo")},
+                                          {L"__printer_margintype", CComVariant(0L, VT_I4)},
+                                          {L"__printer_defpapsize", CComVariant(8L, VT_I4)}});
+    PrintSetupPages pages;
+    ASSERT_TRUE(pages.mbCreate(Host(), mVault, setup));
+    std::vector<PrintSetupPages::Page> shown = pages.moPages();
+    ASSERT_EQ(4u, shown.size());
+    EXPECT_EQ(CString(L"Paper Size, Scale and Orientation"), shown[1].sCaption);
+    DialogScript printer(shown[0].pDialog->m_hWnd), paper(shown[1].pDialog->m_hWnd),
+        margins(shown[2].pDialog->m_hWnd), files(shown[3].pDialog->m_hWnd);
+    EXPECT_TRUE(printer.IsChecked(IDC_PROMPT_PRINTER));
+    EXPECT_EQ(L"One\r\nTwo", printer.Text(IDC_PRINTER_LIST));
+    EXPECT_EQ(7, paper.ComboSelection(IDC_PAPER_SIZE));
+    EXPECT_TRUE(margins.IsChecked(IDC_PRINTER_MARGINS));
+    printer.SetText(IDC_PRINTER_LIST, L"One\r\n\r\nThree");
+    paper.ChooseRadio(IDC_PORTRAIT);
+    margins.ChooseRadio(IDC_FIXED_FOOTER);
+    margins.SetText(IDC_FOOTER_RIGHT, L"page");
+    files.ChooseRadio(IDC_AUTOSELECT_ALL);
+    CString refused;
+    ASSERT_EQ(S_OK, pages.mlSave(setup, refused));
+    EXPECT_EQ(CComVariant(L"One\r\n\r\nThree"), Value(setup, L"__printer_prnamelist"));
+    EXPECT_EQ(CComVariant(0L, VT_I4), Value(setup, L"__printer_deforientation"));
+    EXPECT_EQ(CComVariant(8L, VT_I4), Value(setup, L"__printer_defpapsize"));
+    EXPECT_EQ(CComVariant(2L, VT_I4), Value(setup, L"__printer_footertype"));
+    EXPECT_EQ(CComVariant(L"page"), Value(setup, L"__printer_footerright"));
+    EXPECT_EQ(CComVariant(3L, VT_I4), Value(setup, L"__printer_autoselectrefstype"));
+
+    // A page that refuses a value names itself; a failing save is answered, not hidden.
+    margins.SetText(IDC_MARGIN_TOP, L"x");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(S_FALSE, pages.mlSave(setup, refused));
+    EXPECT_EQ(CString(L"Margins"), refused);
+    margins.SetText(IDC_MARGIN_TOP, L"1");
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteSetupValue"), E_ACCESSDENIED, 1));
+    EXPECT_EQ(E_ACCESSDENIED, pages.mlSave(setup, refused));
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteSetupValue"), 0, 0));
 }
