@@ -111,6 +111,9 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
             state.values[key] = value;
         }
         file.versions.push_back(next);
+    } else if (file.versions.size() == 1 && file.versions[0].comment.empty()) {
+        // An add makes version 1 and leaves the file checked out: its first check-in comments it.
+        file.versions[0].comment = comment;
     }
     std::vector<std::pair<VaultValueKey, StoredValue>> pending;
     for (auto it = state.values.begin(); it != state.values.end();) {
