@@ -43,6 +43,9 @@ template <> struct SafeArrElement<IDispatch *> : SafeArrValueElement<VT_DISPATCH
 // raises with "Couldn't get record info from guids." when there is none.
 IRecordInfo *gpGetVaultRecordInfo(REFGUID recordGuid);
 
+// The element count of dimension 1; raises with the fixed texts when a bound cannot be read.
+long glGetSafeArrCount(SAFEARRAY *array);
+
 // Raises E_INVALIDARG unless the array is one-dimensional with elements of the given size and of
 // a type the element accepts; an array from outside is checked before it is indexed.
 template <class T>
@@ -206,14 +209,7 @@ long SafeArr<T>::mlGetCount()
 {
     if (!m_pArray || m_lCount != 0)
         return m_lCount;
-    LONG lower = 0, upper = 0;
-    HRESULT hr = SafeArrayGetLBound(m_pArray, 1, &lower);
-    if (FAILED(hr))
-        gvThrowAutomationError(hr, L"Could not get lower bound of array");
-    hr = SafeArrayGetUBound(m_pArray, 1, &upper);
-    if (FAILED(hr))
-        gvThrowAutomationError(hr, L"Could not get upper bound of array");
-    m_lCount = upper - lower + 1;
+    m_lCount = glGetSafeArrCount(m_pArray);
     return m_lCount;
 }
 

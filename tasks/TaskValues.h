@@ -5,6 +5,7 @@
 #include <atlbase.h>
 #include <comdef.h>
 #include <ZemVault.h>
+#include "ZemVaultCalls.h"
 
 // Value of "__type". A definition without it is a general task.
 enum e_taskType : unsigned long
@@ -61,12 +62,8 @@ void gvSetTaskValue(IUnknown *task, const wchar_t *name, const VARIANT &value);
 template <class Interface>
 ATL::CComPtr<Interface> goQueryTaskObject(IUnknown *task)
 {
-    ATL::CComPtr<Interface> object;
-    HRESULT hr = task ? task->QueryInterface(&object) : E_NOINTERFACE;
-    if (FAILED(hr) && hr != E_NOINTERFACE)
-        _com_issue_error(hr);
-    if (!object)
-        _com_issue_error(E_POINTER);
+    ATL::CComPtr<Interface> object = goQueryOptional<Interface>(task);
+    gpRequired(object.p);
     return object;
 }
 

@@ -16,12 +16,21 @@ class PrivateMachineKey : public testing::Environment
 public:
     void SetUp() override
     {
+        // The machine's name lives under HKEY_LOCAL_MACHINE too: the private key carries it.
+        wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+        ASSERT_TRUE(GetComputerNameW(computer, &size));
         HKEY key = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, privateKeyPath().c_str(), 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, &key, nullptr));
         ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, key));
         RegCloseKey(key);
         gvSetClientLocation(gsBuildClientFolder().c_str());
+        for (const wchar_t *name : {L"ComputerName", L"ActiveComputerName"}) {
+            std::wstring path = std::wstring(L"System\\CurrentControlSet\\Control\\ComputerName\\") + name;
+            ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"ComputerName", REG_SZ, computer,
+                                                     (size + 1) * sizeof(wchar_t)));
+        }
     }
 
     void TearDown() override

@@ -132,3 +132,11 @@ std::wstring VaultTest::ErrorDescription()
     info->GetDescription(&text);
     return text ? std::wstring(text) : std::wstring();
 }
+
+void ClearVersionData(VersionDataRecord &data)
+{
+    for (BSTR *text : {&data.mbsRevision, &data.mbsWorkflowState, &data.mbsUser, &data.mbsComment}) {
+        SysFreeString(*text);
+        *text = nullptr;
+    }
+}

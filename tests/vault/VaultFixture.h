@@ -34,5 +34,8 @@ protected:
     CComPtr<IZemVaultTesting> mTesting;
 };
 
+// Frees the texts of a version record.
+void ClearVersionData(VersionDataRecord &data);
+
 // Removes a folder tree (read-only files included).
 void RemoveTree(const std::wstring &path);

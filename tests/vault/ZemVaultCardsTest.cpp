@@ -153,10 +153,7 @@ TEST_F(VaultCards, ValuesOfACheckedOutFileWaitForTheCheckIn)
     EXPECT_EQ(VT_EMPTY, value.vt);
     SafeArrayDestroy(variables);
     SafeArrayDestroy(configurations);
-    SysFreeString(data.mbsRevision);
-    SysFreeString(data.mbsWorkflowState);
-    SysFreeString(data.mbsUser);
-    SysFreeString(data.mbsComment);
+    ClearVersionData(data);
 
     // Folders keep values of their own.
     long folderId = 0;

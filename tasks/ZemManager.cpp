@@ -1,0 +1,316 @@
+#include "ZemManager.h"
+#include "KnownExtensions.h"
+#include "TaskValues.h"
+#include "VaultErrorLog.h"
+#include "VaultPipeNotice.h"
+#include "ZemVaultCalls.h"
+#include <comdef.h>
+#include <shlwapi.h>
+#include <algorithm>
+
+namespace
+{
+bool samePath(const wchar_t *a, const wchar_t *b)
+{
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool isSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool localFileExists(const CString &path)
+{
+    return !path.IsEmpty() && PathFileExistsW(path);
+}
+
+bool canonicalize(const CString &path, CString &canonical)
+{
+    wchar_t buffer[MAX_PATH];
+    if (path.GetLength() >= MAX_PATH || !PathCanonicalizeW(buffer, path))
+        return false;
+    canonical = buffer;
+    return true;
+}
+} // namespace
+
+CString goNormalizePath(const CString &path)
+{
+    if (path.IsEmpty())
+        return path;
+    const wchar_t *text = path;
+    CString result;
+    if (text[0] == L'\\' && text[1] == L'\\') {
+        result = L"\\\\";
+        text += 2;
+    } else if (text[0] == L'\\') {
+        ++text;
+    }
+    for (; *text; ++text) {
+        if (!isSeparator(*text))
+            result.AppendChar(*text);
+        else if (!isSeparator(text[1]))
+            result.AppendChar(L'\\');
+    }
+    if (!result.IsEmpty() && result[result.GetLength() - 1] == L'\\')
+        result.Delete(result.GetLength() - 1);
+    if (result.GetLength() == 2 && result[1] == L':')
+        result.AppendChar(L'\\');
+    return result;
+}
+
+bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root)
+{
+    size_t length = wcslen(root);
+    if (!length || wcslen(path) < length)
+        return false;
+    if (CompareStringOrdinal(path, static_cast<int>(length), root, static_cast<int>(length), TRUE) != CSTR_EQUAL)
+        return false;
+    return isSeparator(root[length - 1]) || !path[length] || isSeparator(path[length]);
+}
+
+CString goParentPath(const CString &path)
+{
+    int separator = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    if (separator < 0)
+        return CString();
+    CString parent = path.Left(separator);
+    if (parent.IsEmpty() || (parent.GetLength() == 2 && parent[1] == L':'))
+        parent.AppendChar(L'\\');
+    return parent;
+}
+
+bool ZemManager::mbIsNativeCadFile(const wchar_t *name)
+{
+    return gbIsNativeCadExtension(name);
+}
+
+HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput)
+{
+    m_outputs.clear();
+    m_currentFile.reset();
+    m_vault = vault;
+    m_taskType = taskType;
+    m_replaceOutput = replaceOutput;
+    gpRequired(vault);
+    _bstr_t root;
+    HRESULT hr = vault->QueryRootPath(root.GetAddress());
+    if (FAILED(hr))
+        return hr;
+    m_vaultRoot = root.length() ? static_cast<const wchar_t *>(root) : L"";
+    return S_OK;
+}
+
+IZemVault5 *ZemManager::mpRequireVault() const
+{
+    return gpRequired(m_vault.p);
+}
+
+bool ZemManager::mbIsUnderVaultRoot(const wchar_t *path) const
+{
+    return gbIsPathUnderRoot(path, m_vaultRoot);
+}
+
+// Paths of MAX_PATH characters and more do not fit the platform's path calls: they are left out
+// of the vault work and reported, never cut.
+bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
+{
+    if (canonicalize(path, canonical))
+        return true;
+    if (m_log) {
+        CString text;
+        text.Format(L"The path '%s' is too long for the vault and was skipped.", static_cast<const wchar_t *>(path));
+        m_log->mvLogVaultError(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), text);
+    }
+    return false;
+}
+
+HRESULT ZemManager::mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder,
+                                 ATL::CComPtr<IZemFile> &file) const
+{
+    folder.Release();
+    file.Release();
+    return mpRequireVault()->LookUpFileByPath(_bstr_t(path), &folder, &file);
+}
+
+void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
+{
+    CString canonical;
+    if (path.IsEmpty() || !mbCanonicalize(path, canonical))
+        return;
+    for (const File &output : m_outputs) {
+        CString recorded;
+        if (!output.informational && canonicalize(output.path, recorded) && samePath(recorded, canonical))
+            return;
+    }
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    HRESULT hr = mlLookUpFile(canonical, folder, file);
+    File record;
+    record.path = path;
+    record.owner = m_currentFile;
+    record.label = label;
+    record.underVaultRoot = mbIsUnderVaultRoot(canonical);
+    if (hr != S_OK) {
+        // A stale local copy of a new output goes, so that the CAD application writes it afresh.
+        DWORD attributes = GetFileAttributesW(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (PathFileExistsW(path))
+            DeleteFileW(path);
+    } else if (!mbPrepareVaultOutput(folder, file, canonical, record)) {
+        return;
+    }
+    if (record.fileId == 0)
+        for (int notice = 0; notice < 3; ++notice)
+            gvNotifyVaultPipe(1, canonical);
+    m_outputs.push_back(record);
+}
+
+bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record)
+{
+    long id = 0;
+    HRESULT hr = gpRequired(file)->FileId(&id);
+    if (SUCCEEDED(hr))
+        record.fileId = static_cast<unsigned long>(id);
+    if (m_replaceOutput) {
+        gvNotifyVaultPipe(1, canonical);
+        if (FAILED(hr) || FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
+            return false;
+        record.fileId = 0;
+        return true;
+    }
+    if (FAILED(hr))
+        return false;
+    long folderId = 0, version = 0;
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    if (FAILED(gpRequired(folder)->FolderId(&folderId)) || FAILED(file->CurrentVersion(&version))
+        || FAILED(file->IsCheckedOut(&checkedOut)))
+        return false;
+    record.folderId = static_cast<unsigned long>(folderId);
+    record.version = static_cast<unsigned long>(version);
+    if (!checkedOut && FAILED(file->CheckOutFile(folderId, 0, 0)))
+        return false;
+    record.checkedOut = true;
+    return true;
+}
+
+void ZemManager::mvRecordSavedFile(const CString &path, const CString &label)
+{
+    File record;
+    record.extra = path;
+    record.label = label;
+    record.owner = m_currentFile;
+    record.informational = true;
+    m_outputs.push_back(record);
+}
+
+void ZemManager::mvEnsureVaultFolder(const CString &path)
+{
+    CString canonical;
+    if (path.IsEmpty() || !mbCanonicalize(path, canonical) || !mbIsUnderVaultRoot(canonical))
+        return;
+    ATL::CComPtr<IZemFolder> fileFolder;
+    ATL::CComPtr<IZemFile> file;
+    if (SUCCEEDED(mlLookUpFile(canonical, fileFolder, file)) && file)
+        return;
+    CString folderPath = goParentPath(goNormalizePath(canonical));
+    ATL::CComPtr<IZemFolder> existing, root;
+    IZemVault5 *vault = mpRequireVault();
+    if (FAILED(vault->LookUpFolderByPath(_bstr_t(folderPath), &existing)) || FAILED(vault->QueryRootFolder(&root))
+        || existing || !root)
+        return;
+    if (folderPath.GetLength() > m_vaultRoot.GetLength()) {
+        ATL::CComPtr<IZemFolder> created;
+        root->CreateFolderPath(_bstr_t(folderPath.Mid(m_vaultRoot.GetLength())), 0, &created);
+    }
+}
+
+void ZemManager::mvCheckOutLocalFile(const CString &path)
+{
+    CString canonical;
+    if (path.IsEmpty() || !mbCanonicalize(path, canonical))
+        return;
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    if (mlLookUpFile(canonical, folder, file) != S_OK || !file || !folder)
+        return;
+    VARIANT_BOOL checkedOut = VARIANT_TRUE;
+    long folderId = 0;
+    if (SUCCEEDED(file->IsCheckedOut(&checkedOut)) && !checkedOut && SUCCEEDED(folder->FolderId(&folderId)))
+        file->CheckOutFile(folderId, 0, 0);
+}
+
+long ZemManager::mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const
+{
+    long count = 0;
+    for (const File &output : m_outputs)
+        if (!output.informational && (output.underVaultRoot || includeOutsideRoot)
+            && (!output.separate || includeSeparate) && localFileExists(output.path))
+            ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------- result files, task type
+
+void ZemManager::mlCollectResultFiles(std::vector<TaskAttachmentRecord> &attachments, bool includeSeparate)
+{
+    for (const File &output : m_outputs) {
+        if (output.informational || !output.underVaultRoot || (output.separate && !includeSeparate)
+            || !localFileExists(output.path))
+            continue;
+        ATL::CComPtr<IZemFolder> folder;
+        ATL::CComPtr<IZemFile> file;
+        HRESULT hr = mlLookUpFile(output.path, folder, file);
+        if (hr == S_FALSE)
+            continue;
+        long fileId = 0, folderId = 0, version = 0;
+        if (FAILED(hr) || FAILED(gpRequired(file.p)->FileId(&fileId)) || FAILED(gpRequired(folder.p)->FolderId(&folderId))
+            || FAILED(file->CurrentVersion(&version)))
+            return;
+        attachments.push_back(TaskAttachmentRecord{fileId, 1, folderId, version});
+    }
+}
+
+bool ZemManager::mbAnyAddedFileExists() const
+{
+    for (const File &output : m_outputs)
+        if (output.separate && localFileExists(output.path))
+            return true;
+    return false;
+}
+
+// Open on doubt: only a lookup the vault denies, or a folder that denies reading, says no.
+bool ZemManager::mbCanReadConfiguredFile(CString &path)
+{
+    path.Replace(L"<VaultPath>", m_vaultRoot);
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    HRESULT hr = mlLookUpFile(path, folder, file);
+    if (hr == E_ZEM_PERMISSION_DENIED)
+        return false;
+    if (SUCCEEDED(hr) && folder && file) {
+        long fileId = 0;
+        file->FileId(&fileId);
+        VARIANT_BOOL allowed = VARIANT_TRUE;
+        if (SUCCEEDED(folder->HasFolderPermission(1, fileId, &allowed)) && !allowed)
+            return false;
+    }
+    return true;
+}
+
+HRESULT ZemManager::mlGetTaskType(IZemTaskInstance *instance, unsigned long *taskType)
+{
+    _variant_t value;
+    HRESULT hr = gpRequired(instance)->ReadInstanceValue(_bstr_t(TaskValue::Type), &value);
+    if (FAILED(hr))
+        return hr;
+    if (hr == S_FALSE) {
+        *taskType = e_taskGeneral;
+        return S_FALSE;
+    }
+    value.ChangeType(VT_I4);
+    *taskType = static_cast<unsigned long>(value.lVal);
+    return S_OK;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The vault side of one task: the vault, its local root, the task type and "ReplaceOutput", and
+// the records of the files a run writes. Around that state sit the task's vault operations:
+// fetching the selected files, the task's file lists, recording outputs, adding and checking them
+// in with references and card values, and what the final report asks about them.
+#include <afxstr.h>
+#include <atlbase.h>
+#include <ZemVault.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VaultErrorLog;
+template <class T>
+class SafeArr;
+
+class ZemManager
+{
+public:
+    // One file of a task: a selected source, an output the CAD application writes, an
+    // informational record of a saved file, or the task's separately checked-in log file.
+    struct File
+    {
+        CString path;              // local path (an output: as the CAD application was asked to save it)
+        CString revision;          // a source's texts, filled by the card-values pass
+        CString latestRevision;
+        CString workflowState;
+        CString label;             // configuration or sheet of an output
+        CString extra;             // informational: the saved file; read from a list: its "extra"
+        unsigned long fileId = 0;  // 0 = not in the vault
+        unsigned long folderId = 0;
+        unsigned long version = 0; // a selected file: the version the selection names, 0 none
+        long listedVersion = -1;   // what the vault reports; -1 not reported
+        CString configuration;     // named by the selection
+        bool checkedOut = false;   // checked out for this run, to be checked in by it
+        bool separate = false;     // checked in on its own (the log file): never listed or counted
+        bool nativeCad = false;
+        bool informational = false; // reports a saved file only; its file is in extra
+        bool underVaultRoot = false;
+        // The source an output was made from. Shared, so that an output never outlives it.
+        std::shared_ptr<File> owner;
+    };
+    using FilePtr = std::shared_ptr<File>;
+    using FileList = std::vector<FilePtr>;
+
+    // One parsed line of "FileCardData".
+    struct CardMapping
+    {
+        long destinationId = 0;
+        long sourceId = 0;         // kind 100: the source card variable
+        long kind = 0;
+        CString text;              // kind 8: the free text
+    };
+    using CardVariableIds = std::map<CString, long>;
+
+    ZemManager() = default;
+    ZemManager(const ZemManager &) = delete;
+    ZemManager &operator=(const ZemManager &) = delete;
+
+    // Attributes
+    const std::vector<File> &mvGetOutputs() const { return m_outputs; }
+    IZemVault5 *mpGetVault() const { return m_vault; }
+    const CString &msGetVaultRoot() const { return m_vaultRoot; }
+    unsigned long mlGetTaskTypeValue() const { return m_taskType; }
+    bool mbGetReplaceOutput() const { return m_replaceOutput; }
+    // Where paths too long to handle are reported (the run's log); may be null.
+    void mvSetLog(VaultErrorLog *log) { m_log = log; }
+
+    // Binding and recording. A missing vault raises _com_error E_POINTER.
+    HRESULT mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput);
+    void mvSetCurrentFile(const FilePtr &file) { m_currentFile = file; }
+    void mvRecordOutputFile(const CString &path, const CString &label);
+    void mvRecordSavedFile(const CString &path, const CString &label);
+    void mvEnsureVaultFolder(const CString &path);
+    void mvCheckOutLocalFile(const CString &path);
+    long mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const;
+    static bool mbIsNativeCadFile(const wchar_t *name);
+
+    // Fetching the selected files; failures raise _com_error.
+    void mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEARRAY *selection, FileList &files, bool get);
+    void mvAddFolderFiles(IZemFolder *folder, FileList &files);
+    HRESULT mlListFiles(std::vector<File> &files);
+
+    // The task's file lists "__selection_list" (files given) and "__output_list" (the outputs).
+    HRESULT mlWriteFileList(IZemTaskInstance *instance, long listKind, const FileList *files);
+    HRESULT mlReadFileList(IZemTaskInstance *instance, std::vector<File> &files, bool wantOutputs);
+
+    // The output pass and the single check-in of the log file.
+    HRESULT mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    HRESULT mlCheckInFile(const CString &path);
+    HRESULT mlAddSourceReferences(IZemTaskInstance *instance);
+
+    // Card values of the outputs.
+    HRESULT mlUpdateOutputCards(IZemTaskInstance *instance);
+    HRESULT mlLoadFileCardMapping(IZemTaskInstance *instance, std::vector<CardMapping> &mappings);
+    HRESULT mlLoadCardVariableIds(CardVariableIds &ids);
+    static HRESULT mlMakeCardValue(const File &source, const File &output, const CardMapping &mapping, VARIANT *value);
+    static HRESULT mlGetSourceCardValue(SafeArr<VARIANT> &variables, long sourceId, const File &output, VARIANT *value);
+    // Parses "FileCardData" against the vault's variable names; lines naming unknown variables drop.
+    static std::vector<CardMapping> gvParseFileCardData(const CString &text, const CardVariableIds &ids);
+
+    // What the final report and the run ask about the files.
+    void mlCollectResultFiles(std::vector<TaskAttachmentRecord> &attachments, bool includeSeparate);
+    bool mbAnyAddedFileExists() const;
+    bool mbCanReadConfiguredFile(CString &path);
+    HRESULT mlGetTaskType(IZemTaskInstance *instance, unsigned long *taskType);
+
+private:
+    // The outputs that get card values and references: checked out by the run, not the log file,
+    // and recorded while a source was current.
+    static bool mbTakesSourceData(const File &output) { return output.checkedOut && !output.separate && output.owner; }
+    // The canonical form of a path, false (and reported) when it is too long to handle.
+    bool mbCanonicalize(const CString &path, CString &canonical);
+    bool mbIsUnderVaultRoot(const wchar_t *path) const;
+    IZemVault5 *mpRequireVault() const;
+    // File by path: S_OK only with both objects.
+    HRESULT mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder, ATL::CComPtr<IZemFile> &file) const;
+    // Recording an output that exists in the vault: false when nothing may be recorded.
+    bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
+    HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
+    HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
+    HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    HRESULT mlWriteSourceCards(const File &output, IZemBatchValueUpdater *updater,
+                               const std::vector<CardMapping> &mappings);
+
+    FilePtr m_currentFile;
+    std::vector<File> m_outputs;
+    ATL::CComPtr<IZemVault5> m_vault;
+    CString m_vaultRoot;
+    unsigned long m_taskType = 0;
+    bool m_replaceOutput = false;
+    VaultErrorLog *m_log = nullptr;
+};
+
+// The normalised form of a path: separators single backslashes, no trailing backslash except
+// at a drive root, a leading pair of backslashes kept and a single one dropped.
+CString goNormalizePath(const CString &path);
+// Whether a path lies under a root folder: the root, then a separator or the end.
+bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root);
+// The path without its last component (and without the separator before it).
+CString goParentPath(const CString &path);

@@ -1,0 +1,49 @@
+// The sample vault with what a task run adds: a launched task instance with set-up values, a
+// selection array as the vault hands it over, and a log that records the vault errors.
+#pragma once
+#include "SampleVault.h"
+#include <VaultErrorLog.h>
+#include <ZemManager.h>
+#include <comdef.h>
+#include <string>
+#include <vector>
+
+class RecordingLog : public VaultErrorLog
+{
+public:
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        entries.push_back({hr, std::wstring(text.GetString())});
+    }
+    struct Entry
+    {
+        HRESULT hr;
+        std::wstring text;
+        bool operator==(const Entry &o) const { return hr == o.hr && text == o.text; }
+    };
+    std::vector<Entry> entries;
+};
+
+struct SelectedItem
+{
+    long kind;                 // 1 file, 2 folder
+    std::wstring relative;     // below the vault root
+    long fileId = 0;
+    long folderId = 0;
+    long version = 0;
+    std::wstring configuration;
+};
+
+class TaskVaultTest : public SampleVaultTest
+{
+protected:
+    // A new task with these set-up values, launched: the instance carries a copy of them.
+    CComPtr<IZemTaskInstance> LaunchTask(const std::vector<std::pair<std::wstring, _variant_t>> &values);
+    // A selection array of the vault's item records; the caller destroys it.
+    SAFEARRAY *Selection(const std::vector<SelectedItem> &items);
+    // The selection item of a sample file.
+    SelectedItem SampleItem(const std::wstring &relative, long version = 0, const std::wstring &configuration = L"");
+    std::wstring Local(const std::wstring &relative) const { return mRoot + L"\\" + relative; }
+
+    int mTaskNumber = 0;
+};

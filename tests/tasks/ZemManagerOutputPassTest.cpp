@@ -1,0 +1,155 @@
+// The output pass against the stand-in vault, driven as a run drives it.
+#include "TaskVaultFixture.h"
+#include <VaultPipeNotice.h>
+#include <fstream>
+
+namespace
+{
+std::wstring text(const CComVariant &value)
+{
+    return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal) : std::wstring(L"<not text>");
+}
+
+class ZemManagerOutputPassTest : public TaskVaultTest
+{
+protected:
+    void WriteOutput(const std::wstring &path, const char *contents)
+    {
+        std::ofstream(std::string(path.begin(), path.end()).substr(0), std::ios::binary) << contents;
+    }
+
+    // Version data of a vault file's latest version: its comment and version number.
+    std::pair<long, std::wstring> LatestVersion(const std::wstring &path)
+    {
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(path.c_str()), &folder, &file)) << std::string(path.begin(), path.end());
+        if (!file)
+            return {0, L"<missing>"};
+        CComPtr<IDispatch> readerObject;
+        file->OpenCardReader(nullptr, &readerObject);
+        CComQIPtr<IZemCardReader> reader(readerObject);
+        long folderId = 0;
+        folder->FolderId(&folderId);
+        SAFEARRAY *variables = nullptr, *configurations = nullptr;
+        VersionDataRecord data = {};
+        EXPECT_EQ(S_OK, reader->ReadVersionData(CComVariant(0L), folderId, &variables, &configurations, &data));
+        std::pair<long, std::wstring> result(data.mlVersion, data.mbsComment ? data.mbsComment : L"");
+        SafeArrayDestroy(variables);
+        SafeArrayDestroy(configurations);
+        ClearVersionData(data);
+        VARIANT_BOOL checkedOut = VARIANT_TRUE;
+        file->IsCheckedOut(&checkedOut);
+        EXPECT_EQ(VARIANT_FALSE, checkedOut);
+        return result;
+    }
+
+    std::vector<long> References(const std::wstring &path)
+    {
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file;
+        mVault->LookUpFileByPath(CComBSTR(path.c_str()), &folder, &file);
+        std::vector<long> ids;
+        SAFEARRAY *refs = nullptr;
+        if (!file || FAILED(file->FileReferences(CComVariant(0L), &refs)) || !refs)
+            return ids;
+        VaultIdPairRecord *data = nullptr;
+        LONG upper = -1;
+        SafeArrayGetUBound(refs, 1, &upper);
+        SafeArrayAccessData(refs, reinterpret_cast<void **>(&data));
+        for (LONG i = 0; i <= upper; ++i)
+            ids.push_back(data[i].mlFileID);
+        SafeArrayUnaccessData(refs);
+        SafeArrayDestroy(refs);
+        return ids;
+    }
+
+    long FileIdOf(const std::wstring &path)
+    {
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file;
+        long id = 0;
+        if (mVault->LookUpFileByPath(CComBSTR(path.c_str()), &folder, &file) == S_OK)
+            file->FileId(&id);
+        return id;
+    }
+};
+} // namespace
+
+TEST_F(ZemManagerOutputPassTest, AWholePassFetchesAddsReferencesCardsAndChecksIn)
+{
+    CComPtr<IZemTaskInstance> instance = LaunchTask({
+        {L"__type", _variant_t(1L)},
+        {L"RefToSource", _variant_t(true)},
+        {L"FileCardData", _variant_t(L"SourcePath;1;\nSourceVersion;5;\nNote;8;made;by the task\n"
+                                     L"Description;100;Description\n")},
+    });
+    ASSERT_TRUE(instance);
+    const wchar_t *const sources[] = {L"Parts\\bracket.kdxprt", L"Parts\\Brackets\\plate.kdxprt",
+                                      L"Drawings\\bracket.kdxdrw"};
+    for (const wchar_t *source : sources) {
+        SetFileAttributesW(Local(source).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(DeleteFileW(Local(source).c_str()));
+    }
+    SAFEARRAY *selection = Selection({SampleItem(sources[0], 0, L"Default"), SampleItem(sources[1]), SampleItem(sources[2])});
+
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 0, false));
+    ZemManager::FileList files;
+    try {
+        manager.mvGetFiles(mVault, instance, selection, files, true);
+    } catch (const _com_error &error) {
+        ADD_FAILURE() << "raised " << std::hex << error.Error();
+    }
+    SafeArrayDestroy(selection);
+    EXPECT_EQ(1u, manager.mlGetTaskTypeValue());
+    ASSERT_EQ(3u, files.size());
+    EXPECT_EQ("v2 of bracket", ReadLocal(Local(sources[0])));
+    EXPECT_EQ("v1 of Drawings\\bracket.kdxdrw", ReadLocal(Local(sources[2])));
+    const long listed[] = {2, 1, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(listed[i], files[i]->listedVersion) << i;
+        EXPECT_TRUE(files[i]->nativeCad) << i;
+    }
+
+    // The CAD application saves PDFs next to a new folder of the vault: two configurations of
+    // the bracket, one of the plate and one sheet of the drawing.
+    const struct { size_t source; const wchar_t *output; const wchar_t *label; } outputs[] = {
+        {0, L"PDF\\bracket_Default.pdf", L"Default"},
+        {0, L"PDF\\bracket_Long.pdf", L"Long"},
+        {1, L"PDF\\Plates\\plate.pdf", L"Default"},
+        {2, L"PDF\\bracket_drawing.pdf", L"Sheet1"},
+    };
+    for (const auto &output : outputs) {
+        manager.mvSetCurrentFile(files[output.source]);
+        manager.mvEnsureVaultFolder(Local(output.output).c_str());
+        manager.mvRecordOutputFile(Local(output.output).c_str(), output.label);
+        CreateDirectoryW(Local(L"PDF\\Plates").c_str(), nullptr);
+        WriteOutput(Local(output.output), "pdf");
+    }
+    ASSERT_EQ(4u, manager.mvGetOutputs().size());
+
+    RecordingLog log;
+    EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
+    EXPECT_TRUE(log.entries.empty());
+
+    const std::wstring expectedDescription[] = {L"Bracket", L"Long bracket", L"Plate", L"Bracket drawing"};
+    const long expectedVersion[] = {2, 2, 1, 1};
+    for (size_t i = 0; i < 4; ++i) {
+        std::wstring path = Local(outputs[i].output);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        auto version = LatestVersion(path);
+        EXPECT_EQ(1, version.first);
+        EXPECT_EQ(L"KADRIX Task Add-in", version.second);
+        long source = files[outputs[i].source]->fileId;
+        EXPECT_EQ(std::vector<long>{source}, References(path));
+        long id = FileIdOf(path);
+        EXPECT_EQ(Local(sources[outputs[i].source]), text(CardValue(id, L"SourcePath", L"@")));
+        EXPECT_EQ(CComVariant(expectedVersion[i]), CardValue(id, L"SourceVersion", L"@"));
+        EXPECT_EQ(L"made;by the task", text(CardValue(id, L"Note", L"@")));
+        EXPECT_EQ(expectedDescription[i], text(CardValue(id, L"Description", L"@")));
+        EXPECT_TRUE(manager.mvGetOutputs()[i].checkedOut);
+    }
+    EXPECT_EQ(L"B", std::wstring(files[0]->revision.GetString()));
+    EXPECT_EQ(L"In Work", std::wstring(files[0]->workflowState.GetString()));
+}
