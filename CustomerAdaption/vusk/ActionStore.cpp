@@ -161,11 +161,8 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
     WaitCursor wait;
     CComPtr<IZemDictionary> pDictionary;
     HRESULT hr = pVault->OpenDictionary(CComBSTR(gszActionDictionary), VARIANT_FALSE, &pDictionary);
-    if (hr == S_FALSE)
-        mbStoreKnown = true; // nothing stored yet: the first save creates the dictionary
     if (hr != S_OK || !pDictionary)
         return false;
-    mbStoreKnown = false;
     if (!mbLockActionStore(pDictionary))
         return false;
     CComBSTR bsText;
@@ -177,10 +174,12 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
     if (FAILED(hr))
         return false;
     if (!bFound || !bsText || !bsText.Length()) {
-        mbActionsLoaded = mbStoreKnown = true;
+        mbActionsLoaded = true;
+        mbStoredTextUnreadable = false;
         return true;
     }
     HexStringFile file;
+    mbStoredTextUnreadable = true;
     if (!file.mbLoadHex(bsText))
         return false;
     try {
@@ -191,7 +190,8 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
         return false;
     }
     miHighestIdAtLoad = miHighestId;
-    mbActionsLoaded = mbStoreKnown = true;
+    mbActionsLoaded = true;
+    mbStoredTextUnreadable = false;
     return true;
 }
 
@@ -253,7 +253,7 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
 
 bool ActionStore::mbSaveActions(IZemVault5 *pVault)
 {
-    if (!mbStoreKnown)
+    if (mbStoredTextUnreadable)
         return false;
     WaitCursor wait;
     CString sText;

@@ -49,9 +49,10 @@ private:
     // The hexadecimal text of the list stream; false after a failure of the archive.
     bool mbEncodeActions(CString &sText);
 
-    // Saving is safe once a load has read what is stored (or found nothing stored): a save after
-    // a failed load would overwrite stored actions that this client never saw.
-    bool mbStoreKnown = false;
+    // While the stored text cannot be read, a save would overwrite stored actions that this client
+    // never saw: saves are refused. A load that failed for another reason (the lock, a failed
+    // read) blocks nothing: the save locks, compares the counter and merges.
+    bool mbStoredTextUnreadable = false;
 };
 
 // Deletes every action of a list and empties it.

@@ -48,8 +48,11 @@ void CmdAllConfigs::mvLoadConfigurations(ActionData &run)
     VARIANT_BOOL bIsNull = VARIANT_FALSE;
     while (pPos->PositionIsNull(&bIsNull) == S_FALSE) {
         ATL::CComBSTR bsName;
-        if (FAILED(pNames->NextName(pPos, &bsName)))
+        if (FAILED(pNames->NextName(pPos, &bsName))) {
+            // A list that fails part way is no list: the loop runs for none.
+            mNames.RemoveAll();
             return;
+        }
         mNames.AddTail(goFromBstr(bsName));
     }
 }

@@ -179,7 +179,8 @@ ULONGLONG HexStringFile::GetPosition() const
 
 UINT HexStringFile::Read(void *lpBuf, UINT nCount)
 {
-    UINT nLeft = static_cast<UINT>(miLength - miPosition);
+    // SetLength may have cut the content below the position: nothing is left to read then.
+    UINT nLeft = miPosition < miLength ? static_cast<UINT>(miLength - miPosition) : 0;
     UINT nRead = nCount < nLeft ? nCount : nLeft;
     if (nRead) {
         memcpy(lpBuf, mBuffer.data() + miPosition, nRead);

@@ -68,17 +68,26 @@ CString formatVersionDate(DATE date)
     return s;
 }
 
-CString cardValueText(VARIANT &v)
+// The stream default of 6 significant digits, with the exponent in at least two digits as the
+// current runtime writes it (msvcrt writes three: "1.23457e+006").
+CString formatDouble(double d)
+{
+    CString s;
+    s.Format(L"%g", d);
+    int e = s.FindOneOf(L"eE");
+    if (e >= 0 && s.GetLength() - (e + 2) == 3 && s[e + 2] == L'0')
+        s.Delete(e + 2);
+    return s;
+}
+} // namespace
+
+CString goCardValueText(VARIANT &v)
 {
     switch (v.vt) {
     case VT_EMPTY: return CString();
     case VT_I4: return formatNumber(v.lVal);
     case VT_INT: return formatNumber(v.intVal);
-    case VT_R8: {
-        CString s;
-        s.Format(L"%g", v.dblVal);
-        return s;
-    }
+    case VT_R8: return formatDouble(v.dblVal);
     case VT_DATE: {
         CComVariant text;
         if (FAILED(VariantChangeType(&text, &v, VAR_FOURDIGITYEARS, VT_BSTR)))
@@ -90,6 +99,8 @@ CString cardValueText(VARIANT &v)
     }
 }
 
+namespace
+{
 // The conversions the C library's time formatting accepts; any other code would end the
 // process through the library's invalid-parameter handler.
 bool isValidTimeFormat(const CString &sFormat)
@@ -378,7 +389,7 @@ CString VarHandler::moGetCardVariableValue(const CString &sName, const CString &
     if (!pReader || FAILED(pReader->ReadCardValueText(CComBSTR(sName), CComBSTR(sConfig),
                                                       mRun.mlGetCurrentFolderIdOfFile(), &value, &bFound)))
         return gszNotAvailable;
-    return cardValueText(value);
+    return goCardValueText(value);
 }
 
 CString VarHandler::moGetNextSerialNumber(const CString &sReference)

@@ -10,6 +10,10 @@
 
 class ActionData;
 
+// A data-card value as text: empty, decimal integers, doubles with 6 significant digits, dates,
+// texts; "Unknown format" for any other type.
+CString goCardValueText(VARIANT &v);
+
 class VarHandler
 {
 public:

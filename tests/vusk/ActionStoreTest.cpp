@@ -215,6 +215,24 @@ TEST_F(ActionStoreTest, UnreadableStoredActionsAreNeverOverwritten)
     }
 }
 
+TEST_F(ActionStoreTest, ALoadThatFailedToReadStillLetsASaveMerge)
+{
+    StoreList({record(103, L"a")}, 1);
+    ActionStore store;
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"ReadText"), E_FAIL, 1));
+    EXPECT_FALSE(store.mbLoadActions(Vault()));
+    store.mActions.AddTail(newAction(102, L"mine"));
+    store.miHighestId = 102;
+    // The save merges what is stored instead of being refused or writing over it.
+    EXPECT_TRUE(store.mbSaveActions(Vault()));
+    ActionStore reader;
+    ASSERT_TRUE(reader.mbLoadActions(Vault()));
+    std::wstring names = describe(reader.mActions);
+    EXPECT_NE(std::wstring::npos, names.find(L":a ")) << names;
+    EXPECT_NE(std::wstring::npos, names.find(L":mine ")) << names;
+    EXPECT_EQ(L"2", Read(2));
+}
+
 TEST_F(ActionStoreTest, TwoClientProcessesSavingAtOnceLoseNoAction)
 {
     wchar_t exe[MAX_PATH];

@@ -106,6 +106,17 @@ TEST(HexStringFile, ReadsNoFurtherThanTheLength)
     EXPECT_EQ(0u, file.Read(buf, 8));
 }
 
+TEST(HexStringFile, ReadsNothingAfterTheLengthIsCutBelowThePosition)
+{
+    HexStringFile file;
+    ASSERT_TRUE(file.mbLoadHex(L"0102030405060708"));
+    BYTE buf[8];
+    EXPECT_EQ(6u, file.Read(buf, 6));
+    file.SetLength(4);
+    EXPECT_EQ(0u, file.Read(buf, 8));
+    EXPECT_EQ(L"01020304", std::wstring(file.moSaveHex().GetString()));
+}
+
 TEST(HexStringFile, WritesAtThePositionAndGrows)
 {
     HexStringFile file;

@@ -112,3 +112,25 @@ TEST_F(VaultRunTest, JumpWhenThePathIsInTheVault)
         EXPECT_EQ(c.jumps, g.mTrace.empty()) << c.path;
     }
 }
+
+TEST(CardValueText, ByTypeWithTwoDigitExponents)
+{
+    const struct
+    {
+        CComVariant value;
+        const wchar_t *expected;
+    } cases[] = {
+        {CComVariant(1234567.0), L"1.23457e+06"},
+        {CComVariant(0.000012345), L"1.2345e-05"},
+        {CComVariant(1e100), L"1e+100"},
+        {CComVariant(2.5), L"2.5"},
+        {CComVariant(42L), L"42"},
+        {CComVariant(L"x y"), L"x y"},
+        {CComVariant(), L""},
+        {CComVariant(short(3)), L"Unknown format"},
+    };
+    for (const auto &c : cases) {
+        CComVariant v = c.value;
+        EXPECT_STREQ(c.expected, goCardValueText(v).GetString());
+    }
+}
