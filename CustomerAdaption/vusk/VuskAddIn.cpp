@@ -8,6 +8,7 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "EventTriggers.h"
+#include "LexmundBinding.h"
 #include "MenuOrder.h"
 #include "VaultRecords.h"
 #include "VarHandler.h"
@@ -25,10 +26,21 @@ const long glAdministrationCommand = 100;
 class DefaultStringFile
 {
 public:
-    DefaultStringFile() { gvPushDefaultFile(L"Vusk"); }
-    ~DefaultStringFile() { gvPopDefaultFile(); }
+    DefaultStringFile() : mbPushed(gbLexmundAvailable())
+    {
+        if (mbPushed)
+            gvPushDefaultFile(L"Vusk");
+    }
+    ~DefaultStringFile()
+    {
+        if (mbPushed)
+            gvPopDefaultFile();
+    }
     DefaultStringFile(const DefaultStringFile &) = delete;
     DefaultStringFile &operator=(const DefaultStringFile &) = delete;
+
+private:
+    bool mbPushed;
 };
 
 // Nothing thrown inside the add-in reaches the vault: it becomes the call's result.

@@ -1,9 +1,6 @@
 #include "VuskApp.h"
 
-#include <LexmundTexts.h>
-
 #include "DelayLoadHook.h"
-#include "SettingsLight.h"
 #include "VuskAddIn.h"
 
 CVuskApp theApp;
@@ -17,11 +14,9 @@ PfnDliHook __pfnDliNotifyHook2 = DelayLoadHook;
 
 BOOL CVuskApp::InitInstance()
 {
+    // No maker's library is bound here, under the loader lock: the texts are set up on the first
+    // call that needs them (gbLexmundAvailable).
     _Module.Init(ObjectMap, m_hInstance, &LIBID_VuskLib);
-    SettingsLight settings;
-    CString sStringFolder = settings.moGetPath(e_stringFileFolder);
-    CString sLanguage = settings.moGetLanguage();
-    gvInitStrDll(L"KADRIX", L"KADRIX VORN", sLanguage, sStringFolder, nullptr);
     return CWinApp::InitInstance();
 }
 

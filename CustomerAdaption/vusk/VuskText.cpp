@@ -2,10 +2,14 @@
 
 #include <LexmundTexts.h>
 
+#include "LexmundBinding.h"
+
 const wchar_t gszVuskCaption[] = L"Dispatch";
 
 CString goVuskText(UINT nId, const wchar_t *pszEnglish)
 {
+    if (!gbLexmundAvailable())
+        return pszEnglish;
     return TSS_internal(static_cast<int>(nId), L"TS", nullptr, pszEnglish);
 }
 
