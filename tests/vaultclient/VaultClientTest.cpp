@@ -246,6 +246,30 @@ TEST_F(VaultClientTest, AddFiresItsHooksWithTheFolderFirstAndTheNewFileAfter)
 
 namespace {
 
+TEST_F(VaultClientTest, AddByPathHooksCarryTheLocalFileAndTheNewPath)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {19, 20};
+    server.AddIn().mCancelKinds = {19};
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    std::wstring local = WriteLocal(L"..\\" + mName + L"_path.kdxprt", "new part");
+    std::wstring added = mRoot + L"\\Parts\\" + mName + L"_path.kdxprt";
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(local.c_str(), MAX_PATH, full, nullptr);
+    EXPECT_EQ(E_ABORT, Client()->AddFile(local, mRoot + L"\\Parts"));
+    EXPECT_EQ((std::vector<long>{19}), KindsOf(server.AddIn().mReceived));
+
+    server.AddIn().mCancelKinds.clear();
+    server.AddIn().mReceived.clear();
+    EXPECT_EQ(S_OK, Client()->AddFile(local, mRoot + L"\\Parts"));
+    const auto &received = server.AddIn().mReceived;
+    ASSERT_EQ((std::vector<long>{19, 20}), KindsOf(received));
+    // The add-in finds the file by the path; the entry names only the folder.
+    EXPECT_EQ((ReceivedItem{IdOf(parts), 0, 0, full, added, 1, 0}), received[0].items.at(0));
+    EXPECT_EQ((ReceivedItem{IdOf(parts), 0, 0, full, added, 1, 0}), received[1].items.at(0));
+    DeleteFileW(local.c_str());
+}
+
 TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstance)
 {
     FakeAddInServer server;

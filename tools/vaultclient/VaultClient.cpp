@@ -166,7 +166,7 @@ HRESULT VaultClient::Send(LoadedAddIn &addIn, VaultCommand &command, const std::
     return hr;
 }
 
-bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
+bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items, bool quiet)
 {
     std::vector<CommandItem> entries;
     for (const VaultItem &item : items)
@@ -185,7 +185,7 @@ bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
             cancelled = true;
         }
     }
-    if (!heard)
+    if (!heard && !quiet)
         mOut.Line(L"  (no add-in registered the " + HookName(kind) + L" hook)");
     return cancelled;
 }
@@ -270,12 +270,25 @@ HRESULT VaultClient::AddFile(const std::wstring &localPath, const std::wstring &
         return hr;
     entry.item.path = target + L"\\" + source.substr(source.find_last_of(L'\\') + 1);
     std::vector<VaultItem> items{entry};
-    return RunFileOperation({VaultCmd_BeforeAdd, VaultCmd_AfterAdd, L"Added",
-        [&](VaultItem &i) {
-            HRESULT added = folder->AddLocalFile(WindowHandle(), CComBSTR(source.c_str()), nullptr, 0, &i.file);
-            return FAILED(added) ? added : i.file->FileId(&i.item.folderId);
-        }},
-        items);
+    // The by-path add hooks carry the local file first and the new vault path second.
+    VaultItem byPath = entry;
+    byPath.item.path = source;
+    byPath.item.path2 = entry.item.path;
+    std::vector<VaultItem> pathItems{byPath};
+    bool cancelled = FireHook(VaultCmd_BeforeAdd, items);
+    if (FireHook(VaultCmd_BeforeAddPath, pathItems, true) || cancelled)
+        return E_ABORT;
+    hr = folder->AddLocalFile(WindowHandle(), CComBSTR(source.c_str()), nullptr, 0, &items[0].file);
+    if (SUCCEEDED(hr))
+        hr = items[0].file->FileId(&items[0].item.folderId);
+    if (FAILED(hr)) {
+        mOut.Line(L"Failed on " + entry.item.path + L": " + ClientOutput::Result(hr));
+        return hr;
+    }
+    mOut.Line(L"Added: " + entry.item.path);
+    FireHook(VaultCmd_AfterAdd, items);
+    FireHook(VaultCmd_AfterAddPath, pathItems, true);
+    return S_OK;
 }
 
 HRESULT VaultClient::RunMenuCommand(long commandId, const std::vector<std::wstring> &paths)

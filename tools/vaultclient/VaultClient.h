@@ -48,7 +48,8 @@ private:
     HRESULT ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items);
     HRESULT RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items);
     // Sends a hook event to every add-in that registered it; true when one cancelled.
-    bool FireHook(long kind, const std::vector<VaultItem> &items);
+    // Quiet: no line when no add-in registered the hook.
+    bool FireHook(long kind, const std::vector<VaultItem> &items, bool quiet = false);
     HRESULT Send(LoadedAddIn &addIn, VaultCommand &command, const std::vector<CommandItem> &items);
     LoadedAddIn *TaskAddIn(IZemTaskSetup *setup, long kind);
     HRESULT SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
