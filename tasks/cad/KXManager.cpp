@@ -1,0 +1,689 @@
+#include "KXManager.h"
+#include "CKXDocument.h"
+#include "HarnockStrings.h"
+#include "ManagerTrace.h"
+#include "TaskValues.h"
+#include <Registry.h>
+#include <SettingsLight.h>
+#include <shlwapi.h>
+#include <mutex>
+
+namespace
+{
+constexpr long kProgIdYearBase = 1992;
+constexpr int kMonikerTries = 120;
+constexpr int kExitPollsWaiting = 10;   // 11 polls
+constexpr int kExitPollsAfterKill = 45; // 46 polls
+constexpr int kProductTypeRetries = 3;
+constexpr long kRunMacroExMajor = 17;
+constexpr wchar_t kMacroModule[] = L"KXMacro1";
+constexpr wchar_t kMacroProcedure[] = L"main";
+
+CString versionText(unsigned id, const wchar_t *english, long version)
+{
+    CString text;
+    text.Format(gsHarnockText(id, english).GetString(), static_cast<int>(version));
+    return text;
+}
+
+// "Kadrix_PID_%d" unless the machine's "UseOldMoniker" is 0; read once per process.
+const wchar_t *monikerFormat()
+{
+    static bool launchComplete = false;
+    static std::once_flag read;
+    std::call_once(read, [] {
+        Registry key;
+        DWORD value = 1;
+        if (key.mbOpen(HKEY_LOCAL_MACHINE, gszHarnockMachineKey, KEY_READ, FALSE) &&
+            key.mbQueryDWord(L"UseOldMoniker", &value))
+            launchComplete = value == 0;
+    });
+    return launchComplete ? L"Kadrix_LaunchComplete_PID_%d" : L"Kadrix_PID_%d";
+}
+
+void parseRevision(const _bstr_t &revision, unsigned short &major, unsigned short &minor)
+{
+    int first = 0, second = 0;
+    if (revision.length() == 0 || swscanf(static_cast<const wchar_t *>(revision), L"%d.%d", &first, &second) < 1)
+        first = second = 0;
+    major = static_cast<unsigned short>(first);
+    minor = static_cast<unsigned short>(second);
+}
+
+// The program part of a registered command line, for reading its version.
+CString programOf(const CadProgram &program)
+{
+    if (!program.asRegistered)
+        return program.path;
+    CString path = program.path;
+    wchar_t *buffer = path.GetBuffer(path.GetLength() + 1);
+    PathRemoveArgsW(buffer);
+    PathUnquoteSpacesW(buffer);
+    path.ReleaseBuffer();
+    return path;
+}
+
+long readLong(IZemTaskInstance *instance, const wchar_t *name, long current)
+{
+    _variant_t value;
+    if (!gbGetTaskValue(instance, name, &value))
+        return current;
+    value.ChangeType(VT_I4);
+    return value.lVal;
+}
+
+CString readText(IZemTaskInstance *instance, const wchar_t *name, const CString &current)
+{
+    _variant_t value;
+    if (!gbGetTaskValue(instance, name, &value))
+        return current;
+    value.ChangeType(VT_BSTR);
+    return value.bstrVal ? CString(value.bstrVal) : CString();
+}
+
+// The macro text in the ANSI code page, written to a new file of a name nobody else has.
+HANDLE createMacroFile(CString &path, HRESULT &hr)
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    if (!GetTempPathW(256, folder))
+    {
+        hr = HRESULT_FROM_WIN32(GetLastError());
+        return INVALID_HANDLE_VALUE;
+    }
+    DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (DWORD attempt = 0; attempt < 0x10000; ++attempt)
+    {
+        path.Format(L"%sTFR%04X.kxb", folder, static_cast<unsigned>((seed + attempt) & 0xFFFF));
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    hr = HRESULT_FROM_WIN32(GetLastError());
+    return INVALID_HANDLE_VALUE;
+}
+
+struct MacroReason
+{
+    long code;
+    unsigned stringId;
+    const wchar_t *text;
+};
+
+const MacroReason kMacroReasons[] = {
+    {1, 96, L"Invalid argument provided in macro."}, {2, 97, L"Macros are disabled."},
+    {5, 98, L"Out of memory."},                       {6, 99, L"Invalid procedure name."},
+    {7, 100, L"Invalid property type."},              {8, 101, L"Sub or Function expected."},
+    {9, 102, L"Invalid parameter count."},            {10, 103, L"Invalid variable type."},
+    {12, 104, L"Unhandled exception."},               {13, 105, L"Value overflow."},
+    {14, 106, L"Type mismatch."},                     {15, 107, L"Required parameter missing."},
+    {20, 108, L"Call failed."},                       {22, 109, L"Invalid index provided."},
+    {23, 110, L"Permission denied."},                 {25, 111, L"Too many open files."},
+    {27, 112, L"File save failed."},                  {28, 193, L"File open failed."},
+};
+
+CString macroFailureText(long errorCode)
+{
+    CString text = gsHarnockText(12, L"Failed to run KADRIX macro.");
+    for (const MacroReason &reason : kMacroReasons)
+        if (reason.code == errorCode)
+            text += L" " + gsHarnockText(95, L"Reason:") + L" " + gsHarnockText(reason.stringId, reason.text);
+    return text;
+}
+
+void copyForDiagnosis(const CString &macroPath)
+{
+    CString keyPath;
+    keyPath.Format(L"%s\\Harnock", gszProductKey);
+    Registry key;
+    CString copyPath;
+    if (key.mbOpen(HKEY_CURRENT_USER, keyPath, KEY_READ | KEY_WRITE, TRUE) &&
+        key.mbQueryString(L"ScriptCopyPath", copyPath) && !copyPath.IsEmpty())
+        CopyFileW(macroPath, copyPath, FALSE);
+}
+
+// Stops the watchdog on every way out of a start.
+class WatchdogScope
+{
+public:
+    explicit WatchdogScope(KXManager &manager) : m_manager(manager) { m_manager.mvStartWatchdog(); }
+    ~WatchdogScope() { m_manager.mvStopWatchdog(); }
+
+private:
+    KXManager &m_manager;
+};
+} // namespace
+
+HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper &sleeper)
+{
+    if (!application)
+        return E_POINTER;
+    *application = nullptr;
+    CString name;
+    name.Format(monikerFormat(), static_cast<int>(processId));
+    gvManagerTrace(L"Using moniker %s", name.GetString());
+    for (int attempt = 0; attempt < kMonikerTries; ++attempt)
+    {
+        ATL::CComPtr<IRunningObjectTable> table;
+        ATL::CComPtr<IMoniker> moniker;
+        if (FAILED(GetRunningObjectTable(0, &table)) || FAILED(CreateItemMoniker(L"", name, &moniker)))
+            continue;
+        sleeper.mvSleep(CadProcess::kPollInterval);
+        ATL::CComPtr<IUnknown> object;
+        if (table->GetObject(moniker, &object) == S_OK && object)
+            return object->QueryInterface(__uuidof(IKrdx), reinterpret_cast<void **>(application));
+    }
+    return S_FALSE;
+}
+
+KXManager::KXManager(Sleeper &sleeper) : m_sleeper(sleeper), m_watchdog(m_process, sleeper)
+{
+}
+
+KXManager::~KXManager()
+{
+    m_watchdog.mvStop();
+    mvUnadviseDocuments();
+    mvFreeDetachedDocuments();
+}
+
+void KXManager::mvSetTaskContext(ZemManager *zemManager, long taskType, IZemTaskInstance *instance,
+                                 long wantedVersion)
+{
+    m_zemManager = zemManager;
+    m_wantedVersion = wantedVersion;
+    m_taskType = taskType;
+    // Sinks of an earlier run are unadvised before they are dropped.
+    mvUnadviseDocuments();
+    mvFreeDetachedDocuments();
+    if (taskType != 1)
+        return;
+    m_fileSheets = readLong(instance, TaskValue::FileSheets, m_fileSheets);
+    m_outputSheets = readLong(instance, TaskValue::OutputSheets, m_outputSheets);
+    m_fileConfs = readLong(instance, TaskValue::FileConfs, m_fileConfs);
+    m_outputConfs = readLong(instance, TaskValue::OutputConfs, m_outputConfs);
+    m_namedSheet = readText(instance, TaskValue::NamedSheet, m_namedSheet);
+    m_namedConf = readText(instance, TaskValue::NamedConf, m_namedConf);
+    m_sheetMetalFlag = readLong(instance, TaskValue::SheetMetalExportAs, m_sheetMetalFlag ? 1 : 0) == 1;
+}
+
+void KXManager::mvDetectRegressionMode(const CString &programPath)
+{
+    unsigned short major = 0, minor = 0;
+    bool versionRead = !programPath.IsEmpty() && gbReadProgramVersion(programPath, major, minor);
+    if (versionRead)
+    {
+        m_major = major;
+        m_minor = minor;
+    }
+    m_regressionMode = gbNeedsRegressionMode(glGetPackageLevel(m_wantedVersion), versionRead, m_major, m_minor,
+                                             gbForceRegressionMode(), m_productTypeError);
+}
+
+HRESULT KXManager::mlStart()
+{
+    m_lastError.Empty();
+    m_app = nullptr;
+    gvManagerTrace(L"Creating KX Instance");
+    CString progId = L"Krdx.Application";
+    if (m_wantedVersion != 0)
+        progId.Format(L"%s.%d", L"Krdx.Application", static_cast<int>(m_wantedVersion - kProgIdYearBase));
+    gvManagerTrace(L"oVeClsID: %s", progId.GetString());
+    CLSID classId = {};
+    HRESULT hr = CLSIDFromProgID(progId, &classId);
+    if (FAILED(hr) && m_wantedVersion >= 1 && SUCCEEDED(CLSIDFromProgID(L"Krdx.Application", &classId)))
+    {
+        hr = S_OK;
+        m_wantedVersion = 0;
+    }
+    gvManagerTrace(L"mlKXVersion : %ld && hRes : %ld", m_wantedVersion, hr);
+    if (FAILED(hr))
+    {
+        m_lastError = versionText(8, L"KADRIX %d is not installed.", m_wantedVersion);
+        return hr;
+    }
+    try
+    {
+        hr = mlCreateAndAttach(classId);
+    }
+    catch (...)
+    {
+        hr = E_FAIL;
+    }
+    if (!m_app)
+    {
+        // Whatever went wrong, no half-started process is left behind.
+        m_process.mbKill();
+        m_process.mvClose();
+        m_lastError = versionText(10, L"Failed to start KADRIX %d.", m_wantedVersion);
+        return E_FAIL;
+    }
+    gvManagerTrace(L"Second hRes : %ld", hr);
+    return mlPrepareAttached();
+}
+
+HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
+{
+    WatchdogScope watchdog(*this);
+    gvManagerTrace(L"Creating KX Instance");
+    CadProgram program = goGetExecutablePath(classId, m_wantedVersion);
+    CString commandLine;
+    if (!program.path.IsEmpty())
+    {
+        mvDetectRegressionMode(programOf(program));
+        commandLine = gsCommandLine(program, m_regressionMode);
+    }
+    gvManagerTrace(L"Creating KX Instance (Connected? %d) with cmdline: %s", 0, commandLine.GetString());
+    STARTUPINFOW startup = {sizeof(startup)};
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINIMIZED;
+    PROCESS_INFORMATION created = {};
+    std::vector<wchar_t> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
+    BOOL started = !commandLine.IsEmpty() &&
+                   CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created);
+    if (started)
+    {
+        CloseHandle(created.hThread);
+        m_process.mvAttach(created.hProcess, created.dwProcessId);
+    }
+    else
+        m_process.mvClose();
+    gvManagerTrace(L"CreateProcess ID: %ld", static_cast<long>(m_process.mlId()));
+    if (!started)
+        return E_FAIL;
+    return glGetApplicationByMoniker(m_process.mlId(), &m_app, m_sleeper);
+}
+
+HRESULT KXManager::mlPrepareAttached()
+{
+    _bstr_t revision;
+    HRESULT hr = m_app->AppRevisionNumber(revision.GetAddress());
+    if (FAILED(hr))
+    {
+        m_lastError = gsHarnockText(94, L"Failed to get KADRIX revision number.");
+        return hr;
+    }
+    parseRevision(revision, m_major, m_minor);
+    gvManagerTrace(L"KXVersion : %d %d ", m_major, m_minor);
+    m_wMajorVerNum = m_major;
+    m_wMinorVerNum = 0;
+
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    hr = m_app->AppSetToggle(290, VARIANT_TRUE);
+    if (SUCCEEDED(hr))
+        hr = m_app->AppSetToggle(291, VARIANT_TRUE);
+    if (SUCCEEDED(hr))
+        hr = m_app->AppSetIntegerValue(253, 0, &ok);
+    if (FAILED(hr))
+        return hr;
+    hr = DispEventAdvise(m_app);
+    if (FAILED(hr))
+    {
+        m_lastError = gsHarnockText(9, L"Failed to attach event handlers to KADRIX.");
+        return hr;
+    }
+
+    m_app->AppSwitchA(VARIANT_FALSE);
+    hr = m_app->AppSwitchB(VARIANT_TRUE);
+    gvManagerTrace(L"Third hRes : %ld", hr);
+    ATL::CComPtr<IDispatch> frameObject;
+    if (SUCCEEDED(hr))
+        hr = m_app->AppGetFrame(&frameObject);
+    if (SUCCEEDED(hr) && frameObject)
+    {
+        IKrdxFramePtr frame;
+        HRESULT query = frameObject->QueryInterface(__uuidof(IKrdxFrame), reinterpret_cast<void **>(&frame));
+        if (FAILED(query))
+            _com_issue_error(query);
+        long window = 0;
+        if (SUCCEEDED(frame->FrameMainWindow(&window)) && window)
+        {
+            HWND main = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window));
+            ShowWindow(main, SW_SHOWMAXIMIZED);
+            ShowWindow(main, SW_HIDE);
+        }
+    }
+    if (SUCCEEDED(hr))
+    {
+        m_app->AppSwitchC(30, VARIANT_FALSE);
+        hr = m_app->AppSwitchD(0);
+    }
+    if (FAILED(hr))
+        m_lastError = gsHarnockText(93, L"Failed to set KADRIX main window as invisible.");
+    m_baselinePending = true;
+    m_instanceAge = 0;
+    gvManagerTrace(L"Fourth hRes : %ld", hr);
+    return hr;
+}
+
+HRESULT KXManager::mlStop(bool wait, HRESULT reason)
+{
+    gvManagerTrace(L"Stopping KX");
+    if (m_app)
+        DispEventUnadvise(m_app);
+    m_dwEventCookie = kNotAdvised;
+    mvUnadviseDocuments();
+    mvFreeDetachedDocuments();
+
+    HRESULT result = reason;
+    if (!m_app)
+        result = E_POINTER;
+    else if (reason >= 0)
+    {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        result = m_app->AppSwitchB(VARIANT_FALSE);
+        if (SUCCEEDED(result))
+            result = m_app->AppSwitchC(30, VARIANT_TRUE);
+        if (SUCCEEDED(result))
+            result = m_app->AppSwitchD(0);
+        if (SUCCEEDED(result))
+            result = m_app->AppCloseStep(VARIANT_TRUE, &done);
+        if (SUCCEEDED(result))
+            result = m_app->AppExit();
+    }
+
+    // Only a process that does not end makes this stop fail; an earlier failure's text stays
+    // for the final report.
+    bool stopFailed = false;
+    if (m_process.mbHasHandle())
+    {
+        bool ended = SUCCEEDED(result) && m_process.mbWaitExit(wait ? kExitPollsWaiting : 0, m_sleeper);
+        if (!ended)
+        {
+            bool killed = m_process.mbKill();
+            stopFailed = wait ? !m_process.mbWaitExit(kExitPollsAfterKill, m_sleeper) : !killed;
+        }
+        if (stopFailed)
+        {
+            m_lastError = gsHarnockText(11, L"Failed to close KADRIX application.");
+            if (SUCCEEDED(result))
+                result = E_FAIL;
+        }
+        m_process.mvClose();
+    }
+    m_app = nullptr;
+    return stopFailed ? result : S_OK;
+}
+
+HRESULT KXManager::mlRestart(HRESULT reason)
+{
+    ++m_consequentRestarts;
+    bool productTypeError = zmbProductTypeErrorDetected;
+    gvManagerTrace(L"Restarting KX, mlConsequentRestarts: %ld, zmbProductTypeErrorDetected: %d", m_consequentRestarts,
+                   productTypeError ? 1 : 0);
+    if (productTypeError)
+    {
+        m_productTypeError = true;
+        m_consequentRestarts = 0;
+    }
+    HRESULT hr = mlStop(true, reason);
+    return FAILED(hr) ? hr : mlStart();
+}
+
+int KXManager::mlProbeMemory()
+{
+    unsigned long long workingSet = 0;
+    if (!m_process.mbWorkingSet(workingSet))
+        return 3;
+    if (m_baselinePending)
+    {
+        m_baselineWorkingSet = workingSet;
+        return 0;
+    }
+    return workingSet > 2 * m_baselineWorkingSet && workingSet >= kMemoryFloor ? 2 : 1;
+}
+
+HRESULT KXManager::mlAdvanceAgeAfter(HRESULT hr)
+{
+    ++m_instanceAge;
+    m_baselinePending = false;
+    if (FAILED(hr))
+        _com_issue_error(hr);
+    return hr;
+}
+
+void KXManager::mvCheckHealth()
+{
+    gvManagerTrace(L"Checking KX health");
+    if (m_instanceAge >= kMaxInstanceAge)
+    {
+        HRESULT hr = mlRestart(S_OK);
+        gvManagerTrace(L"Restarting KX, mlInstanceAge greater than 100, result: %ld", hr);
+        mlAdvanceAgeAfter(hr);
+        return;
+    }
+    if (mlProbeMemory() == 2)
+    {
+        HRESULT hr = mlRestart(S_OK);
+        gvManagerTrace(L"Restarting KX, memory usage exceeded, result: %ld", hr);
+        mlAdvanceAgeAfter(hr);
+        return;
+    }
+    if (m_app)
+    {
+        mlAdvanceAgeAfter(S_OK);
+        return;
+    }
+    HRESULT hr = mlStart();
+    gvManagerTrace(L"Starting KX, result: %ld", hr);
+    mlAdvanceAgeAfter(hr);
+}
+
+CString KXManager::msGetLastError()
+{
+    m_lastError.Replace(L" 0", L"");
+    return m_lastError;
+}
+
+void KXManager::mvSwitchStartupAddIns(bool restore)
+{
+    if (restore)
+        m_startupAddIns.mvRestore();
+    else
+        m_startupAddIns.mvSwitchOff();
+}
+
+CString KXManager::msWriteMacroFile(const _bstr_t &macro, HRESULT &hr)
+{
+    CString path;
+    HANDLE file = createMacroFile(path, hr);
+    if (file == INVALID_HANDLE_VALUE)
+        _com_issue_error(hr);
+    const wchar_t *text = macro.length() ? static_cast<const wchar_t *>(macro) : L"";
+    int length = static_cast<int>(wcslen(text));
+    int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(size, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, length, &narrow[0], size, nullptr, nullptr);
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, narrow.data(), static_cast<DWORD>(narrow.size()), &written, nullptr);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok)
+    {
+        DeleteFileW(path);
+        _com_issue_error(HRESULT_FROM_WIN32(error));
+    }
+    hr = S_OK;
+    return path;
+}
+
+HRESULT KXManager::mlRunMacroOnce(const CString &macroPath, VARIANT_BOOL &success, long &errorCode)
+{
+    success = VARIANT_FALSE;
+    errorCode = 0;
+    if (!m_app)
+        return E_UNEXPECTED;
+    _bstr_t path(macroPath.GetString()), module(kMacroModule), procedure(kMacroProcedure);
+    if (m_major < kRunMacroExMajor)
+        return m_app->AppRunMacro(path, module, procedure, &success);
+    return m_app->AppRunMacroEx(path, module, procedure, 0, &errorCode, &success);
+}
+
+void KXManager::mvExecuteMacro(const _bstr_t &macro)
+{
+    HRESULT hr = S_OK;
+    CString macroPath = msWriteMacroFile(macro, hr);
+    gvManagerTrace(L"Execute macro from location %s", macroPath.GetString());
+
+    int tries = 3 - m_consequentRestarts / 3;
+    if (tries < 0)
+        tries = 0;
+    int productTypeRetries = 0;
+    VARIANT_BOOL success = VARIANT_FALSE;
+    long errorCode = 0;
+    for (;;)
+    {
+        mvStartWatchdog();
+        hr = mlRunMacroOnce(macroPath, success, errorCode);
+        gvManagerTrace(L"Running macro success: %d, result: %ld, iTries: %d", success ? 1 : 0, hr, tries);
+        mvStopWatchdog();
+        if (zmbProductTypeErrorDetected)
+        {
+            hr = E_FAIL;
+            // A product-type error that keeps coming back fails the file after a few restarts.
+            tries = ++productTypeRetries <= kProductTypeRetries ? 2 : 0;
+        }
+        if (hr == S_OK || tries <= 1)
+        {
+            m_consequentRestarts = 0;
+            break;
+        }
+        HRESULT restarted = mlRestart(hr);
+        if (FAILED(restarted))
+        {
+            hr = restarted;
+            break;
+        }
+        if (--tries <= 0)
+            break;
+    }
+    copyForDiagnosis(macroPath);
+    DeleteFileW(macroPath);
+    if (SUCCEEDED(hr) && success)
+        return;
+    m_lastError = macroFailureText(errorCode);
+    _com_issue_error(FAILED(hr) ? hr : E_FAIL);
+}
+
+CString KXManager::msConfigurationLabel(const CString &name) const
+{
+    if (m_fileConfs & 4)
+        return name;
+    if (m_outputConfs & 2)
+        return gsHarnockText(169, L"All configurations");
+    if (m_outputConfs & 8)
+        return m_namedConf;
+    return name;
+}
+
+CString KXManager::msSheetLabel(const CString &name) const
+{
+    if (m_fileSheets & 4)
+        return name;
+    if (m_outputSheets & 2)
+        return gsHarnockText(170, L"All sheets");
+    if (m_outputSheets & 8)
+        return m_namedSheet;
+    return name;
+}
+
+HRESULT KXManager::mlAttachDocumentSinks()
+{
+    if (!m_app)
+        _com_issue_error(E_POINTER);
+    mvFreeDetachedDocuments();
+    IKrdxDocumentPtr document;
+    HRESULT hr = m_app->AppFirstDocument(&document);
+    if (FAILED(hr))
+        return hr;
+    HRESULT firstFailure = S_OK;
+    while (document)
+    {
+        ATL::CComPtr<IUnknown> identity;
+        hr = document->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&identity));
+        if (FAILED(hr))
+            return hr;
+        if (m_documents.find(identity) == m_documents.end())
+        {
+            long type = 0;
+            hr = document->DocType(&type);
+            CKXDocument *sink = nullptr;
+            if (SUCCEEDED(hr))
+            {
+                sink = new CKXDocument(m_zemManager, this, identity, type, m_taskType, m_major, m_minor);
+                hr = sink->mlAdvise();
+            }
+            // A document that gets no sink is skipped; the later ones still get theirs.
+            if (FAILED(hr))
+            {
+                delete sink;
+                if (SUCCEEDED(firstFailure))
+                    firstFailure = hr;
+            }
+            else
+                m_documents[identity.p] = sink;
+        }
+        IKrdxDocumentPtr next;
+        hr = document->DocNext(&next);
+        if (FAILED(hr))
+            return hr;
+        document = next;
+    }
+    return FAILED(firstFailure) ? firstFailure : hr;
+}
+
+HRESULT KXManager::mlDetachDocument(CKXDocument *document)
+{
+    for (auto entry = m_documents.begin(); entry != m_documents.end(); ++entry)
+    {
+        if (entry->second != document)
+            continue;
+        m_documents.erase(entry);
+        HRESULT hr = document->mlUnadvise();
+        // Its own handler is still running: it is freed later.
+        m_detached.push_back(document);
+        return hr;
+    }
+    return S_FALSE;
+}
+
+void KXManager::mvUnadviseDocuments()
+{
+    for (auto &entry : m_documents)
+    {
+        entry.second->mlUnadvise();
+        delete entry.second;
+    }
+    m_documents.clear();
+}
+
+void KXManager::mvFreeDetachedDocuments()
+{
+    for (CKXDocument *document : m_detached)
+        delete document;
+    m_detached.clear();
+}
+
+HRESULT __stdcall KXManager::OnAppEvent22(BSTR)
+{
+    try
+    {
+        mlAttachDocumentSinks();
+    }
+    catch (...)
+    {
+    }
+    return S_OK;
+}
+
+HRESULT __stdcall KXManager::OnAppEvent7(BSTR path)
+{
+    return OnAppEvent22(path);
+}
+
+HRESULT __stdcall KXManager::OnAppEvent12(BSTR path)
+{
+    return OnAppEvent22(path);
+}
