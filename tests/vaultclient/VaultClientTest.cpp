@@ -321,3 +321,36 @@ TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstanc
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VaultClientTest, APreparedTaskRunsOnTheFilesOfItsSelectionList)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {43};
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a&b.kdxprt", "part");
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    std::wstring path = mRoot + L"\\Parts\\a&b.kdxprt";
+    auto client = Client();
+    std::wstring instanceId;
+    ASSERT_EQ(S_OK, client->PrepareTask(L"Macro", {{L"__type", CComVariant(3L)}}, {path}, instanceId));
+
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(instanceId.c_str()), &instance));
+    CComVariant type, list;
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__type"), &type));
+    EXPECT_EQ(3, type.lVal);
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+    std::wstring ids = std::to_wstring(IdOf(file)) + L"</doc_id><proj_id>" + std::to_wstring(IdOf(parts));
+    EXPECT_EQ(L"<sels><sel><doc_id>" + ids + L"</proj_id><path>" + mRoot + L"\\Parts\\a&amp;b.kdxprt</path><ver>1</ver></sel></sels>",
+              std::wstring(list.bstrVal));
+
+    EXPECT_EQ(S_OK, client->RunTask(instanceId));
+    const auto &received = server.AddIn().mReceived;
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(43, received[0].kind);
+    ASSERT_EQ(1u, received[0].items.size());
+    EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[0].items[0]);
+}
+
+} // namespace

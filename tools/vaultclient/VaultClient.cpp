@@ -1,4 +1,5 @@
 #include "VaultClient.h"
+#include "TaskSelection.h"
 #include <iterator>
 
 using ATL::CComBSTR;
@@ -434,6 +435,41 @@ HRESULT VaultClient::OpenInstance(const std::wstring &instanceId, CComPtr<IZemTa
     return hr;
 }
 
+HRESULT VaultClient::PrepareTask(const std::wstring &taskName, const TaskValueList &values,
+                                 const std::vector<std::wstring> &paths, std::wstring &instanceId)
+{
+    CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
+    if (FAILED(hr))
+        return hr;
+    if (!TaskAddIn(setup, VaultCmd_TaskRun))
+        return E_INVALIDARG;
+    for (const auto &value : values) {
+        hr = setup->WriteSetupValue(CComBSTR(value.first.c_str()), value.second);
+        if (FAILED(hr))
+            return hr;
+    }
+    std::vector<VaultItem> items;
+    hr = ResolvePaths(paths, false, items);
+    CComPtr<IZemTaskInstance> instance;
+    if (SUCCEEDED(hr))
+        hr = mVault->LaunchTask(CComBSTR(taskName.c_str()), &instance);
+    if (FAILED(hr))
+        return hr;
+    std::vector<CommandItem> entries;
+    for (const VaultItem &item : items)
+        entries.push_back(item.item);
+    hr = instance->WriteInstanceValue(CComBSTR(L"__selection_list"), CComVariant(SelectionListXml(entries).c_str()));
+    CComBSTR id;
+    if (SUCCEEDED(hr))
+        hr = instance->ReadInstanceId(&id);
+    instanceId = TextOf(id);
+    if (SUCCEEDED(hr))
+        mOut.Line(L"Task \"" + taskName + L"\" prepared: instance " + instanceId + L" on " + std::to_wstring(entries.size())
+                  + L" files");
+    return hr;
+}
+
 HRESULT VaultClient::RunTask(const std::wstring &instanceId)
 {
     CComPtr<IZemTaskInstance> instance;
@@ -444,8 +480,12 @@ HRESULT VaultClient::RunTask(const std::wstring &instanceId)
     LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskRun);
     if (!addIn)
         return E_INVALIDARG;
+    CComVariant selection;
+    std::vector<CommandItem> items;
+    if (instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &selection) == S_OK && selection.vt == VT_BSTR)
+        items = SelectionItems(TextOf(CComBSTR(selection.bstrVal)));
     VaultCommand run(VaultCmd_TaskRun, mVaultDispatch, 0, 0);
-    hr = SendTaskEvent(*addIn, run, instance, {});
+    hr = SendTaskEvent(*addIn, run, instance, items);
     long status = 0, result = 0;
     CComBSTR text;
     instance->ReadInstanceStatus(&status);

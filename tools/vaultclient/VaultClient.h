@@ -32,7 +32,14 @@ public:
     HRESULT SetUpTask(const std::wstring &taskName);
     // A launch on files (44, then 45 with "OK" when the add-in handed the client a launch page).
     HRESULT LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId);
-    // What the task host does with an instance (43), and its details (42).
+    // What the set-up and launch hooks store, written straight into the vault: the task's values
+    // (the task add-in becomes the task's add-in) and an instance whose selection list names the
+    // files.
+    using TaskValueList = std::vector<std::pair<std::wstring, ATL::CComVariant>>;
+    HRESULT PrepareTask(const std::wstring &taskName, const TaskValueList &values, const std::vector<std::wstring> &paths,
+                        std::wstring &instanceId);
+    // What the task host does with an instance (43, with the instance's selection as the items),
+    // and its details (42).
     HRESULT RunTask(const std::wstring &instanceId);
     HRESULT ShowTaskDetails(const std::wstring &instanceId);
 
