@@ -1,8 +1,7 @@
 #include "VListCtrlItem.h"
 
-#include <shlwapi.h>
-
 #include <cstdlib>
+#include <cwchar>
 
 int VListCtrlItem::miGetDefaultImage(int)
 {
@@ -12,12 +11,16 @@ int VListCtrlItem::miGetDefaultImage(int)
 int VListCtrlItem::miCompare(VListCtrlItem *pOther, int sortKey)
 {
     int column = std::abs(sortKey) - 1;
-    // Not zero-filled: a sort of many rows calls this a million times.
     wchar_t mine[256], theirs[256];
     mine[0] = theirs[0] = 0;
     mvGetText(column, mine, 256);
     pOther->mvGetText(column, theirs, 256);
-    int result = StrCmpNIW(mine, theirs, 256);
+    // StrCmpNIW's rule: each text up to its terminator, at most 256 characters, case ignored.
+    // Wine's StrCmpNIW reads on past a terminator (so "ab" came after "abc"): the lengths are
+    // given here.
+    int result = CompareStringW(GetThreadLocale(), NORM_IGNORECASE, mine, static_cast<int>(wcsnlen(mine, 256)),
+                                theirs, static_cast<int>(wcsnlen(theirs, 256))) -
+                 CSTR_EQUAL;
     return sortKey < 0 ? -result : result;
 }
 

@@ -4,8 +4,6 @@
 #include <IconCache.h>
 #include <VListCtrl.h>
 
-#include <shlwapi.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,7 +79,10 @@ int main()
         5, [&] { keys = names; },
         [&] {
             std::sort(keys.begin(), keys.end(),
-                      [](const std::wstring &a, const std::wstring &b) { return StrCmpNIW(a.c_str(), b.c_str(), 256) < 0; });
+                      [](const std::wstring &a, const std::wstring &b) {
+                          return CompareStringW(GetThreadLocale(), NORM_IGNORECASE, a.c_str(), int(a.size()), b.c_str(),
+                                                int(b.size())) == CSTR_LESS_THAN;
+                      });
         });
 
     double ordinal = bestOf(
@@ -127,7 +128,7 @@ int main()
 
     printf("rows: %d\n", kRows);
     printf("plain std::sort, ordinal order     %8.1f ms  (for scale)\n", ordinal);
-    printf("plain std::sort, the rows' order   %8.1f ms  (StrCmpNIW, as the rows compare)\n", plain);
+    printf("plain std::sort, the rows' order   %8.1f ms  (case ignored, as the rows compare)\n", plain);
     printf("sort through the control           %8.1f ms  (%.2f x the plain sort; target under 100 ms and at most "
            "3 x: %s)\n",
            sorted, sorted / plain, verdict(sorted < 100 && sorted <= 3 * plain));

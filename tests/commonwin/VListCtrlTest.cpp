@@ -354,3 +354,44 @@ TEST_F(VListCtrlTest, FileIconMessageAppendsTheFilesSmallIcon)
     EXPECT_EQ(RGB(0, 0, 255), gcImageColour(small.GetSafeHandle(), 1));
     list.SetImageList(nullptr, LVSIL_SMALL);
 }
+
+namespace {
+
+// A row that leaves its own characters behind its text's terminator, as one that fills a fixed
+// buffer may.
+class PaddedRow : public VListCtrlItem
+{
+public:
+    PaddedRow(const wchar_t *text, wchar_t padding) : m_text(text), m_padding(padding) {}
+    void mvGetText(int, wchar_t *buffer, int size) override
+    {
+        for (int i = 0; i < size - 1; ++i)
+            buffer[i] = m_padding;
+        lstrcpynW(buffer, m_text, size);
+    }
+
+private:
+    const wchar_t *m_text;
+    wchar_t m_padding;
+};
+
+} // namespace
+
+// Texts compare without regard to case, and only up to their terminators.
+TEST(VListCtrlItem, DefaultComparisonTakesTheSortColumnsTexts)
+{
+    const struct
+    {
+        const wchar_t *first, *second;
+        int key;
+        int sign;
+    } cases[] = {
+        {L"same", L"SAME", 1, 0}, {L"abc", L"abd", 1, -1}, {L"abc", L"abd", -1, 1},
+        {L"ab", L"abc", 1, -1},   {L"B", L"a", 2, 1},
+    };
+    for (const auto &c : cases) {
+        RefPtr<PaddedRow> first(new PaddedRow(c.first, L'z')), second(new PaddedRow(c.second, L'a'));
+        int result = first->miCompare(second, c.key);
+        EXPECT_EQ(c.sign, (result > 0) - (result < 0)) << c.first << " " << c.second << " " << c.key;
+    }
+}
