@@ -1,5 +1,7 @@
 #include "ShellIconFakes.h"
 
+#include "CommonWinFixture.h"
+
 #include <gtest/gtest.h>
 
 const wchar_t kFakeHandlerText[] = L"{6B0E2F4A-93C1-4D7E-8A25-1F3C5E7B9D02}";
@@ -8,15 +10,19 @@ namespace {
 
 const CLSID kFakeHandler = {0x6B0E2F4A, 0x93C1, 0x4D7E, {0x8A, 0x25, 0x1F, 0x3C, 0x5E, 0x7B, 0x9D, 0x02}};
 
-class Handler : public IExtractIconW, public IPersistFile
+class Handler : public IExtractIconW, public IExtractIconA, public IPersistFile
 {
 public:
     explicit Handler(FakeIconHandlerClass &owner) : m_owner(owner) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **ppv) override
     {
-        if (iid == IID_IUnknown || iid == IID_IExtractIconW)
+        if (iid == IID_IUnknown)
+            *ppv = static_cast<IPersistFile *>(this);
+        else if (iid == IID_IExtractIconW && !m_owner.narrowOnly)
             *ppv = static_cast<IExtractIconW *>(this);
+        else if (iid == IID_IExtractIconA)
+            *ppv = static_cast<IExtractIconA *>(this);
         else if (iid == IID_IPersistFile || iid == IID_IPersist)
             *ppv = static_cast<IPersistFile *>(this);
         else {
@@ -40,11 +46,38 @@ public:
     {
         EXPECT_EQ(UINT(GIL_FORSHELL), uFlags);
         lstrcpynW(pszIconFile, m_owner.location.c_str(), cchMax);
-        *piIndex = 0;
+        *piIndex = m_owner.index;
         *pwFlags = m_owner.flags;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Extract(LPCWSTR, UINT, HICON *, HICON *, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Extract(LPCWSTR pszFile, UINT nIconIndex, HICON *phiconLarge, HICON *phiconSmall,
+                                      UINT nIconSize) override
+    {
+        m_owner.extractedLocation = pszFile;
+        m_owner.extractedIndex = nIconIndex;
+        m_owner.extractedSizes = nIconSize;
+        *phiconLarge = ghSolidIcon(m_owner.extractColour, 32);
+        *phiconSmall = ghSolidIcon(m_owner.extractColour, 16);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetIconLocation(UINT uFlags, LPSTR pszIconFile, UINT cchMax, int *piIndex,
+                                              UINT *pwFlags) override
+    {
+        EXPECT_EQ(UINT(GIL_FORSHELL), uFlags);
+        std::string narrow(m_owner.location.begin(), m_owner.location.end());
+        lstrcpynA(pszIconFile, narrow.c_str(), cchMax);
+        *piIndex = m_owner.index;
+        *pwFlags = m_owner.flags;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Extract(LPCSTR pszFile, UINT nIconIndex, HICON *phiconLarge, HICON *phiconSmall,
+                                      UINT nIconSize) override
+    {
+        std::string narrow(pszFile);
+        return Extract(std::wstring(narrow.begin(), narrow.end()).c_str(), nIconIndex, phiconLarge, phiconSmall,
+                       nIconSize);
+    }
 
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID *pClassID) override
     {

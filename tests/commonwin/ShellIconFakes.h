@@ -15,9 +15,15 @@ public:
     ~FakeIconHandlerClass();
 
     std::wstring location;
+    int index = 0;
     UINT flags = 0;
+    bool narrowOnly = false; // answers IExtractIconA only
     int created = 0;
     std::wstring loadedFile;
+    // What the handler's own Extract was asked (GIL_NOTFILENAME), and the colour it answers.
+    std::wstring extractedLocation;
+    UINT extractedIndex = 0, extractedSizes = 0;
+    COLORREF extractColour = RGB(0, 255, 0);
 
     // IUnknown (the object lives on the test's stack)
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **ppv) override;

@@ -213,3 +213,52 @@ TEST_F(ShellIconsTest, HandlerLibraryIsLoadedOnlyByItsAbsolutePath)
     EXPECT_EQ(nullptr, library.mhModule);
     EXPECT_EQ(e_shellIconsNone, giGetHandlerIcons(L"{not a class id}", file.c_str(), nullptr, nullptr, nullptr));
 }
+
+// The handler's location is a file to extract from, or, with GIL_NOTFILENAME, a key for the
+// handler's own Extract; the narrow interface serves when the wide one is missing.
+TEST_F(ShellIconsTest, HandlerIconsComeFromItsLocationOrItsOwnExtract)
+{
+    std::wstring file = gsTempFile(L"b.cwhandler");
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const COLORREF green = RGB(0, 255, 0);
+    const struct
+    {
+        bool narrowOnly;
+        UINT flags;
+        int index;
+        COLORREF colour;
+    } cases[] = {
+        {false, 0, 0, kBlue},               // the first icon of the file named
+        {true, 0, 0, kBlue},
+        {false, GIL_NOTFILENAME, 7, green}, // the handler draws it itself
+        {true, GIL_NOTFILENAME, 7, green},
+    };
+    for (const auto &c : cases) {
+        handler.narrowOnly = c.narrowOnly;
+        handler.flags = c.flags;
+        handler.index = c.index;
+        handler.location = BLUE_ICON_FILE;
+        handler.extractedLocation.clear();
+        HICON small = nullptr, large = nullptr;
+        UINT flags = 0;
+        EXPECT_EQ(e_shellIconsOfType, giGetHandlerIcons(kFakeHandlerText, file.c_str(), &small, &large, &flags))
+            << c.narrowOnly << c.flags;
+        EXPECT_EQ(c.flags, flags);
+        EXPECT_EQ(c.colour, gcIconColour(small)) << c.narrowOnly << c.flags;
+        EXPECT_EQ(c.colour, gcIconColour(large, 32)) << c.narrowOnly << c.flags;
+        if (c.flags & GIL_NOTFILENAME) {
+            EXPECT_EQ(std::wstring(BLUE_ICON_FILE), handler.extractedLocation);
+            EXPECT_EQ(7u, handler.extractedIndex);
+            EXPECT_EQ(0x00100020u, handler.extractedSizes);
+        }
+        DestroyIcon(small);
+        DestroyIcon(large);
+    }
+    // Without the file on disk the location is told but no icon is made.
+    handler.narrowOnly = false;
+    handler.flags = 0;
+    HICON small = nullptr, large = nullptr;
+    EXPECT_EQ(e_shellIconsOfType,
+              giGetHandlerIcons(kFakeHandlerText, gsTempFile(L"missing.cwhandler").c_str(), &small, &large, nullptr));
+    EXPECT_EQ(nullptr, small);
+}
