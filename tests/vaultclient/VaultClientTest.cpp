@@ -1,4 +1,5 @@
 // The client's core against a fresh stand-in vault and a strict fake add-in.
+#include "DemoTasks.h"
 #include "FakeAddIn.h"
 #include "VaultClient.h"
 #include "VaultFixture.h"
@@ -354,3 +355,12 @@ TEST_F(VaultClientTest, APreparedTaskRunsOnTheFilesOfItsSelectionList)
 }
 
 } // namespace
+
+TEST(DemoTasks, TemplatesAreLoadedAsTheScriptPageLoadsThem)
+{
+    EXPECT_EQ(L"Option Explicit\r\n\r\nDim kxApp As Object\r\n\r\n\r\nSub main()\r\n\r\nSet kxApp = Application.Krdx\r\n\r\n"
+              L"End Sub\r\n\r\n\n",
+              TaskTemplate(211));
+    EXPECT_EQ(0u, TaskTemplate(209).find(L"' KADRIX 2025 - Default Convert Task Script\r\n"));
+    EXPECT_TRUE(TaskTemplate(212).empty());
+}

@@ -1,6 +1,7 @@
 #include "ClientCommands.h"
 #include "AddInList.h"
 #include "ChildProcess.h"
+#include "DemoTasks.h"
 #include "MessageBoxAnswerer.h"
 #include "VaultClient.h"
 #include <memory>
@@ -156,6 +157,8 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         client->RunTask(instance);
     else
         out.Line(L"The task add-in does not carry out set-up and launch yet (its hooks answer the codes above).");
+    Step(out, L"Tasks run by the task host: PDF and DXF conversions, a print and a custom macro");
+    RunDemoTasks(*client, folder, out);
     Step(out, L"Done");
     return S_OK;
 }

@@ -1,0 +1,158 @@
+#include "DemoTasks.h"
+#include "AddInList.h"
+#include <winspool.h>
+
+namespace {
+
+constexpr long kConvert = 1, kPrint = 2, kMacro = 3;
+constexpr long kFormatPdf = 5, kFormatDxf = 8;
+
+// The first printer of the machine (the prefix's file printers), empty when there is none.
+std::wstring FirstPrinter()
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    if (!needed)
+        return std::wstring();
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) || !count)
+        return std::wstring();
+    return reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())->pPrinterName;
+}
+
+// A card value set on a vault file: checked out, set, checked in.
+HRESULT SetNumber(IZemVaultEx *vault, const std::wstring &path, const wchar_t *number)
+{
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    HRESULT hr = vault->LookUpFileByPath(ATL::CComBSTR(path.c_str()), &folder, &file);
+    if (hr != S_OK)
+        return FAILED(hr) ? hr : E_INVALIDARG;
+    long fileId = 0, folderId = 0, variableId = 0;
+    ATL::CComPtr<IUnknown> utility;
+    ATL::CComQIPtr<IZemVariableManager> variables(vault);
+    ATL::CComPtr<IZemVariable> variable;
+    file->FileId(&fileId);
+    folder->FolderId(&folderId);
+    if (!variables || variables->FindVariable(ATL::CComVariant(L"Number"), &variable) != S_OK)
+        return E_INVALIDARG;
+    variable->VariableId(&variableId);
+    hr = file->CheckOutFile(folderId, 0, 0);
+    if (SUCCEEDED(hr))
+        hr = vault->OpenUtility(ZemUtil_BatchValueUpdater, &utility);
+    ATL::CComQIPtr<IZemBatchValueUpdater> updater(utility);
+    if (SUCCEEDED(hr) && updater)
+        hr = updater->SetFileValue(fileId, variableId, ATL::CComVariant(number), nullptr, 1);
+    SAFEARRAY *errors = nullptr;
+    if (SUCCEEDED(hr) && updater)
+        hr = updater->CommitValues(&errors, 0);
+    if (errors)
+        SafeArrayDestroy(errors);
+    HRESULT checkedIn = file->CheckInFile(0, ATL::CComBSTR(L"Number set by the demo"), 0, 0);
+    return FAILED(hr) ? hr : checkedIn;
+}
+
+VaultClient::TaskValueList ConvertValues(long format, const wchar_t *folder)
+{
+    return {
+        {L"__type", ATL::CComVariant(kConvert)},
+        {L"__script", ATL::CComVariant(TaskTemplate(209).c_str())},
+        {L"__kx_version", ATL::CComVariant(0L)},
+        {L"FileFormat", ATL::CComVariant(format)},
+        {L"OutputPath", ATL::CComVariant((std::wstring(L"<VaultPath>\\Outputs\\") + folder + L"\\<Filename>_%Number%").c_str())},
+        {L"OutputPath2", ATL::CComVariant(L"")},
+        {L"ErrorLogPath", ATL::CComVariant(L"Logs")},
+        {L"UsedVariables", ATL::CComVariant(L"Number")},
+        {L"FileConfs", ATL::CComVariant(0L)},
+        {L"OutputConfs", ATL::CComVariant(4L)},
+        {L"FileSheets", ATL::CComVariant(2L)},
+        {L"OutputSheets", ATL::CComVariant(2L)},
+        {L"ReplaceOutput", ATL::CComVariant(false)},
+        {L"RefToSource", ATL::CComVariant(true)},
+        {L"PdfInColor", ATL::CComVariant(true)},
+    };
+}
+
+// A custom macro: the template with a body that saves a STEP copy of the file beside the others.
+std::wstring CustomMacro()
+{
+    std::wstring text = TaskTemplate(211);
+    std::wstring body =
+        L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
+        L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\nspec.ReadOnly = True\r\nspec.Silent = True\r\n"
+        L"Set doc = kxApp.OpenDoc7(spec)\r\n"
+        L"doc.SaveAs \"<VaultPath>\\Outputs\\Macro\\\" & doc.GetTitle() & \".step\", 0, errors, warnings\r\n"
+        L"kxApp.QuitDoc doc.GetPathName\r\n";
+    size_t end = text.find(L"End Sub");
+    return end == std::wstring::npos ? text : text.insert(end, body);
+}
+
+} // namespace
+
+std::wstring TaskTemplate(int id)
+{
+    HMODULE module = LoadLibraryExW((ProgramFolder() + L"Harnock.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return std::wstring();
+    std::wstring text;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"Script")) {
+        const char *data = static_cast<const char *>(LockResource(LoadResource(module, found)));
+        int size = static_cast<int>(SizeofResource(module, found));
+        int length = MultiByteToWideChar(CP_ACP, 0, data, size, nullptr, 0);
+        text.resize(length);
+        MultiByteToWideChar(CP_ACP, 0, data, size, &text[0], length);
+        text += L'\n';
+    }
+    FreeLibrary(module);
+    return text;
+}
+
+void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
+{
+    std::wstring root = VaultFolderPath(folder);
+    std::vector<std::wstring> parts = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Parts\\shaft.kdxprt"};
+    std::vector<std::wstring> withDrawing = parts;
+    withDrawing.push_back(root + L"\\Drawings\\gearbox.kdxdrw");
+    ATL::CComPtr<IZemVaultEx> vault;
+    if (SUCCEEDED(OpenVaultFolder(folder, vault))) {
+        // A colon in a card value goes into an output name without it.
+        SetNumber(vault, parts[0], L"BR-1:A");
+        SetNumber(vault, parts[1], L"SH-2");
+        SetNumber(vault, withDrawing[2], L"GB-3");
+    }
+
+    std::wstring printer = FirstPrinter();
+    struct Task
+    {
+        const wchar_t *name;
+        VaultClient::TaskValueList values;
+        const std::vector<std::wstring> &files;
+    } tasks[] = {
+        {L"Demo PDF", ConvertValues(kFormatPdf, L"PDF"), withDrawing},
+        {L"Demo DXF", ConvertValues(kFormatDxf, L"DXF"), withDrawing},
+        {L"Demo print",
+         {{L"__type", ATL::CComVariant(kPrint)},
+          {L"__script", ATL::CComVariant(TaskTemplate(210).c_str())},
+          {L"__kx_version", ATL::CComVariant(0L)},
+          {L"ErrorLogPath", ATL::CComVariant(L"Logs")},
+          {L"__printer_prname", ATL::CComVariant(printer.c_str())},
+          {L"__printer_copycount", ATL::CComVariant(L"1")},
+          {L"__printer_defpapsize", ATL::CComVariant(10L)},
+          {L"__printer_scalefit", ATL::CComVariant(true)},
+          {L"ReplaceOutput", ATL::CComVariant(false)}},
+         parts},
+        {L"Demo macro",
+         {{L"__type", ATL::CComVariant(kMacro)},
+          {L"__script", ATL::CComVariant(CustomMacro().c_str())},
+          {L"__kx_version", ATL::CComVariant(0L)},
+          {L"ErrorLogPath", ATL::CComVariant(L"Logs")},
+          {L"ReplaceOutput", ATL::CComVariant(true)}},
+         parts},
+    };
+    for (const Task &task : tasks) {
+        std::wstring instance;
+        if (SUCCEEDED(client.PrepareTask(task.name, task.values, task.files, instance)))
+            client.RunTask(instance);
+    }
+    out.Line(L"The outputs are in " + root + L"\\Outputs, the task log in " + root + L"\\Logs");
+}

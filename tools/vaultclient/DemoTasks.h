@@ -1,0 +1,11 @@
+// The demo's tasks for the task add-in: PDF and DXF conversions of the demo's parts and drawing
+// with a card value in the output names, a print to a file printer and a custom macro, each
+// prepared straight in the vault and run as the task host runs it.
+#pragma once
+#include "VaultClient.h"
+
+void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out);
+
+// A macro template of the task add-in (209 convert, 210 print, 211 custom macro) as the script
+// page loads it: its bytes in the narrow code page, and a line feed.
+std::wstring TaskTemplate(int id);
