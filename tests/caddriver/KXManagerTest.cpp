@@ -24,7 +24,7 @@ public:
     }
 };
 
-const std::wstring kProfile = L"cad_tests_" + std::to_wstring(GetCurrentProcessId());
+const std::wstring kProfile = L"caddriver_tests_" + std::to_wstring(GetCurrentProcessId());
 const std::wstring kFaultKey = L"Software\\Kadrix\\Krdx Faults\\" + kProfile;
 
 class KXManagerTest : public testing::Test
