@@ -6,8 +6,9 @@
 #include <atlbase.h>
 #include <comdef.h>
 #include <ZemVault.h>
+#include <VaultErrorLog.h>
 
-class MacroBuilder
+class MacroBuilder : public VaultErrorLog
 {
 public:
     MacroBuilder();
@@ -26,7 +27,7 @@ public:
     // Appends the text as it is (line ends as CR LF); never fails visibly.
     void mvAppendErrorLog(const CString &text);
     // "An error occured: " and the vault's texts of the HRESULT. Throws E_POINTER without a vault.
-    void mvLogVaultError(HRESULT hr, const CString &text);
+    void mvLogVaultError(HRESULT hr, const CString &text) override;
 
     // mode 0: braces, task-instance variables inserted as they stand; mode 1: square brackets,
     // task values inserted as the inside of a VBA literal.
