@@ -109,6 +109,13 @@ VaultClient::~VaultClient()
     mAddIns.clear();
     if (mWindow)
         DestroyWindow(mWindow);
+    for (const std::vector<BYTE> &request : mNotices.Requests()) {
+        DWORD code = 0;
+        std::wstring path;
+        mOut.Line(NoticePipeServer::Decode(request, code, path)
+                      ? L"Pipe notice " + std::to_wstring(code) + L": " + path
+                      : L"Pipe notice of " + std::to_wstring(request.size()) + L" bytes that is no notice");
+    }
 }
 
 long VaultClient::WindowHandle() const

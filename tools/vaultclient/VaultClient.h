@@ -5,6 +5,7 @@
 #include "AddInHost.h"
 #include "ClientOutput.h"
 #include "CommandItems.h"
+#include "NoticePipeServer.h"
 #include "VaultFolder.h"
 #include <functional>
 
@@ -69,6 +70,7 @@ private:
     std::vector<LoadedAddIn> mAddIns;
     ClientOutput mOut;
     HWND mWindow = nullptr;   // the client's main window, parent of the add-ins' pages and dialogs
+    NoticePipeServer mNotices; // the task add-in's notices of outputs it is about to write
 };
 
 // "before check-out" and the like.
