@@ -11,7 +11,7 @@ constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\9E0E8EB3-C8DC-4772-8E45-44C907C2D3
 constexpr DWORD MaxPathChars = 260;
 constexpr DWORD MaxReplyBytes = 256;
 // A server that accepts a notice but never answers must not hang the task host.
-constexpr DWORD ReplyTimeoutMs = 5000;
+constexpr DWORD ReplyTimeoutMs = 2000;
 // While the mutex is denied (another user's process made it), try a bounded number of times.
 constexpr int MutexTries = 50;
 constexpr DWORD MutexRetryMs = 20;

@@ -6,6 +6,7 @@
 #include <afxstr.h>
 #include <atlbase.h>
 #include <ZemVault.h>
+#include <XmlDocument.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -84,6 +85,10 @@ public:
     // The task's file lists "__selection_list" (files given) and "__output_list" (the outputs).
     HRESULT mlWriteFileList(IZemTaskInstance *instance, long listKind, const FileList *files);
     HRESULT mlReadFileList(IZemTaskInstance *instance, std::vector<File> &files, bool wantOutputs);
+    static HRESULT mlAddXmlElement(IXMLDOMDocument *document, IXMLDOMElement *parent, const wchar_t *name,
+                                   const wchar_t *value);
+    static HRESULT mlAddXmlElementNumber(IXMLDOMDocument *document, IXMLDOMElement *parent, const wchar_t *name,
+                                         long value);
 
     // The output pass and the single check-in of the log file.
     HRESULT mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
@@ -120,6 +125,8 @@ private:
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
     HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
+                          IZemTaskInstance *instance);
     HRESULT mlWriteSourceCards(const File &output, IZemBatchValueUpdater *updater,
                                const std::vector<CardMapping> &mappings);
 
