@@ -4,6 +4,11 @@
 #include "PrintUIDlg.h"
 #include "FileRefItemImp.h"
 #include "ui_driver.h"
+#include "window_picture.h"
+#include "CFilesDlg.h"
+#include "CMarginsDlg.h"
+#include "CPaperSizeDlg.h"
+#include "CPrinterDlg.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -457,4 +462,75 @@ TEST(FileRefItemImp, UnsupportedRowIgnoresCheckChangesAndAnswersItsStatus)
     VARIANT none;
     VariantInit(&none);
     EXPECT_EQ(E_NOTIMPL, icon->GetIcon(&none));
+}
+
+// Pictures of the four set-up pages and of the print dialog with its files, for a person to look
+// at. Only under a real display: picture.sh sets MFCWIN_PICTURE to the dialog's picture; the pages'
+// pictures go beside it.
+class PrintPicture : public PrintDialogTest
+{
+protected:
+    static void Pump(int milliseconds)
+    {
+        for (int i = 0; i < milliseconds / 25; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(25);
+        }
+    }
+
+    template <class Page>
+    void PicturePage(Page &page, IZemTaskSetup *setup, const std::wstring &file)
+    {
+        ASSERT_TRUE(page.Create(page.IDD, Host()));
+        page.mlLoadFromTask(setup);
+        RECT size;
+        page.GetWindowRect(&size);
+        Host()->SetWindowPos(nullptr, 20, 20, size.right - size.left, size.bottom - size.top, SWP_NOZORDER);
+        page.ShowWindow(SW_SHOW);
+        Pump(300);
+        EXPECT_TRUE(SaveWindowPicture(Host()->m_hWnd, file)) << std::string(file.begin(), file.end());
+        page.DestroyWindow();
+    }
+};
+
+TEST_F(PrintPicture, PagesAndTheDialogWithItsFiles)
+{
+    const wchar_t *path = _wgetenv(L"MFCWIN_PICTURE");
+    if (!path)
+        GTEST_SKIP() << "no display: run through picture.sh (ctest print_picture)";
+    std::wstring dialogPicture = path;
+    std::wstring folder = dialogPicture.substr(0, dialogPicture.find_last_of(L'\\') + 1);
+    CComPtr<IZemTaskSetup> setup = Setup({{L"__printer_prseltype", CComVariant(1L, VT_I4)},
+                                          {L"__printer_prnamelist", CComVariant(L"Office\r\nPlotter")},
+                                          {L"__printer_prname", CComVariant(L"Office")},
+                                          {L"__printer_papsize_A3", CComVariant(L"Plotter")},
+                                          {L"__printer_autoselectrefstype", CComVariant(3L, VT_I4)}});
+    {
+        CPrinterDlg printer;
+        PicturePage(printer, setup, folder + L"print_printer_page.png");
+    }
+    {
+        CPaperSizeDlg paper;
+        PicturePage(paper, setup, folder + L"print_paper_size_page.png");
+    }
+    {
+        CMarginsDlg margins;
+        PicturePage(margins, setup, folder + L"print_margins_page.png");
+    }
+    {
+        CFilesDlg files(mVault, setup);
+        PicturePage(files, setup, folder + L"print_files_page.png");
+    }
+    UiDriver ui;
+    bool saved = false;
+    ui.OnDialog([&](DialogScript &d) {
+        d.SetText(IDC_COPIES, L"2");
+        Pump(500);
+        saved = SaveWindowPicture(d.Window(), dialogPicture);
+        d.Click(IDCANCEL);
+    });
+    Run(true);
+    EXPECT_TRUE(saved);
 }
