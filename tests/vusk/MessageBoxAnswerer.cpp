@@ -4,6 +4,8 @@ namespace
 {
 thread_local MessageBoxAnswerer *t_answerer;
 thread_local std::vector<MessageBoxRecord> *t_seen;
+// A box activated again (the focus came back to it before it closed) is one box.
+thread_local HWND t_lastBox;
 
 std::wstring windowText(HWND hwnd)
 {
@@ -31,8 +33,11 @@ LRESULT CALLBACK MessageBoxAnswerer::CbtHook(int code, WPARAM wParam, LPARAM lPa
 {
     HWND hwnd = reinterpret_cast<HWND>(wParam);
     wchar_t className[32] = {};
+    if (code == HCBT_DESTROYWND && hwnd == t_lastBox)
+        t_lastBox = nullptr;
     if (code == HCBT_ACTIVATE && t_seen && GetClassNameW(hwnd, className, 32) && !wcscmp(className, L"#32770") &&
-        GetDlgItem(hwnd, 0xFFFF)) {
+        GetDlgItem(hwnd, 0xFFFF) && hwnd != t_lastBox) {
+        t_lastBox = hwnd;
         t_seen->push_back({windowText(hwnd), windowText(GetDlgItem(hwnd, 0xFFFF))});
         int answer = GetDlgItem(hwnd, IDYES) ? IDYES : IDOK;
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, answer)));
