@@ -2,6 +2,7 @@
 #include "AddInList.h"
 #include "ChildProcess.h"
 #include "DemoTasks.h"
+#include "DispatchDemoResults.h"
 #include "MessageBoxAnswerer.h"
 #include "VaultClient.h"
 #include <memory>
@@ -151,6 +152,8 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     Step(out, L"A state change along the workflow: its hooks fire too");
     if (client->ChangeState(files.back(), L"Approve") == E_ZEM_INVALID_WORKFLOW_TRANSITION_ID)
         client->ChangeState(files.back(), L"Rework");
+    Step(out, L"What the dispatch actions did");
+    ShowDispatchDemoResults(folder, files, out);
     Step(out, L"A task: set-up, launch and run");
     std::wstring instance;
     if (SUCCEEDED(client->SetUpTask(L"Demo convert task")) && SUCCEEDED(client->LaunchTask(L"Demo convert task", files, instance)))

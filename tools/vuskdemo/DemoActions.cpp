@@ -7,13 +7,15 @@
 #include "Cmd.h"
 #include "CmdFactory.h"
 #include "CmdJump.h"
+#include "CmdRegistry.h"
+#include "CmdSetCardVar.h"
 #include "HexStringFile.h"
 #include "StreamFields.h"
 
 namespace
 {
 // Commands are made as a load makes them: from their stream fields after the type id.
-template <class... Fields> void gvAppend(Action &action, CmdTypeId type, CString sText, Fields... fields)
+template <class... Fields> void gvAppend(Action &action, CmdTypeId type, CString sText, Fields &&...fields)
 {
     HexStringFile file;
     {
@@ -29,7 +31,7 @@ template <class... Fields> void gvAppend(Action &action, CmdTypeId type, CString
 
 void gvListDocuments(Action &action)
 {
-    const CString sNext = L"Next document";
+    CString sNext = L"Next document";
     gvAppend(action, e_CmdAllDocuments, L"For every selected document");
     gvAppend(action, e_CmdJump, L"Go on with the next document", int(CmdJump::e_Always), sNext, CString(), CString(), true);
     gvAppend(action, e_CmdLabel, sNext);
@@ -50,12 +52,42 @@ void gvCancelCommand(Action &action)
     gvAppend(action, e_CmdCancel, L"TRUE");
 }
 
+// Copies the selected files to an export folder beside the vault, each under a new serial number,
+// marks them approved on their cards and tells the engineering group.
+void gvExportDrawings(Action &action)
+{
+    CString sExport = L"%RootFolderPath%-export";
+    gvAppend(action, e_CmdCreateFolder, sExport, sExport);
+    gvAppend(action, e_CmdAllDocuments, L"For every selected document");
+    gvAppend(action, e_CmdCopyFile, L"Copy it to the export folder", CString(L"%PathToSelectedFile%"),
+             sExport + L"\\%SerialNumber(Drawing)% %NameOfSelectedFile%");
+    OwnedStringList noConfigurations;
+    gvAppend(action, e_CmdSetCardVar, L"Approved = Yes", int(e_CardTargetSelectedFile), CString(), CString(),
+             CString(L"true"), CString(L"Approved"), 4, noConfigurations);
+    gvAppend(action, e_CmdEndAllDocuments, L"End of the documents");
+    OwnedStringList users, groups;
+    groups.mvAppend(L"Engineering");
+    gvAppend(action, e_CmdSendMsg, L"Tell engineering", CString(L"Drawings exported"),
+             CString(L"The selected drawings were copied to the export folder."), users, groups);
+}
+
+// After a file reaches the state "Approved": its name goes into the registry and a message box.
+void gvOnApproval(Action &action)
+{
+    gvAppend(action, e_CmdRegistry, L"Remember the last approved file",
+             CString(L"HKEY_CURRENT_USER\\Software\\Kadrix\\Applications\\Malvetta Enterprise\\DispatchDemo\\LastApproved"),
+             CString(L"%NameOfSelectedFile%"), int(e_RegistryString));
+    gvAppend(action, e_CmdOkMsgBox, L"Say so", CString(L"%NameOfSelectedFile% is approved (%SelectedFileCurrentWorkflowState%)."));
+}
+
 struct DemoAction
 {
     const wchar_t *pszName;
     const wchar_t *pszMenuText;
     const wchar_t *pszDescription;
     void (*pfnCommands)(Action &);
+    int iTriggers = e_TriggerMenu;
+    const wchar_t *pszState = nullptr; // the state of a state-change trigger
 };
 
 const DemoAction gDemoActions[] = {
@@ -63,7 +95,25 @@ const DemoAction gDemoActions[] = {
     {L"Demo: check configurations", L"Check every configuration", L"Walks every configuration of the selected documents.",
      gvCheckConfigurations},
     {L"Demo: cancel", L"Cancel the command", L"Tells the vault to cancel the command.", gvCancelCommand},
+    {L"Demo: export", L"Export the selected drawings",
+     L"Copies the selected files to an export folder with serial numbers, marks them approved and tells engineering.",
+     gvExportDrawings},
+    {L"Demo: on approval", L"", L"Runs after a file reaches the state Approved.", gvOnApproval, e_TriggerStateChange,
+     L"Approved"},
 };
+
+// The id of a state of the workflow "Release"; 0 when the vault has none.
+long glReleaseStateId(IZemVault5 *pVault, const wchar_t *pszState)
+{
+    ATL::CComQIPtr<IZemWorkflowManager> pWorkflows(pVault);
+    ATL::CComPtr<IZemWorkflow> pWorkflow;
+    ATL::CComPtr<IZemState> pState;
+    long lId = 0;
+    if (pWorkflows && SUCCEEDED(pWorkflows->FindWorkflow(ATL::CComVariant(L"Release"), &pWorkflow)) && pWorkflow &&
+        SUCCEEDED(pWorkflow->FindState(ATL::CComVariant(pszState), &pState)) && pState)
+        pState->StateId(&lId);
+    return lId;
+}
 
 Action *gpFindAction(ActionList &actions, const wchar_t *pszName)
 {
@@ -101,7 +151,9 @@ bool gbStoreDemoActions(IZemVault5 *pVault)
         }
         pAction->mvSetMenuText(demo.pszMenuText);
         pAction->mvSetDescription(demo.pszDescription);
-        pAction->mvSetTriggerFlags(e_TriggerMenu);
+        pAction->mvSetTriggerFlags(demo.iTriggers);
+        if (demo.pszState)
+            pAction->miStateId = glReleaseStateId(pVault, demo.pszState);
         demo.pfnCommands(*pAction);
         pAction->mbModified = true;
     }
