@@ -87,11 +87,13 @@ TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDe
     const std::wstring menuCommands =
         L"  menu command 100: \"Administrate Actions...\" flags 0x00000200\n"
         L"  menu command 102: \"List the selected documents\" flags 0x00004000\n"
+        L"  menu command 105: \"Export the selected drawings\" flags 0x00004000\n"
         L"  menu command 103: \"Check every configuration\" flags 0x00004000\n"
         L"  menu command 104: \"Cancel the command\" flags 0x00004000\n"
-        L"  hooks: none\n";
+        L"  hooks: 10\n";
     const std::wstring runs =
         L"Running \"List the selected documents\" (102) of Dispatch\n  Dispatch <- menu command: S_OK\n"
+        L"Running \"Export the selected drawings\" (105) of Dispatch\n  Dispatch <- menu command: S_OK, refresh 1\n"
         L"Running \"Check every configuration\" (103) of Dispatch\n  Dispatch <- menu command: S_OK\n"
         L"Running \"Cancel the command\" (104) of Dispatch\n  Dispatch <- menu command: S_OK\n";
     // The second demo finds the actions stored and leaves them as they are.
@@ -100,10 +102,16 @@ TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDe
         ClientRun demo = RunVaultClient(L"demo " + Quoted(mFolder));
         EXPECT_EQ(0u, demo.exitCode);
         EXPECT_NE(std::wstring::npos, demo.output.find(
-            L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\"\n"))
+            L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\", "
+            L"\"Export the selected drawings\", the action on approval\n"))
             << demo.output;
         EXPECT_NE(std::wstring::npos, demo.output.find(menuCommands)) << demo.output;
         EXPECT_NE(std::wstring::npos, demo.output.find(runs)) << demo.output;
+        // What the actions did: a copy under a serial number, the card value, the message, the
+        // action on approval.
+        for (const wchar_t *line : {L"-export\\DRW-0001 bracket.kdxprt\n", L"\\bracket.kdxprt: 1\n",
+                                    L"  message to Designer: \"Drawings exported\"", L"(registry): gearbox.kdxdrw\n"})
+            EXPECT_NE(std::wstring::npos, demo.output.find(line)) << line;
     }
     std::wstring files = Quoted(mFolder + L"\\Parts\\shaft.kdxprt") + L" " + Quoted(mFolder + L"\\Assemblies\\gearbox.kdxasm");
     ClientRun menu = RunVaultClient(L"menu " + Quoted(mFolder) + L" 103 " + files);

@@ -107,7 +107,8 @@ void StoreDemoActions(const std::wstring &folder, const ClientOutput &out)
     else if (code)
         out.Line(L"vuskdemo.exe could not store the demo actions (exit code " + std::to_wstring(code) + L")");
     else
-        out.Line(L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\"");
+        out.Line(L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\", "
+                 L"\"Export the selected drawings\", the action on approval");
 }
 
 // Every menu command but the administration dialog (100), on the files.
