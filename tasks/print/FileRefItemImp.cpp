@@ -133,10 +133,11 @@ STDMETHODIMP FileRefItemImp::GetCheckState(long, long, long lColumnId, long *plS
 // A row that cannot be printed has no box: its flag stays clear whatever is asked.
 STDMETHODIMP FileRefItemImp::SetCheckState(long, long, long, long lColumnId, long lValue)
 {
+    bool before = m_row->mbPrint;
     if (lColumnId == PrintColumn && m_row->mlState == FileInfo::e_printable)
         m_row->mbPrint = lValue != 0;
     if (m_pOwner)
-        m_pOwner->mvUpdateTotal();
+        m_pOwner->mvOnPrintFlagChanged(static_cast<int>(m_row->mbPrint) - static_cast<int>(before));
     return 0x40201;
 }
 

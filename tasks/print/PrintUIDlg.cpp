@@ -547,14 +547,17 @@ bool PrintUIDlg::mbStoreSelection()
     }
 }
 
+void PrintUIDlg::mvOnPrintFlagChanged(int delta)
+{
+    m_lCheckedRows += delta;
+    mvUpdateTotal();
+}
+
 void PrintUIDlg::mvUpdateTotal()
 {
     long copies = static_cast<long>(GetDlgItemInt(IDC_COPIES, nullptr, FALSE));
-    long checked = 0;
-    for (auto *node = m_rows.mpGetHead(); node; node = node->pNext)
-        checked += node->value->mbPrint ? 1 : 0;
     Str number;
-    number.mvFormat(L"%d", copies * checked);
+    number.mvFormat(L"%d", copies * m_lCheckedRows);
     Str total(gsHarnockText(126, L"Total: %1"));
     total.mvReplaceProtected(L"%1", number, L"%%");
     SetDlgItemText(IDC_TOTAL, total);
@@ -809,6 +812,9 @@ HRESULT PrintUIDlg::mlBuildRows()
             row->mbPrint = before->second->mbPrint;
     }
     m_previousRows.mvRemoveAll();
+    m_lCheckedRows = 0;
+    for (auto *node = m_rows.mpGetHead(); node; node = node->pNext)
+        m_lCheckedRows += node->value->mbPrint ? 1 : 0;
     for (const Relation &relation : relations) {
         FileInfo *row = mpFindRow(relation.file, relation.configuration);
         FileInfo *parent = mpFindRow(relation.parent, relation.parentConfiguration);

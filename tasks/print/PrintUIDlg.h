@@ -31,6 +31,8 @@ public:
 
     // The number of copies times the checked rows, into "Total: %1".
     void mvUpdateTotal();
+    // A row's print flag changed by delta (-1, 0 or 1): the total follows.
+    void mvOnPrintFlagChanged(int delta);
 
     // IUnknown: the dialog lives on its caller's stack and outlives the control; nothing is counted.
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
@@ -96,6 +98,8 @@ private:
     // Decided once when the dialog opens: every OK of this launch writes the version radios.
     bool m_bVersionChoice = false;
     FileInfoList m_rows;
+    // The rows of m_rows whose print flag is set, kept as the flags change.
+    long m_lCheckedRows = 0;
     FileInfoList m_previousRows;
     FileInfoList m_topRows;
     std::map<std::wstring, FileInfo *> m_rowIndex;
