@@ -438,6 +438,56 @@ TEST_F(PrintDialogTest, RowsThatReferenceEachOtherDoNotNestEndlessly)
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
 }
 
+// A part that two launched assemblies reference is one row shown under both: checking it under
+// one checks it under the other.
+TEST_F(PrintDialogTest, ARowUnderTwoParentsIsOneRow)
+{
+    VaultFileIds second = Add(L"Assemblies\\second.kdxasm", {mPartA});
+    Setup({{L"__printer_prseltype", CComVariant(0L, VT_I4)}, {L"__printer_autoselectrefstype", CComVariant(0L, VT_I4)}});
+    mInstance = Launch();
+    mItems = Items({mTop, second});
+    ZemCmd cmd = {};
+    cmd.mpoVault = mVault;
+    cmd.mpoExtra = mInstance;
+    UiDriver ui;
+    ui.OnDialog([&](DialogScript &d) {
+        HWND list = FileList(d);
+        std::vector<ListRow> rows = Rows(list);
+        ASSERT_EQ(7u, rows.size());
+        EXPECT_EQ(L"a.kdxprt", rows[1].name);
+        EXPECT_EQ(L"a.kdxprt", rows[6].name);
+        EXPECT_EQ(1, rows[6].box);
+        ClickBox(list, 1);
+        EXPECT_EQ(2, Rows(list)[6].box);
+        EXPECT_EQ(L"Total: 3", d.Text(IDC_TOTAL));
+        d.Click(IDOK);
+    });
+    ASSERT_TRUE(gbRunPrintDialog(mVault, &cmd, &mItems, true));
+    EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, second.file}), ItemFiles());
+}
+
+// A listing that fails when the version changes is shown; the rows of the build before stay.
+TEST_F(PrintDialogTest, AFailedListingKeepsTheRowsBefore)
+{
+    Setup({{L"__printer_prseltype", CComVariant(0L, VT_I4)}});
+    UiDriver ui;
+    ui.OnDialog([&](DialogScript &d) {
+        HWND list = FileList(d);
+        ClickBox(list, 1);
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CreateListEx"), E_ACCESSDENIED, 1));
+        d.ChooseRadio(IDC_REF_LATEST);
+        std::vector<ListRow> rows = Rows(list);
+        ASSERT_EQ(5u, rows.size());
+        EXPECT_EQ(2, rows[1].box);
+        d.Click(IDOK);
+    });
+    ui.OnMessageBox(IDOK);
+    ASSERT_TRUE(Run(true));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Failed to read information about selected files.\n"));
+    EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, mDrawing.file}), ItemFiles());
+}
+
 // A row that cannot be printed keeps its flag clear whatever the control asks.
 TEST(FileRefItemImp, UnsupportedRowIgnoresCheckChangesAndAnswersItsStatus)
 {
