@@ -140,8 +140,10 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     if (path.IsEmpty() || !mbCanonicalize(path, canonical))
         return;
     for (const File &output : m_outputs) {
+        // Either separator names the same file.
         CString recorded;
-        if (!output.informational && canonicalize(output.path, recorded) && samePath(recorded, canonical))
+        if (!output.informational && canonicalize(output.path, recorded)
+            && samePath(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }
     ATL::CComPtr<IZemFolder> folder;

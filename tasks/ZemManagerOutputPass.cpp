@@ -100,7 +100,8 @@ HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, lon
 {
     HRESULT hr = S_OK;
     for (const File &output : m_outputs) {
-        if (output.informational || output.checkedOut || !localFileExists(output.path)
+        // The log file, checked in on its own, is never added again with the outputs.
+        if (output.informational || output.separate || output.checkedOut || !localFileExists(output.path)
             || !mbIsUnderVaultRoot(output.path) || !output.underVaultRoot)
             continue;
         hr = gpRequired(add)->QueueLocalFile(_bstr_t(output.path), _bstr_t(goParentPath(output.path)), 0, nullptr, 1);

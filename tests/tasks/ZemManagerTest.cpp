@@ -1,0 +1,232 @@
+// ZemManager's file records: recording outputs against the stand-in vault, paths, counting,
+// result attachments, configured files and the task type.
+#include "TaskVaultFixture.h"
+#include <NoticePipeServer.h>
+#include <fstream>
+
+namespace
+{
+class ZemManagerTest : public TaskVaultTest
+{
+protected:
+    void SetUp() override
+    {
+        TaskVaultTest::SetUp();
+        ASSERT_EQ(S_OK, mManager.mlInit(mVault, 1, false));
+        mSource = std::make_shared<ZemManager::File>();
+        mSource->path = Sample(L"Parts\\bracket.kdxprt").path.c_str();
+        mManager.mvSetCurrentFile(mSource);
+        mManager.mvSetLog(&mLog);
+    }
+
+    std::vector<std::wstring> Calls()
+    {
+        SAFEARRAY *calls = nullptr;
+        EXPECT_EQ(S_OK, mTesting->ReadCallLog(&calls));
+        std::vector<std::wstring> names;
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+            BSTR name = nullptr;
+            SafeArrayGetElement(calls, &i, &name);
+            names.push_back(name);
+            SysFreeString(name);
+        }
+        SafeArrayDestroy(calls);
+        mTesting->ClearCallLog();
+        return names;
+    }
+
+    std::vector<std::wstring> NoticedPaths(const NoticePipeServer &server)
+    {
+        std::vector<std::wstring> paths;
+        for (const auto &request : server.Requests()) {
+            DWORD code = 0;
+            std::wstring path;
+            EXPECT_TRUE(NoticePipeServer::Decode(request, code, path));
+            EXPECT_EQ(1u, code);
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
+    ZemManager mManager;
+    ZemManager::FilePtr mSource;
+    RecordingLog mLog;
+};
+} // namespace
+
+TEST(ZemManagerPathTest, NormalizePathTable)
+{
+    const struct { const wchar_t *in, *out; } cases[] = {
+        {L"", L""},
+        {L"C:/Vault//Parts\\\\a.pdf", L"C:\\Vault\\Parts\\a.pdf"},
+        {L"C:\\Vault\\", L"C:\\Vault"},
+        {L"C:\\", L"C:\\"},
+        {L"C:", L"C:\\"},
+        {L"\\\\server\\share\\", L"\\\\server\\share"},
+        {L"\\Vault\\a", L"Vault\\a"},
+        {L"//server/share", L"\\server\\share"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.out, goNormalizePath(c.in)) << std::wstring(c.in).size();
+}
+
+TEST(ZemManagerPathTest, UnderTheRootOnlyAtASeparator)
+{
+    const struct { const wchar_t *path, *root; bool under; } cases[] = {
+        {L"C:\\Vault\\a.pdf", L"C:\\Vault", true},
+        {L"c:\\vAULT\\a.pdf", L"C:\\Vault", true},
+        {L"C:\\Vault", L"C:\\Vault", true},
+        {L"C:\\Vault2\\a.pdf", L"C:\\Vault", false},
+        {L"C:\\Vaul", L"C:\\Vault", false},
+        {L"C:\\a.pdf", L"C:\\", true},
+        {L"C:\\a.pdf", L"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.under, gbIsPathUnderRoot(c.path, c.root)) << (&c - cases);
+}
+
+TEST_F(ZemManagerTest, RecordingOutputsTable)
+{
+    const SampleFile &plate = Sample(L"Parts\\Brackets\\plate.kdxprt");
+    const SampleFile &drawing = Sample(L"Drawings\\bracket.kdxdrw");
+    ASSERT_EQ(S_OK, drawing.file->CheckOutFile(drawing.folderId, 0, 0));
+    std::wstring stale = WriteLocal(L"Out\\stale.pdf", "old");
+    SetFileAttributesW(stale.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::wstring given = mRoot + L"\\Out\\..\\Out/new.pdf";
+    NoticePipeServer server;
+    ASSERT_TRUE(server.Serving());
+
+    mManager.mvRecordOutputFile(plate.path.c_str(), L"Default");       // vault file, not checked out
+    mManager.mvRecordOutputFile(drawing.path.c_str(), L"Sheet1");      // vault file, checked out already
+    mManager.mvRecordOutputFile(stale.c_str(), L"");                   // new, a read-only stale copy
+    mManager.mvRecordSavedFile(given.c_str(), L"Saved");               // informational
+    mManager.mvRecordOutputFile(given.c_str(), L"A");                  // new, given with '/' and ".."
+    mManager.mvRecordOutputFile((mRoot + L"\\OUT\\NEW.PDF").c_str(), L"B"); // the same file again
+    mManager.mvRecordOutputFile(L"", L"");
+    mManager.mvRecordOutputFile((L"C:\\" + std::wstring(300, L'x') + L".pdf").c_str(), L"");
+
+    const auto &outputs = mManager.mvGetOutputs();
+    ASSERT_EQ(5u, outputs.size());
+    EXPECT_EQ((unsigned long)plate.fileId, outputs[0].fileId);
+    EXPECT_EQ((unsigned long)plate.folderId, outputs[0].folderId);
+    EXPECT_EQ(1u, outputs[0].version);
+    EXPECT_TRUE(outputs[0].checkedOut);
+    EXPECT_TRUE(outputs[0].underVaultRoot);
+    EXPECT_EQ(mSource, outputs[0].owner);
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, plate.file->IsCheckedOut(&checkedOut));
+    EXPECT_EQ(VARIANT_TRUE, checkedOut);
+    EXPECT_TRUE(outputs[1].checkedOut);
+    EXPECT_EQ(0u, outputs[2].fileId);
+    EXPECT_FALSE(outputs[2].checkedOut);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stale.c_str()));
+    EXPECT_TRUE(outputs[3].informational);
+    EXPECT_STREQ(given.c_str(), outputs[3].extra);
+    EXPECT_STREQ(given.c_str(), outputs[4].path);
+    EXPECT_STREQ(L"A", outputs[4].label);
+    EXPECT_TRUE(outputs[4].underVaultRoot);
+    // Three notices for each new output, of its canonical path.
+    std::wstring canonical = mRoot + L"\\Out/new.pdf";
+    EXPECT_EQ((std::vector<std::wstring>{stale, stale, stale, canonical, canonical, canonical}), NoticedPaths(server));
+    ASSERT_EQ(1u, mLog.entries.size());
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), mLog.entries[0].hr);
+}
+
+TEST_F(ZemManagerTest, ReplaceOutputDeletesTheVaultFileWithFourNotices)
+{
+    ASSERT_EQ(S_OK, mManager.mlInit(mVault, 1, true));
+    const SampleFile &plate = Sample(L"Parts\\Brackets\\plate.kdxprt");
+    NoticePipeServer server;
+    mManager.mvRecordOutputFile(plate.path.c_str(), L"");
+    ASSERT_EQ(1u, mManager.mvGetOutputs().size());
+    EXPECT_EQ(0u, mManager.mvGetOutputs()[0].fileId);
+    EXPECT_FALSE(mManager.mvGetOutputs()[0].checkedOut);
+    EXPECT_EQ(4u, NoticedPaths(server).size());
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(plate.path.c_str()), &folder, &file));
+}
+
+TEST_F(ZemManagerTest, AFailedCheckOutRecordsNothing)
+{
+    const SampleFile &plate = Sample(L"Parts\\Brackets\\plate.kdxprt");
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CheckOutFile"), E_ZEM_PERMISSION_DENIED, 1));
+    mManager.mvRecordOutputFile(plate.path.c_str(), L"");
+    EXPECT_TRUE(mManager.mvGetOutputs().empty());
+}
+
+TEST_F(ZemManagerTest, EnsureVaultFolderCallsOnlyWhatItNeeds)
+{
+    Calls();
+    mManager.mvEnsureVaultFolder((mRoot + L"2\\Out\\a.pdf").c_str());
+    EXPECT_TRUE(Calls().empty());
+    mManager.mvEnsureVaultFolder(Sample(L"Parts\\bracket.kdxprt").path.c_str());
+    EXPECT_EQ(std::vector<std::wstring>{L"LookUpFileByPath"}, Calls());
+    mManager.mvEnsureVaultFolder((mRoot + L"/New//Deep\\a.pdf").c_str());
+    EXPECT_EQ((std::vector<std::wstring>{L"LookUpFileByPath", L"LookUpFolderByPath", L"QueryRootFolder", L"CreateFolderPath"}),
+              Calls());
+    CComPtr<IZemFolder> folder;
+    EXPECT_EQ(S_OK, mVault->LookUpFolderByPath(CComBSTR((mRoot + L"\\New\\Deep").c_str()), &folder));
+}
+
+TEST_F(ZemManagerTest, CountsResultsAndTheLogFile)
+{
+    EXPECT_EQ(0, mManager.mlCountLocalOutputs(true, true));
+    EXPECT_FALSE(mManager.mbAnyAddedFileExists());
+    std::wstring inside = WriteLocal(L"Out\\a.pdf", "a");
+    std::wstring outside = mRoot + L"-outside.pdf";
+    std::ofstream(std::string(outside.begin(), outside.end())) << "b";
+    mManager.mvRecordOutputFile(inside.c_str(), L"");
+    WriteLocal(L"Out\\a.pdf", "a");
+    mManager.mvRecordOutputFile(outside.c_str(), L"");
+    std::ofstream(std::string(outside.begin(), outside.end())) << "b";
+    mManager.mvRecordOutputFile((mRoot + L"\\Out\\never-written.pdf").c_str(), L"");
+    std::wstring log = WriteLocal(L"Logs\\task.log", "log");
+    ASSERT_EQ(S_OK, mManager.mlCheckInFile(log.c_str()));
+    EXPECT_EQ(1, mManager.mlCountLocalOutputs(false, false));
+    EXPECT_EQ(2, mManager.mlCountLocalOutputs(false, true));
+    EXPECT_EQ(3, mManager.mlCountLocalOutputs(true, true));
+    EXPECT_TRUE(mManager.mbAnyAddedFileExists());
+
+    RecordingLog log2;
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(3L)}});
+    // The log file checked in before the outputs is not added again with them.
+    ASSERT_EQ(S_OK, mManager.mlAddOutputFilesToVault(mVault, instance, log2));
+    EXPECT_TRUE(log2.entries.empty());
+    std::vector<TaskAttachmentRecord> attachments;
+    mManager.mlCollectResultFiles(attachments, false);
+    ASSERT_EQ(1u, attachments.size());
+    EXPECT_EQ(1, attachments[0].mlKind);
+    EXPECT_EQ(1, attachments[0].mlVersion);
+    attachments.clear();
+    mManager.mlCollectResultFiles(attachments, true);
+    EXPECT_EQ(2u, attachments.size());
+
+    SetFileAttributesW(log.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(log.c_str());
+    EXPECT_FALSE(mManager.mbAnyAddedFileExists());
+    DeleteFileW(outside.c_str());
+}
+
+TEST_F(ZemManagerTest, ConfiguredFilesAndTaskType)
+{
+    CString path = L"<VaultPath>\\Parts\\bracket.kdxprt";
+    EXPECT_TRUE(mManager.mbCanReadConfiguredFile(path));
+    EXPECT_STREQ((mRoot + L"\\Parts\\bracket.kdxprt").c_str(), path);
+    CString outside = L"C:\\elsewhere\\theme.xml";
+    EXPECT_TRUE(mManager.mbCanReadConfiguredFile(outside));
+    EXPECT_STREQ(L"C:\\elsewhere\\theme.xml", outside);
+    long user = 0;
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(Sample(L"Parts\\bracket.kdxprt").folderId, user, ZemPerm_Read));
+    path = L"<VaultPath>\\Parts\\bracket.kdxprt";
+    EXPECT_FALSE(mManager.mbCanReadConfiguredFile(path));
+
+    unsigned long type = 0;
+    EXPECT_EQ(S_FALSE, mManager.mlGetTaskType(LaunchTask({}), &type));
+    EXPECT_EQ(3u, type);
+    EXPECT_EQ(S_OK, mManager.mlGetTaskType(LaunchTask({{L"__type", _variant_t(L"2")}}), &type));
+    EXPECT_EQ(2u, type);
+}
