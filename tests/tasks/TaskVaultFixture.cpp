@@ -1,5 +1,6 @@
 #include "TaskVaultFixture.h"
 #include <VaultRecords.h>
+#include <algorithm>
 
 CComPtr<IZemTaskInstance> TaskVaultTest::LaunchTask(const std::vector<std::pair<std::wstring, _variant_t>> &values)
 {
@@ -39,4 +40,27 @@ SelectedItem TaskVaultTest::SampleItem(const std::wstring &relative, long versio
 {
     const SampleFile &sample = Sample(relative);
     return SelectedItem{1, relative, sample.fileId, sample.folderId, version, configuration};
+}
+
+std::vector<std::wstring> TaskVaultTest::CallLog()
+{
+    SAFEARRAY *calls = nullptr;
+    EXPECT_EQ(S_OK, mTesting->ReadCallLog(&calls));
+    std::vector<std::wstring> names;
+    LONG upper = -1;
+    SafeArrayGetUBound(calls, 1, &upper);
+    for (LONG i = 0; i <= upper; ++i) {
+        BSTR name = nullptr;
+        SafeArrayGetElement(calls, &i, &name);
+        names.push_back(name ? name : L"");
+        SysFreeString(name);
+    }
+    SafeArrayDestroy(calls);
+    return names;
+}
+
+size_t TaskVaultTest::CountCalls(const wchar_t *name)
+{
+    auto calls = CallLog();
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), std::wstring(name)));
 }

@@ -44,6 +44,9 @@ protected:
     // The selection item of a sample file.
     SelectedItem SampleItem(const std::wstring &relative, long version = 0, const std::wstring &configuration = L"");
     std::wstring Local(const std::wstring &relative) const { return mRoot + L"\\" + relative; }
+    // The vault calls made since the log was last cleared.
+    std::vector<std::wstring> CallLog();
+    size_t CountCalls(const wchar_t *name);
 
     int mTaskNumber = 0;
 };

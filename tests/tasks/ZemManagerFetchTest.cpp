@@ -21,23 +21,6 @@ protected:
         return relative;
     }
 
-    // The calls a fetch makes, from the get's creation on.
-    std::vector<std::wstring> GetCalls()
-    {
-        SAFEARRAY *calls = nullptr;
-        mTesting->ReadCallLog(&calls);
-        std::vector<std::wstring> names;
-        LONG upper = -1;
-        SafeArrayGetUBound(calls, 1, &upper);
-        for (LONG i = 0; i <= upper; ++i) {
-            BSTR name = nullptr;
-            SafeArrayGetElement(calls, &i, &name);
-            names.push_back(name);
-            SysFreeString(name);
-        }
-        SafeArrayDestroy(calls);
-        return names;
-    }
 };
 } // namespace
 
@@ -140,7 +123,7 @@ TEST_F(ZemManagerFetchTest, ANullSelectionStillRunsTheGetOnNoFiles)
     manager.mvGetFiles(mVault, LaunchTask({{L"__type", _variant_t(2L)}}), nullptr, files, true);
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(2u, manager.mlGetTaskTypeValue());
-    auto calls = GetCalls();
+    auto calls = CallLog();
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), L"RunGet"));
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), L"CreateList"));
 }

@@ -21,20 +21,9 @@ protected:
 
     std::vector<std::wstring> Calls()
     {
-        SAFEARRAY *calls = nullptr;
-        EXPECT_EQ(S_OK, mTesting->ReadCallLog(&calls));
-        std::vector<std::wstring> names;
-        LONG upper = -1;
-        SafeArrayGetUBound(calls, 1, &upper);
-        for (LONG i = 0; i <= upper; ++i) {
-            BSTR name = nullptr;
-            SafeArrayGetElement(calls, &i, &name);
-            names.push_back(name);
-            SysFreeString(name);
-        }
-        SafeArrayDestroy(calls);
+        auto calls = CallLog();
         mTesting->ClearCallLog();
-        return names;
+        return calls;
     }
 
     std::vector<std::wstring> NoticedPaths(const NoticePipeServer &server)
