@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CmdShell.h"
+#include "FuzzSetting.h"
 #include "VarHandler.h"
 #include "VaultCommandFixture.h"
 #include "VuskRegistry.h"
@@ -150,7 +151,7 @@ TEST_F(ShellRegistryMessageTest, RegistryDataOfAnyShapeReadsAsText)
     }
     // Random data of random sizes never reads past its end.
     unsigned seed = 7;
-    for (int i = 0; i < 500; i++) {
+    for (int i = 0, n = giFuzzCount(500); i < n; i++) {
         std::vector<BYTE> data(static_cast<size_t>(i % 37));
         for (BYTE &b : data)
             b = static_cast<BYTE>((seed = seed * 1103515245 + 12345) >> 16);

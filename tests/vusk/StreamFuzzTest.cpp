@@ -3,6 +3,7 @@
 
 #include "Action.h"
 #include "ActionStore.h"
+#include "FuzzSetting.h"
 #include "HexStringFile.h"
 #include "StreamBytes.h"
 #include "VaultFixture.h"
@@ -106,7 +107,8 @@ TEST(StreamFuzzInMemory, DamagedStreamsFailCleanlyAndKeepTheListRead)
     ASSERT_EQ(Hex(good), Hex(written(store)));
     std::mt19937 random(20261214);
     int refused = 0;
-    for (int i = 0; i < 5000; i++) {
+    const int count = giFuzzCount(5000);
+    for (int i = 0; i < count; i++) {
         Bytes damaged = mutate(good, random);
         ActionStore fresh;
         ASSERT_TRUE(readInto(fresh, good));
@@ -120,7 +122,7 @@ TEST(StreamFuzzInMemory, DamagedStreamsFailCleanlyAndKeepTheListRead)
             ASSERT_EQ(Hex(good), Hex(written(fresh))) << "iteration " << i;
         }
     }
-    EXPECT_GT(refused, 2500);
+    EXPECT_GT(refused, count / 2);
 }
 
 TEST_F(StreamFuzz, DamagedStoredActionsAreNeverSavedOver)

@@ -1,0 +1,78 @@
+// Outside input that the commands parse: template lines and other texts with variables and
+// functions, and values put into a cmd line, tried at random.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "FuzzSetting.h"
+#include "RunFixture.h"
+#include "Variable.h"
+#include "VarHandler.h"
+
+namespace
+{
+std::wstring randomText(std::mt19937 &random, const wchar_t *alphabet, size_t maxLength)
+{
+    size_t size = random() % (maxLength + 1), letters = wcslen(alphabet);
+    std::wstring text;
+    for (size_t i = 0; i < size; i++)
+        text += alphabet[random() % letters];
+    return text;
+}
+
+// What cmd acts on in a line: the special characters it sees outside an escape (outside quotes
+// any of them not after a caret, inside quotes a percent sign), in order. A caret makes the next
+// character plain, a quote too.
+std::wstring operatorsOf(const std::wstring &line)
+{
+    std::wstring seen;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        wchar_t c = line[i];
+        if (c == L'"')
+            quoted = !quoted;
+        else if (!quoted && c == L'^')
+            i++;
+        else if ((!quoted && wcschr(L"&|<>()%!", c)) || (quoted && c == L'%'))
+            seen += c;
+    }
+    return seen + (quoted ? L"\"" : L"");
+}
+} // namespace
+
+TEST(InputFuzz, TemplateLinesExpandWithoutEndAndWithinBounds)
+{
+    RunFixture f;
+    f.mvAddVariable(L"A", 100, L"%B%x");
+    f.mvAddVariable(L"B", 100, L"%A%y");
+    f.mvAddVariable(L"C", 100, L"LEFT(abc,");
+    std::mt19937 random(1214);
+    const int count = giFuzzCount(3000);
+    for (int i = 0; i < count; i++) {
+        std::wstring line = randomText(random, L"%ABC(),; 0123456789LEFTMIDADDSUBFIND-x", 40);
+        CString expanded = VarHandler(f.mRun).moExpandVariables(line.c_str(), i % 2 == 0);
+        ASSERT_LT(expanded.GetLength(), 1 << 20) << "input " << std::string(line.begin(), line.end());
+    }
+}
+
+TEST(InputFuzz, NoValueChangesACmdLine)
+{
+    RunFixture f;
+    f.mvAddVariable(L"V", 100, L"");
+    std::mt19937 random(42);
+    const wchar_t *lines[] = {L"/c echo %V%", L"/c type \"%V%\" > out.txt", L"/c copy \"a %V% b\" %V%"};
+    const int count = giFuzzCount(3000);
+    auto expand = [&](const std::wstring &value, const wchar_t *line) {
+        f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
+        return std::wstring(VarHandler(f.mRun).moExpandCommandLine(line).GetString());
+    };
+    for (int i = 0; i < count; i++) {
+        std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
+        // With any value cmd sees the operators of the written line, as with a plain value.
+        for (const wchar_t *line : lines) {
+            std::wstring expanded = expand(value, line);
+            ASSERT_EQ(operatorsOf(expand(L"v", line)), operatorsOf(expanded))
+                << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.begin(), expanded.end());
+        }
+    }
+}
