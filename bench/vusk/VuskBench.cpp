@@ -16,6 +16,7 @@
 #include "HexStringFile.h"
 #include "VarHandler.h"
 #include "Variable.h"
+#include "VaultBench.h"
 
 namespace
 {
@@ -134,5 +135,16 @@ int main()
            100 * copySeconds / decodeSeconds, decodeOk ? "met" : "missed");
     printf("whole load: %.1f MB/s of hex text (target at least 200 MB/s): target %s\n", textBytes / loadSeconds / 1e6,
            loadOk ? "met" : "missed");
+
+    OleInitialize(nullptr);
+    double describeSeconds = gdDescribeSeconds(text);
+    if (describeSeconds < 0)
+        printf("DescribeAddIn: dispatch.dll or the stand-in vault could not be loaded\n");
+    else
+        printf("DescribeAddIn with 1,000 stored actions: %.1f ms (whole load alone %.1f ms; target under 50 ms): "
+               "target %s\n",
+               describeSeconds * 1e3, loadSeconds * 1e3, describeSeconds < 0.05 ? "met" : "missed");
+    gvReportMenuRun();
+    OleUninitialize();
     return 0;
 }
