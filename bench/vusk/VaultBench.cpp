@@ -8,7 +8,7 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "Cmd.h"
-#include "CmdFactory.h"
+#include "CmdBuilder.h"
 #include "HexStringFile.h"
 #include "StreamFields.h"
 #include "ZemVault.h"
@@ -78,19 +78,6 @@ ATL::CComPtr<IZemVaultEx> newVault(const wchar_t *tag)
     return vault;
 }
 
-template <class... Fields> void append(Action &action, CmdTypeId type, CString sText, Fields &&...fields)
-{
-    HexStringFile file;
-    {
-        CArchive store(&file, CArchive::store);
-        gvSerializeFields(store, sText, fields...);
-    }
-    file.Seek(0, CFile::begin);
-    CArchive load(&file, CArchive::load);
-    Cmd *cmd = goCreateCmd(type, &action);
-    cmd->Serialize(load);
-    action.mCommands.AddTail(cmd);
-}
 } // namespace
 
 double gdDescribeSeconds(const CString &sStoredText)
@@ -169,18 +156,18 @@ void gvReportMenuRun()
         Action action;
         OwnedStringList none;
         CString sOut = (out + L"\\").c_str();
-        append(action, e_CmdAllDocuments, L"");
-        append(action, e_CmdCopyFile, L"", CString(L"%PathToSelectedFile%"), sOut);
-        append(action, e_CmdRegistry, L"", CString(L"HKEY_CURRENT_USER\\Software\\VuskBench\\Last"),
+        gvAppendCmd(action, e_CmdAllDocuments, L"");
+        gvAppendCmd(action, e_CmdCopyFile, L"", CString(L"%PathToSelectedFile%"), sOut);
+        gvAppendCmd(action, e_CmdRegistry, L"", CString(L"HKEY_CURRENT_USER\\Software\\VuskBench\\Last"),
                CString(L"%NameOfSelectedFile%"), 0);
-        append(action, e_CmdSetCardVar, L"", 0, CString(), CString(), CString(L"yes %NameOfSelectedFile%"),
+        gvAppendCmd(action, e_CmdSetCardVar, L"", 0, CString(), CString(), CString(L"yes %NameOfSelectedFile%"),
                CString(L"Done"), 1, none);
-        append(action, e_CmdJump, L"", 1, CString(L"Next"), CString(L"%NameOfSelectedFile%"), CString(L"-"), 0);
-        append(action, e_CmdLabel, L"Next");
-        append(action, e_CmdJump, L"", 0, CString(L"End"), CString(), CString(), 0);
-        append(action, e_CmdLabel, L"Skipped");
-        append(action, e_CmdLabel, L"End");
-        append(action, e_CmdEndAllDocuments, L"");
+        gvAppendCmd(action, e_CmdJump, L"", 1, CString(L"Next"), CString(L"%NameOfSelectedFile%"), CString(L"-"), 0);
+        gvAppendCmd(action, e_CmdLabel, L"Next");
+        gvAppendCmd(action, e_CmdJump, L"", 0, CString(L"End"), CString(), CString(), 0);
+        gvAppendCmd(action, e_CmdLabel, L"Skipped");
+        gvAppendCmd(action, e_CmdLabel, L"End");
+        gvAppendCmd(action, e_CmdEndAllDocuments, L"");
         ActionData run;
         run.mpVault = vault;
         run.mpOwner = &action;

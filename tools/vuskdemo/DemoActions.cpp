@@ -5,51 +5,35 @@
 #include "Action.h"
 #include "ActionStore.h"
 #include "Cmd.h"
-#include "CmdFactory.h"
+#include "CmdBuilder.h"
 #include "CmdJump.h"
 #include "CmdRegistry.h"
 #include "CmdSetCardVar.h"
-#include "HexStringFile.h"
 #include "StreamFields.h"
 
 namespace
 {
-// Commands are made as a load makes them: from their stream fields after the type id.
-template <class... Fields> void gvAppend(Action &action, CmdTypeId type, CString sText, Fields &&...fields)
-{
-    HexStringFile file;
-    {
-        CArchive store(&file, CArchive::store);
-        gvSerializeFields(store, sText, fields...);
-    }
-    file.Seek(0, CFile::begin);
-    CArchive load(&file, CArchive::load);
-    std::unique_ptr<Cmd> cmd(goCreateCmd(type, &action));
-    cmd->Serialize(load);
-    action.mCommands.AddTail(cmd.release());
-}
-
 void gvListDocuments(Action &action)
 {
     CString sNext = L"Next document";
-    gvAppend(action, e_CmdAllDocuments, L"For every selected document");
-    gvAppend(action, e_CmdJump, L"Go on with the next document", int(CmdJump::e_Always), sNext, CString(), CString(), true);
-    gvAppend(action, e_CmdLabel, sNext);
-    gvAppend(action, e_CmdEndAllDocuments, L"End of the documents");
+    gvAppendCmd(action, e_CmdAllDocuments, L"For every selected document");
+    gvAppendCmd(action, e_CmdJump, L"Go on with the next document", int(CmdJump::e_Always), sNext, CString(), CString(), true);
+    gvAppendCmd(action, e_CmdLabel, sNext);
+    gvAppendCmd(action, e_CmdEndAllDocuments, L"End of the documents");
 }
 
 void gvCheckConfigurations(Action &action)
 {
-    gvAppend(action, e_CmdAllDocuments, L"For every selected document");
-    gvAppend(action, e_CmdAllConfigs, L"For every configuration of the document");
-    gvAppend(action, e_CmdEndAllConfigs, L"End of the configurations");
-    gvAppend(action, e_CmdEndAllDocuments, L"End of the documents");
+    gvAppendCmd(action, e_CmdAllDocuments, L"For every selected document");
+    gvAppendCmd(action, e_CmdAllConfigs, L"For every configuration of the document");
+    gvAppendCmd(action, e_CmdEndAllConfigs, L"End of the configurations");
+    gvAppendCmd(action, e_CmdEndAllDocuments, L"End of the documents");
 }
 
 // The cancel command's text is its setting: "TRUE" asks the vault to cancel.
 void gvCancelCommand(Action &action)
 {
-    gvAppend(action, e_CmdCancel, L"TRUE");
+    gvAppendCmd(action, e_CmdCancel, L"TRUE");
 }
 
 // Copies the selected files to an export folder beside the vault, each under a new serial number,
@@ -57,27 +41,27 @@ void gvCancelCommand(Action &action)
 void gvExportDrawings(Action &action)
 {
     CString sExport = L"%RootFolderPath%-export";
-    gvAppend(action, e_CmdCreateFolder, sExport, sExport);
-    gvAppend(action, e_CmdAllDocuments, L"For every selected document");
-    gvAppend(action, e_CmdCopyFile, L"Copy it to the export folder", CString(L"%PathToSelectedFile%"),
+    gvAppendCmd(action, e_CmdCreateFolder, sExport, sExport);
+    gvAppendCmd(action, e_CmdAllDocuments, L"For every selected document");
+    gvAppendCmd(action, e_CmdCopyFile, L"Copy it to the export folder", CString(L"%PathToSelectedFile%"),
              sExport + L"\\%SerialNumber(Drawing)% %NameOfSelectedFile%");
     OwnedStringList noConfigurations;
-    gvAppend(action, e_CmdSetCardVar, L"Approved = Yes", int(e_CardTargetSelectedFile), CString(), CString(),
+    gvAppendCmd(action, e_CmdSetCardVar, L"Approved = Yes", int(e_CardTargetSelectedFile), CString(), CString(),
              CString(L"true"), CString(L"Approved"), 4, noConfigurations);
-    gvAppend(action, e_CmdEndAllDocuments, L"End of the documents");
+    gvAppendCmd(action, e_CmdEndAllDocuments, L"End of the documents");
     OwnedStringList users, groups;
     groups.mvAppend(L"Engineering");
-    gvAppend(action, e_CmdSendMsg, L"Tell engineering", CString(L"Drawings exported"),
+    gvAppendCmd(action, e_CmdSendMsg, L"Tell engineering", CString(L"Drawings exported"),
              CString(L"The selected drawings were copied to the export folder."), users, groups);
 }
 
 // After a file reaches the state "Approved": its name goes into the registry and a message box.
 void gvOnApproval(Action &action)
 {
-    gvAppend(action, e_CmdRegistry, L"Remember the last approved file",
+    gvAppendCmd(action, e_CmdRegistry, L"Remember the last approved file",
              CString(L"HKEY_CURRENT_USER\\Software\\Kadrix\\Applications\\Malvetta Enterprise\\DispatchDemo\\LastApproved"),
              CString(L"%NameOfSelectedFile%"), int(e_RegistryString));
-    gvAppend(action, e_CmdOkMsgBox, L"Say so", CString(L"%NameOfSelectedFile% is approved (%SelectedFileCurrentWorkflowState%)."));
+    gvAppendCmd(action, e_CmdOkMsgBox, L"Say so", CString(L"%NameOfSelectedFile% is approved (%SelectedFileCurrentWorkflowState%)."));
 }
 
 struct DemoAction
