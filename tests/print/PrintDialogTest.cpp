@@ -488,6 +488,51 @@ TEST_F(PrintDialogTest, AFailedListingKeepsTheRowsBefore)
     EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, mDrawing.file}), ItemFiles());
 }
 
+TEST_F(PrintDialogTest, AnInstanceWithoutPrintValuesOpensWithTheDefaultsAndAsksForAPrinter)
+{
+    Setup();
+    UiDriver ui;
+    ui.OnDialog([&](DialogScript &d) {
+        EXPECT_FALSE(d.IsEnabled(IDC_PRINTER_COMBO));
+        EXPECT_TRUE(ComboTexts(d, IDC_PRINTER_COMBO).empty());
+        EXPECT_EQ(L"A4", d.ComboText(IDC_PAPER_COMBO, d.ComboSelection(IDC_PAPER_COMBO)));
+        EXPECT_FALSE(d.IsEnabled(IDC_SCALE));
+        EXPECT_TRUE(d.IsChecked(IDC_PORTRAIT));
+        EXPECT_TRUE(d.IsVisible(IDC_REF_AS_BUILT));
+        EXPECT_TRUE(d.IsChecked(IDC_REF_AS_BUILT));
+        EXPECT_EQ(2, static_cast<int>(SendMessageW(d.Item(IDC_FILE_TABS), TCM_GETITEMCOUNT, 0, 0)));
+        EXPECT_EQ(L"1", d.Text(IDC_COPIES));
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+    });
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(Run(true));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"No printer selected.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONASTERISK), ui.MessageBoxes()[0].icon);
+}
+
+// A folder of the launch: its files start checked; files elsewhere follow the auto-selection.
+TEST_F(PrintDialogTest, FilesOfALaunchedFolderStartChecked)
+{
+    Setup({{L"__printer_prseltype", CComVariant(0L, VT_I4)}, {L"__printer_autoselectrefstype", CComVariant(0L, VT_I4)}});
+    mInstance = Launch();
+    mItems = Items({mTop, mPartA});
+    ZemCmdEntry *data = nullptr;
+    SafeArrayAccessData(mItems, reinterpret_cast<void **>(&data));
+    SysFreeString(data[1].mbsPath);
+    data[1] = ZemCmdEntry{};
+    data[1].mlObjectID = mPartA.folder;
+    data[1].mlKind = 2;
+    SafeArrayUnaccessData(mItems);
+    ZemCmd cmd = {};
+    cmd.mpoVault = mVault;
+    cmd.mpoExtra = mInstance;
+    ASSERT_TRUE(gbRunPrintDialog(mVault, &cmd, &mItems, false));
+    EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, mPartB.file}), ItemFiles());
+}
+
 // A row that cannot be printed keeps its flag clear whatever the control asks.
 TEST(FileRefItemImp, UnsupportedRowIgnoresCheckChangesAndAnswersItsStatus)
 {
