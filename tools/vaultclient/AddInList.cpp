@@ -108,6 +108,13 @@ HRESULT RegisterClientServers(const ClientOutput &out)
     HRESULT result = RecordInstallationFolder();
     if (FAILED(result))
         out.Line(L"The client's installation folder could not be recorded: " + ClientOutput::Result(result));
+    // The client's own file-reference list control, which the print dialog creates by its class id.
+    std::wstring control = FullPath(ProgramFolder() + L"..\\client\\XRefTree.dll");
+    HRESULT registered = GetFileAttributesW(control.c_str()) == INVALID_FILE_ATTRIBUTES ? S_OK : RunRegsvr32(control);
+    if (FAILED(registered)) {
+        out.Line(L"XRefTree.dll: regsvr32 failed: " + ClientOutput::Result(registered));
+        result = registered;
+    }
     for (const wchar_t *name : {L"ZemVault.dll", L"Harnock.dll", L"dispatch.dll"}) {
         std::wstring dll = ProgramFolder() + name;
         if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) {
