@@ -19,5 +19,7 @@ BOOL CDisplayErrorsDlg::OnInitDialog()
     for (POSITION pos = mErrors.GetHeadPosition(); pos;)
         sText += mErrors.GetNext(pos) + L"\r\n\r\n";
     ::SetDlgItemTextW(m_hWnd, IDC_ERRORS_TEXT, sText);
-    return TRUE;
+    // OK takes the focus, so that the list is read rather than shown selected.
+    ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+    return FALSE;
 }
