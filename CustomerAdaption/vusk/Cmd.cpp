@@ -20,6 +20,11 @@ CString Cmd::moGetDescription() const
     return mpszDescription ? goVuskText(mnDescriptionId, mpszDescription) : CString();
 }
 
+bool Cmd::mbEdit(CWnd *)
+{
+    return true;
+}
+
 void Cmd::Serialize(CArchive &ar)
 {
     if (ar.IsStoring())

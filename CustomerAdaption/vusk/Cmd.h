@@ -3,6 +3,10 @@
 #pragma once
 
 #include <afx.h>
+#include <afxwin.h>
+#include <atlbase.h>
+
+#include "ZemVault.h"
 
 class Action;
 class ActionData;
@@ -47,6 +51,9 @@ public:
     // Overridables, in the order of the command's table of operations.
     virtual CString moGetName() const;
     virtual CString moGetDescription() const;
+    // Opens the command's editor; true when the user confirmed and the fields and the text were
+    // taken back. Commands without settings of their own keep their text.
+    virtual bool mbEdit(CWnd *pParent);
     // Storing writes the type id and the text; loading reads the text only, since the action
     // has read the type id to create the command.
     virtual void Serialize(CArchive &ar);
@@ -59,6 +66,9 @@ public:
     bool mbIsRemoved() const { return miRemoved != 0; }
     void mvSetRemoved(int iRemoved) { miRemoved = iRemoved; }
     Action *mpGetOwner() const { return mpOwner; }
+    // The editor hands each command the vault before it opens the command's editor.
+    void mvSetVault(IZemVault5 *pVault) { mpVault = pVault; }
+    IZemVault5 *mpGetVault() const { return mpVault; }
 
 protected:
     // The name and the description are looked up by string id when they are asked for, so that
@@ -69,6 +79,7 @@ protected:
     CString msText;
 
 private:
+    ATL::CComPtr<IZemVault5> mpVault;
     int miType;
     UINT mnNameId;
     const wchar_t *mpszName;

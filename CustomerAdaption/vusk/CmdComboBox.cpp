@@ -5,6 +5,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/VariableCommandDlgs.h"
 
 CmdComboBox::CmdComboBox(Action *pOwner)
     : Cmd(pOwner, e_CmdComboBox, 21, L"Combo Box", 22, L"Multiple choice selection")
@@ -26,5 +27,18 @@ bool CmdComboBox::mbExecute(ActionData &run)
     CRunComboBoxDlg dialog(handler.moExpandVariables(msPrompt, true), choices, run.mhParent);
     dialog.DoModal();
     handler.mvSetVariable(msVariable, dialog.msChoice);
+    return true;
+}
+
+bool CmdComboBox::mbEdit(CWnd *pParent)
+{
+    CComboBoxDlg dlg(msVariable, msPrompt, &mChoices, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msVariable = dlg.msVariable;
+    msPrompt = dlg.msPrompt;
+    msText = msVariable + L" = ";
+    for (POSITION pos = mChoices.GetHeadPosition(); pos;)
+        msText += *mChoices.GetNext(pos) + L" | ";
     return true;
 }

@@ -9,6 +9,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -94,4 +95,15 @@ bool CmdCopyFile::mbExecute(ActionData &run)
     }
     mpGetOwner()->mbRefreshNeeded = true;
     return bResult;
+}
+
+bool CmdCopyFile::mbEdit(CWnd *pParent)
+{
+    CCopyFileDlg dlg(msSource, msNewName, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msSource = dlg.msSource;
+    msNewName = dlg.msNewName;
+    msText = msSource + L" => " + msNewName;
+    return true;
 }

@@ -11,6 +11,7 @@ public:
     explicit CmdCopyFile(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
 private:

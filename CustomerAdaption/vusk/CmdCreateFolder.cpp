@@ -9,6 +9,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -59,5 +60,15 @@ bool CmdCreateFolder::mbExecute(ActionData &run)
     if (ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder())
         pRecorder->LogFolderScenario(L"Add new folder through dispatch", sParent.GetString(),
                                      goVaultRootPath(run.mpVault).GetString(), 8);
+    return true;
+}
+
+bool CmdCreateFolder::mbEdit(CWnd *pParent)
+{
+    CCreateFolderDlg dlg(msFolder, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msFolder = dlg.msPath;
+    msText = msFolder;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -45,5 +46,18 @@ bool CmdDeleteFile::mbExecute(ActionData &run)
             return false;
     }
     mpGetOwner()->mbRefreshNeeded = true;
+    return true;
+}
+
+bool CmdDeleteFile::mbEdit(CWnd *pParent)
+{
+    CDeleteFileDlg dlg(msPath, mbAlsoFromVault ? 1 : 0, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msPath = dlg.msPath;
+    mbAlsoFromVault = dlg.miFromVault != 0;
+    msText = goVuskText(25, L"DELETE ") + msPath;
+    if (mbAlsoFromVault)
+        msText += goVuskText(113, L" FROM_VAULT");
     return true;
 }

@@ -10,6 +10,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/GenerateFileDlg.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -198,5 +199,20 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
         mbCheckIn(run, sOutput);
     else if (afterWriting == e_CheckIn)
         mbCheckIn(run, sOutput);
+    return true;
+}
+
+bool CmdGenerateFile::mbEdit(CWnd *pParent)
+{
+    CGenerateFileDlg dlg(msOutputFile, msTemplate, msAssignTo, miUseCounter, miAppend, mpGetOwner(), mpGetVault(),
+                         pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msOutputFile = dlg.msOutput;
+    msTemplate = dlg.msTemplate;
+    msAssignTo = dlg.msVariable;
+    miUseCounter = dlg.miUseCounter;
+    miAppend = dlg.miAppend;
+    msText = msTemplate + L" -> " + msOutputFile;
     return true;
 }

@@ -13,6 +13,7 @@ public:
     explicit CmdGenerateFile(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
     // The run's counter goes into the output's file name; the counter then grows by one.

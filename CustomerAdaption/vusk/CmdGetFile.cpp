@@ -6,6 +6,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -43,4 +44,15 @@ bool CmdGetFile::mbExecute(ActionData &run)
     }
     gvShowCmdWarning(run, goVuskText(141, L"Error getting file") + L"\n" + goDescribeVaultCode(run.mpVault, hr));
     return false;
+}
+
+bool CmdGetFile::mbEdit(CWnd *pParent)
+{
+    CGetFileDlg dlg(msPath, !mbIfMissingOrOlder, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msPath = dlg.msPath;
+    mbIfMissingOrOlder = dlg.miChoice == 1;
+    msText = msPath;
+    return true;
 }

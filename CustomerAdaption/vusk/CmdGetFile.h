@@ -10,6 +10,7 @@ public:
     explicit CmdGetFile(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/JumpDlg.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -79,4 +80,37 @@ bool CmdJump::mbExecute(ActionData &run)
             pos = cmds.GetHeadPosition();
     }
     return false;
+}
+
+bool CmdJump::mbEdit(CWnd *pParent)
+{
+    CJumpDlg dlg(msLeft, msRight, msLabel, miCondition, mbNoCase, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msLeft = dlg.msLeft;
+    msRight = dlg.msRight;
+    msLabel = dlg.msLabel;
+    miCondition = dlg.miCondition;
+    mbNoCase = dlg.mbNoCase;
+    msText = moBuildText();
+    return true;
+}
+
+CString CmdJump::moBuildText() const
+{
+    CString sText = goVuskText(35, L"IF ");
+    if (miCondition == e_Always)
+        return sText + goVuskText(36, L" ALWAYS ") + goVuskText(37, L" THEN GOTO ") + msLabel;
+    static const wchar_t *const operators[] = {L" = ", L" > ", L" >= ", L" != "};
+    sText += msLeft;
+    if (miCondition >= e_Equal && miCondition <= e_NotEqual)
+        sText += operators[miCondition - e_Equal];
+    else if (miCondition == e_ExistsAsFile)
+        sText += goVuskText(93, L" EXISTS AS FILE ");
+    else if (miCondition == e_ExistsInVault)
+        sText += goVuskText(112, L" EXISTS IN VAULT ");
+    sText += msRight;
+    if (mbNoCase)
+        sText += goVuskText(111, L" NO_CASE");
+    return sText + goVuskText(37, L" THEN GOTO ") + msLabel;
 }

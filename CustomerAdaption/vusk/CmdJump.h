@@ -22,9 +22,12 @@ public:
     explicit CmdJump(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
 private:
+    // The one-line text of the editor's list.
+    CString moBuildText() const;
     bool mbConditionHolds(ActionData &run, CString sLeft, CString sRight) const;
 
     int miCondition = e_None;

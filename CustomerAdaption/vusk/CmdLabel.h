@@ -8,5 +8,6 @@ class CmdLabel : public Cmd
 public:
     explicit CmdLabel(Action *pOwner);
 
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 };

@@ -10,6 +10,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -50,5 +51,15 @@ bool CmdLockFile::mbExecute(ActionData &run)
     }
     gvRecordCheckOut(run, sPath);
     mpGetOwner()->mbRefreshNeeded = true;
+    return true;
+}
+
+bool CmdLockFile::mbEdit(CWnd *pParent)
+{
+    CLockFileDlg dlg(msPath, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msPath = dlg.msPath;
+    msText = msPath;
     return true;
 }

@@ -9,6 +9,7 @@ public:
     explicit CmdLockFile(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
 private:

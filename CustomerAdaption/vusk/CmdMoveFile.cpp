@@ -7,6 +7,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -107,5 +108,16 @@ bool CmdMoveFile::mbExecute(ActionData &run)
                                            sRoot.GetString(), 8, 0);
     }
     mpGetOwner()->mbRefreshNeeded = true;
+    return true;
+}
+
+bool CmdMoveFile::mbEdit(CWnd *pParent)
+{
+    CMoveFileDlg dlg(msOldPath, msNewPath, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msOldPath = dlg.msOld;
+    msNewPath = dlg.msNew;
+    msText = msOldPath + L" -> " + msNewPath;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 CmdMoveFolder::CmdMoveFolder(Action *pOwner)
     : Cmd(pOwner, e_CmdMoveFolder, 96, L"Move folder")
@@ -30,5 +31,16 @@ bool CmdMoveFolder::mbExecute(ActionData &run)
     if (ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder())
         pRecorder->LogMoveFolderScenario(L"Moving Local Folder", sOld.GetString(), sNew.GetString(),
                                          goVaultRootPath(run.mpVault).GetString(), 8);
+    return true;
+}
+
+bool CmdMoveFolder::mbEdit(CWnd *pParent)
+{
+    CMoveFolderDlg dlg(msOldFolder, msNewFolder, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msOldFolder = dlg.msOld;
+    msNewFolder = dlg.msNew;
+    msText = msOldFolder + L" -> " + msNewFolder;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "VarHandler.h"
 #include "VuskRegistry.h"
 #include "VuskText.h"
+#include "editor/RegistryDlg.h"
 
 CmdRegistry::CmdRegistry(Action *pOwner)
     : Cmd(pOwner, e_CmdRegistry, 42, L"Write registry value", 43, L"Writes a value to the windows registry")
@@ -33,5 +34,21 @@ bool CmdRegistry::mbExecute(ActionData &run)
         registry.mbWriteString(hRoot, sSubKey, sName, sValue);
     else if (miValueType == e_RegistryDword)
         registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
+    return true;
+}
+
+bool CmdRegistry::mbEdit(CWnd *pParent)
+{
+    CRegistryDlg dlg(msKeyPath, msValue, miValueType, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msKeyPath = dlg.msKey;
+    msValue = dlg.msValue;
+    miValueType = dlg.miType;
+    static const UINT textIds[] = {44, 45, 46};
+    static const wchar_t *const texts[] = {L" (String)", L" (Binary)", L" (DWORD)"};
+    msText = msKeyPath + L" : " + msValue;
+    if (miValueType >= 0 && miValueType <= 2)
+        msText += goVuskText(textIds[miValueType], texts[miValueType]);
     return true;
 }

@@ -18,6 +18,7 @@ public:
     explicit CmdRegistry(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
 private:

@@ -14,6 +14,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/SetCardVariablesDlg.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -406,4 +407,20 @@ bool CmdSetCardVar::mbExecute(ActionData &run)
     if (!mbCollectTargets(run, fileIds, folderIds))
         return false;
     return mbSetValues(run, fileIds, folderIds, lVariableId, vValue);
+}
+
+bool CmdSetCardVar::mbEdit(CWnd *pParent)
+{
+    CSetCardVariablesDlg dlg(miTargetKind, msFolderPath, msFilePath, msVariable, miVariableType, msValue, &mConfigs,
+                             mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msText = goVuskText(64, L"Variables ...");
+    miTargetKind = dlg.miTargetKind;
+    msFilePath = dlg.msFilePath;
+    msFolderPath = dlg.msFolderPath;
+    msValue = dlg.msValue;
+    msVariable = dlg.msVariable;
+    miVariableType = dlg.miVariableType;
+    return true;
 }

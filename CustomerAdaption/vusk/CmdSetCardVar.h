@@ -22,6 +22,7 @@ public:
     explicit CmdSetCardVar(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
     // The ask flags start on at every run; only OK to All turns them off.
     void mvReset() override { mbAskCheckOut = mbAskNotInVault = true; }

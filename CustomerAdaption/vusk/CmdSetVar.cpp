@@ -1,6 +1,8 @@
 #include "CmdSetVar.h"
 
+#include "Action.h"
 #include "Variable.h"
+#include "editor/SetVariablesDlg.h"
 #include "VuskText.h"
 
 namespace
@@ -49,5 +51,14 @@ CmdSetVar::CmdSetVar(Action *pOwner)
 
 bool CmdSetVar::mbExecute(ActionData &)
 {
+    return true;
+}
+
+bool CmdSetVar::mbEdit(CWnd *pParent)
+{
+    CSetVariablesDlg dlg(&mTypeTexts, &mpGetOwner()->mVariables, mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msText = goVuskText(64, L"Variables ...");
     return true;
 }

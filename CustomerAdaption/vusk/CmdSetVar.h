@@ -11,6 +11,7 @@ class CmdSetVar : public Cmd
 public:
     explicit CmdSetVar(Action *pOwner);
 
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
     // Kind 119 (unassigned) has no text.

@@ -8,6 +8,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/ShellDlg.h"
 
 CmdShell::CmdShell(Action *pOwner)
     : Cmd(pOwner, e_CmdShell, 65, L"Shell Execute", 66, L"Execute with shell")
@@ -86,5 +87,19 @@ bool CmdShell::mbExecute(ActionData &run)
         WaitForSingleObject(info.hProcess, INFINITE);
         CloseHandle(info.hProcess);
     }
+    return true;
+}
+
+bool CmdShell::mbEdit(CWnd *pParent)
+{
+    CShellDlg dlg(msVerb, msFile, msParameters, miHalt, miMode, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msVerb = dlg.msVerb;
+    msFile = dlg.msFile;
+    msParameters = dlg.msParameters;
+    miHalt = dlg.miHalt;
+    miMode = dlg.miMode;
+    msText = msVerb + L" " + msFile + L" " + msParameters;
     return true;
 }

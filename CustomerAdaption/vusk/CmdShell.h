@@ -12,6 +12,7 @@ public:
     explicit CmdShell(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
     // The SHELLEXECUTEINFOW mask of a verb: "explore" opens the file's folder; verbs the shell does

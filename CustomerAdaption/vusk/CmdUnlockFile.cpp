@@ -7,6 +7,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/FileCommandDlgs.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -48,5 +49,17 @@ bool CmdUnlockFile::mbExecute(ActionData &run)
         }
     }
     gvShowCmdWarning(run, goVuskText(107, L"Error checking in file") + L"\n" + goDescribeVaultCode(run.mpVault, hr));
+    return true;
+}
+
+bool CmdUnlockFile::mbEdit(CWnd *pParent)
+{
+    CUnlockFileDlg dlg(msPath, msComment, mpGetOwner(), mpGetVault(), mbOverwriteLatest ? 1 : 0, pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msPath = dlg.msPath;
+    msComment = dlg.msComment;
+    mbOverwriteLatest = dlg.miOverwriteLatest != 0;
+    msText = msPath;
     return true;
 }

@@ -9,6 +9,7 @@ public:
     explicit CmdUnlockFile(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
     // Streams before version 1700 end after the comment.

@@ -6,10 +6,14 @@
 #include "VarHandler.h"
 #include "VuskText.h"
 #include "res/RunDialogs.h"
+#include "editor/WaitDlg.h"
 
 CmdWait::CmdWait(Action *pOwner)
-    : Cmd(pOwner, e_CmdWait, 67, L"Wait", 68, L"Wait until condition is true")
+    : Cmd(pOwner, e_CmdWait, 67, L"Wait", 68, L"Wait until condition is true"), mConditionTexts(10)
 {
+    mConditionTexts.SetAt(0, goVuskText(69, L"File is created"));
+    mConditionTexts.SetAt(1, goVuskText(70, L"File is deleted"));
+    mConditionTexts.SetAt(2, goVuskText(71, L"Registry value is set"));
 }
 
 void CmdWait::Serialize(CArchive &ar)
@@ -70,4 +74,17 @@ bool CmdWait::mbExecute(ActionData &run)
             return true;
         }
     }
+}
+
+bool CmdWait::mbEdit(CWnd *pParent)
+{
+    CWaitDlg dlg(msPath, miCondition, &mConditionTexts, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msPath = dlg.msPath;
+    miCondition = dlg.miCondition;
+    CString sCondition;
+    mConditionTexts.Lookup(miCondition, sCondition);
+    msText = goVuskText(72, L"WAIT until ") + sCondition;
+    return true;
 }

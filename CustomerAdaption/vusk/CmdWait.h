@@ -2,6 +2,8 @@
 // with a box whose Cancel ends the wait.
 #pragma once
 
+#include <afxtempl.h>
+
 #include "Cmd.h"
 
 class CmdWait : public Cmd
@@ -10,6 +12,7 @@ public:
     explicit CmdWait(Action *pOwner);
 
     void Serialize(CArchive &ar) override;
+    bool mbEdit(CWnd *pParent) override;
     bool mbExecute(ActionData &run) override;
 
     enum WaitCondition
@@ -25,4 +28,6 @@ private:
 
     CString msPath;
     int miCondition = e_WaitNone;
+    // The text of each condition, as the editor offers them.
+    CMap<int, int, CString, const CString &> mConditionTexts;
 };

@@ -4,6 +4,7 @@
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/VariableCommandDlgs.h"
 
 CmdYesNoBox::CmdYesNoBox(Action *pOwner)
     : Cmd(pOwner, e_CmdYesNoBox, 77, L"Yes-No MessageBox", 78, L"Yes-No options")
@@ -24,5 +25,18 @@ bool CmdYesNoBox::mbExecute(ActionData &run)
     int iAnswer = MessageBoxW(bOwned ? run.mhParent : nullptr, sPrompt, gszVuskCaption,
                               MB_YESNO | (bOwned ? 0 : MB_SYSTEMMODAL));
     handler.mvSetVariable(msVariable, iAnswer == IDYES ? msYes : msNo);
+    return true;
+}
+
+bool CmdYesNoBox::mbEdit(CWnd *pParent)
+{
+    CYesNoBoxDlg dlg(msVariable, msPrompt, msYes, msNo, mpGetOwner(), mpGetVault(), pParent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    msVariable = dlg.msVariable;
+    msPrompt = dlg.msPrompt;
+    msYes = dlg.msYes;
+    msNo = dlg.msNo;
+    msText = msVariable + L" = " + msYes + L" || " + msNo;
     return true;
 }

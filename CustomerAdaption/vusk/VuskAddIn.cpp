@@ -13,6 +13,7 @@
 #include "VaultRecords.h"
 #include "VarHandler.h"
 #include "VuskText.h"
+#include "editor/AdministrateActionsDlg.h"
 
 using ATL::CComBSTR;
 using ATL::CComPtr;
@@ -267,12 +268,12 @@ HRESULT CVuskAddIn::mlHandle(ZemCmd *pCmd, IZemVault5 *pVault, SAFEARRAY *pItems
     run.mlFolderId = pCmd->mlCurrentFolderID;
     run.mvRewindFiles();
 
-    if (!mStore.mbActionsLoaded)
-        mStore.mbLoadActions(pVault);
+    bool bLoadedNow = !mStore.mbActionsLoaded && mStore.mbLoadActions(pVault);
     if (lKind == VaultCmd_Menu && pCmd->mlCommandID == glAdministrationCommand) {
-        MessageBoxW(run.mhParent,
-                    goVuskText(191, L"The administration of actions is not available in this version of the add-in."),
-                    gszVuskCaption, MB_OK | MB_ICONINFORMATION);
+        if (HWND hOpen = CAdministrateActionsDlg::mzhGetOpenWindow())
+            ::SetFocus(hOpen);
+        else
+            mvAdministrate(pCmd, pVault, bLoadedNow);
     } else if (lKind == VaultCmd_Menu) {
         for (POSITION pos = mStore.mActions.GetHeadPosition(); pos;) {
             Action *pAction = mStore.mActions.GetNext(pos);
@@ -319,6 +320,28 @@ bool CVuskAddIn::mbRunEventTriggers(long lKind, const CStringList &paths, const 
         break;
     }
     return bCancel;
+}
+
+// The administration works on freshly loaded actions. A cancelled dialog leaves its edits in the
+// list, so the next command loads the list again instead of running them.
+void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNow)
+{
+    HWND hParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
+    CString sError = goVuskText(115, L"Error accessing database.");
+    if (!bLoadedNow && !mStore.mbLoadActions(pVault)) {
+        MessageBoxW(hParent, sError, gszVuskCaption, MB_OK);
+        return;
+    }
+    CAdministrateActionsDlg dlg(&mStore.mActions, pVault, CWnd::FromHandle(hParent));
+    dlg.miNextId = mStore.miHighestId;
+    if (dlg.DoModal() != IDOK) {
+        mStore.mbActionsLoaded = false;
+        return;
+    }
+    mStore.miHighestId = dlg.miNextId;
+    if (!mStore.mbSaveActions(pVault))
+        MessageBoxW(hParent, sError, gszVuskCaption, MB_OK);
+    pCmd->mlRefreshFlags = 6;
 }
 
 void CVuskAddIn::mvCollectFolderFiles(IZemVault5 *pVault, long lFolderId, CStringList &names, CList<long> &fileIds,

@@ -44,6 +44,7 @@ private:
     // Runs the actions that a vault event triggers; true when a before-event is to be cancelled.
     bool mbRunEventTriggers(long lKind, const CStringList &paths, const CString &sEventPath,
                             const std::vector<std::unique_ptr<StateActionData>> &stateEntries, ActionData &run);
+    void mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNow);
 
     ActionStore mStore;
     bool mbHandling = false;
