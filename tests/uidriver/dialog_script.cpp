@@ -175,6 +175,43 @@ void DialogScript::SelectListRow(int id, int row) const
     SendMessageW(ctrl, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&chosen));
 }
 
+void DialogScript::NotifyList(int id, HWND ctrl, UINT code, int row) const
+{
+    NMITEMACTIVATE info = {};
+    info.hdr.hwndFrom = ctrl;
+    info.hdr.idFrom = static_cast<UINT_PTR>(id);
+    info.hdr.code = code;
+    info.iItem = row;
+    SendMessageW(GetParent(ctrl), WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&info));
+}
+
+void DialogScript::ClickListRows(int id, std::initializer_list<int> rows) const
+{
+    HWND ctrl = Required(id);
+    LVITEMW clear = {};
+    clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(ctrl, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
+    int last = -1;
+    for (int row : rows) {
+        LVITEMW chosen = clear;
+        chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(ctrl, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&chosen));
+        last = row;
+    }
+    NotifyList(id, ctrl, NM_CLICK, last);
+}
+
+void DialogScript::DoubleClickListRow(int id, int row) const
+{
+    ClickListRows(id, {row});
+    NotifyList(id, Required(id), NM_DBLCLK, row);
+}
+
+void DialogScript::SelectText(int id, int start, int end) const
+{
+    SendMessageW(Required(id), EM_SETSEL, start, end);
+}
+
 void DialogScript::Click(int id) const
 {
     SendMessageW(Required(id), BM_CLICK, 0, 0);

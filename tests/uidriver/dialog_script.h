@@ -2,6 +2,7 @@
 // and sends the notification the control itself would send.
 #pragma once
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 
 class DialogScript
@@ -30,13 +31,21 @@ public:
     void Check(int id, bool checked = true) const;
     void ChooseRadio(int id) const;
     void SelectCombo(int id, int index) const;
+    // As the keyboard does: the row becomes the only selected one; no click is reported.
     void SelectListRow(int id, int row) const;
+    // As the mouse does (Ctrl held for more than one row): exactly these rows are selected, and
+    // the list view reports a click (NM_CLICK) on the last one.
+    void ClickListRows(int id, std::initializer_list<int> rows) const;
+    void DoubleClickListRow(int id, int row) const;
+    // Puts the caret (start == end) or a selection into an edit control.
+    void SelectText(int id, int start, int end) const;
     void Click(int id) const;
 
 private:
     HWND Required(int id) const;
     bool IsListView(HWND ctrl) const;
     void Notify(int id, HWND ctrl, WORD code) const;
+    void NotifyList(int id, HWND ctrl, UINT code, int row) const;
 
     HWND m_hwnd;
 };

@@ -271,28 +271,70 @@ void UiDriver::AnswerMessageBox(HWND hwnd, int answer)
 }
 
 // The menu loop reads the keyboard: the arrow keys walk the items that are not separators, the
-// return key carries out the one reached.
+// right arrow opens a submenu on its first item, the return key carries out the item reached. A
+// command inside a submenu is reached through the submenus that lead to it.
+static bool KeysToCommand(HMENU menu, UINT command, bool firstSelected, std::vector<WPARAM> &keys)
+{
+    int steps = firstSelected ? -1 : 0;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info = {sizeof info, MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU};
+        GetMenuItemInfoW(menu, i, TRUE, &info);
+        if (info.fType & MFT_SEPARATOR)
+            continue;
+        ++steps;
+        std::vector<WPARAM> inner;
+        bool here = !info.hSubMenu && info.wID == command;
+        bool below = info.hSubMenu && KeysToCommand(info.hSubMenu, command, true, inner);
+        if (!here && !below)
+            continue;
+        keys.insert(keys.end(), static_cast<size_t>(steps), VK_DOWN);
+        if (below) {
+            keys.push_back(VK_RIGHT);
+            keys.insert(keys.end(), inner.begin(), inner.end());
+        } else {
+            keys.push_back(VK_RETURN);
+        }
+        return true;
+    }
+    return false;
+}
+
+static std::wstring MenuTextOf(HMENU menu)
+{
+    std::wstring text;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t item[256] = L"";
+        MENUITEMINFOW info = {sizeof info, MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING};
+        info.dwTypeData = item;
+        info.cch = ARRAYSIZE(item);
+        GetMenuItemInfoW(menu, i, TRUE, &info);
+        if (i > 0)
+            text += L"|";
+        if (info.fType & MFT_SEPARATOR)
+            text += L"-";
+        else
+            text += item;
+        if (info.hSubMenu)
+            text += L"{" + MenuTextOf(info.hSubMenu) + L"}";
+    }
+    return text;
+}
+
 void UiDriver::AnswerMenu(HWND hwnd, UINT command)
 {
+    m_menus.push_back(MenuTextOf(reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0))));
     if (command == 0) {
         PostKey(hwnd, VK_ESCAPE);
         return;
     }
     auto menu = reinterpret_cast<HMENU>(SendMessageW(hwnd, MN_GETHMENU, 0, 0));
-    int steps = 0;
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        MENUITEMINFOW info = {sizeof info, MIIM_FTYPE | MIIM_ID};
-        GetMenuItemInfoW(menu, i, TRUE, &info);
-        if (info.fType & MFT_SEPARATOR)
-            continue;
-        ++steps;
-        if (info.wID == command) {
-            for (int s = 0; s < steps; ++s)
-                PostKey(hwnd, VK_DOWN);
-            PostKey(hwnd, VK_RETURN);
-            return;
-        }
+    std::vector<WPARAM> keys;
+    if (KeysToCommand(menu, command, false, keys)) {
+        for (WPARAM key : keys)
+            PostKey(hwnd, key);
+        return;
     }
     ADD_FAILURE() << "the popup menu has no command " << command << "; dismissed";
     PostKey(hwnd, VK_ESCAPE);

@@ -44,6 +44,9 @@ public:
     void OnFileDialog(std::wstring path);
 
     const std::vector<MessageBoxSeen> &MessageBoxes() const { return m_messageBoxes; }
+    // Each popup menu answered, as its item texts: "|" between items, "-" a separator, a submenu
+    // as its text followed by its items in braces.
+    const std::vector<std::wstring> &Menus() const { return m_menus; }
     bool AllAnswered() const { return m_expected.empty(); }
 
 private:
@@ -73,4 +76,5 @@ private:
     std::deque<HWND> m_pending;
     std::map<UINT_PTR, HWND> m_closing;  // dialogs whose script ended: checked again after a while
     std::vector<MessageBoxSeen> m_messageBoxes;
+    std::vector<std::wstring> m_menus;
 };
