@@ -1,0 +1,189 @@
+// The send-message editor with the vault's users and groups, and the card-variable editor with the
+// vault's card variables.
+#include "EditorFixture.h"
+#include "editor.h"
+#include "editor/EditActionDlg.h"
+
+class SendMsgAndCardTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        long id = 0;
+        for (const wchar_t *user : {L"Ann", L"Bob", L"XGroup:Y"})
+            ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(user), &id));
+        for (const wchar_t *group : {L"Ann", L"Team"})
+            ASSERT_EQ(S_OK, mAdmin->CreateGroup(CComBSTR(group), &id));
+    }
+
+    static std::unique_ptr<Action> WithCommand(const Bytes &command)
+    {
+        ActionRec rec;
+        rec.name = L"A";
+        rec.commands = Count({command});
+        return LoadAction(rec.Encode(), 3302);
+    }
+    static Bytes Names(std::initializer_list<const wchar_t *> names)
+    {
+        Bytes b = I32(static_cast<int>(names.size()));
+        for (const wchar_t *n : names)
+            b = b + Str(n);
+        return b;
+    }
+    static void Select(DialogScript &d, const wchar_t *entry, bool selected = true)
+    {
+        HWND list = d.Item(IDC_RECIPIENTS);
+        int index = static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>(entry)));
+        ASSERT_GE(index, 0) << testing::PrintToString(std::wstring(entry));
+        SendMessageW(list, LB_SETSEL, selected, index);
+        SendMessageW(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_RECIPIENTS, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    }
+    // The entries of the names this test made (the vault also lists the machine's own user).
+    static std::wstring Selected(DialogScript &d)
+    {
+        static const std::wstring ours = L";Group:Ann;Group:Team;User:Ann;User:Bob;User:XGroup:Y;";
+        std::wstring text;
+        HWND list = d.Item(IDC_RECIPIENTS);
+        for (int i = 0; i < d.ListRowCount(IDC_RECIPIENTS); i++) {
+            std::wstring entry = d.ListCell(IDC_RECIPIENTS, i, 0);
+            if (ours.find(L";" + entry + L";") != std::wstring::npos)
+                text += entry + (SendMessageW(list, LB_GETSEL, i, 0) > 0 ? L"*;" : L";");
+        }
+        return text;
+    }
+};
+
+// Names the vault no longer has leave the command at once; each entry goes back into the list its
+// leading prefix names.
+TEST_F(SendMsgAndCardTest, RecipientsAreTheVaultsUsersAndGroupsByPrefix)
+{
+    std::unique_ptr<Action> action =
+        WithCommand(CmdRec(24, L"", Str(L"S") + Str(L"M") + Names({L"Ann", L"Gone"}) + Names({L"Team"})));
+    Cmd &cmd = *action->mCommands.GetHead();
+    cmd.mvSetVault(Vault());
+    EXPECT_FALSE(Edit(cmd, [](DialogScript &d) {
+        EXPECT_EQ(L"Group:Ann;Group:Team*;User:Ann*;User:Bob;User:XGroup:Y;", Selected(d));
+        EXPECT_EQ(L"S", d.Text(IDC_SUBJECT));
+        d.Click(IDCANCEL);
+    }));
+    EXPECT_EQ(CmdRec(24, L"", Str(L"S") + Str(L"M") + Names({L"Ann"}) + Names({L"Team"})), CmdBytes(cmd));
+    EXPECT_TRUE(Edit(cmd, [](DialogScript &d) {
+        Select(d, L"Group:Team", false);
+        Select(d, L"User:Ann", false);
+        EXPECT_FALSE(d.IsEnabled(IDOK));
+        Select(d, L"Group:Ann");
+        EXPECT_TRUE(d.IsEnabled(IDOK));
+        Select(d, L"User:XGroup:Y");
+        Select(d, L"User:Bob");
+        d.SetText(IDC_SUBJECT, L"Hello ");
+        d.SetText(IDC_MESSAGE, L"there");
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(CmdRec(24, L"Hello there",
+                     Str(L"Hello ") + Str(L"there") + Names({L"Bob", L"XGroup:Y"}) + Names({L"Ann"})),
+              CmdBytes(cmd));
+}
+
+// A vault that cannot list its users: the action dialog says so and goes on.
+TEST_F(SendMsgAndCardTest, AFailedListingIsShownAndTheActionDialogStaysUsable)
+{
+    std::unique_ptr<Action> action = WithCommand(CmdRec(24, L"old", Str(L"S") + Str(L"M") + Names({}) + Names({})));
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"FirstUserPosition"), E_ACCESSDENIED, 1));
+    ui.OnDialog([&](DialogScript &d) {
+        d.ClickListRows(IDC_COMMANDS, {0});
+        ui.OnMessageBox(IDOK);
+        d.Click(IDC_ACTION_EDIT);
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(L"old", d.ListCell(IDC_COMMANDS, 0, 1));
+        d.Click(IDOK);
+    });
+    CEditActionDlg dlg(action.get(), Vault(), nullptr);
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
+    EXPECT_FALSE(ui.MessageBoxes()[0].text.empty());
+}
+
+TEST_F(SendMsgAndCardTest, CardVariableEditorChecksTheValueAgainstTheVariablesType)
+{
+    long id = 0;
+    const struct
+    {
+        const wchar_t *name;
+        long type;
+    } variables[] = {{L"Number", 2}, {L"_kx_ldr_mode_", 1}, {L"Weight", 3}, {L"Title", 1}};
+    for (const auto &v : variables)
+        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(v.name), v.type, 0, &id));
+    Action action;
+    std::unique_ptr<Cmd> cmd = NewCmd(25, &action);
+    const struct
+    {
+        int entry;
+        const wchar_t *value;
+        bool accepted;
+    } cases[] = {
+        {0, L"abc", false},
+        {0, L"abc%Count%", true},
+        {0, L"42", true},
+        {1, L"1e300", true},
+        {1, L"x1.5", false},
+        {2, L"anything", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.value)));
+        size_t seen = ui.MessageBoxes().size();
+        bool confirmed = Edit(*cmd, [&](DialogScript &d) {
+            EXPECT_EQ(3, static_cast<int>(SendMessageW(d.Item(IDC_CARD_VARIABLE), CB_GETCOUNT, 0, 0)));
+            d.SelectCombo(IDC_CARD_VARIABLE, c.entry);
+            d.SetText(IDC_CARD_VALUE, c.value);
+            if (!c.accepted)
+                ui.OnMessageBox(IDOK);
+            d.Click(IDOK);
+            if (d.IsOpen())
+                d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(c.accepted, confirmed);
+        if (!c.accepted) {
+            ASSERT_EQ(seen + 1, ui.MessageBoxes().size());
+            EXPECT_EQ(L"Error, value entered doesn't match target variable type.", ui.MessageBoxes().back().text);
+        }
+    }
+    EXPECT_EQ(CmdRec(25, L"Variables ...", I32(0) + Str(L"") + Str(L"") + Str(L"anything") + Str(L"Title") + I32(1) +
+                                               I32(0)),
+              CmdBytes(*cmd));
+}
+
+TEST_F(SendMsgAndCardTest, CardVariableEditorTakesTheTargetAndTheConfigurations)
+{
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Title"), 1, 0, &id));
+    Action action;
+    std::unique_ptr<Cmd> cmd = NewCmd(25, &action);
+    EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
+        EXPECT_EQ(L"Title", d.ComboText(IDC_CARD_VARIABLE, d.ComboSelection(IDC_CARD_VARIABLE)));
+        EXPECT_FALSE(d.IsEnabled(IDC_CARD_FILE_PATH));
+        d.ChooseRadio(IDC_CARD_FILE_WITH_PATH);
+        EXPECT_TRUE(d.IsEnabled(IDC_CARD_FILE_PATH));
+        EXPECT_FALSE(d.IsEnabled(IDC_CARD_FOLDER_PATH));
+        d.SetText(IDC_CARD_FILE_PATH, L"   ");
+        ui.OnMessageBox(IDOK);
+        d.Click(IDOK);
+        d.SetText(IDC_CARD_FILE_PATH, L"C:\\f.txt");
+        d.SetText(IDC_CARD_CONFIGURATIONS, L"Default\r\n\r\n   \r\n Other ");
+        d.SetText(IDC_CARD_VALUE, L"v");
+        d.Click(IDOK);
+    }));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"You must enter a path to the target file.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(CmdRec(25, L"Variables ...", I32(1) + Str(L"C:\\f.txt") + Str(L"") + Str(L"v") + Str(L"Title") + I32(1) +
+                                               I32(2) + Str(L"Default") + Str(L"Other")),
+              CmdBytes(*cmd));
+    EXPECT_TRUE(Edit(*cmd, [](DialogScript &d) {
+        EXPECT_TRUE(d.IsChecked(IDC_CARD_FILE_WITH_PATH));
+        EXPECT_EQ(L"Default\r\nOther", d.Text(IDC_CARD_CONFIGURATIONS));
+        d.ChooseRadio(IDC_CARD_SELECTED_FILE);
+        EXPECT_EQ(L"", d.Text(IDC_CARD_FILE_PATH));
+        d.Click(IDOK);
+    }));
+}
