@@ -322,13 +322,14 @@ bool CVuskAddIn::mbRunEventTriggers(long lKind, const CStringList &paths, const 
     return bCancel;
 }
 
-// The administration works on freshly loaded actions. A cancelled dialog leaves its edits in the
+// The administration works on freshly loaded actions; a store that cannot be read is not
+// administered, since its save would lose what it holds. A cancelled dialog leaves its edits in the
 // list, so the next command loads the list again instead of running them.
 void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNow)
 {
     HWND hParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
     CString sError = goVuskText(115, L"Error accessing database.");
-    if (!bLoadedNow && !mStore.mbLoadActions(pVault)) {
+    if (!bLoadedNow && !mStore.mbLoadActions(pVault) && !mStore.mbIsStoreKnown()) {
         MessageBoxW(hParent, sError, gszVuskCaption, MB_OK);
         return;
     }

@@ -1,0 +1,213 @@
+// The administration command (100) of dispatch.dll as the vault client sends it: the dialog opens
+// on freshly loaded actions, OK saves them, Cancel makes the next command load them again.
+#include "EditorFixture.h"
+#include "editor.h"
+
+namespace
+{
+const CLSID gClsidVuskAddIn = {0xC52D573B, 0x057B, 0x4CB3, {0xA3, 0x57, 0x4F, 0xE5, 0x31, 0x25, 0x18, 0x26}};
+
+std::wstring folderOfExe()
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path(exe);
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+// The editor script of every command type: what an administrator types before OK.
+void fillEditor(int type, DialogScript &e)
+{
+    switch (type) {
+    case 1: e.SetText(IDC_PROMPT, L"Name?"); break;
+    case 2: e.SetText(IDC_LABEL_NAME, L"Top"); break;
+    case 3: e.SetText(IDC_PROMPT, L"Hello %Who%"); break;
+    case 6: e.SetText(IDC_CHOICES, L"a\r\nb"); break;
+    case 7: e.SetText(IDC_YES_VALUE, L"y"); break;
+    case 8: e.SetText(IDC_JUMP_LABEL, L"Top"); break;
+    case 9: e.SetText(IDC_REGISTRY_KEY, L"HKCU\\Software\\Demo"); break;
+    case 10: e.SetText(IDC_WAIT_PATH, L"C:\\flag.txt"); break;
+    case 11: e.SetText(IDC_DELETE_PATH, L"C:\\old.txt"); break;
+    case 12: e.SetText(IDC_SHELL_FILE, L"notepad.exe"); break;
+    case 13: e.SetText(IDC_GENERATE_TEMPLATE, L"t.txt"); break;
+    case 14: e.SetText(IDC_FOLDER_PATH, L"C:\\New"); break;
+    case 15: e.SetText(IDC_OLD_FOLDER, L"C:\\A"); break;
+    case 16: e.SetText(IDC_OLD_FILE, L"C:\\a.txt"); break;
+    case 17: e.SetText(IDC_LOCK_PATH, L"%PathToSelectedFile%"); break;
+    case 18: e.SetText(IDC_UNLOCK_COMMENT, L"by action"); break;
+    case 19: e.SetText(IDC_COPY_SOURCE, L"C:\\s.txt"); break;
+    case 23: e.SetText(IDC_GET_PATH, L"C:\\g.txt"); break;
+    case 24: {
+        HWND list = e.Item(IDC_RECIPIENTS);
+        int index = static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>(L"User:Ann")));
+        SendMessageW(list, LB_SETSEL, TRUE, index);
+        SendMessageW(e.Window(), WM_COMMAND, MAKEWPARAM(IDC_RECIPIENTS, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        e.SetText(IDC_SUBJECT, L"Done");
+        break;
+    }
+    case 25: e.SetText(IDC_CARD_VALUE, L"%NameOfSelectedFile%"); break;
+    }
+    e.Click(IDOK);
+}
+} // namespace
+
+class AdministrationCommandTest : public EditorTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        VaultTest::SetUpTestSuite();
+        std::wstring bin = folderOfExe();
+        std::wstring client = bin.substr(0, bin.rfind(L'\\', bin.size() - 2) + 1) + L"client\\";
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Kadrix\\Applications\\Malvetta Enterprise", L"Location",
+                        REG_SZ, client.c_str(), DWORD((client.size() + 1) * sizeof(wchar_t)));
+        smModule = LoadLibraryW((bin + L"dispatch.dll").c_str());
+        ASSERT_NE(nullptr, smModule);
+    }
+
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        auto getClassObject = reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(
+            GetProcAddress(smModule, "DllGetClassObject"));
+        CComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, getClassObject(gClsidVuskAddIn, IID_IClassFactory, reinterpret_cast<void **>(&factory)));
+        ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IZemAddIn5, reinterpret_cast<void **>(&addIn)));
+    }
+
+    void TearDown() override
+    {
+        addIn.Release();
+        EditorTest::TearDown();
+    }
+
+    // Sends a menu command; its refresh field.
+    long Command(long id, UiDriver::Script script = nullptr)
+    {
+        if (script)
+            ui.OnDialog(std::move(script));
+        ZemCmd cmd = {};
+        cmd.mlCmdKind = 1;
+        cmd.mlCommandID = id;
+        cmd.mpoVault = mVault;
+        SAFEARRAY *items = nullptr;
+        EXPECT_EQ(S_OK, addIn->HandleVaultCommand(&cmd, &items));
+        return cmd.mlRefreshFlags;
+    }
+
+    std::wstring Stored()
+    {
+        CComPtr<IZemDictionary> dictionary;
+        if (mVault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_FALSE, &dictionary) != S_OK)
+            return L"(none)";
+        CComBSTR text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        dictionary->ReadText(0, &text, &found);
+        return text ? std::wstring(text) : L"";
+    }
+
+    // Adds a command of the type through the command choice and its editor.
+    void AddCommand(DialogScript &d, int type)
+    {
+        std::unique_ptr<Cmd> sample = NewCmd(type, nullptr);
+        std::wstring name = W(sample->moGetName());
+        ui.OnDialog([name](DialogScript &c) {
+            HWND combo = c.Item(IDC_COMMAND_TYPES);
+            c.SelectCombo(IDC_COMMAND_TYPES, static_cast<int>(SendMessageW(combo, CB_FINDSTRINGEXACT, -1,
+                                                                              reinterpret_cast<LPARAM>(name.c_str()))));
+            c.Click(IDOK);
+        });
+        bool editor = type != 4 && type != 5 && type != 20 && type != 21 && type != 22;
+        if (editor)
+            ui.OnDialog([type](DialogScript &e) { fillEditor(type, e); });
+        d.Click(IDC_ADD);
+    }
+
+    static HMODULE smModule;
+    CComPtr<IZemAddIn5> addIn;
+};
+HMODULE AdministrationCommandTest::smModule;
+
+// Made with a command of every type, saved, exported, deleted and imported again: what is stored
+// at the end is byte for byte what was stored first.
+TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
+{
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Ann"), &id));
+    ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Title"), 1, 0, &id));
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        ui.OnDialog([&](DialogScript &a) {
+            a.SetText(IDC_ACTION_NAME, L"Everything");
+            a.SetText(IDC_DESCRIPTION, L"one of each");
+            a.Check(IDC_TRIGGER_MENU);
+            a.SetText(IDC_MENU_TEXT, L"Tools\\Everything");
+            for (int type = 1; type <= 25; type++)
+                AddCommand(a, type);
+            EXPECT_EQ(25, a.ListRowCount(IDC_COMMANDS));
+            a.Click(IDOK);
+        });
+        d.Click(IDC_ADD);
+        d.Click(IDOK);
+    }));
+    std::wstring first = Stored();
+    Bytes stream = FromHex(first);
+    ASSERT_GT(stream.size(), 8u);
+    std::unique_ptr<Action> saved = LoadAction(Bytes(stream.begin() + 8, stream.end()), 3302);
+    EXPECT_EQ(102, saved->miGetId());
+    EXPECT_EQ(25, static_cast<int>(saved->mCommands.GetCount()));
+
+    std::wstring file = mRoot + L"\\..\\" + mName + L"-everything.acn";
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        EXPECT_EQ(L"Everything", d.ListCell(IDC_ACTIONS, 0, 0));
+        d.ClickListRows(IDC_ACTIONS, {0});
+        ui.OnFileDialog(file);
+        d.Click(IDC_ACTION_SAVE);
+        d.Click(IDC_REMOVE);
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(Hex(I32(-3302) + I32(0)), Stored());
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        EXPECT_EQ(0, d.ListRowCount(IDC_ACTIONS));
+        ui.OnFileDialog(file);
+        d.Click(IDC_ACTION_LOAD);
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(first, Stored());
+}
+
+// After Cancel the next command loads the actions again; after OK it uses those it saved.
+TEST_F(AdministrationCommandTest, OnlyACancelledAdministrationMakesTheNextCommandReload)
+{
+    // The first save makes the store; from then on loads succeed.
+    EXPECT_EQ(6, Command(100, [](DialogScript &d) { d.Click(IDOK); }));
+    for (int button : {IDCANCEL, IDOK}) {
+        EXPECT_EQ(button == IDOK ? 6 : 0, Command(100, [button](DialogScript &d) { d.Click(button); }));
+        ASSERT_EQ(S_OK, mTesting->ClearCallLog());
+        Command(555);
+        SAFEARRAY *calls = nullptr;
+        ASSERT_EQ(S_OK, mTesting->ReadCallLog(&calls));
+        std::wstring log;
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper; i++) {
+            BSTR call = nullptr;
+            SafeArrayGetElement(calls, &i, &call);
+            log += std::wstring(call) + L";";
+            SysFreeString(call);
+        }
+        SafeArrayDestroy(calls);
+        EXPECT_EQ(button == IDCANCEL, log.find(L"OpenDictionary") != std::wstring::npos) << testing::PrintToString(log);
+    }
+}
+
+TEST_F(AdministrationCommandTest, AStoreThatCannotBeReadIsNotAdministered)
+{
+    Command(100, [](DialogScript &d) { d.Click(IDOK); });
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"ReadText"), E_ACCESSDENIED, 100));
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(0, Command(100));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error accessing database.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
+    mTesting->FailOperation(CComBSTR(L"ReadText"), 0, 0);
+}
