@@ -45,9 +45,8 @@ CString blockText(HANDLE hBlock)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CAdministrateActionsDlg, CDialog)
+BEGIN_MESSAGE_MAP(CAdministrateActionsDlg, CEditorDlg)
     ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
     ON_BN_CLICKED(IDC_ADD, &CAdministrateActionsDlg::OnAdd)
     ON_BN_CLICKED(IDC_ACTION_EDIT, &CAdministrateActionsDlg::OnEdit)
     ON_BN_CLICKED(IDC_REMOVE, &CAdministrateActionsDlg::OnRemove)
@@ -60,7 +59,7 @@ BEGIN_MESSAGE_MAP(CAdministrateActionsDlg, CDialog)
 END_MESSAGE_MAP()
 
 CAdministrateActionsDlg::CAdministrateActionsDlg(ActionList *pActions, IZemVault5 *pVault, CWnd *pParent)
-    : CEditorDlg(IDD_ADMINISTRATE_ACTIONS, pParent, nullptr, pVault), mpActions(pActions), mrcMinimum(0, 0, 0, 0)
+    : CEditorDlg(IDD_ADMINISTRATE_ACTIONS, pParent, nullptr, pVault), mpActions(pActions)
 {
 }
 
@@ -91,7 +90,7 @@ BOOL CAdministrateActionsDlg::OnInitDialog()
     CDialog::OnInitDialog();
     mzhOpenWindow = GetSafeHwnd();
     ModifyStyle(0, WS_THICKFRAME);
-    GetWindowRect(&mrcMinimum);
+    mvRememberMinimumSize();
     gvPushDefaultFile(L"Vusk");
     DefaultFileGuard strings;
     mvInitLayout(L"CAdministrateActionsDlg", 1);
@@ -393,14 +392,6 @@ void CAdministrateActionsDlg::OnPaste()
     }
 }
 
-void CAdministrateActionsDlg::OnGetMinMaxInfo(MINMAXINFO *pInfo)
-{
-    CDialog::OnGetMinMaxInfo(pInfo);
-    if (!mrcMinimum.IsRectEmpty()) {
-        pInfo->ptMinTrackSize.x = mrcMinimum.Width();
-        pInfo->ptMinTrackSize.y = mrcMinimum.Height();
-    }
-}
 
 void CAdministrateActionsDlg::OnSize(UINT nType, int cx, int cy)
 {

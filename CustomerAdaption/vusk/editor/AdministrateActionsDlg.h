@@ -46,7 +46,6 @@ protected:
     afx_msg void OnListClick(NMHDR *pNMHDR, LRESULT *pResult);
     afx_msg void OnListDoubleClick(NMHDR *pNMHDR, LRESULT *pResult);
     afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO *pInfo);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -65,6 +64,5 @@ private:
 
     CListCtrl m_list;
     ActionList *mpActions;
-    CRect mrcMinimum;
     CScrollBar m_grip;
 };

@@ -40,7 +40,7 @@ void removeLabelName(const CString &sName)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CEditActionDlg, CDialog)
+BEGIN_MESSAGE_MAP(CEditActionDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_ADD, &CEditActionDlg::OnAddCommand)
     ON_BN_CLICKED(IDC_ACTION_EDIT, &CEditActionDlg::OnEditCommand)
     ON_BN_CLICKED(IDC_REMOVE, &CEditActionDlg::OnRemoveCommand)
@@ -55,7 +55,6 @@ BEGIN_MESSAGE_MAP(CEditActionDlg, CDialog)
     ON_NOTIFY(NM_CLICK, IDC_COMMANDS, &CEditActionDlg::OnListClick)
     ON_NOTIFY(NM_DBLCLK, IDC_COMMANDS, &CEditActionDlg::OnListDoubleClick)
     ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 CEditActionDlg::CEditActionDlg(Action *pAction, IZemVault5 *pVault, CWnd *pParent)
@@ -77,10 +76,7 @@ BOOL CEditActionDlg::OnInitDialog()
     CDialog::OnInitDialog();
     goLabelNameList().RemoveAll();
     mvInitLayout(L"CEditActionDlg", 1);
-    CRect rcWindow;
-    GetWindowRect(&rcWindow);
-    miMinWidth = rcWindow.Width();
-    miMinHeight = rcWindow.Height();
+    mvRememberMinimumSize();
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     m_list.InsertColumn(0, goVuskText(12, L"Type"), LVCFMT_LEFT, 150);
     m_list.InsertColumn(1, goVuskText(13, L"Content"), LVCFMT_LEFT, 600);
@@ -331,11 +327,6 @@ void CEditActionDlg::OnCancel()
     CDialog::OnCancel();
 }
 
-void CEditActionDlg::OnGetMinMaxInfo(MINMAXINFO *pInfo)
-{
-    pInfo->ptMinTrackSize.x = miMinWidth;
-    pInfo->ptMinTrackSize.y = miMinHeight;
-}
 
 void CEditActionDlg::OnSize(UINT nType, int cx, int cy)
 {

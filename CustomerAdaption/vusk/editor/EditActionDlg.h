@@ -32,7 +32,6 @@ protected:
     afx_msg void OnListClick(NMHDR *pNMHDR, LRESULT *pResult);
     afx_msg void OnListDoubleClick(NMHDR *pNMHDR, LRESULT *pResult);
     afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO *pInfo);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -47,8 +46,6 @@ private:
 
     CListCtrl m_list;
     CString msDescription;
-    int miMinWidth = 528;
-    int miMinHeight = 527;
     CScrollBar m_grip;
     // Commands that Add... made: they reach the action only at OK.
     std::set<Cmd *> mAdded;

@@ -1,8 +1,28 @@
 #include "EditorDlg.h"
 
+BEGIN_MESSAGE_MAP(CEditorDlg, CDialog)
+    ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
 CEditorDlg::CEditorDlg(UINT nIDTemplate, CWnd *pParent, Action *pOwner, IZemVault5 *pVault)
-    : CDialog(nIDTemplate, pParent), mpOwner(pOwner), mpVault(pVault)
+    : CDialog(nIDTemplate, pParent), mpOwner(pOwner), mpVault(pVault), mszMinimum(0, 0)
 {
+}
+
+void CEditorDlg::mvRememberMinimumSize()
+{
+    CRect rcWindow;
+    GetWindowRect(&rcWindow);
+    mszMinimum = CSize(rcWindow.Width(), rcWindow.Height());
+}
+
+void CEditorDlg::OnGetMinMaxInfo(MINMAXINFO *pInfo)
+{
+    CDialog::OnGetMinMaxInfo(pInfo);
+    if (mszMinimum.cx > 0 && mszMinimum.cy > 0) {
+        pInfo->ptMinTrackSize.x = mszMinimum.cx;
+        pInfo->ptMinTrackSize.y = mszMinimum.cy;
+    }
 }
 
 void CEditorDlg::mvInitLayout(LPCWSTR pszLayoutKey, int nFlags)

@@ -32,6 +32,11 @@ protected:
     // Posts WM_SIZE with the client size, so that the layout runs again.
     void mvPostLayout();
 
+    // The window's size now is the smallest the user can make it.
+    void mvRememberMinimumSize();
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO *pInfo);
+    DECLARE_MESSAGE_MAP()
+
     CString moItemText(int nId) const;
     void mvEnable(int nId, BOOL bEnable);
     bool mbChecked(int nId) const { return IsDlgButtonChecked(nId) == BST_CHECKED; }
@@ -39,4 +44,6 @@ protected:
 
     Action *mpOwner;
     ATL::CComPtr<IZemVault5> mpVault;
+    // No limit while empty.
+    CSize mszMinimum;
 };

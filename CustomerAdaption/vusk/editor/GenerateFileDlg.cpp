@@ -2,7 +2,7 @@
 
 #include <afxdlgs.h>
 
-BEGIN_MESSAGE_MAP(CGenerateFileDlg, CDialog)
+BEGIN_MESSAGE_MAP(CGenerateFileDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_GENERATE_BROWSE_TEMPLATE, &CGenerateFileDlg::OnBrowseTemplate)
     ON_BN_CLICKED(IDC_GENERATE_BROWSE_OUTPUT, &CGenerateFileDlg::OnBrowseOutputFile)
     ON_BN_CLICKED(IDC_MENU_302, &CGenerateFileDlg::OnEditVariables)

@@ -12,7 +12,7 @@ const int gConditionRadios[] = {IDC_JUMP_ALWAYS,       IDC_JUMP_EQUAL,       IDC
 const int gComparisonCount = 5;
 } // namespace
 
-BEGIN_MESSAGE_MAP(CJumpDlg, CDialog)
+BEGIN_MESSAGE_MAP(CJumpDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_JUMP_ALWAYS, &CJumpDlg::OnComparison)
     ON_BN_CLICKED(IDC_JUMP_EQUAL, &CJumpDlg::OnComparison)
     ON_BN_CLICKED(IDC_JUMP_GREATER, &CJumpDlg::OnComparison)

@@ -4,7 +4,7 @@
 
 #include "VuskText.h"
 
-BEGIN_MESSAGE_MAP(SendMsgDlg, CDialog)
+BEGIN_MESSAGE_MAP(SendMsgDlg, CEditorDlg)
     ON_BN_CLICKED(IDOK, &SendMsgDlg::OnClickedOk)
     ON_LBN_SELCHANGE(IDC_RECIPIENTS, &SendMsgDlg::OnSelChangeRecipients)
 END_MESSAGE_MAP()

@@ -28,9 +28,8 @@ CString unexpected(HRESULT hr)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CSetCardVariablesDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSetCardVariablesDlg, CEditorDlg)
     ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
     ON_BN_CLICKED(IDC_CARD_SELECTED_FILE, &CSetCardVariablesDlg::OnSelectedFile)
     ON_BN_CLICKED(IDC_CARD_FILE_WITH_PATH, &CSetCardVariablesDlg::OnFileWithPath)
     ON_BN_CLICKED(IDC_CARD_FOLDER_WITH_PATH, &CSetCardVariablesDlg::OnFolderWithPath)
@@ -44,7 +43,7 @@ CSetCardVariablesDlg::CSetCardVariablesDlg(int iTargetKind, const CString &sFold
       msFilePath(sFilePath), msFolderPath(sFolderPath), msVariable(sVariable), miVariableType(iVariableType),
       msValue(sValue), m_fileMenu(pOwner, pVault, IDC_CARD_FILE_PATH, &m_filePath),
       m_folderMenu(pOwner, pVault, IDC_CARD_FOLDER_PATH, &m_folderPath),
-      m_valueMenu(pOwner, pVault, IDC_CARD_VALUE, &m_value), mrcMinimum(0, 0, 0, 0),
+      m_valueMenu(pOwner, pVault, IDC_CARD_VALUE, &m_value),
       mpConfigurations(pConfigurations)
 {
     AfxInitRichEdit2();
@@ -76,7 +75,7 @@ BOOL CSetCardVariablesDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     mvInitLayout(L"CSetCardVariablesDlg", 0);
-    GetWindowRect(&mrcMinimum);
+    mvRememberMinimumSize();
     for (int iId : {IDC_CARD_FILE_PATH, IDC_CARD_FOLDER_PATH, IDC_CARD_VALUE})
         GetDlgItem(iId)->PostMessage(EM_EXLIMITTEXT, 0, 260);
     mbFillCardVariables();
@@ -248,14 +247,6 @@ void CSetCardVariablesDlg::OnOK()
         CDialog::OnOK();
 }
 
-void CSetCardVariablesDlg::OnGetMinMaxInfo(MINMAXINFO *pInfo)
-{
-    CDialog::OnGetMinMaxInfo(pInfo);
-    if (!mrcMinimum.IsRectEmpty()) {
-        pInfo->ptMinTrackSize.x = mrcMinimum.Width();
-        pInfo->ptMinTrackSize.y = mrcMinimum.Height();
-    }
-}
 
 void CSetCardVariablesDlg::OnSize(UINT nType, int cx, int cy)
 {

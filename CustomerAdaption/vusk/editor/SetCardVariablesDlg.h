@@ -35,7 +35,6 @@ protected:
     afx_msg void OnFileWithPath();
     afx_msg void OnFolderWithPath();
     afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO *pInfo);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -53,7 +52,6 @@ private:
     CMenuButton m_valueMenu;
     CComboBoxEx m_variables;
     CImageList m_images;
-    CRect mrcMinimum;
     CScrollBar m_grip;
     OwnedStringList *mpConfigurations;
 };

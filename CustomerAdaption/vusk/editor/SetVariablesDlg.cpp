@@ -64,7 +64,7 @@ const KindLayout *layoutOf(int iKind)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CSetVariablesDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSetVariablesDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_ADD, &CSetVariablesDlg::OnAdd)
     ON_BN_CLICKED(IDC_REMOVE, &CSetVariablesDlg::OnRemove)
     ON_NOTIFY(LVN_ITEMCHANGED, IDC_VARIABLE_LIST, &CSetVariablesDlg::OnRowChanged)
@@ -74,7 +74,6 @@ BEGIN_MESSAGE_MAP(CSetVariablesDlg, CDialog)
     ON_EN_CHANGE(IDC_VARIABLE_VALUE, &CSetVariablesDlg::OnValueChanged)
     ON_EN_CHANGE(IDC_VARIABLE_EXTRA, &CSetVariablesDlg::OnExtraChanged)
     ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 CSetVariablesDlg::CSetVariablesDlg(const VariableTypeTexts *pTypeTexts, VariableList *pVariables, IZemVault5 *pVault,
@@ -109,10 +108,7 @@ BOOL CSetVariablesDlg::OnInitDialog()
     mbLoading = true;
     CDialog::OnInitDialog();
     mvInitLayout(L"CSetVariablesDlg", 0);
-    CRect rcWindow;
-    GetWindowRect(&rcWindow);
-    miMinWidth = rcWindow.Width();
-    miMinHeight = rcWindow.Height();
+    mvRememberMinimumSize();
     mvFillCardVariables();
     GetDlgItem(IDC_CARD_VARIABLES)->ShowWindow(SW_HIDE);
     GetDlgItem(IDC_VARIABLE_VALUE_MENU)->ShowWindow(SW_HIDE);
@@ -353,11 +349,6 @@ bool CSetVariablesDlg::mbStoreRows(bool bCheck)
     return true;
 }
 
-void CSetVariablesDlg::OnGetMinMaxInfo(MINMAXINFO *pInfo)
-{
-    pInfo->ptMinTrackSize.x = miMinWidth;
-    pInfo->ptMinTrackSize.y = miMinHeight;
-}
 
 void CSetVariablesDlg::OnSize(UINT nType, int cx, int cy)
 {

@@ -37,7 +37,6 @@ protected:
     afx_msg void OnValueChanged();
     afx_msg void OnExtraChanged();
     afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO *pInfo);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -58,7 +57,5 @@ private:
     VariableList *mpVariables;
     bool mbLoading = false;
     bool mbUpdating = false;
-    int miMinWidth = 546;
-    int miMinHeight = 475;
     CScrollBar m_grip;
 };

@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-BEGIN_MESSAGE_MAP(CShellDlg, CDialog)
+BEGIN_MESSAGE_MAP(CShellDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_SHELL_COMMAND_LINE_MODE, &CShellDlg::OnModeChanged)
     ON_BN_CLICKED(IDC_SHELL_COMMAND_MODE, &CShellDlg::OnModeChanged)
 END_MESSAGE_MAP()

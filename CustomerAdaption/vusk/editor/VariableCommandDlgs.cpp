@@ -1,6 +1,6 @@
 #include "VariableCommandDlgs.h"
 
-BEGIN_MESSAGE_MAP(CEditBoxDlg, CDialog)
+BEGIN_MESSAGE_MAP(CEditBoxDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_EDIT_VARIABLES, &CEditBoxDlg::OnEditVariables)
 END_MESSAGE_MAP()
 
@@ -12,7 +12,7 @@ CEditBoxDlg::CEditBoxDlg(const CString &sVariable, const CString &sPrompt, Actio
     mvAddField(IDC_PROMPT, msPrompt);
 }
 
-BEGIN_MESSAGE_MAP(CComboBoxDlg, CDialog)
+BEGIN_MESSAGE_MAP(CComboBoxDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_EDIT_VARIABLES, &CComboBoxDlg::OnEditVariables)
 END_MESSAGE_MAP()
 
@@ -66,7 +66,7 @@ void CComboBoxDlg::OnOK()
     CVariableEditorDlg::OnOK();
 }
 
-BEGIN_MESSAGE_MAP(CYesNoBoxDlg, CDialog)
+BEGIN_MESSAGE_MAP(CYesNoBoxDlg, CEditorDlg)
     ON_BN_CLICKED(IDC_EDIT_VARIABLES, &CYesNoBoxDlg::OnEditVariables)
 END_MESSAGE_MAP()
 

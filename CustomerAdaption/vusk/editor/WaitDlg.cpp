@@ -2,7 +2,7 @@
 
 #include "VuskText.h"
 
-BEGIN_MESSAGE_MAP(CWaitDlg, CDialog)
+BEGIN_MESSAGE_MAP(CWaitDlg, CEditorDlg)
     ON_CBN_SELCHANGE(IDC_WAIT_CONDITION, &CWaitDlg::OnConditionChanged)
 END_MESSAGE_MAP()
 
