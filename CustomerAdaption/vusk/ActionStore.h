@@ -31,8 +31,6 @@ public:
     bool mbSaveActions(IZemVault5 *pVault);
     // Merges the stored list into this one; the new highest action id, or -1.
     int mbMergeStoredActions(IZemDictionary *pDictionary);
-    // Whether what is stored was read (or nothing is stored yet), so that a save loses nothing.
-    bool mbIsStoreKnown() const { return mbStoreKnown; }
     // Writes the list stream, or reads one and replaces the list only when the whole stream
     // was read.
     void mvSerializeActions(CArchive &ar);

@@ -322,6 +322,13 @@ bool CVuskAddIn::mbRunEventTriggers(long lKind, const CStringList &paths, const 
     return bCancel;
 }
 
+// A vault without the actions' dictionary holds no actions yet.
+static bool gbNothingStored(IZemVault5 *pVault)
+{
+    CComPtr<IZemDictionary> pDictionary;
+    return pVault->OpenDictionary(CComBSTR(gszActionDictionary), VARIANT_FALSE, &pDictionary) == S_FALSE;
+}
+
 // The administration works on freshly loaded actions; a store that cannot be read is not
 // administered, since its save would lose what it holds. A cancelled dialog leaves its edits in the
 // list, so the next command loads the list again instead of running them.
@@ -329,7 +336,7 @@ void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNo
 {
     HWND hParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
     CString sError = goVuskText(115, L"Error accessing database.");
-    if (!bLoadedNow && !mStore.mbLoadActions(pVault) && !mStore.mbIsStoreKnown()) {
+    if (!bLoadedNow && !mStore.mbLoadActions(pVault) && !gbNothingStored(pVault)) {
         MessageBoxW(hParent, sError, gszVuskCaption, MB_OK);
         return;
     }

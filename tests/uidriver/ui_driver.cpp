@@ -186,8 +186,11 @@ void UiDriver::Answer(HWND hwnd)
     Kind kind = KindOf(hwnd);
     if (m_expected.empty() || m_expected.front().kind != kind) {
         std::wstring wanted = m_expected.empty() ? L"nothing" : NameOf(m_expected.front().kind);
+        std::wstring shown = TextOf(hwnd);
+        if (kind == Kind::MessageBox)
+            shown += L": " + TextOf(GetDlgItem(hwnd, MessageBoxTextId));
         ADD_FAILURE() << "a " << Utf8(NameOf(kind)) << " \""
-                      << Utf8(TextOf(hwnd).c_str())
+                      << Utf8(shown.c_str())
                       << "\" appeared where "
                       << Utf8(wanted.c_str())
                       << " was expected; dismissed";

@@ -9,6 +9,7 @@
 class ActionFileTest : public AdminTest
 {
 protected:
+    // A file beside the vault; an earlier process of the same id may have left it.
     std::wstring FilePath(const wchar_t *name) const { return mRoot + L"\\..\\" + mName + L"-" + name; }
 
     static Bytes ReadFile(const std::wstring &path)
@@ -25,6 +26,7 @@ protected:
     // Saves the rows (clicked with the mouse) into the file.
     void Save(std::initializer_list<int> rows, const std::wstring &path)
     {
+        DeleteFileW(path.c_str());
         Run([&](DialogScript &d) {
             d.ClickListRows(IDC_ACTIONS, rows);
             ui.OnFileDialog(path);
@@ -87,6 +89,7 @@ TEST_F(ActionFileTest, SaveWritesHeaderVersionCountAndTheSelectedRecordsInRowOrd
     EXPECT_EQ(gHeader + I32(3302) + I32(2) + a + c, ReadFile(FilePath(L"two.acn")));
 
     // Remove leaves Save enabled with no row selected: the file holds no action.
+    DeleteFileW(FilePath(L"empty.acn").c_str());
     Run([&](DialogScript &d) {
         d.ClickListRows(IDC_ACTIONS, {1});
         d.Click(IDC_REMOVE);

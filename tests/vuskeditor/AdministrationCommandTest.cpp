@@ -157,6 +157,7 @@ TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
     EXPECT_EQ(25, static_cast<int>(saved->mCommands.GetCount()));
 
     std::wstring file = mRoot + L"\\..\\" + mName + L"-everything.acn";
+    DeleteFileW(file.c_str());
     EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
         EXPECT_EQ(L"Everything", d.ListCell(IDC_ACTIONS, 0, 0));
         d.ClickListRows(IDC_ACTIONS, {0});
