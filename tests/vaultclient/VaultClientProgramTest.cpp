@@ -112,6 +112,10 @@ TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDe
         for (const wchar_t *line : {L"-export\\DRW-0001 bracket.kdxprt\n", L"\\bracket.kdxprt: 1\n",
                                     L"  message to Designer: \"Drawings exported\"", L"(registry): gearbox.kdxdrw\n"})
             EXPECT_NE(std::wstring::npos, demo.output.find(line)) << line;
+        // The administration dialog filled in by the client's script, and the action it made.
+        for (const wchar_t *line : {L"  Dialog \"MessageBox string\": filled in by the script\n",
+                                    L"Running \"Greet the user\" (", L": this action was made in the administration dialog."})
+            EXPECT_NE(std::wstring::npos, demo.output.find(line)) << line;
     }
     std::wstring files = Quoted(mFolder + L"\\Parts\\shaft.kdxprt") + L" " + Quoted(mFolder + L"\\Assemblies\\gearbox.kdxasm");
     ClientRun menu = RunVaultClient(L"menu " + Quoted(mFolder) + L" 103 " + files);

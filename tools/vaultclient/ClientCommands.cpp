@@ -1,6 +1,7 @@
 #include "ClientCommands.h"
 #include "AddInList.h"
 #include "ChildProcess.h"
+#include "AdministrationScript.h"
 #include "DemoTasks.h"
 #include "DispatchDemoResults.h"
 #include "MessageBoxAnswerer.h"
@@ -127,6 +128,20 @@ void RunMenuCommands(VaultClient &client, const std::vector<std::wstring> &files
         out.Line(L"No add-in registered a menu command with actions (dispatch registers one per stored menu action).");
 }
 
+// The menu command with this text, on the files.
+void RunMenuCommandNamed(VaultClient &client, const std::wstring &text, const std::vector<std::wstring> &files,
+                         const ClientOutput &out)
+{
+    for (const LoadedAddIn &addIn : client.AddIns())
+        for (const RegisteredMenuCommand &command : addIn.menuCommands)
+            if (MenuDisplayText(command.menuText) == text) {
+                out.Line(L"Running \"" + text + L"\" (" + std::to_wstring(command.id) + L") of " + addIn.name);
+                client.RunMenuCommand(command.id, files);
+                return;
+            }
+    out.Line(L"No add-in registered the menu command \"" + text + L"\"");
+}
+
 HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
 {
     MessageBoxAnswerer answerer(out);
@@ -155,6 +170,16 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         client->ChangeState(files.back(), L"Rework");
     Step(out, L"What the dispatch actions did");
     ShowDispatchDemoResults(folder, files, out);
+    Step(out, L"The administration dialog (command 100), filled in by the client's script");
+    if (SUCCEEDED(RunAdministrationScript(*client, DemoAdministrationSteps(), out))) {
+        // A new session: the add-in describes itself again, now with the new action's menu command.
+        client = OpenClient(folder, out);
+        if (!client)
+            return E_FAIL;
+        RunMenuCommandNamed(*client, gszDemoAdministeredAction, files, out);
+        out.Line(L"The script removes the action again, so that the demo leaves the vault's actions as they were");
+        RunAdministrationScript(*client, DemoRemovalSteps(), out);
+    }
     Step(out, L"A task: set-up, launch and run");
     std::wstring instance;
     if (SUCCEEDED(client->SetUpTask(L"Demo convert task")) && SUCCEEDED(client->LaunchTask(L"Demo convert task", files, instance)))
