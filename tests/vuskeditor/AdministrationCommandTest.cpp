@@ -212,3 +212,41 @@ TEST_F(AdministrationCommandTest, AStoreThatCannotBeReadIsNotAdministered)
     EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
     mTesting->FailOperation(CComBSTR(L"ReadText"), 0, 0);
 }
+
+// A second administration command while the dialog is open opens no second dialog, also from
+// another add-in object of the process.
+TEST_F(AdministrationCommandTest, ASecondCommandOpensNoSecondDialog)
+{
+    EXPECT_EQ(0, Command(100, [&](DialogScript &d) {
+        CComPtr<IZemAddIn5> same = addIn;
+        ZemCmd cmd = {};
+        cmd.mlCmdKind = 1;
+        cmd.mlCommandID = 100;
+        cmd.mpoVault = mVault;
+        SAFEARRAY *items = nullptr;
+        EXPECT_EQ(S_OK, same->HandleVaultCommand(&cmd, &items));
+        auto getClassObject = reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(
+            GetProcAddress(smModule, "DllGetClassObject"));
+        CComPtr<IClassFactory> factory;
+        CComPtr<IZemAddIn5> other;
+        ASSERT_EQ(S_OK, getClassObject(gClsidVuskAddIn, IID_IClassFactory, reinterpret_cast<void **>(&factory)));
+        ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IZemAddIn5, reinterpret_cast<void **>(&other)));
+        EXPECT_EQ(S_OK, other->HandleVaultCommand(&cmd, &items));
+        EXPECT_EQ(0, cmd.mlRefreshFlags);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+    }));
+}
+
+TEST_F(AdministrationCommandTest, AFailedSaveSaysSoAndStillAsksForARefresh)
+{
+    Command(100, [](DialogScript &d) { d.Click(IDOK); });
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteText"), E_ACCESSDENIED, 100));
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        ui.OnMessageBox(IDOK);
+        d.Click(IDOK);
+    }));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error accessing database.", ui.MessageBoxes()[0].text);
+    mTesting->FailOperation(CComBSTR(L"WriteText"), 0, 0);
+}

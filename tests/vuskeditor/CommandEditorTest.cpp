@@ -362,3 +362,44 @@ TEST_F(CommandEditorTest, ConfirmedLabelsAreOfferedToJumps)
         d.Click(IDOK);
     }));
 }
+
+// The variable combo keeps the position of its selection, not its name, after "->": a new
+// variable that sorts first takes the place.
+TEST_F(CommandEditorTest, EditVariablesKeepsTheSelectionsPosition)
+{
+    Action action;
+    AddVariable(action, L"B");
+    std::unique_ptr<Cmd> cmd = NewCmd(1, &action);
+    EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
+        d.SelectCombo(IDC_EDITBOX_VARIABLE, 0);
+        ui.OnDialog([](DialogScript &v) {
+            v.Click(IDC_ADD);
+            v.SetText(IDC_VARIABLE_NAME, L"A");
+            HWND types = v.Item(IDC_VARIABLE_TYPE);
+            v.SelectCombo(IDC_VARIABLE_TYPE, static_cast<int>(SendMessageW(types, CB_FINDSTRINGEXACT, -1,
+                                                                             reinterpret_cast<LPARAM>(L"Runtime variable"))));
+            v.Click(IDOK);
+        });
+        d.Click(IDC_EDIT_VARIABLES);
+        EXPECT_EQ(L"A", d.Text(IDC_EDITBOX_VARIABLE));
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(L"A", W(cmd->moGetText()));
+}
+
+TEST_F(CommandEditorTest, GenerateFileBrowsesForTemplateAndOutput)
+{
+    std::wstring existing = WriteLocal(L"t.txt", "x");
+    Action action;
+    std::unique_ptr<Cmd> cmd = NewCmd(13, &action);
+    EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
+        ui.OnFileDialog(existing);
+        d.Click(IDC_GENERATE_BROWSE_TEMPLATE);
+        EXPECT_EQ(existing, d.Text(IDC_GENERATE_TEMPLATE));
+        ui.OnFileDialog(L"");
+        d.Click(IDC_GENERATE_BROWSE_OUTPUT);
+        EXPECT_EQ(L"", d.Text(IDC_GENERATE_OUTPUT));
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(W(cmd->moGetText()), existing + L" -> ");
+}
