@@ -125,3 +125,23 @@ TEST_F(ConditionDlgTest, WithoutWorkflowsTheStateBecomesMinusOne)
     });
     EXPECT_EQ(-1, action.miStateId);
 }
+
+// A vault that cannot list its workflows: the vault's text for the failure, and the action keeps
+// its state.
+TEST_F(ConditionDlgTest, AFailedStateListingIsShownAndChangesNothing)
+{
+    Action action;
+    action.miStateId = 7;
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"FirstWorkflowPosition"), E_ACCESSDENIED, 1));
+    ui.OnDialog([&](DialogScript &d) {
+        d.Check(IDC_TRIGGER_STATE);
+        ui.OnMessageBox(IDOK);
+        d.Click(IDC_STATE_CONDITIONS);
+        d.Click(IDCANCEL);
+    });
+    CEditActionDlg dlg(&action, Vault(), nullptr);
+    dlg.DoModal();
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_FALSE(ui.MessageBoxes()[0].text.empty());
+    EXPECT_EQ(7, action.miStateId);
+}

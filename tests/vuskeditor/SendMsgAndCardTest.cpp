@@ -187,3 +187,19 @@ TEST_F(SendMsgAndCardTest, CardVariableEditorTakesTheTargetAndTheConfigurations)
         d.Click(IDOK);
     }));
 }
+
+// Without a vault the card variables cannot be listed: the editor says so and opens empty.
+TEST_F(SendMsgAndCardTest, WithoutAVaultTheCardVariablesAreAnUnexpectedError)
+{
+    Action action;
+    std::unique_ptr<Cmd> cmd = NewCmd(25, &action);
+    cmd->mvSetVault(nullptr);
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(Edit(*cmd, [](DialogScript &d) {
+        EXPECT_EQ(0, static_cast<int>(SendMessageW(d.Item(IDC_CARD_VARIABLE), CB_GETCOUNT, 0, 0)));
+        d.Click(IDCANCEL);
+    }));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Unexpected error.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), ui.MessageBoxes()[0].icon);
+}

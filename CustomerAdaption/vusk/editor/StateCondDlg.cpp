@@ -2,6 +2,7 @@
 
 #include <comdef.h>
 
+#include "VaultErrorTexts.h"
 #include "VuskText.h"
 
 using ATL::CComBSTR;
@@ -82,10 +83,14 @@ BOOL CStateCondDlg::OnInitDialog()
         int iFound = sCurrent.IsEmpty() ? CB_ERR : m_states.FindStringExact(-1, sCurrent);
         m_states.SetCurSel(iFound != CB_ERR ? iFound : (m_states.GetCount() > 0 ? 0 : -1));
     } catch (const _com_error &error) {
+        // The vault's text for the code; one it does not know gets the system's text.
         CComBSTR bsDescription;
         if (mpVault)
             mpVault->DescribeErrorCode(error.Error(), nullptr, &bsDescription);
-        AfxMessageBox(goFromBstr(bsDescription), 0);
+        CString sText = goFromBstr(bsDescription);
+        if (sText.IsEmpty())
+            sText = static_cast<const wchar_t *>(goGetErrorMessage(error.Error()));
+        AfxMessageBox(sText, 0);
         EndDialog(IDCANCEL);
     }
     return TRUE;
