@@ -292,7 +292,7 @@ void CMenuButton::mvShowInsertionMenu(CWnd *pOwner)
         sText = L"%" + pVariable->moGetName() + L"%";
         if (mpBlob)
             mpBlob->mvAddPattern(sText, 0, pVariable->moGetName(), pVariable->moGetName(), pVariable->moGetName());
-    } else if (!mbLookUpInsertion(static_cast<int>(nChosen), sText)) {
+    } else if (!mInsertMap.Lookup(static_cast<int>(nChosen), sText)) {
         AfxMessageBox(L"Variable not found in map", 0);
         return;
     }

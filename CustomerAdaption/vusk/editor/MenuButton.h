@@ -36,9 +36,6 @@ public:
     CMenuButton(CSetVariablesDlg *pSetVariables, IZemVault5 *pVault, int iTargetId);
 
     void mvSetMenuKind(int iKind) { miMenuKind = iKind; }
-    // The text that a fixed menu id inserts; false for an id the map lacks.
-    bool mbLookUpInsertion(int iId, CString &sText) const { return mInsertMap.Lookup(iId, sText) != FALSE; }
-    const CStringList &moGetSerialNumberNames() const { return mSerialNames; }
 
 protected:
     afx_msg void OnClicked();
