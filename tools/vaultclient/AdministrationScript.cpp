@@ -1,4 +1,5 @@
 #include "AdministrationScript.h"
+#include "WindowText.h"
 
 #include <commctrl.h>
 #include <deque>
@@ -19,13 +20,6 @@ struct Runner
     bool failed = false;
 };
 thread_local Runner *tRunner;
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
 
 bool IsScriptedDialog(HWND window)
 {

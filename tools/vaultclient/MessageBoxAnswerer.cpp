@@ -1,15 +1,9 @@
 #include "MessageBoxAnswerer.h"
+#include "WindowText.h"
 
 namespace {
 
 thread_local const MessageBoxAnswerer *tAnswerer;
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[4096] = {};
-    GetWindowTextW(window, text, 4096);
-    return text;
-}
 
 bool IsMessageBox(HWND window)
 {
