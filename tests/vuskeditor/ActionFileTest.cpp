@@ -286,3 +286,22 @@ TEST_F(ActionFileTest, AFileThatCannotBeWrittenIsReported)
             EXPECT_NE(std::wstring::npos, box.text.find(L"local.acn")) << testing::PrintToString(box.text);
     }
 }
+
+TEST_F(ActionFileTest, AFileThatCannotBeOpenedIsReportedAndNothingLoaded)
+{
+    std::wstring path = FilePath(L"held.acn");
+    WriteFile(path, gHeader + I32(3302) + I32(1) + Record(L"X", 7));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    Run([&](DialogScript &d) {
+        ui.OnFileDialog(path);
+        ui.OnMessageBox(IDOK);
+        d.Click(IDC_ACTION_LOAD);
+        d.Click(IDOK);
+    });
+    CloseHandle(held);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error opening file", ui.MessageBoxes()[0].caption);
+    EXPECT_NE(std::wstring::npos, ui.MessageBoxes()[0].text.find(L"held.acn")) << testing::PrintToString(ui.MessageBoxes()[0].text);
+    EXPECT_EQ(L"", Listed());
+}
