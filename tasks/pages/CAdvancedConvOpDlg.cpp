@@ -1,5 +1,6 @@
 #include "CAdvancedConvOpDlg.h"
 #include "CConvOpACISDlg.h"
+#include "CConvOpDWG_DXFDlg.h"
 #include "CConvOpIGESDlg.h"
 #include "CConvOpPDFDlg.h"
 #include "CConvOpParasolidDlg.h"
@@ -32,6 +33,7 @@ const OptionsKind kOptionsKinds[] = {
     {{3, 0}, create<CConvOpACISDlg>, L"ConvOpACISDlg"},
     {{5, 0}, create<CConvOpPDFDlg>, L"ConvOpPDFDlg"},
     {{6, 20}, create<CConvOpTifPsdDlg>, L"ConvOpTifPsdDlg"},
+    {{8, 9}, create<CConvOpDWG_DXFDlg>, L"ConvOpDWG_DXFDlg"},
     {{10, 0}, create<CConvOpPictovaDlg>, L"ConvOpPictovaDlg"},
     {{13, 0}, create<CConvOpIGESDlg>, L"ConvOpIGESDlg"},
     {{16, 17}, create<CConvOpParasolidDlg>, L"ConvOpParasolidDlg"},

@@ -26,5 +26,5 @@ private:
     void mvSetDefaults();
 
     CComboBox m_versionCombo, m_unitCombo;
-    long m_acisGeometry, m_acisOutputAsUnit, m_acisVersion;
+    int m_acisGeometry, m_acisOutputAsUnit, m_acisVersion;
 };

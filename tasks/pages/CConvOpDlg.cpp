@@ -140,7 +140,7 @@ void CConvOpDlg::mvReadOption(const std::wstring &name, const SettingBinding &bi
     {
     case VT_I4:
         value.ChangeType(VT_I4);
-        *static_cast<long *>(binding.target) = value.lVal;
+        *static_cast<int *>(binding.target) = value.lVal;
         break;
     case VT_R8:
         value.ChangeType(VT_R8);
@@ -163,7 +163,7 @@ _variant_t CConvOpDlg::moOptionValue(const SettingBinding &binding)
     switch (binding.type)
     {
     case VT_I4:
-        return _variant_t(*static_cast<long *>(binding.target));
+        return _variant_t(static_cast<long>(*static_cast<int *>(binding.target)));
     case VT_R8:
         return _variant_t(*static_cast<double *>(binding.target));
     case VT_BOOL:

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-// What one option is bound to: VT_I4 (long), VT_R8 (double), VT_BOOL (int, 0 false) or VT_LPWSTR
+// What one option is bound to: VT_I4 (int), VT_R8 (double), VT_BOOL (int, 0 false) or VT_LPWSTR
 // (CString of at most kOptionTextLength characters).
 struct SettingBinding
 {

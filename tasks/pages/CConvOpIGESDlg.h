@@ -29,5 +29,5 @@ private:
     int m_igesExportSolidSurface, m_igesExportWireframe, m_igesExportFreeCurves, m_igesExportSketchEntities,
         m_igesHighCurveAccuracy, m_igesComponentsIntoOneFile, m_igesFlattenAssemblyHierarchy;
     CComboBox m_representationCombo, m_curveRepresentationCombo, m_systemCombo;
-    long m_igesRepresentation, m_igesCurveRepresentation, m_igesSystem;
+    int m_igesRepresentation, m_igesCurveRepresentation, m_igesSystem;
 };

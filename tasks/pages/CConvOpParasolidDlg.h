@@ -22,7 +22,7 @@ protected:
 private:
     void mvSetDefaults();
 
-    long m_parasolidVersion;
+    int m_parasolidVersion;
     CComboBox m_versionCombo;
     int m_parasolidFlattenHierarchy;
 };

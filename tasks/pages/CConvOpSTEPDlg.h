@@ -24,6 +24,6 @@ protected:
 private:
     void mvSetDefaults();
 
-    long m_stepGeometry, m_stepVersion;
+    int m_stepGeometry, m_stepVersion;
     CComboBox m_versionCombo;
 };

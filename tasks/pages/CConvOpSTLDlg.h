@@ -38,7 +38,7 @@ private:
 
     CComboBox m_unitCombo;
     int m_stlDontTranslatePositive, m_stlComponentsIntoOneFile, m_stlCheckForInterferences;
-    long m_stlOutputAsUnit, m_stlQuality;
+    int m_stlOutputAsUnit, m_stlQuality;
     int m_stlOutputAs;
     double m_stlCustomDeviation = 100.0, m_stlCustomAngle = 5.0;
 };

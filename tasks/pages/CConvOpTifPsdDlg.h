@@ -24,5 +24,5 @@ private:
     void mvSetDefaults();
 
     CComboBox m_imageTypeCombo, m_compressionCombo;
-    long m_tifImageType, m_tifCompressionScheme;
+    int m_tifImageType, m_tifCompressionScheme;
 };

@@ -23,5 +23,5 @@ protected:
 private:
     int m_vrmlSaveAssemblyAsOneFile = 0;
     CComboBox m_unitCombo;
-    long m_vrmlOutputAsUnit = 0;
+    int m_vrmlOutputAsUnit = 0;
 };

@@ -146,6 +146,8 @@ TEST_F(ConvOptionsTest, CaptionNamesTheFormatAndHelpTopicsFollowTheTable)
         EXPECT_GE(hostWidth, CDPIHelper::get()->scaleX(480));
         EXPECT_STREQ(c.help, CAdvancedConvOpDlg::mpszHelpTopic(c.format));
     }
+    for (unsigned long format : {8u, 9u})
+        EXPECT_STREQ(L"ConvOpDWG_DXFDlg", CAdvancedConvOpDlg::mpszHelpTopic(format));
     EXPECT_STREQ(L"AdvancedConvOpDlg", CAdvancedConvOpDlg::mpszHelpTopic(1));
 }
 

@@ -1,0 +1,32 @@
+#include "VaultPathPatterns.h"
+#include "HarnockStrings.h"
+#include <comdef.h>
+
+namespace
+{
+const wchar_t kVaultPathToken[] = L"<VaultPath>";
+}
+
+CString gsExpandVaultPathExample(Blob &pattern, IZemVault5 *vault)
+{
+    if (!vault)
+        _com_issue_error(E_POINTER);
+    _bstr_t root;
+    HRESULT hr = vault->QueryRootPath(root.GetAddress());
+    if (FAILED(hr))
+        _com_issue_error(hr);
+    CString text(pattern.moGetText().c_str());
+    text.Replace(kVaultPathToken, static_cast<const wchar_t *>(root) ? static_cast<const wchar_t *>(root) : L"");
+    return gsHarnockText(123, L"Example") + L": " + text;
+}
+
+void gvReplaceVaultRootPrefix(Blob &pattern, IZemVault5 *vault)
+{
+    _bstr_t root;
+    if (!vault || FAILED(vault->QueryRootPath(root.GetAddress())) || root.length() == 0)
+        return;
+    std::wstring text = pattern.moGetText();
+    if (text.size() < root.length() || _wcsnicmp(text.c_str(), root, root.length()) != 0)
+        return;
+    pattern.mvSetText((kVaultPathToken + text.substr(root.length())).c_str());
+}
