@@ -98,34 +98,9 @@ HRESULT CHarnock::mlLoadTaskType(IUnknown *task, bool fromInstance, unsigned lon
     return S_OK;
 }
 
-// The handlers of the task events come with the set-up pages, the launch and the run.
-
-HRESULT CHarnock::OnCreateSetupPages(IZemVault5 *, ZemCmd *)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CHarnock::OnShowInstanceFiles(IZemVault5 *, ZemCmd *)
-{
-    return E_NOTIMPL;
-}
+// The run comes with the CAD driver; the set-up, launch and details hooks have files of their own.
 
 HRESULT CHarnock::OnExecuteTask(IZemVault5 *, ZemCmd *, SAFEARRAY **)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *, ZemCmd *, SAFEARRAY **)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CHarnock::OnSaveLaunchPage(IZemVault5 *, ZemCmd *)
 {
     return E_NOTIMPL;
 }

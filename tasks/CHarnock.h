@@ -5,6 +5,7 @@
 #include <atlcom.h>
 #include <Harnock.h>
 #include <ZemVault.h>
+#include "TaskPages.h"
 
 class ATL_NO_VTABLE CHarnock : public ATL::IDispatchImpl<IHarnock, &IID_IHarnock, &LIBID_HarnockLib, 1, 0>,
                                public IZemAddIn5,
@@ -43,5 +44,9 @@ private:
     HRESULT OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **items);
     HRESULT OnSaveLaunchPage(IZemVault5 *vault, ZemCmd *command);
 
+    // Stores the menu command page's command (or none) as the task's explorer menu command.
+    HRESULT mlSaveMenuCommand(IZemTaskSetup *setup, unsigned long taskType);
+
     unsigned long m_taskType = 0;
+    TaskPages m_pages;
 };

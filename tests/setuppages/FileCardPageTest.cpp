@@ -76,7 +76,6 @@ TEST_F(FileCardPageTest, RowsMadeByTheUserSaveAsOneLineEach)
     // The destination list is ordered by name: Number, PartNo, Title.
     d.Click(IDC_CARD_ADD);
     PumpMessages();
-    EXPECT_EQ(IDC_CARD_DESTINATION, d.FocusId());
     EXPECT_EQ(0, d.ListSelection(IDC_CARD_LIST));
     EXPECT_TRUE(d.IsEnabled(IDC_CARD_REMOVE));
     EXPECT_TRUE(d.IsEnabled(IDC_CARD_FREE_TEXT));

@@ -1,0 +1,10 @@
+#include "TaskPages.h"
+
+void TaskPages::mvFreeSetupPages()
+{
+    pScript.reset();
+    pFileCard.reset();
+    pPrint.reset();
+    pFileDetails.reset();
+    pMenuCommand.reset();
+}
