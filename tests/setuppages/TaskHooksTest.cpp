@@ -1,0 +1,242 @@
+// The set-up, launch and details hooks of the add-in object against the stand-in vault: the pages
+// it publishes, what OK saves, the launch's dialogs and lists, and the details page's caption.
+#include <CHarnock.h>
+#include <PagesResource.h>
+#include <print_resource.h>
+#include "SetupPagesFixture.h"
+#include "dialog_script.h"
+#include "ui_driver.h"
+#include <VaultRecords.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TaskHooksTest : public SetupPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        SetupPagesTest::SetUp();
+        ASSERT_EQ(S_OK, CComObject<CHarnock>::_CreatorClass::CreateInstance(nullptr, IID_IZemAddIn5,
+                                                                             reinterpret_cast<void **>(&mAddIn)));
+    }
+
+    void TearDown() override
+    {
+        mAddIn.Release();
+        SetupPagesTest::TearDown();
+    }
+
+    HRESULT Hook(long kind, IUnknown *extra, const wchar_t *button = nullptr, SAFEARRAY **items = nullptr,
+                 ZemCmd *out = nullptr)
+    {
+        ZemCmd command{};
+        command.mlCmdKind = kind;
+        command.mpoVault = mVault;
+        command.mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(Host()->GetSafeHwnd()));
+        command.mpoExtra = extra;
+        command.mbsButtonText = button ? SysAllocString(button) : nullptr;
+        SAFEARRAY *none = nullptr;
+        HRESULT hr = mAddIn->HandleVaultCommand(&command, items ? items : &none);
+        if (out)
+            *out = command;
+        else
+            SysFreeString(command.mbsButtonText);
+        return hr;
+    }
+
+    // The published pages' captions, each page a child of the host.
+    std::vector<std::wstring> PublishedCaptions(IZemTaskSetup *setup, std::vector<HWND> *windows = nullptr)
+    {
+        SafeArr<SetupPageRecord> pages;
+        EXPECT_EQ(S_OK, setup->ReadPublishedPages(SafeArrOut<SetupPageRecord>(pages)));
+        std::vector<std::wstring> captions;
+        for (long i = 0; pages.mpGetData() && i < pages.mlGetCount(); ++i) {
+            captions.push_back(pages[i].mbsCaption);
+            HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pages[i].mlPageWnd));
+            EXPECT_EQ(Host()->GetSafeHwnd(), GetParent(page));
+            EXPECT_NE(nullptr, pages[i].mpoAddIn);
+            if (windows)
+                windows->push_back(page);
+        }
+        return captions;
+    }
+
+    std::vector<std::wstring> MenuCommands(IZemTaskSetup *setup)
+    {
+        SafeArr<TaskMenuCommandRecord> commands;
+        EXPECT_EQ(S_OK, setup->ReadMenuCommands(SafeArrOut<TaskMenuCommandRecord>(commands)));
+        std::vector<std::wstring> texts;
+        for (long i = 0; commands.mpGetData() && i < commands.mlGetCount(); ++i) {
+            EXPECT_EQ(0x4001, commands[i].mlFlags);
+            texts.push_back(std::to_wstring(commands[i].mlCmdID) + L" " + commands[i].mbsMenuText + L" | "
+                            + commands[i].mbsStatusText);
+        }
+        return texts;
+    }
+
+    CComPtr<IZemTaskSetup> TypedSetup(const std::wstring &name, long type)
+    {
+        CComPtr<IZemTaskSetup> setup = Setup(name);
+        if (type) {
+            EXPECT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(type, VT_I4)));
+        }
+        return setup;
+    }
+
+    CComPtr<IZemAddIn5> mAddIn;
+};
+
+} // namespace
+
+TEST_F(TaskHooksTest, EachTaskTypePublishesItsPagesMenuCommandFirst)
+{
+    const struct { long type; std::vector<std::wstring> captions; } cases[] = {
+        {0, {L"Menu Command", L"Script"}},
+        {3, {L"Menu Command", L"Script"}},
+        {2, {L"Menu Command", L"Printer", L"Paper Size, Scale and Orientation", L"Margins", L"Files"}},
+        {1, {L"Menu Command", L"File Card"}},
+    };
+    for (const auto &c : cases) {
+        CComPtr<IZemTaskSetup> setup = TypedSetup(L"Task " + std::to_wstring(c.type), c.type);
+        ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+        EXPECT_EQ(c.captions, PublishedCaptions(setup)) << c.type;
+    }
+}
+
+TEST_F(TaskHooksTest, OkSavesThePagesAndTheMenuCommandAnyOtherButtonNothing)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Macro", 0);
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    std::vector<HWND> windows;
+    PublishedCaptions(setup, &windows);
+    ASSERT_EQ(2u, windows.size());
+    DialogScript menu(windows[0]);
+    menu.Check(IDC_MENU_DISPLAY);
+    menu.SetText(IDC_MENU_MENU_TEXT, L"Run my macro");
+    menu.SetText(IDC_MENU_STATUS_TEXT, L"Runs it");
+    DialogScript script(windows[1]);
+    script.SetText(IDC_SCRIPT_EDITOR, L"Sub main\r\nEnd Sub");
+
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"Cancel"));
+    CComVariant value;
+    EXPECT_EQ(S_FALSE, setup->ReadSetupValue(CComBSTR(L"__script"), &value));
+
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK"));
+    EXPECT_EQ(CComVariant(L"Sub main\r\nEnd Sub"), Value(setup, L"__script"));
+    EXPECT_EQ(CComVariant(3L, VT_I4), Value(setup, L"__type"));
+    EXPECT_EQ((std::vector<std::wstring>{L"3 Run my macro | Runs it"}), MenuCommands(setup));
+
+    // The show setting off removes the menu command.
+    menu.Check(IDC_MENU_DISPLAY, false);
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK"));
+    EXPECT_EQ(std::vector<std::wstring>{}, MenuCommands(setup));
+}
+
+TEST_F(TaskHooksTest, ARefusedMenuCommandPageKeepsTheDialogOpenOnIt)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Macro", 3);
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    std::vector<HWND> windows;
+    PublishedCaptions(setup, &windows);
+    DialogScript menu(windows[0]);
+    menu.Check(IDC_MENU_DISPLAY);
+    menu.SetText(IDC_MENU_MENU_TEXT, L"  ");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ZemCmd command{};
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK", nullptr, &command));
+    EXPECT_EQ(-1, command.mhCancel);
+    EXPECT_STREQ(L"Menu Command", command.mbsButtonText);
+    SysFreeString(command.mbsButtonText);
+    CComVariant value;
+    EXPECT_EQ(S_FALSE, setup->ReadSetupValue(CComBSTR(L"__script"), &value));
+}
+
+TEST_F(TaskHooksTest, SetUpHooksRefuseAMissingSetupObjectOrParent)
+{
+    EXPECT_EQ(E_POINTER, Hook(VaultCmd_TaskSetup, nullptr));
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Macro", 3);
+    ZemCmd command{};
+    command.mlCmdKind = VaultCmd_TaskSetup;
+    command.mpoVault = mVault;
+    command.mpoExtra = setup;
+    SAFEARRAY *items = nullptr;
+    EXPECT_EQ(E_INVALIDARG, mAddIn->HandleVaultCommand(&command, &items));
+}
+
+TEST_F(TaskHooksTest, DetailsAreTitledByTheInstancesTypeAndEnd)
+{
+    const struct { long type; bool ended; const wchar_t *caption; } cases[] = {
+        {1, false, L"Selected Files"}, {1, true, L"Converted Files"}, {2, true, L"Printed Files"},
+        {3, true, L"Selected Files"}, {2, false, L"Selected Files"}};
+    for (const auto &c : cases) {
+        std::wstring name = L"Task " + std::to_wstring(c.type) + (c.ended ? L" ended" : L"");
+        TypedSetup(name, c.type);
+        CComPtr<IZemTaskInstance> instance;
+        ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(name.c_str()), &instance));
+        if (c.ended)
+            instance->ReportInstanceStatus(8, S_OK, CComBSTR(L"done"), CComVariant(), 0);
+        ZemCmd command{};
+        ASSERT_EQ(S_OK, Hook(VaultCmd_TaskDetails, instance, nullptr, nullptr, &command));
+        EXPECT_STREQ(c.caption, command.mbsButtonText) << name;
+        HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(command.mlParentWnd));
+        EXPECT_EQ(Host()->GetSafeHwnd(), GetParent(page));
+        EXPECT_EQ(IDD_FILE_DETAILS, 119);
+        EXPECT_NE(nullptr, GetDlgItem(page, IDC_DETAILS_LIST));
+        CComQIPtr<IZemAddIn5> addIn(command.mpoExtra);
+        EXPECT_EQ(mAddIn, addIn);
+        SysFreeString(command.mbsButtonText);
+    }
+}
+
+TEST_F(TaskHooksTest, ALaunchWithoutItemsAsksForThemAndItsCancelDropsTheLaunch)
+{
+    TypedSetup(L"Macro", 3);
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Macro"), &instance));
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &d) {
+        EXPECT_EQ(L"Select Files and Folders for Macro", d.Caption());
+        d.Click(IDCANCEL);
+    });
+    ZemCmd command{};
+    SAFEARRAY *items = nullptr;
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &items, &command));
+    EXPECT_EQ(-1, command.mhCancel);
+    CComVariant list;
+    EXPECT_EQ(S_FALSE, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+}
+
+TEST_F(TaskHooksTest, ALaunchOnSelectedFilesWritesTheirSelectionList)
+{
+    CComPtr<IZemFile> part = AddFile(L"Parts\\a.kdxprt", "a");
+    long fileId = 0, folderId = 0;
+    part->FileId(&fileId);
+    part->FileFolderId(&folderId);
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Macro", 3);
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Macro"), &instance));
+    SafeArr<ZemCmdEntry> items(1);
+    items[0].mlObjectID = fileId;
+    items[0].mlFolderID = folderId;
+    items[0].mlKind = 1;
+    items[0].mlVersion = 1;
+    items[0].mbsPath = SysAllocString((mRoot + L"\\Parts\\a.kdxprt").c_str());
+    SAFEARRAY *array = items.mpGetArray();
+    SafeArrayUnlock(array);
+    ZemCmd command{};
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &array, &command));
+    SafeArrayLock(array);
+    EXPECT_EQ(0, command.mhCancel);
+    std::wstring expected = L"<sels><sel><doc_id>" + std::to_wstring(fileId) + L"</doc_id><proj_id>"
+        + std::to_wstring(folderId) + L"</proj_id><path>" + mRoot + L"\\Parts\\a.kdxprt</path><ver>1</ver></sel></sels>";
+    CComVariant list;
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+    std::wstring text;
+    for (const wchar_t *at = list.bstrVal; *at; ++at)
+        if (*at != L'\r' && *at != L'\n' && *at != L'\t')
+            text += *at;
+    EXPECT_EQ(expected, text);
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunchButton, instance, L"OK"));
+}
