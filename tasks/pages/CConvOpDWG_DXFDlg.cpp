@@ -4,7 +4,6 @@
 #include <afxcmn.h>
 #include <CDPIHelper.h>
 #include <DefaultFileGuard.h>
-#include <VaultErrorTexts.h>
 #include <WorkflowIcons.h>
 
 namespace
@@ -26,7 +25,6 @@ const int kBoldControls[] = {IDC_DXF_VERSION_LABEL,      IDC_DXF_FONT_LABEL,    
                              IDC_DXF_SPLINES_AS_POLYLINES};
 const int kCollapsedIconKey = 308;
 const int kExpandedIconKey = 304;
-const UINT kVaultPathCommand = 1;
 
 CRect windowRectOf(CWnd *window)
 {
@@ -184,8 +182,7 @@ BOOL CConvOpDWG_DXFDlg::OnInitDialog()
     gvPushDefaultFile(L"Harnock");
     DefaultFileGuard pop;
     mbInitStrWnd(this, L"ConvOpDWG_DXFDlg", e_strWndLocalise, L"", L"", L"");
-    m_mapFile.mvAddPattern(L"<VaultPath>", FALSE, gsHarnockText(27, L"Vault Root Folder Path"), nullptr, nullptr);
-    m_mapFile.mvRegisterCallback(this);
+    gvAddVaultPathPattern(m_mapFile, this);
     m_mapFile.mvSetText(m_mapFilePath);
     m_entityIds = {IDC_DXF_GEOMETRY,         IDC_DXF_HIDDEN_EDGES,  IDC_DXF_BEND_LINES,  IDC_DXF_SKETCHES,
                    IDC_DXF_LIBRARY_FEATURES, IDC_DXF_FORMING_TOOLS, IDC_DXF_BOUNDING_BOX};
@@ -290,13 +287,7 @@ void CConvOpDWG_DXFDlg::OnInsertMenu()
 {
     gvPushDefaultFile(L"Harnock");
     DefaultFileGuard pop;
-    CMenu menu;
-    menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING, kVaultPathCommand, gsHarnockText(27, L"Vault Root Folder Path"));
-    CRect button = windowRectOf(GetDlgItem(IDC_DXF_MAP_FILE_MENU));
-    UINT command = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, button.left, button.top, this);
-    if (command == kVaultPathCommand)
-        m_mapFile.mroGetCtrl().ReplaceSel(L"<VaultPath>", TRUE);
+    gvInsertVaultPathFromMenu(this, IDC_DXF_MAP_FILE_MENU, m_mapFile);
 }
 
 // The key is taken only when it acts, and never from a text field: "v" stays typeable everywhere.
@@ -324,15 +315,7 @@ void CConvOpDWG_DXFDlg::OnInsertShortcut()
 
 void CConvOpDWG_DXFDlg::mvOnBlobTextChanged(Blob *pBlob)
 {
-    try
-    {
-        SetDlgItemText(IDC_DXF_MAP_FILE_EXAMPLE, gsExpandVaultPathExample(*pBlob, m_vault));
-        gvReplaceVaultRootPrefix(*pBlob, m_vault);
-    }
-    catch (const _com_error &e)
-    {
-        SetDlgItemText(IDC_DXF_MAP_FILE_EXAMPLE, static_cast<const wchar_t *>(goGetErrorMessage(e.Error())));
-    }
+    gvFollowVaultPathField(this, IDC_DXF_MAP_FILE_EXAMPLE, *pBlob, m_vault);
     m_mapFilePath = pBlob->moGetText().c_str();
 }
 
