@@ -110,6 +110,31 @@ const VaultFile *FileInFolder(const VaultState &state, long folderId, const std:
     return nullptr;
 }
 
+namespace {
+
+// A child folder's id by name, 0 when there is none: through the store's index when it has one.
+long ChildFolderId(const VaultStore &store, const VaultState &state, long parentId, const std::wstring &name)
+{
+    if (const VaultStore::NameIndex *index = store.Index()) {
+        auto it = index->folders.find({parentId, VaultStore::IndexKey(name)});
+        return it == index->folders.end() ? 0 : it->second;
+    }
+    const VaultFolder *child = ChildFolder(state, parentId, name);
+    return child ? child->id : 0;
+}
+
+long FileIdInFolder(const VaultStore &store, const VaultState &state, long folderId, const std::wstring &name)
+{
+    if (const VaultStore::NameIndex *index = store.Index()) {
+        auto it = index->files.find({folderId, VaultStore::IndexKey(name)});
+        return it == index->files.end() ? 0 : it->second;
+    }
+    const VaultFile *file = FileInFolder(state, folderId, name);
+    return file ? file->id : 0;
+}
+
+} // namespace
+
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
 {
     std::vector<std::wstring> parts;
@@ -119,10 +144,9 @@ long FolderByPath(const VaultStore &store, const VaultState &state, const std::w
     for (const std::wstring &part : parts) {
         if (part == L".zemvault" && folder == state.RootFolderId())
             return 0;
-        const VaultFolder *child = ChildFolder(state, folder, part);
-        if (!child)
+        folder = ChildFolderId(store, state, folder, part);
+        if (!folder)
             return 0;
-        folder = child->id;
     }
     return folder;
 }
@@ -134,17 +158,14 @@ long FileByPath(const VaultStore &store, const VaultState &state, const std::wst
         return 0;
     long folder = state.RootFolderId();
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const VaultFolder *child = ChildFolder(state, folder, parts[i]);
-        if (!child)
+        folder = ChildFolderId(store, state, folder, parts[i]);
+        if (!folder)
             return 0;
-        folder = child->id;
     }
-    const VaultFile *file = FileInFolder(state, folder, parts.back());
-    if (!file)
-        return 0;
-    if (folderId)
+    long file = FileIdInFolder(store, state, folder, parts.back());
+    if (file && folderId)
         *folderId = folder;
-    return file->id;
+    return file;
 }
 
 bool IsDenied(const VaultState &state, long folderId, long userId, long permissions)

@@ -1,6 +1,7 @@
 #include "VaultStore.h"
 #include "VaultErrors.h"
 #include "ZemErrorCodes.h"
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -35,7 +36,10 @@ HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
     if (file == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());
     LARGE_INTEGER size = {};
-    GetFileSizeEx(file, &size);
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > VaultStore::MaxStateBytes) {
+        CloseHandle(file);
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
     out.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     BOOL ok = out.empty() || ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr);
@@ -128,22 +132,72 @@ HRESULT VaultStore::Open(const std::wstring &rootPath, std::shared_ptr<VaultStor
     return hr;
 }
 
-// The state is read again in every transaction: another process may have changed it, and file
-// times are too coarse to tell.
+bool VaultStore::FileIdentity::operator==(const FileIdentity &o) const
+{
+    return size == o.size && CompareFileTime(&written, &o.written) == 0;
+}
+
+// One question to the file system, no open: a transaction pays this and nothing more while the
+// file stays as this store left it.
+HRESULT VaultStore::ReadIdentity(const std::wstring &path, FileIdentity &identity)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return HRESULT_FROM_WIN32(GetLastError());
+    identity.size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    identity.written = data.ftLastWriteTime;
+    return S_OK;
+}
+
+std::wstring VaultStore::IndexKey(const std::wstring &name)
+{
+    std::wstring key = name;
+    if (!key.empty())
+        CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+void VaultStore::BuildIndex()
+{
+    mIndex.folders.clear();
+    mIndex.files.clear();
+    for (const auto &[id, folder] : mState.folders)
+        if (folder.parentId)
+            mIndex.folders.emplace(std::make_pair(folder.parentId, IndexKey(folder.name)), id);
+    for (const auto &[id, file] : mState.files)
+        mIndex.files.emplace(std::make_pair(file.folderId, IndexKey(file.name)), id);
+    mIndexValid = true;
+}
+
+// The state file is read again only when it is not the one loaded: another process or store
+// wrote it since.
 HRESULT VaultStore::Load()
 {
     std::wstring path = StateFilePath();
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        mError = L"The vault folder '" + mRoot + L"' holds no vault state file.";
-        return E_FVC_VAULT_DOESNT_EXIST;
-    }
-    std::string text;
-    if (FAILED(ReadWholeFile(path, text))) {
+    FileIdentity identity;
+    if (FAILED(ReadIdentity(path, identity))) {
+        mLoaded = false;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            mError = L"The vault folder '" + mRoot + L"' holds no vault state file.";
+            return E_FVC_VAULT_DOESNT_EXIST;
+        }
         mError = L"The vault state file '" + path + L"' cannot be read.";
         return E_ZEM_CANT_OPEN_DATABASE;
     }
-    if (mLoaded && text == mLoadedText)
+    if (mLoaded && identity == mLoadedIdentity)
         return S_OK;
+    if (identity.size > MaxStateBytes) {
+        mLoaded = false;
+        mError = L"The vault state file '" + path + L"' is larger than a vault state can be ("
+            + std::to_wstring(identity.size) + L" bytes).";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
+    std::string text;
+    if (FAILED(ReadWholeFile(path, text))) {
+        mLoaded = false;
+        mError = L"The vault state file '" + path + L"' cannot be read.";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
     VaultState state;
     std::wstring damage;
     HRESULT hr = VaultState::FromText(text, state, damage);
@@ -153,8 +207,9 @@ HRESULT VaultStore::Load()
         return hr;
     }
     mState = std::move(state);
-    mLoadedText = std::move(text);
+    mLoadedIdentity = identity;
     mLoaded = true;
+    mIndexValid = false;
     return S_OK;
 }
 
@@ -163,10 +218,8 @@ HRESULT VaultStore::Save()
     std::wstring path = StateFilePath();
     std::string text = mState.ToText();
     HRESULT hr = ReplaceFileContents(path, text);
-    mLoaded = SUCCEEDED(hr);
-    if (mLoaded)
-        mLoadedText = std::move(text);
-    else
+    mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(path, mLoadedIdentity));
+    if (FAILED(hr))
         mError = L"The vault state file '" + path + L"' cannot be written.";
     return hr;
 }
@@ -177,7 +230,11 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
     if (!lock.Held())
         return E_ZEM_LOCKED;
     HRESULT hr = Load();
-    return FAILED(hr) ? VaultFail(hr, mError) : operation(mState);
+    if (FAILED(hr))
+        return VaultFail(hr, mError);
+    if (!mIndexValid)
+        BuildIndex();
+    return operation(mState);
 }
 
 HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
@@ -188,6 +245,7 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
     HRESULT hr = Load();
     if (FAILED(hr))
         return VaultFail(hr, mError);
+    mIndexValid = false;
     VaultState before = mState;
     hr = operation(mState);
     if (FAILED(hr)) {

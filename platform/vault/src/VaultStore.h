@@ -1,9 +1,11 @@
 // One vault folder on disk: the state file and the archive of file versions under
 // <root>\.zemvault, the local copies under <root> itself. Every change is a transaction under a
-// machine-wide mutex, so that several client processes see one consistent vault.
+// machine-wide mutex, so that several client processes see one consistent vault. The state stays
+// in memory and is read again only when another process (or another store) wrote the file.
 #pragma once
 #include "VaultState.h"
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,16 +31,41 @@ public:
     // The last failure's description (a damaged state file found by a later transaction).
     const std::wstring &LastError() const { return mError; }
 
+    // A state file larger than this is refused unread.
+    static constexpr long long MaxStateBytes = 512ll << 20;
+
+    // Folders and files by parent and name (upper case), valid inside a read transaction only:
+    // null elsewhere, where the callers look through the state themselves.
+    struct NameIndex
+    {
+        std::map<std::pair<long, std::wstring>, long> folders, files;
+    };
+    const NameIndex *Index() const { return mIndexValid ? &mIndex : nullptr; }
+    static std::wstring IndexKey(const std::wstring &name);
+
 private:
     explicit VaultStore(const std::wstring &root);
     HRESULT Load();
     HRESULT Save();
+    void BuildIndex();
+
+    // What tells a state file from the one loaded: its size and its write time (every save
+    // writes a new file).
+    struct FileIdentity
+    {
+        long long size = -1;
+        FILETIME written = {};
+        bool operator==(const FileIdentity &o) const;
+    };
+    static HRESULT ReadIdentity(const std::wstring &path, FileIdentity &identity);
 
     class Lock;
     std::wstring mRoot;
     HANDLE mMutex = nullptr;
     VaultState mState;
-    std::string mLoadedText;
+    FileIdentity mLoadedIdentity;
     bool mLoaded = false;
+    NameIndex mIndex;
+    bool mIndexValid = false;
     std::wstring mError;
 };

@@ -1,0 +1,166 @@
+// The stand-in vault's cost of one call on one file, and of listing 1,000 files, in vaults of
+// 1,000 and 10,000 files. Targets: the call costs the same in both, the listing stays under
+// 0.5 s. Run: ./run wine build/bin/vault_bench.exe
+#include <windows.h>
+#include <atlbase.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "VaultState.h"
+#include "ZemVault.h"
+#include "ZemVaultApi.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string readFile(const std::wstring &path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char buffer[65536];
+    DWORD n = 0;
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
+        text.append(buffer, n);
+    CloseHandle(file);
+    return text;
+}
+
+void writeFile(const std::wstring &path, const std::string &text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(file);
+}
+
+// A vault of `count` files, 1,000 to a folder "F<n>", written as its state file at once.
+bool makeVault(const std::wstring &root, const std::wstring &name, int count)
+{
+    if (FAILED(ZemCreateVault(root.c_str(), name.c_str())))
+        return false;
+    std::wstring statePath = root + L"\\.zemvault\\state.zem";
+    VaultState state;
+    std::wstring error;
+    if (FAILED(VaultState::FromText(readFile(statePath), state, error)))
+        return false;
+    long rootId = state.RootFolderId(), folder = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) {
+            folder = state.NewId();
+            state.folders[folder] = VaultFolder{folder, rootId, L"F" + std::to_wstring(i / 1000)};
+        }
+        VaultFile file;
+        file.id = state.NewId();
+        file.folderId = folder;
+        file.name = L"part" + std::to_wstring(i) + L".kdxprt";
+        VaultVersion version;
+        version.version = 1;
+        file.versions.push_back(version);
+        state.files[file.id] = file;
+    }
+    writeFile(statePath, state.ToText());
+    return true;
+}
+
+void removeVault(const std::wstring &root, const std::wstring &name)
+{
+    SHFILEOPSTRUCTW op = {};
+    std::wstring from = root + L'\0';
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+    RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + name).c_str());
+}
+
+struct Result
+{
+    double call = 0, listing = 0;
+    long rows = 0;
+};
+
+Result measure(int count)
+{
+    Result result;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = L"VaultBench_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(count);
+    std::wstring root = std::wstring(temp) + name;
+    if (!makeVault(root, name, count)) {
+        printf("could not make a vault of %d files\n", count);
+        return result;
+    }
+    {
+        CComPtr<IZemVaultEx> vault;
+        if (FAILED(vault.CoCreateInstance(CLSID_ZemVault)) || FAILED(vault->LoginAuto(CComBSTR(name.c_str()), 0))) {
+            printf("could not log in to the vault of %d files\n", count);
+            removeVault(root, name);
+            return result;
+        }
+        // One call on one file: the lookup of its path and its id, repeated.
+        CComBSTR path((root + L"\\F0\\part7.kdxprt").c_str());
+        const int calls = 2000;
+        auto call = [&] {
+            CComPtr<IZemFolder> folder;
+            CComPtr<IZemFile> file;
+            long id = 0;
+            vault->LookUpFileByPath(path, &folder, &file);
+            if (file)
+                file->FileId(&id);
+        };
+        for (int i = 0; i < 100; ++i)
+            call();
+        auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            call();
+        result.call = secondsSince(start) / calls;
+
+        start = Clock::now();
+        CComPtr<IUnknown> utility;
+        vault->OpenUtility(ZemUtil_BatchListing, &utility);
+        CComQIPtr<IZemBatchListing> listing(utility);
+        for (int i = 0; listing && i < 1000; ++i)
+            listing->AddFileToList(CComVariant((root + L"\\F0\\part" + std::to_wstring(i) + L".kdxprt").c_str()), 0, 0, 0);
+        SAFEARRAY *columns = nullptr, *rows = nullptr;
+        if (listing && SUCCEEDED(listing->CreateList(CComBSTR(L""), &columns)) && SUCCEEDED(listing->GetListRows(&rows))) {
+            LONG upper = -1;
+            SafeArrayGetUBound(rows, 1, &upper);
+            result.rows = upper + 1;
+        }
+        result.listing = secondsSince(start);
+        SafeArrayDestroy(columns);
+        SafeArrayDestroy(rows);
+    }
+    removeVault(root, name);
+    return result;
+}
+} // namespace
+
+int wmain()
+{
+    CoInitialize(nullptr);
+    HMODULE module = LoadLibraryW(L"ZemVault.dll");
+    auto registerServer = module ? reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+    if (!registerServer || FAILED(registerServer())) {
+        printf("ZemVault.dll cannot be registered\n");
+        return 1;
+    }
+    Result small = measure(1000), large = measure(10000);
+    printf("vault of  1,000 files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows)\n", small.call * 1e6,
+           small.listing, small.rows);
+    printf("vault of 10,000 files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows)\n", large.call * 1e6,
+           large.listing, large.rows);
+    bool flat = large.call < small.call * 1.5;
+    bool fast = small.listing < 0.5 && large.listing < 0.5;
+    printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
+    printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
+    CoUninitialize();
+    return flat && fast ? 0 : 1;
+}

@@ -1,0 +1,50 @@
+// The state file kept in memory: a change written by another connection is seen, the file is
+// not read again otherwise, and a state too large to be one is refused unread.
+#include "VaultFixture.h"
+
+namespace {
+
+class VaultStoreTest : public VaultTest
+{
+};
+
+} // namespace
+
+TEST_F(VaultStoreTest, AChangeOfAnotherConnectionIsSeen)
+{
+    CComPtr<IZemVaultEx> other = Login();
+    ASSERT_TRUE(other);
+    std::wstring path = mRoot + L"\\Parts\\a.kdxprt";
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(path.c_str()), &folder, &file));
+    WriteLocal(L"Parts\\a.kdxprt", "a");
+    CComPtr<IZemFolder> root, parts;
+    ASSERT_EQ(S_OK, other->QueryRootFolder(&root));
+    ASSERT_EQ(S_OK, root->CreateFolderPath(CComBSTR(L"Parts"), 0, &parts));
+    CComPtr<IZemFile> added;
+    ASSERT_EQ(S_OK, parts->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &added));
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(L"C:\\nowhere\\x"), &folder, &file));
+    // Names are found whatever their letter case, through the index of a read.
+    EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\PARTS\\A.KDXPRT").c_str()), &folder, &file));
+    long id = 0, addedId = 0;
+    ASSERT_TRUE(file);
+    file->FileId(&id);
+    added->FileId(&addedId);
+    EXPECT_EQ(addedId, id);
+}
+
+TEST_F(VaultStoreTest, AStateFileLargerThanAStateCanBeIsRefusedUnread)
+{
+    std::wstring state = mRoot + L"\\.zemvault\\state.zem";
+    HANDLE handle = CreateFileW(state.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    LARGE_INTEGER size;
+    size.QuadPart = (512ll << 20) + 1;
+    ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(handle));
+    CloseHandle(handle);
+    CComPtr<IZemFolder> root;
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, mVault->QueryRootFolder(&root));
+    EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault state can be (536870913 bytes)"));
+}
