@@ -48,3 +48,14 @@ TEST_F(VaultStoreTest, AStateFileLargerThanAStateCanBeIsRefusedUnread)
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, mVault->QueryRootFolder(&root));
     EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault state can be (536870913 bytes)"));
 }
+
+TEST(VaultCreation, ANameTheRegistryCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring root = std::wstring(temp) + L"LongNameVault_" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(root);
+    for (const std::wstring &name : {std::wstring(256, L'n'), std::wstring(L"a\\b"), std::wstring()})
+        EXPECT_EQ(E_INVALIDARG, ZemCreateVault(root.c_str(), name.c_str())) << name.size();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(root.c_str()));
+}

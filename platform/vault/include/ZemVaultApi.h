@@ -6,8 +6,11 @@
 extern "C" {
 #endif
 
+// The longest vault name (a registry key's name).
+#define MaxVaultName 255
 // Makes a new vault in a folder (created when missing) and makes it known on this computer under
-// a name, for IZemVault::LoginAuto. Its first user, the administrator, is the Windows user who
+// a name, for IZemVault::LoginAuto; E_INVALIDARG for an empty name, one with a backslash or one
+// longer than MaxVaultName, before anything is written. Its first user, the administrator, is the Windows user who
 // creates it. E_FVC_VAULT_EXISTS when the folder holds a vault, or the name names another vault.
 HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName);
 

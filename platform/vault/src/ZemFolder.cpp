@@ -53,11 +53,23 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     first.date = Now();
     file.versions.push_back(first);
     std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
+    bool inPlace = CompareStringOrdinal(localPath.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL;
+    if (!inPlace && LocalFileExists(target))
+        return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
+                                                        + L"' is not in the vault and would be overwritten by the add.");
+    std::wstring archive = session.Store().ArchivePath(file.id, 1);
     HRESULT hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
-        hr = CopyContents(target, session.Store().ArchivePath(file.id, 1));
-    if (FAILED(hr))
+        hr = CopyContents(target, archive);
+    if (FAILED(hr)) {
+        // Nothing of a failed add stays behind.
+        DeleteFileW(archive.c_str());
+        if (!inPlace) {
+            SetReadOnly(target, false);
+            DeleteFileW(target.c_str());
+        }
         return hr;
+    }
     SetReadOnly(target, false);
     fileId = file.id;
     state.files[file.id] = file;

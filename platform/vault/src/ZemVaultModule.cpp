@@ -1,6 +1,7 @@
 // The in-process server ZemVault.dll: its module, its exports and the creation of a vault folder.
 #include "ZemVaultObject.h"
 #include "ZemStringService.h"
+#include "ZemVaultApi.h"
 
 class CZemVaultModule : public CAtlDllModuleT<CZemVaultModule>
 {
@@ -48,7 +49,8 @@ std::wstring RegisteredLocation(const std::wstring &key)
 
 extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
 {
-    if (!rootPath || !*rootPath || !vaultName || !*vaultName || wcschr(vaultName, L'\\'))
+    // The name is a registry key's name: checked before anything is written.
+    if (!rootPath || !*rootPath || !vaultName || !*vaultName || wcschr(vaultName, L'\\') || wcslen(vaultName) > MaxVaultName)
         return E_INVALIDARG;
     std::wstring key = std::wstring(VaultsKey) + L"\\" + vaultName;
     std::wstring registered = RegisteredLocation(key);
@@ -80,6 +82,11 @@ extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
         status = RegSetValueExW(vaultKey, L"Location", 0, REG_SZ, reinterpret_cast<const BYTE *>(root.c_str()),
                                 static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(vaultKey);
+    }
+    if (status != ERROR_SUCCESS) {
+        // A vault nobody can log in to is taken back, so that the folder can be made again.
+        store.reset();
+        DeleteFileW((std::wstring(rootPath) + L"\\.zemvault\\state.zem").c_str());
     }
     return HRESULT_FROM_WIN32(status);
 }
