@@ -1,4 +1,6 @@
 #include "ClientProcess.h"
+#include "VaultFixture.h"
+#include "VaultFolder.h"
 #include <windows.h>
 #include <algorithm>
 
@@ -54,4 +56,21 @@ ClientRun RunVaultClient(const std::wstring &arguments)
     }
     CloseHandle(readEnd);
     return run;
+}
+
+void VaultFolderTest::SetUp()
+{
+    static int number = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    mName = mPrefix + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++number);
+    mFolder = VaultFolderPath(std::wstring(temp) + mName);
+    RemoveTree(mFolder);
+}
+
+void VaultFolderTest::TearDown()
+{
+    RemoveTree(mFolder);
+    std::wstring key = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName;
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }

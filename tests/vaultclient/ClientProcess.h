@@ -1,5 +1,6 @@
 // Runs vaultclient.exe from the test's folder as a person would, and collects what it prints.
 #pragma once
+#include <gtest/gtest.h>
 #include <string>
 
 struct ClientRun
@@ -9,3 +10,18 @@ struct ClientRun
 };
 
 ClientRun RunVaultClient(const std::wstring &arguments);
+
+// A fresh folder for a vault under the temp folder, and the vault's name; both are removed after
+// the test.
+class VaultFolderTest : public testing::Test
+{
+protected:
+    explicit VaultFolderTest(const wchar_t *prefix) : mPrefix(prefix) {}
+    void SetUp() override;
+    void TearDown() override;
+    static std::wstring Quoted(const std::wstring &text) { return L"\"" + text + L"\""; }
+
+    std::wstring mPrefix;
+    std::wstring mName;
+    std::wstring mFolder;
+};

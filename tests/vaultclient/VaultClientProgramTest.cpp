@@ -5,31 +5,11 @@
 
 namespace {
 
-class VaultClientProgram : public testing::Test
+class VaultClientProgram : public VaultFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        mName = L"ClientDemo_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++sNumber);
-        mFolder = VaultFolderPath(std::wstring(temp) + mName);
-        RemoveTree(mFolder);
-    }
-    void TearDown() override
-    {
-        RemoveTree(mFolder);
-        std::wstring key = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName;
-        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-    }
-    std::wstring Quoted(const std::wstring &text) { return L"\"" + text + L"\""; }
-
-    static int sNumber;
-    std::wstring mName;
-    std::wstring mFolder;
+    VaultClientProgram() : VaultFolderTest(L"ClientDemo_") {}
 };
-
-int VaultClientProgram::sNumber = 0;
 
 TEST_F(VaultClientProgram, TheDemoVaultIsMadeAndReopenedWithItsState)
 {

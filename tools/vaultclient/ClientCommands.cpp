@@ -6,6 +6,7 @@
 #include "DispatchDemoResults.h"
 #include "MessageBoxAnswerer.h"
 #include "VaultClient.h"
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,7 +37,8 @@ std::unique_ptr<VaultClient> OpenClient(const std::wstring &folder, const Client
     if (FAILED(hr)) {
         out.Line(L"Cannot open the vault in " + VaultFolderPath(folder) + L": " + ClientOutput::Result(hr));
         if (hr == E_FVC_VAULT_DOESNT_EXIST)
-            out.Line(L"Make one with: vaultclient create-demo " + folder);
+            out.Line((HoldsVault(folder) ? L"Make it known on this computer with: vaultclient create-demo "
+                                         : L"Make one with: vaultclient create-demo ") + folder);
         return nullptr;
     }
     ATL::CComPtr<IDispatch> dispatch;
@@ -76,14 +78,20 @@ void ListAddIns(const VaultClient &client, const ClientOutput &out)
 
 HRESULT CreateDemo(const std::wstring &folder, const std::wstring &name, const ClientOutput &out)
 {
-    HRESULT hr = CreateDemoVaultFolder(folder, name);
-    if (hr == S_FALSE)
-        out.Line(L"The vault \"" + KnownVaultName(folder) + L"\" is already in " + VaultFolderPath(folder) + L": reopened as it is");
-    else if (SUCCEEDED(hr))
-        out.Line(L"Demo vault made in " + VaultFolderPath(folder));
-    else
-        out.Line(L"Cannot make the demo vault in " + VaultFolderPath(folder) + L": " + ClientOutput::Result(hr));
+    std::wstring message;
+    HRESULT hr = CreateDemoVaultFolder(folder, name, message);
+    out.Line(FAILED(hr) && hr != E_INVALIDARG && hr != HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY)
+                 ? message + L": " + ClientOutput::Result(hr) : message);
     return hr;
+}
+
+// A command id is a decimal number and nothing else.
+bool ParseCommandId(const std::wstring &text, long &id)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    id = std::stol(text);
+    return true;
 }
 
 std::vector<std::wstring> Rest(const std::vector<std::wstring> &args, size_t from)
@@ -99,7 +107,7 @@ void Step(const ClientOutput &out, const std::wstring &title)
 
 // vuskdemo.exe beside the program stores the demo's menu actions with the dispatch add-in's own
 // store, so that dispatch registers a menu command for each.
-void StoreDemoActions(const std::wstring &folder, const ClientOutput &out)
+bool StoreDemoActions(const std::wstring &folder, const ClientOutput &out)
 {
     DWORD code = 1;
     HRESULT hr = RunToEnd(L"\"" + ProgramFolder() + L"vuskdemo.exe\" \"" + VaultFolderPath(folder) + L"\"", code);
@@ -110,22 +118,24 @@ void StoreDemoActions(const std::wstring &folder, const ClientOutput &out)
     else
         out.Line(L"Stored: \"List the selected documents\", \"Check every configuration\", \"Cancel the command\", "
                  L"\"Export the selected drawings\", the action on approval");
+    return SUCCEEDED(hr) && !code;
 }
 
 // Every menu command but the administration dialog (100), on the files.
-void RunMenuCommands(VaultClient &client, const std::vector<std::wstring> &files, const ClientOutput &out)
+bool RunMenuCommands(VaultClient &client, const std::vector<std::wstring> &files, const ClientOutput &out)
 {
-    bool ran = false;
+    bool ran = false, ok = true;
     for (const LoadedAddIn &addIn : client.AddIns())
         for (const RegisteredMenuCommand &command : addIn.menuCommands)
             if (command.id != 100) {
                 out.Line(L"Running \"" + MenuDisplayText(command.menuText) + L"\" (" + std::to_wstring(command.id) + L") of "
                          + addIn.name);
-                client.RunMenuCommand(command.id, files);
+                ok = SUCCEEDED(client.RunMenuCommand(command.id, files)) && ok;
                 ran = true;
             }
     if (!ran)
         out.Line(L"No add-in registered a menu command with actions (dispatch registers one per stored menu action).");
+    return ok && ran;
 }
 
 // The menu command with this text, on the files.
@@ -151,8 +161,10 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     HRESULT hr = CreateDemo(folder, std::wstring(), out);
     if (FAILED(hr))
         return hr;
+    // Every step runs; a failed one makes the demo's exit code 1.
+    bool ok = true;
     Step(out, L"The demo's own actions for the dispatch add-in");
-    StoreDemoActions(folder, out);
+    ok = StoreDemoActions(folder, out) && ok;
     std::unique_ptr<VaultClient> client = OpenClient(folder, out);
     if (!client)
         return E_FAIL;
@@ -161,10 +173,10 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
     std::wstring root = VaultFolderPath(folder);
     std::vector<std::wstring> files = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Drawings\\gearbox.kdxdrw"};
     Step(out, L"The add-ins' menu commands on two files");
-    RunMenuCommands(*client, files, out);
+    ok = RunMenuCommands(*client, files, out) && ok;
     Step(out, L"Check-out and check-in: the add-ins' hooks fire");
-    client->CheckOut({files.front()});
-    client->CheckIn({files.front()}, L"Checked in by the demo");
+    ok = SUCCEEDED(client->CheckOut({files.front()})) && ok;
+    ok = SUCCEEDED(client->CheckIn({files.front()}, L"Checked in by the demo")) && ok;
     Step(out, L"A state change along the workflow: its hooks fire too");
     if (client->ChangeState(files.back(), L"Approve") == E_ZEM_INVALID_WORKFLOW_TRANSITION_ID)
         client->ChangeState(files.back(), L"Rework");
@@ -188,8 +200,8 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         out.Line(L"The task add-in does not carry out set-up and launch yet (its hooks answer the codes above).");
     Step(out, L"Tasks run by the task host: PDF and DXF conversions, a print and a custom macro");
     RunDemoTasks(*client, folder, out);
-    Step(out, L"Done");
-    return S_OK;
+    Step(out, ok ? L"Done" : L"Done, with failures (see above)");
+    return ok ? S_OK : E_FAIL;
 }
 
 HRESULT RunTaskCommand(const std::vector<std::wstring> &args, const ClientOutput &out)
@@ -221,10 +233,18 @@ HRESULT RunFileCommand(const std::vector<std::wstring> &args, const ClientOutput
     const std::wstring &command = args[0];
     if (command == L"addins") {
         ListAddIns(*client, out);
-        return S_OK;
+        bool allLoaded = std::all_of(client->AddIns().begin(), client->AddIns().end(),
+                                     [](const LoadedAddIn &addIn) { return addIn.addIn != nullptr; });
+        return allLoaded ? S_OK : E_FAIL;
     }
-    if (command == L"menu" && args.size() >= 3)
-        return client->RunMenuCommand(_wtol(args[2].c_str()), Rest(args, 3));
+    if (command == L"menu" && args.size() >= 3) {
+        long id = 0;
+        if (!ParseCommandId(args[2], id)) {
+            out.Line(L"The command id \"" + args[2] + L"\" is not a number.");
+            return E_INVALIDARG;
+        }
+        return client->RunMenuCommand(id, Rest(args, 3));
+    }
     if (command == L"checkout")
         return client->CheckOut(Rest(args, 2));
     if (command == L"checkin")

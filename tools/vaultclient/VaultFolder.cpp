@@ -58,11 +58,72 @@ HRESULT OpenVaultFolder(const std::wstring &folder, ATL::CComPtr<IZemVaultEx> &v
     return hr;
 }
 
-HRESULT CreateDemoVaultFolder(const std::wstring &folder, const std::wstring &name)
+bool HoldsVault(const std::wstring &folder)
+{
+    return GetFileAttributesW((VaultFolderPath(folder) + L"\\.zemvault\\state.zem").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// Nothing in it but, perhaps, what is left of a vault (its .zemvault folder) and its files.
+bool MayHoldDemoVault(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (GetFileAttributesW((path + L"\\.zemvault").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    bool empty = true;
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            empty = !wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..");
+        while (empty && FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    return empty;
+}
+
+HRESULT RegisterVault(const std::wstring &name, const std::wstring &path)
+{
+    RegKey key;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(VaultsKey) + L"\\" + name).c_str(), 0, nullptr, 0,
+                                     KEY_WRITE, nullptr, key.Put(), nullptr);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key.Get(), L"Location", 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
+                                static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    return HRESULT_FROM_WIN32(status);
+}
+
+} // namespace
+
+HRESULT CreateDemoVaultFolder(const std::wstring &folder, const std::wstring &name, std::wstring &message)
 {
     std::wstring path = VaultFolderPath(folder);
-    if (!KnownVaultName(path).empty())
-        return S_FALSE;
     std::wstring vaultName = name.empty() ? path.substr(path.find_last_of(L'\\') + 1) : name;
-    return ZemCreateDemoVault(path.c_str(), vaultName.c_str());
+    std::wstring known = KnownVaultName(path);
+    if (HoldsVault(path) && !known.empty()) {
+        message = L"The vault \"" + known + L"\" is already in " + path + L": reopened as it is";
+        return S_FALSE;
+    }
+    if (vaultName.empty() || vaultName.size() > MaxVaultName || vaultName.find(L'\\') != std::wstring::npos) {
+        message = L"A vault name has 1 to " + std::to_wstring(MaxVaultName) + L" characters and no backslash.";
+        return E_INVALIDARG;
+    }
+    if (HoldsVault(path)) {
+        HRESULT hr = RegisterVault(vaultName, path);
+        message = SUCCEEDED(hr) ? L"The vault in " + path + L" was not known on this computer: known again as \"" + vaultName + L"\""
+                                : L"Cannot make the vault in " + path + L" known on this computer";
+        return FAILED(hr) ? hr : S_FALSE;
+    }
+    if (!MayHoldDemoVault(path)) {
+        message = L"The folder " + path + L" holds other files: a demo vault is made only in a new or empty folder.";
+        return HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY);
+    }
+    HRESULT hr = ZemCreateDemoVault(path.c_str(), vaultName.c_str());
+    message = SUCCEEDED(hr) ? L"Demo vault made in " + path : L"Cannot make the demo vault in " + path;
+    return hr;
 }
