@@ -153,8 +153,9 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         std::wstring output = L"Out\\case" + std::to_wstring(++n) + L".pdf";
         manager.mvRecordOutputFile(Local(output).c_str(), L"");
         WriteLocal(output, "pdf");
-        if (*c.operation)
+        if (*c.operation) {
             ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.operation), c.hr, 1));
+        }
         RecordingLog log;
         EXPECT_EQ(c.result, manager.mlAddOutputFilesToVault(mVault, instance, log));
         EXPECT_EQ(c.logged, log.entries);

@@ -90,12 +90,26 @@ private:
 VaultStore::VaultStore(const std::wstring &root)
     : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, MutexName(root).c_str()))
 {
+    mSavesMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG64),
+                                       (MutexName(root) + L"_saves").c_str());
+    if (mSavesMapping)
+        mSaves = static_cast<volatile LONG64 *>(MapViewOfFile(mSavesMapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
 }
 
 VaultStore::~VaultStore()
 {
+    if (mSaves)
+        UnmapViewOfFile(const_cast<LONG64 *>(mSaves));
+    if (mSavesMapping)
+        CloseHandle(mSavesMapping);
     if (mMutex)
         CloseHandle(mMutex);
+}
+
+LONG64 VaultStore::Saves() const
+{
+    // Without the shared count every transaction reads the file.
+    return mSaves ? *mSaves : -2;
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
@@ -184,7 +198,7 @@ HRESULT VaultStore::Load()
         mError = L"The vault state file '" + path + L"' cannot be read.";
         return E_ZEM_CANT_OPEN_DATABASE;
     }
-    if (mLoaded && identity == mLoadedIdentity)
+    if (mLoaded && identity == mLoadedIdentity && Saves() == mLoadedSaves && mLoadedSaves != -2)
         return S_OK;
     if (identity.size > MaxStateBytes) {
         mLoaded = false;
@@ -208,6 +222,7 @@ HRESULT VaultStore::Load()
     }
     mState = std::move(state);
     mLoadedIdentity = identity;
+    mLoadedSaves = Saves();
     mLoaded = true;
     mIndexValid = false;
     return S_OK;
@@ -218,6 +233,9 @@ HRESULT VaultStore::Save()
     std::wstring path = StateFilePath();
     std::string text = mState.ToText();
     HRESULT hr = ReplaceFileContents(path, text);
+    if (SUCCEEDED(hr) && mSaves)
+        InterlockedIncrement64(const_cast<LONG64 *>(mSaves));
+    mLoadedSaves = Saves();
     mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(path, mLoadedIdentity));
     if (FAILED(hr))
         mError = L"The vault state file '" + path + L"' cannot be written.";

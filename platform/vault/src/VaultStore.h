@@ -48,9 +48,11 @@ private:
     HRESULT Load();
     HRESULT Save();
     void BuildIndex();
+    LONG64 Saves() const;
 
-    // What tells a state file from the one loaded: its size and its write time (every save
-    // writes a new file).
+    // What tells a state file from the one loaded: the machine-wide count of saves of this vault
+    // (file times are too coarse to tell two quick saves apart), and the file's size and write
+    // time for a file changed by other means.
     struct FileIdentity
     {
         long long size = -1;
@@ -64,6 +66,9 @@ private:
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
+    HANDLE mSavesMapping = nullptr;
+    volatile LONG64 *mSaves = nullptr;   // shared by every store of this vault on the machine
+    LONG64 mLoadedSaves = -1;
     bool mLoaded = false;
     NameIndex mIndex;
     bool mIndexValid = false;
