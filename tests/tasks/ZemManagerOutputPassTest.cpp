@@ -153,3 +153,75 @@ TEST_F(ZemManagerOutputPassTest, AWholePassFetchesAddsReferencesCardsAndChecksIn
     EXPECT_EQ(L"B", std::wstring(files[0]->revision.GetString()));
     EXPECT_EQ(L"In Work", std::wstring(files[0]->workflowState.GetString()));
 }
+
+TEST_F(ZemManagerOutputPassTest, ReferencesOnlyWhenTheTaskAsksForThem)
+{
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 1, false));
+    const struct { std::vector<std::pair<std::wstring, _variant_t>> values; size_t utilities; } cases[] = {
+        {{}, 0},
+        {{{L"RefToSource", _variant_t(false)}}, 0},
+        {{{L"RefToSource", _variant_t(0L)}}, 0},
+        {{{L"RefToSource", _variant_t(-1L)}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        CComPtr<IZemTaskInstance> instance = LaunchTask(c.values);
+        mTesting->ClearCallLog();
+        EXPECT_EQ(S_OK, manager.mlAddSourceReferences(instance));
+        EXPECT_EQ(c.utilities, CountCalls(L"OpenUtility"));
+        // Nothing checked out: the references are prepared, and with nothing to do not committed.
+        EXPECT_EQ(c.utilities, CountCalls(L"PrepareReferences"));
+        EXPECT_EQ(0u, CountCalls(L"CommitReferences"));
+    }
+}
+
+TEST_F(ZemManagerOutputPassTest, TheLogFileIsCheckedInOnItsOwn)
+{
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 1, false));
+    std::wstring log = WriteLocal(L"Logs\\task.log", "first run");
+    mTesting->ClearCallLog();
+    EXPECT_EQ(S_OK, manager.mlCheckInFile(log.c_str()));
+    EXPECT_EQ(1u, CountCalls(L"QueueLocalFile"));
+    auto version = LatestVersion(log);
+    EXPECT_EQ(1, version.first);
+    EXPECT_EQ(L"KADRIX Task Add-in", version.second);
+
+    // The next run checks its log out first and in again, without an add; a failed check-in still
+    // leaves the record.
+    manager.mvCheckOutLocalFile(log.c_str());
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(log.c_str()), &folder, &file));
+    ASSERT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
+    EXPECT_EQ(VARIANT_TRUE, checkedOut);
+    WriteLocal(L"Logs\\task.log", "second run");
+    mTesting->ClearCallLog();
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+    EXPECT_EQ(E_ZEM_IO_ERROR, manager.mlCheckInFile(log.c_str()));
+    EXPECT_EQ(0u, CountCalls(L"QueueLocalFile"));
+    ASSERT_EQ(2u, manager.mvGetOutputs().size());
+    EXPECT_TRUE(manager.mvGetOutputs()[1].separate);
+    EXPECT_EQ(S_OK, manager.mlCheckInFile(log.c_str()));
+    EXPECT_EQ(2, LatestVersion(log).first);
+    EXPECT_EQ(S_FALSE, manager.mlCheckInFile(Local(L"Logs\\missing.log").c_str()));
+    EXPECT_EQ(3u, manager.mvGetOutputs().size());
+}
+
+TEST_F(ZemManagerOutputPassTest, ALogFileTheVaultDoesNotAddIsNotCheckedIn)
+{
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 1, false));
+    long user = 0;
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    long folderId = 0;
+    ASSERT_EQ(S_OK, Folder(L"Logs")->FolderId(&folderId));
+    ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(folderId, user, ZemPerm_Write));
+    std::wstring log = WriteLocal(L"Logs\\task.log", "log");
+    mTesting->ClearCallLog();
+    EXPECT_EQ(E_ZEM_PERMISSION_DENIED, manager.mlCheckInFile(log.c_str()));
+    EXPECT_EQ(0u, CountCalls(L"CommitCheckIn"));
+    EXPECT_TRUE(manager.mvGetOutputs().empty());
+}
