@@ -59,3 +59,32 @@ TEST(VaultCreation, ANameTheRegistryCannotHoldIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(E_INVALIDARG, ZemCreateVault(root.c_str(), name.c_str())) << name.size();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(root.c_str()));
 }
+
+// An add makes version 1 checked out; its first check-in gives that version the comment, and
+// an add over a local file that is not in the vault is refused without touching it.
+TEST_F(VaultStoreTest, AddedFilesAndTheFilesInTheirWay)
+{
+    CComPtr<IZemFile> file = AddFile(L"Docs\\a.txt", "a", false);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"first comment"), 0, 0));
+    CComPtr<IDispatch> readerObject;
+    ASSERT_EQ(S_OK, file->OpenCardReader(nullptr, &readerObject));
+    CComQIPtr<IZemCardReader> reader(readerObject);
+    long folderId = 0;
+    file->FileFolderId(&folderId);
+    SAFEARRAY *variables = nullptr, *configurations = nullptr;
+    VersionDataRecord data = {};
+    ASSERT_EQ(S_OK, reader->ReadVersionData(CComVariant(0L), folderId, &variables, &configurations, &data));
+    EXPECT_EQ(1, data.mlVersion);
+    EXPECT_STREQ(L"first comment", data.mbsComment);
+    ClearVersionData(data);
+    SafeArrayDestroy(variables);
+    SafeArrayDestroy(configurations);
+
+    std::wstring inTheWay = WriteLocal(L"Docs\\b.txt", "mine");
+    std::wstring source = WriteLocal(L"Elsewhere\\b.txt", "new");
+    CComPtr<IZemFile> added;
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, Folder(L"Docs")->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+    EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"would be overwritten by the add"));
+    EXPECT_EQ("mine", ReadLocal(inTheWay));
+}
