@@ -1,0 +1,133 @@
+// Output path patterns: the example line, the variables menu's groups and the vault's names.
+#include "PageFixture.h"
+#include <OutputPathPatterns.h>
+#include <SettingsLight.h>
+#include <afxcmn.h>
+
+namespace
+{
+class OutputPathPatternsTest : public PageTest
+{
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        AfxInitRichEdit2();
+        mField = CreateWindowExW(0, L"RichEdit20W", L"", WS_CHILD, 0, 0, 200, 20, mHost, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, mField);
+        mPattern = std::make_unique<Blob>(mField);
+    }
+
+    void TearDown() override
+    {
+        mPattern.reset();
+        PageTest::TearDown();
+    }
+
+    CString example(const wchar_t *text, long format, const wchar_t *formatText)
+    {
+        mPattern->mvSetText(text);
+        CString row(formatText ? formatText : L"");
+        return gsExpandPathExample(*mPattern, mVault, format, formatText ? &row : nullptr);
+    }
+
+    HWND mField = nullptr;
+    std::unique_ptr<Blob> mPattern;
+};
+
+std::vector<std::wstring> menuPaths(std::initializer_list<const wchar_t *> list)
+{
+    CStringList names;
+    for (const wchar_t *name : list)
+        names.AddTail(name);
+    VarMenuHelper groups(names);
+    std::vector<std::wstring> paths;
+    for (POSITION position = names.GetHeadPosition(); position;)
+    {
+        CString name, path;
+        groups.msNextItem(position, name, path);
+        paths.push_back(path.GetString());
+    }
+    return paths;
+}
+} // namespace
+
+TEST_F(OutputPathPatternsTest, ExampleShowsSampleValuesAndTheFormatsExtension)
+{
+    const struct
+    {
+        const wchar_t *pattern;
+        long format;
+        const wchar_t *formatText;
+        std::wstring shown;
+    } cases[] = {
+        {L"<Path>\\<Filename>_<Extension>_<Configuration>", 5, L"Adobe PDF (*.pdf)",
+         L"Example: " + mRoot + L"\\Part_kdxprt_Default.pdf"},
+        {L"", 5, L"Adobe PDF (*.pdf)", L"Example: "},
+        {L"<VaultPath>\\Out\\<Filename>", 0, L"<Prompt the user>", L"Example: " + mRoot + L"\\Out\\Part.pdf"},
+        {L"<Revision>-<LatestRevision>-<Version>-<WorkflowState>", 10, L"Pictova (*.pvprt; *.pvasm; *.pvdrw)",
+         L"Example: A1-A1-1-Approved.pvprt"},
+        {L"%Project%\\<Filename>", 18, nullptr, L"Example: %Project%\\Part"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown, std::wstring(example(c.pattern, c.format, c.formatText))) << c.pattern;
+}
+
+TEST_F(OutputPathPatternsTest, TodayTakesTheVaultsDateStyleWithUnderscoresForSlashes)
+{
+    CComBSTR name;
+    mVault->QueryVaultName(&name);
+    SettingsLight settings;
+    Registry key;
+    ASSERT_TRUE(settings.mbOpenVaultKey(name, key, nullptr, TRUE, 0x302));
+    DWORD style = 101; // mm/dd/yyyy
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.mhGetKey(), L"DateFmt", 0, REG_DWORD, reinterpret_cast<BYTE *>(&style),
+                                            sizeof style));
+    CString shown = example(L"<Today>", 5, nullptr);
+    RegDeleteValueW(key.mhGetKey(), L"DateFmt");
+    ASSERT_EQ(19, shown.GetLength()) << shown.GetString();
+    EXPECT_EQ(-1, shown.Find(L'/'));
+    EXPECT_EQ(L'_', shown[11]);
+    EXPECT_EQ(L'_', shown[14]);
+}
+
+TEST(VarMenuHelper, GroupsRunsOfOneLetterUnderTheLettersTitle)
+{
+    const struct
+    {
+        std::initializer_list<const wchar_t *> names;
+        std::vector<std::wstring> paths;
+    } cases[] = {
+        {{L"Alpha", L"Apex", L"Beta"}, {L"Alp - Ape\\Alpha", L"Alp - Ape\\Apex", L"Beta"}},
+        {{L"apple", L"Avocado"}, {L"app - Avo\\apple", L"app - Avo\\Avocado"}},
+        {{L"Alpha", L"Beta", L"Axis"}, {L"Alpha", L"Beta", L"Axis"}},
+        {{L"Alpha", L"Apex", L"Beta", L"Axis"}, {L"Alp - Ape\\Alpha", L"Alp - Ape\\Apex", L"Beta", L"Alp - Ape\\Axis"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.paths, menuPaths(c.names));
+}
+
+TEST_F(OutputPathPatternsTest, VariableNamesComeInTheVaultsOrder)
+{
+    for (const wchar_t *name : {L"Title", L"Author", L"Project"})
+    {
+        long id = 0;
+        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(name), 1, 0, &id));
+    }
+    CStringList names;
+    names.AddTail(L"stale");
+    gvGetVaultVariableNames(mVault, names);
+    std::vector<std::wstring> listed;
+    for (POSITION position = names.GetHeadPosition(); position;)
+        listed.push_back(names.GetNext(position).GetString());
+    EXPECT_EQ((std::vector<std::wstring>{L"Title", L"Author", L"Project"}), listed);
+    try
+    {
+        gvGetVaultVariableNames(nullptr, names);
+        ADD_FAILURE() << "nothing raised";
+    }
+    catch (const _com_error &e)
+    {
+        EXPECT_EQ(E_POINTER, e.Error());
+    }
+}
