@@ -363,7 +363,14 @@ std::vector<Statement> Statements(const std::vector<Token> &tokens)
     std::vector<Statement> statements;
     size_t first = 0;
     bool startsLine = true;
+    bool continued = false;  // a line continuation since the last line end
     for (size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size() && tokens[i].kind == Kind::Continuation)
+            continued = true;
+        if (i < tokens.size() && tokens[i].kind == Kind::Newline && continued) {
+            continued = false;
+            continue;
+        }
         bool end = i == tokens.size() || tokens[i].kind == Kind::Newline || IsPunct(tokens[i], L":");
         if (!end)
             continue;
@@ -586,8 +593,9 @@ private:
                 j += 2;
             if (j + 1 < sig.size() && IsPunct(*sig[j], L"(") && IsPunct(*sig[j + 1], L")"))
                 j += 2;
-            for (size_t k = i; k < j; ++k)
-                Blank(*sig[k]);
+            for (Token *token = sig[i]; token <= sig[j - 1]; ++token)
+                if (token->kind != Kind::Newline && token->kind != Kind::Continuation && token->kind != Kind::Comment)
+                    Blank(*token);
             i = j - 1;
         }
     }
