@@ -378,9 +378,11 @@ HRESULT KrdxApplication::OpenDoc7(IKrdxOpenSpec *spec, IKrdxDocument **document)
     HRESULT hr = Enter(L"OpenDoc7");
     if (FAILED(hr))
         return hr;
-    if (spec == nullptr || document == nullptr)
+    if (document == nullptr)
         return E_POINTER;
     *document = nullptr;
+    if (spec == nullptr)
+        return Fail(E_INVALIDARG, L"OpenDoc7 needs a document specification.", L"Krdx.Application.OpenDoc7");
     BSTR path = nullptr, configuration = nullptr;
     spec->get_FileName(&path);
     spec->get_ConfigurationName(&configuration);
