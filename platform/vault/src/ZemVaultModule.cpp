@@ -159,10 +159,18 @@ extern "C" HRESULT WINAPI ZemCreateDemoVault(LPCWSTR rootPath, LPCWSTR vaultName
         step(vault->QueryRootPath(&rootText));
     }
     const struct { const wchar_t *folder, *name; const char *contents; } files[] = {
-        {L"Parts", L"bracket.kdxprt", "demo part: bracket"},
-        {L"Parts", L"shaft.kdxprt", "demo part: shaft"},
-        {L"Assemblies", L"gearbox.kdxasm", "demo assembly: gearbox"},
-        {L"Drawings", L"gearbox.kdxdrw", "demo drawing: gearbox"},
+        // CAD documents in the stand-in CAD application's own format (platform/cad).
+        {L"Parts", L"bracket.kdxprt",
+         "KRDX document 1\r\ntype part\r\nconfiguration \"Default\"\r\nconfiguration \"Long\"\r\n"
+         "flatpattern \"Flat1\"\r\nflatpattern \"Flat2\"\r\nview \"Isometric\"\r\n"},
+        {L"Parts", L"shaft.kdxprt", "KRDX document 1\r\ntype part\r\nconfiguration \"Default\"\r\n"},
+        {L"Assemblies", L"gearbox.kdxasm",
+         "KRDX document 1\r\ntype assembly\r\nconfiguration \"Default\"\r\nconfiguration \"Exploded\"\r\n"
+         "reference \"..\\Parts\\bracket.kdxprt\"\r\nreference \"..\\Parts\\shaft.kdxprt\"\r\n"},
+        {L"Drawings", L"gearbox.kdxdrw",
+         "KRDX document 1\r\ntype drawing\r\nreference \"..\\Assemblies\\gearbox.kdxasm\"\r\n"
+         "sheet \"Sheet1\" A3\r\nsheet \"Sheet2\" A4L\r\ndrawingview \"Sheet1\" \"Front\"\r\n"
+         "item \"Sheet1\" \"Front\" \"D1\" \"D1\"\r\n"},
         {L"Documents", L"notes.txt", "demo document"},
     };
     for (const auto &f : files)
