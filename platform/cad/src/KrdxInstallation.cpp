@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Krdx.h"
@@ -72,6 +73,23 @@ bool PatchFileVersion(std::vector<char> &image, int major, int minor)
     return false;
 }
 
+// The type library resource carries the version too: event sinks load it by the application's
+// major version, and the loader checks the version inside the library.
+bool PatchTypeLibraryVersion(std::vector<char> &image, int major)
+{
+    // The header's two magic numbers: "MSFT" and 0x00010002. Resources come after code and data
+    // (where these numbers could appear too): the last match is the library.
+    const DWORD magic[] = {0x5446534D, 0x00010002};
+    for (size_t i = (image.size() - 0x1C) & ~size_t(3); i > 0; i -= 4) {
+        if (memcmp(&image[i], magic, sizeof(magic)) != 0)
+            continue;
+        const DWORD version = static_cast<DWORD>(major);  // minor 0 in the high word
+        memcpy(&image[i + 0x18], &version, sizeof(version));
+        return true;
+    }
+    return false;
+}
+
 // A copy of the program for another year: the same program with that year's version.
 HRESULT CopyForYear(const std::wstring &program, const InstallRequest &request, std::wstring *copy)
 {
@@ -85,7 +103,8 @@ HRESULT CopyForYear(const std::wstring &program, const InstallRequest &request, 
     DWORD read = 0;
     BOOL ok = ReadFile(in, image.data(), static_cast<DWORD>(image.size()), &read, nullptr);
     CloseHandle(in);
-    if (!ok || read != image.size() || !PatchFileVersion(image, request.year - 1992, request.minor))
+    if (!ok || read != image.size() || !PatchFileVersion(image, request.year - 1992, request.minor) ||
+        !PatchTypeLibraryVersion(image, request.year - 1992))
         return E_FAIL;
     HANDLE out = CreateFileW(copy->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE)
