@@ -441,3 +441,40 @@ TEST_F(PrintPagesTest, FourPagesAreFilledChangedAndSaved)
     EXPECT_EQ(E_ACCESSDENIED, pages.mlSave(setup, refused));
     ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteSetupValue"), 0, 0));
 }
+
+// The file printers that the set-up installs in the prefix: chosen as the fixed printer and per
+// paper size as an administrator would.
+TEST_F(PrintPagesTest, InstalledPrintersAreChosenAsFixedAndPerPaperSize)
+{
+    const wchar_t office[] = L"Kadrix Office File Printer", plotter[] = L"Kadrix File Plotter";
+    std::set<std::wstring> installed = InstalledPrinters();
+    if (!installed.count(office) || !installed.count(plotter))
+        GTEST_SKIP() << "the set-up's file printers are not installed in this prefix (./run test installs them)";
+    CComPtr<IZemTaskSetup> setup = Setup();
+    CPrinterDlg page;
+    ASSERT_TRUE(page.Create(CPrinterDlg::IDD, Host()));
+    page.ShowWindow(SW_SHOW);
+    page.mlLoadFromTask(setup);
+    DialogScript d(page.m_hWnd);
+    int officeEntry = static_cast<int>(SendMessageW(d.Item(IDC_PRINTER_NAME), CB_FINDSTRINGEXACT, -1,
+                                                    reinterpret_cast<LPARAM>(office)));
+    ASSERT_NE(CB_ERR, officeEntry);
+    d.SelectCombo(IDC_PRINTER_NAME, officeEntry);
+    d.ChooseRadio(IDC_PRINTER_BY_PAPER);
+    HWND list = d.Item(IDC_PAPER_PRINTERS);
+    for (int row : {0, 7}) { // A and A2
+        ClickCell(list, row, 1);
+        HWND editor = GetDlgItem(list, CPrinterDlg::EditorId);
+        ASSERT_NE(nullptr, editor);
+        Type(editor, plotter);
+        SendMessageW(editor, WM_CHAR, VK_RETURN, 1);
+    }
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    ASSERT_EQ(S_OK, page.mlSaveToTask(setup));
+    EXPECT_EQ(CComVariant(2L, VT_I4), Value(setup, L"__printer_prseltype"));
+    EXPECT_EQ(CComVariant(office), Value(setup, L"__printer_prname"));
+    EXPECT_EQ(CComVariant(plotter), Value(setup, L"__printer_papsize_A"));
+    EXPECT_EQ(CComVariant(plotter), Value(setup, L"__printer_papsize_A2"));
+    EXPECT_EQ(CComVariant(L""), Value(setup, L"__printer_papsize_A4"));
+    page.DestroyWindow();
+}

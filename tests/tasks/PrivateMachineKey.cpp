@@ -11,6 +11,21 @@ std::wstring privateKeyPath()
     return L"Software\\HarnockTests\\Machine-" + std::to_wstring(GetCurrentProcessId());
 }
 
+// The printers that the set-up installs stay listed for the tests (the spooler reads them from the
+// machine key): their keys go into the private key too.
+void copyPrinters(HKEY privateKey)
+{
+    const wchar_t print[] = L"System\\CurrentControlSet\\Control\\Print";
+    HKEY source = nullptr, target = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, print, 0, KEY_READ, &source) == ERROR_SUCCESS &&
+        RegCreateKeyExW(privateKey, print, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) == ERROR_SUCCESS)
+        RegCopyTreeW(source, nullptr, target);
+    if (source)
+        RegCloseKey(source);
+    if (target)
+        RegCloseKey(target);
+}
+
 class PrivateMachineKey : public testing::Environment
 {
 public:
@@ -23,6 +38,7 @@ public:
         HKEY key = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, privateKeyPath().c_str(), 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        copyPrinters(key);
         ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, key));
         RegCloseKey(key);
         gvSetClientLocation(gsBuildClientFolder().c_str());
