@@ -1,4 +1,5 @@
 #include "CFilesDlg.h"
+#include "CScriptPageDlg.h"
 #include "ComBoundary.h"
 #include "HarnockStringScope.h"
 #include "HarnockStrings.h"
@@ -10,6 +11,7 @@ IMPLEMENT_DYNAMIC(CFilesDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CFilesDlg, CDialog)
     ON_BN_CLICKED(IDC_BROWSE_LOG_FOLDER, &CFilesDlg::OnBrowseLogFolder)
+    ON_BN_CLICKED(IDC_ADVANCED_SCRIPTING, &CFilesDlg::OnAdvancedScripting)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_AUTOSELECT_NONE, IDC_AUTOSELECT_ALL, &CFilesDlg::OnAutoSelect)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_VERSION_AS_BUILT, IDC_VERSION_PROMPT, &CFilesDlg::OnVersion)
 END_MESSAGE_MAP()
@@ -149,4 +151,14 @@ void CFilesDlg::OnBrowseLogFolder()
         return ShowVaultError(hr);
     m_sLogFolder = msLogFolderOf(CString(path ? path.m_str : L""), CString(root ? root.m_str : L""));
     SetDlgItemText(IDC_LOG_FOLDER, m_sLogFolder);
+}
+
+// The script values go into the set-up object at once, before the set-up itself is confirmed.
+void CFilesDlg::OnAdvancedScripting()
+{
+    AfxInitRichEdit2(); // the script editor's control class
+    CScriptPageDlg script(false, e_taskPrint, this);
+    script.mlLoadFromTask(m_pTask);
+    if (script.DoModal() == IDOK)
+        script.mlSaveToTask(m_pTask);
 }

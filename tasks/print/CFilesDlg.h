@@ -23,6 +23,7 @@ protected:
     BOOL OnInitDialog() override;
 
     afx_msg void OnBrowseLogFolder();
+    afx_msg void OnAdvancedScripting();
     afx_msg void OnAutoSelect(UINT nID);
     afx_msg void OnVersion(UINT nID);
     DECLARE_MESSAGE_MAP()

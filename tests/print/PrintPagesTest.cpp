@@ -478,3 +478,27 @@ TEST_F(PrintPagesTest, InstalledPrintersAreChosenAsFixedAndPerPaperSize)
     EXPECT_EQ(CComVariant(L""), Value(setup, L"__printer_papsize_A4"));
     page.DestroyWindow();
 }
+
+// The script dialog of the files page writes into the set-up object at once on OK, nothing on Cancel.
+TEST_F(PrintPagesTest, FilesPageAdvancedScriptingSavesOnlyOnOk)
+{
+    CComPtr<IZemTaskSetup> setup = Setup();
+    CFilesDlg page(mVault, setup);
+    ASSERT_TRUE(page.Create(CFilesDlg::IDD, Host()));
+    page.mlLoadFromTask(setup);
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &d) { d.Click(IDCANCEL); });
+    DialogScript(page.m_hWnd).Click(IDC_ADVANCED_SCRIPTING);
+    CComVariant script;
+    EXPECT_EQ(S_FALSE, setup->ReadSetupValue(CComBSTR(L"__script"), &script));
+    ui.OnDialog([](DialogScript &d) { d.Click(IDOK); });
+    DialogScript(page.m_hWnd).Click(IDC_ADVANCED_SCRIPTING);
+    EXPECT_TRUE(ui.AllAnswered());
+    script = Value(setup, L"__script");
+    ASSERT_EQ(VT_BSTR, V_VT(&script));
+    EXPECT_NE(0u, SysStringLen(V_BSTR(&script)));
+    EXPECT_EQ(CComVariant(2L, VT_I4), Value(setup, L"__type"));
+    CComVariant version = Value(setup, L"__kx_version");
+    EXPECT_EQ(VT_I4, V_VT(&version));
+    page.DestroyWindow();
+}
