@@ -368,3 +368,15 @@ TEST_F(VaultServices, OperationsAreReachableByName)
 }
 
 } // namespace
+
+TEST_F(VaultServices, TestsSetTheVersionTheVaultAnswers)
+{
+    long major = 0, minor = 0;
+    ASSERT_EQ(S_OK, mVault->QueryVaultVersion(&major, &minor));
+    EXPECT_EQ(33, major);
+    EXPECT_EQ(0, minor);
+    ASSERT_EQ(S_OK, mTesting->SetVaultVersion(6, 4));
+    ASSERT_EQ(S_OK, mVault->QueryVaultVersion(&major, &minor));
+    EXPECT_EQ(6, major);
+    EXPECT_EQ(4, minor);
+}

@@ -126,8 +126,8 @@ STDMETHODIMP CZemVault::QueryVaultVersion(long *plMajor, long *plMinor)
         if (SUCCEEDED(hr))
             hr = ClearOut(plMinor);
         if (SUCCEEDED(hr)) {
-            *plMajor = 33;
-            *plMinor = 0;
+            *plMajor = mVersionMajor;
+            *plMinor = mVersionMinor;
         }
         return hr;
     });
@@ -916,5 +916,12 @@ STDMETHODIMP CZemVault::SetBrowseAnswers(BSTR bsFolderPath, SAFEARRAY *psaFilePa
     }
     mSession->browseFolder = TextOf(bsFolderPath);
     mSession->browseFiles = files;
+    return S_OK;
+}
+
+STDMETHODIMP CZemVault::SetVaultVersion(long lMajor, long lMinor)
+{
+    mVersionMajor = lMajor;
+    mVersionMinor = lMinor;
     return S_OK;
 }

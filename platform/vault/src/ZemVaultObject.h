@@ -104,6 +104,7 @@ public:
     STDMETHOD(SetComputerName)(BSTR bsComputerName) override;
     STDMETHOD(SetInstanceStatus)(BSTR bsInstanceId, long lStatus) override;
     STDMETHOD(SetBrowseAnswers)(BSTR bsFolderPath, SAFEARRAY *psaFilePaths) override;
+    STDMETHOD(SetVaultVersion)(long lMajor, long lMinor) override;
 
 private:
     // An administrator's change: only the vault's administrator (its first user) may make it.
@@ -114,6 +115,8 @@ private:
 
     long mDialogWnd = 0;
     long mDialogParentWnd = 0;
+    long mVersionMajor = 33;
+    long mVersionMinor = 0;
 };
 
 // The registry key under HKEY_CURRENT_USER that names the vaults of this computer: one subkey per
