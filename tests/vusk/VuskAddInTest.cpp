@@ -209,6 +209,32 @@ TEST_F(VuskAddInTest, AdministrationCommandOnOlderVaultsOnlyForAdmin)
     }
 }
 
+TEST_F(VuskAddInTest, AdministrationCommandByVaultVersionAndUser)
+{
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Admin"), &id));
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Designer"), &id));
+    const std::wstring texts = L" \u00A7(8,TS,Vusk)Administrate Actions...|\u00A7(9,TS,Vusk)Administrate Actions||00";
+    const std::wstring forAdmin = L"menu 100 0x20040" + texts, forAll = L"menu 100 0x200" + texts;
+    const struct
+    {
+        long major, minor;
+        const wchar_t *user;
+        std::vector<std::wstring> calls;
+    } cases[] = {
+        {6, 3, L"Admin", {forAdmin}},          {6, 3, L"Designer", {}},
+        {6, 4, L"Designer", {forAll}},         {6, 4, L"Admin", {forAdmin, forAll}},
+        {7, 0, L"Designer", {forAll}},         {5, 9, L"Designer", {}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(S_OK, mTesting->SetLoggedInUser(CComBSTR(c.user)));
+        ASSERT_EQ(S_OK, mTesting->SetVaultVersion(c.major, c.minor));
+        AddInInfoRecord info = {};
+        EXPECT_EQ(c.calls, Describe(AddIn(), info)) << c.major << "." << c.minor << " " << c.user;
+        freeInfo(info);
+    }
+}
+
 TEST_F(VuskAddInTest, DescribeWithoutRecordOrRegistrationFails)
 {
     CComPtr<IZemAddIn5> addIn = AddIn();
