@@ -392,3 +392,42 @@ TEST_F(VuskAddInTest, DelayLoadHookBindsTheMakersLibrariesFromTheClientFolder)
     info.szDll = "Quibbet.dll";
     EXPECT_EQ(nullptr, DelayLoadHook(dliNotePreGetProcAddress, &info));
 }
+
+// Run by the test below in a process of its own, where no maker's library is loaded yet: the hook
+// must bind each from the client's folder by its full path.
+TEST(VuskDelayLoadChild, EachLibraryComesFromTheClientFolder)
+{
+    if (!_wgetenv(L"VUSK_DELAYLOAD_CHILD"))
+        GTEST_SKIP() << "run by DelayLoadHookBindsEachLibraryInAFreshProcess";
+    for (const char *library : {"Lexmund.dll", "RIGMAREL.DLL", "quibbet.dll"}) {
+        std::wstring name(library, library + strlen(library));
+        ASSERT_EQ(nullptr, GetModuleHandleW(name.c_str())) << library << " was loaded before the hook ran";
+        DelayLoadInfo info = {};
+        info.cb = sizeof(info);
+        info.szDll = library;
+        HMODULE module = reinterpret_cast<HMODULE>(DelayLoadHook(dliNotePreLoadLibrary, &info));
+        ASSERT_NE(nullptr, module) << library;
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(module, path, MAX_PATH);
+        EXPECT_EQ(0, lstrcmpiW((clientFolder() + name).c_str(), path)) << library;
+    }
+}
+
+TEST_F(VuskAddInTest, DelayLoadHookBindsEachLibraryInAFreshProcess)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=VuskDelayLoadChild.*";
+    SetEnvironmentVariableW(L"VUSK_DELAYLOAD_CHILD", L"1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    SetEnvironmentVariableW(L"VUSK_DELAYLOAD_CHILD", nullptr);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(0u, exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
