@@ -101,6 +101,17 @@ TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDe
     ClientRun menu = RunVaultClient(L"menu " + Quoted(mFolder) + L" 103 " + files);
     EXPECT_EQ(0u, menu.exitCode);
     EXPECT_EQ(L"  Dispatch <- menu command: S_OK\n", menu.output);
+
+    // Under the null graphics driver the approval action's message box is told and closed: the
+    // command ends instead of waiting for a person who cannot see it.
+    std::wstring drawing = Quoted(mFolder + L"\\Drawings\\gearbox.kdxdrw");
+    // The demo's two rounds left the drawing in work: Approve brings it to "Approved".
+    ClientRun approve = RunVaultClient(L"state " + Quoted(mFolder) + L" " + drawing + L" Approve");
+    EXPECT_EQ(0u, approve.exitCode);
+    EXPECT_NE(std::wstring::npos,
+              approve.output.find(L"A window \"Dispatch\" would open here (\"gearbox.kdxdrw is approved (Approved).\"), "
+                                  L"but this Wine has no display"))
+        << approve.output;
 }
 
 TEST_F(VaultClientProgram, AFolderWithoutAVaultIsRefusedWithTheWayToMakeOne)

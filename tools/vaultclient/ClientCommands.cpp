@@ -5,6 +5,7 @@
 #include "DemoTasks.h"
 #include "DispatchDemoResults.h"
 #include "MessageBoxAnswerer.h"
+#include "NoDisplayGuard.h"
 #include "VaultClient.h"
 #include <algorithm>
 #include <memory>
@@ -208,6 +209,7 @@ HRESULT RunTaskCommand(const std::vector<std::wstring> &args, const ClientOutput
 {
     if (args.size() < 4)
         return E_INVALIDARG;
+    NoDisplayGuard guard(out);
     std::unique_ptr<VaultClient> client = OpenClient(args[2], out);
     if (!client)
         return E_FAIL;
@@ -227,6 +229,7 @@ HRESULT RunTaskCommand(const std::vector<std::wstring> &args, const ClientOutput
 
 HRESULT RunFileCommand(const std::vector<std::wstring> &args, const ClientOutput &out)
 {
+    NoDisplayGuard guard(out);
     std::unique_ptr<VaultClient> client = OpenClient(args[1], out);
     if (!client)
         return E_FAIL;
