@@ -69,7 +69,9 @@ ATL::CComPtr<IZemVaultEx> newVault(const wchar_t *tag)
     }
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring name = std::wstring(L"VuskBench_") + tag + L"_" + std::to_wstring(GetCurrentProcessId());
+    // Process ids come round again under Wine: the time keeps each run's vault apart.
+    std::wstring name = std::wstring(L"VuskBench_") + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                        std::to_wstring(GetTickCount());
     ATL::CComPtr<IZemVaultEx> vault;
     if (FAILED(ZemCreateVault((std::wstring(temp) + name).c_str(), name.c_str())) ||
         FAILED(vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER)) ||
@@ -80,7 +82,7 @@ ATL::CComPtr<IZemVaultEx> newVault(const wchar_t *tag)
 
 } // namespace
 
-double gdDescribeSeconds(const CString &sStoredText)
+double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds)
 {
     ATL::CComPtr<IZemVaultEx> vault = newVault(L"describe");
     ATL::CComPtr<IZemDictionary> dictionary;
@@ -97,6 +99,14 @@ double gdDescribeSeconds(const CString &sStoredText)
     if (!getClassObject || FAILED(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void **>(&factory))) ||
         FAILED(factory->CreateInstance(nullptr, IID_IZemAddIn5, reinterpret_cast<void **>(&addIn))))
         return -1;
+    // The busy lock's set and removal: two writes of the vault's dictionary.
+    auto lockStart = Clock::now();
+    for (int i = 0; i < 5; i++) {
+        VARIANT_BOOL bSet = VARIANT_FALSE;
+        dictionary->TestAndSetText(1, ATL::CComBSTR(L"Busy"), &bSet);
+        dictionary->RemoveKey(1);
+    }
+    dLockSeconds = std::chrono::duration<double>(Clock::now() - lockStart).count() / 5;
     int runs = 0;
     auto start = Clock::now();
     do {

@@ -137,13 +137,14 @@ int main()
            loadOk ? "met" : "missed");
 
     OleInitialize(nullptr);
-    double describeSeconds = gdDescribeSeconds(text);
+    double lockSeconds = 0;
+    double describeSeconds = gdDescribeSeconds(text, lockSeconds);
     if (describeSeconds < 0)
         printf("DescribeAddIn: dispatch.dll or the stand-in vault could not be loaded\n");
     else
-        printf("DescribeAddIn with 1,000 stored actions: %.1f ms (whole load alone %.1f ms; target under 50 ms): "
-               "target %s\n",
-               describeSeconds * 1e3, loadSeconds * 1e3, describeSeconds < 0.05 ? "met" : "missed");
+        printf("DescribeAddIn with 1,000 stored actions: %.1f ms (whole load alone %.1f ms, the stand-in vault's lock "
+               "and unlock %.1f ms; target under 50 ms): target %s\n",
+               describeSeconds * 1e3, loadSeconds * 1e3, lockSeconds * 1e3, describeSeconds < 0.05 ? "met" : "missed");
     gvReportMenuRun();
     OleUninitialize();
     return 0;
