@@ -62,6 +62,40 @@ TEST_F(VaultClientProgram, ListsTheRegisteredAddInsWithTheHooksInTheOrderRegiste
         L"  hooks: 40 41 42 44 45 43\n")) << listed.output;
 }
 
+TEST_F(VaultClientProgram, FourDemoStoresAtOnceLeaveTheDemoActionsOnce)
+{
+    ASSERT_EQ(0u, RunVaultClient(L"create-demo " + Quoted(mFolder) + L" " + mName).exitCode);
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring program(exe);
+    program = program.substr(0, program.rfind(L'\\') + 1) + L"vuskdemo.exe";
+    std::vector<PROCESS_INFORMATION> runs(4);
+    for (PROCESS_INFORMATION &run : runs) {
+        std::wstring command = Quoted(program) + L" " + Quoted(mFolder);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &run));
+    }
+    for (PROCESS_INFORMATION &run : runs) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run.hProcess, 120000));
+        DWORD code = 1;
+        GetExitCodeProcess(run.hProcess, &code);
+        EXPECT_EQ(0u, code);
+        CloseHandle(run.hThread);
+        CloseHandle(run.hProcess);
+    }
+    // The five demo actions, once each, with the ids one store gives them.
+    ClientRun addins = RunVaultClient(L"addins " + Quoted(mFolder));
+    EXPECT_NE(std::wstring::npos,
+              addins.output.find(L"  menu command 102: \"List the selected documents\" flags 0x00004000\n"
+                                 L"  menu command 105: \"Export the selected drawings\" flags 0x00004000\n"
+                                 L"  menu command 103: \"Check every configuration\" flags 0x00004000\n"
+                                 L"  menu command 104: \"Cancel the command\" flags 0x00004000\n"
+                                 L"  hooks: 10\n"))
+        << addins.output;
+}
+
 TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDemoFiles)
 {
     const std::wstring menuCommands =

@@ -115,9 +115,8 @@ void gvDeleteCommands(Action &action)
         delete action.mCommands.GetNext(pos);
     action.mCommands.RemoveAll();
 }
-} // namespace
 
-bool gbStoreDemoActions(IZemVault5 *pVault)
+bool gbStoreDemoActionsInTurn(IZemVault5 *pVault)
 {
     ActionStore store;
     // A vault without stored actions loads nothing and is still safe to save into; the save
@@ -142,4 +141,21 @@ bool gbStoreDemoActions(IZemVault5 *pVault)
         pAction->mbModified = true;
     }
     return store.mbSaveActions(pVault);
+}
+} // namespace
+
+bool gbStoreDemoActions(IZemVault5 *pVault)
+{
+    // The store's lock covers one load or one save, not the edit between them: demo stores that
+    // ran at once would each add the actions the others add, as two administrators would, and the
+    // merge would keep both. Demo runs on this machine take turns over the whole load, edit and save.
+    HANDLE hTurn = CreateMutexW(nullptr, FALSE, L"Local\\VuskDemoStore");
+    if (hTurn)
+        WaitForSingleObject(hTurn, INFINITE);
+    bool bStored = gbStoreDemoActionsInTurn(pVault);
+    if (hTurn) {
+        ReleaseMutex(hTurn);
+        CloseHandle(hTurn);
+    }
+    return bStored;
 }
