@@ -4,6 +4,7 @@
 #include "CMarginsDlg.h"
 #include "CPaperSizeDlg.h"
 #include "CPrinterDlg.h"
+#include "PaperSizeRow.h"
 #include "PrintSetupPages.h"
 #include <winspool.h>
 #include <set>
@@ -501,4 +502,24 @@ TEST_F(PrintPagesTest, FilesPageAdvancedScriptingSavesOnlyOnOk)
     CComVariant version = Value(setup, L"__kx_version");
     EXPECT_EQ(VT_I4, V_VT(&version));
     page.DestroyWindow();
+}
+
+// A row's text goes into the list's buffer cut to its size; a buffer of no characters gets nothing.
+TEST(PaperSizeRow, CopiesItsCellTextsWithinTheBuffer)
+{
+    PaperSizeRow row(nullptr, 9, L"A3");
+    row.mvSetPrinter(L"Plotter");
+    const struct { int column; int size; const wchar_t *text; } cases[] = {
+        {0, 16, L"A3"}, {1, 16, L"Plotter"}, {1, 4, L"Plo"}, {2, 16, L""}, {1, 0, L"#"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        wchar_t buffer[16];
+        wmemset(buffer, L'#', 16);
+        buffer[15] = L'\0';
+        row.mvGetText(c.column, buffer, c.size);
+        EXPECT_EQ(std::wstring(c.text), c.size ? std::wstring(buffer) : std::wstring(buffer, 1));
+    }
+    EXPECT_EQ(0, row.miGetImage(0));
+    EXPECT_EQ(-1, row.miGetImage(1));
 }
