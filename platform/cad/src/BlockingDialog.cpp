@@ -19,6 +19,10 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         break;
+    case WM_COMMAND:
+        if (answer != nullptr && LOWORD(wParam) == IDOK)
+            *answer = DialogAnswer::Enter;
+        return 0;
     case WM_CLOSE:
         if (answer != nullptr)
             *answer = DialogAnswer::Close;
@@ -55,25 +59,24 @@ DialogAnswer ShowBlockingDialog(const std::wstring &title, const std::wstring &p
     HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, title.c_str(),
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 120, 120, 360, 140, owner, nullptr,
                                   instance, nullptr);
-    DialogAnswer answer = DialogAnswer::Close;
-    bool answered = false;
-    struct Slot {
-        DialogAnswer value = DialogAnswer(0);
-    } slot;
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&slot.value));
+    CreateWindowExW(0, L"STATIC", L"The operation could not be completed.", WS_CHILD | WS_VISIBLE, 16, 20, 320, 20,
+                    dialog, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 260, 70, 75, 23, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+    DialogAnswer answer = DialogAnswer(0);  // none yet
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answer));
     if (owner != nullptr)
         EnableWindow(owner, FALSE);
     MSG message;
-    while (!answered && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (answer == DialogAnswer(0)) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(0);  // WM_QUIT arrived: hand it back to the main loop
+            answer = DialogAnswer::Close;
+            break;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (slot.value != DialogAnswer(0)) {
-            answer = slot.value;
-            answered = true;
-        }
     }
-    if (!answered)
-        PostQuitMessage(0);  // WM_QUIT arrived: hand it back to the main loop
     DestroyWindow(dialog);
     if (owner != nullptr)
         DestroyWindow(owner);
