@@ -20,16 +20,7 @@ protected:
     }
     void TearDown() override
     {
-        if (app != nullptr) {
-            VARIANT_BOOL done = VARIANT_FALSE;
-            app->AppCloseStep(VARIANT_TRUE, &done);
-            app->AppExit();
-            app->Release();
-            app = nullptr;
-        }
-        if (process)
-            process->WaitForExit(10000);
-        process.reset();
+        EndApplication(app, process);
     }
 
     std::unique_ptr<KrdxProcess> process;

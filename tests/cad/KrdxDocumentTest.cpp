@@ -52,13 +52,7 @@ protected:
         appEvents.Unadvise();
         if (doc != nullptr)
             doc->Release();
-        if (app != nullptr) {
-            VARIANT_BOOL done;
-            app->AppCloseStep(VARIANT_TRUE, &done);
-            app->AppExit();
-            app->Release();
-        }
-        process->WaitForExit(10000);
+        EndApplication(app, process);
     }
     // Opens a document and advises the recording sink on its event interface.
     void Open(const std::wstring &path, REFIID events)

@@ -41,16 +41,7 @@ protected:
     }
     void Stop()
     {
-        if (app != nullptr) {
-            VARIANT_BOOL done;
-            app->AppCloseStep(VARIANT_TRUE, &done);
-            app->AppExit();
-            app->Release();
-            app = nullptr;
-        }
-        if (process)
-            process->WaitForExit(10000);
-        process.reset();
+        EndApplication(app, process);
     }
     void SetFault(const wchar_t *name, DWORD value, const wchar_t *subkey = nullptr)
     {

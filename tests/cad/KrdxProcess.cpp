@@ -85,6 +85,20 @@ DWORD KrdxProcess::WaitForExit(DWORD timeoutMs)
     return code;
 }
 
+void EndApplication(IKrdx *&app, std::unique_ptr<KrdxProcess> &process)
+{
+    if (app != nullptr) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        app->AppCloseStep(VARIANT_TRUE, &done);
+        app->AppExit();
+        app->Release();
+        app = nullptr;
+    }
+    if (process)
+        process->WaitForExit(10000);
+    process.reset();
+}
+
 HRESULT RecordingSink::QueryInterface(REFIID iid, void **out)
 {
     if (iid == IID_IUnknown || iid == IID_IDispatch) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
 private:
     PROCESS_INFORMATION m_process = {};
 };
+
+// Ends the application as the driver does (close step, exit), lets go of it and waits for the
+// process; app becomes null, process is reset.
+void EndApplication(IKrdx *&app, std::unique_ptr<KrdxProcess> &process);
 
 // Pumps messages for the given time.
 void PumpFor(DWORD milliseconds);
