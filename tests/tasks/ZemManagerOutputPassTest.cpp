@@ -225,3 +225,40 @@ TEST_F(ZemManagerOutputPassTest, ALogFileTheVaultDoesNotAddIsNotCheckedIn)
     EXPECT_EQ(0u, CountCalls(L"CommitCheckIn"));
     EXPECT_TRUE(manager.mvGetOutputs().empty());
 }
+
+TEST_F(ZemManagerOutputPassTest, RecordStatesAcrossThePass)
+{
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(3L)}});
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 3, false));
+    const std::wstring plate = Sample(L"Parts\\Brackets\\plate.kdxprt").path;
+    const std::wstring pin = Sample(L"Parts\\Brackets\\Small\\pin.x_t").path;
+    const std::wstring outside = mRoot + L"-outside.pdf";
+    manager.mvRecordOutputFile(plate.c_str(), L"");                              // rewritten below
+    manager.mvRecordOutputFile(pin.c_str(), L"");                                // left as it is
+    manager.mvRecordOutputFile(Local(L"Out\\never.pdf").c_str(), L"");           // never written
+    manager.mvRecordOutputFile(outside.c_str(), L"");                            // outside the root
+    manager.mvRecordOutputFile(Local(L"Out\\taken.pdf").c_str(), L"");           // its name taken meanwhile
+    WriteLocal(L"Parts\\Brackets\\plate.kdxprt", "plate, converted");
+    std::ofstream(std::string(outside.begin(), outside.end())) << "pdf";
+    CComPtr<IZemFile> taken = AddFile(L"Out\\taken.pdf", "pdf", false);
+    ASSERT_TRUE(taken);
+    long takenId = 0;
+    taken->FileId(&takenId);
+
+    RecordingLog log;
+    EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
+    EXPECT_TRUE(log.entries.empty());
+    const auto &outputs = manager.mvGetOutputs();
+    const bool checkedOut[] = {true, true, false, false, true};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(checkedOut[i], outputs[i].checkedOut) << i;
+    EXPECT_EQ(static_cast<unsigned long>(takenId), outputs[4].fileId);
+    EXPECT_EQ(2, LatestVersion(plate).first);
+    EXPECT_EQ(1, LatestVersion(pin).first);
+    EXPECT_EQ(1, LatestVersion(Local(L"Out\\taken.pdf")).first);
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(Local(L"Out\\never.pdf").c_str()), &folder, &file));
+    DeleteFileW(outside.c_str());
+}
