@@ -266,6 +266,8 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
     mIndexValid = false;
     VaultState before = mState;
     hr = operation(mState);
+    // A read made from inside the operation indexed a state that went on changing.
+    mIndexValid = false;
     if (FAILED(hr)) {
         mState = std::move(before);
         return hr;

@@ -185,6 +185,28 @@ STDMETHODIMP CZemBatchCheckIn::PrepareCheckIn(long, long, long, long *plFileCoun
     });
 }
 
+// Checks one file in within the commit's transaction; S_FALSE when the callback left it as it is.
+HRESULT CZemBatchCheckIn::CheckInOne(VaultState &state, const VaultIdPairRecord &f, IZemUnlockOpCallback *poCallback,
+                                     bool &released)
+{
+    auto file = state.files.find(f.mlFileID);
+    if (file == state.files.end())
+        return E_ZEM_FILE_NOT_FOUND;
+    std::wstring local = FileLocalPath(mSession->Store(), state, file->second);
+    bool unchanged = file->second.checkOutUser == mSession->UserId()
+        && SameContents(local, mSession->Store().ArchivePath(file->first, file->second.LatestVersion()));
+    if (unchanged && poCallback) {
+        long answer = 0;
+        BSTR path = SysAllocString(local.c_str());
+        poCallback->UnlockOpMessage(3, f.mlFileID, f.mlFolderID, path, S_OK, &answer);
+        SysFreeString(path);
+        if (answer == -1)
+            return S_FALSE;
+    }
+    released = unchanged;
+    return CheckInVaultFile(*mSession, state, file->second, mComment);
+}
+
 STDMETHODIMP CZemBatchCheckIn::CommitCheckIn(long, IZemUnlockOpCallback *poCallback)
 {
     return Call(L"CommitCheckIn", [&] {
@@ -192,37 +214,26 @@ STDMETHODIMP CZemBatchCheckIn::CommitCheckIn(long, IZemUnlockOpCallback *poCallb
             return VaultFail(E_UNEXPECTED, L"The check-in was not prepared.");
         if (poCallback)
             poCallback->UnlockOpNotifyA(static_cast<long>(mFiles.size()));
+        // One transaction for all files: each file answers for itself, the state is written once.
         HRESULT first = S_OK;
-        for (const VaultIdPairRecord &f : mFiles) {
-            bool released = false;
-            HRESULT hr = mSession->Store().Write([&](VaultState &state) {
-                auto file = state.files.find(f.mlFileID);
-                if (file == state.files.end())
-                    return E_ZEM_FILE_NOT_FOUND;
-                std::wstring local = FileLocalPath(mSession->Store(), state, file->second);
-                bool unchanged = file->second.checkOutUser == mSession->UserId()
-                    && SameContents(local, mSession->Store().ArchivePath(file->first, file->second.LatestVersion()));
-                if (unchanged && poCallback) {
+        HRESULT saved = mSession->Store().Write([&](VaultState &state) {
+            for (const VaultIdPairRecord &f : mFiles) {
+                bool released = false;
+                HRESULT hr = CheckInOne(state, f, poCallback, released);
+                if (FAILED(hr) && poCallback) {
                     long answer = 0;
-                    BSTR path = SysAllocString(local.c_str());
-                    poCallback->UnlockOpMessage(3, f.mlFileID, f.mlFolderID, path, S_OK, &answer);
-                    SysFreeString(path);
-                    if (answer == -1)
-                        return S_FALSE;
+                    poCallback->UnlockOpMessage(1, f.mlFileID, f.mlFolderID, nullptr, hr, &answer);
+                    poCallback->UnlockOpNotifyD(f.mlFileID);
+                } else if (poCallback && hr == S_OK) {
+                    released ? poCallback->UnlockOpNotifyC(f.mlFileID) : poCallback->UnlockOpNotifyB(f.mlFileID);
                 }
-                released = unchanged;
-                return CheckInVaultFile(*mSession, state, file->second, mComment);
-            });
-            if (FAILED(hr) && poCallback) {
-                long answer = 0;
-                poCallback->UnlockOpMessage(1, f.mlFileID, f.mlFolderID, nullptr, hr, &answer);
-                poCallback->UnlockOpNotifyD(f.mlFileID);
-            } else if (poCallback && hr == S_OK) {
-                released ? poCallback->UnlockOpNotifyC(f.mlFileID) : poCallback->UnlockOpNotifyB(f.mlFileID);
+                if (FAILED(hr) && SUCCEEDED(first))
+                    first = hr;
             }
-            if (FAILED(hr) && SUCCEEDED(first))
-                first = hr;
-        }
+            return S_OK;
+        });
+        if (FAILED(saved))
+            return saved;
         mFiles.clear();
         mPrepared = false;
         return first;
@@ -663,32 +674,39 @@ STDMETHODIMP CZemBatchAdd::CommitAdd(long, SAFEARRAY **ppsaResults, long, long, 
         HRESULT hr = ClearOut(ppsaResults);
         if (FAILED(hr))
             return hr;
-        std::vector<BatchAddResultRecord> results;
+        // One transaction for the whole queue: each file has its own result, and the state is
+        // written once.
+        std::vector<BatchAddResultRecord> results(mItems.size());
+        hr = mSession->Store().Write([&](VaultState &state) {
+            for (size_t i = 0; i < mItems.size(); ++i) {
+                const Item &item = mItems[i];
+                BatchAddResultRecord &result = results[i];
+                result = {static_cast<long>(i), 0, 0, S_OK, nullptr, 0, 0};
+                long fileId = 0, folderId = 0;
+                std::wstring relative = item.folder.substr(mSession->Store().Root().size());
+                result.mhResult = CreateFolders(*mSession, state, state.RootFolderId(), relative, folderId);
+                if (SUCCEEDED(result.mhResult))
+                    result.mhResult = AddFileToFolder(*mSession, state, folderId, item.path, item.name, fileId);
+                if (SUCCEEDED(result.mhResult)) {
+                    result.mlFileID = fileId;
+                    result.mlFolderID = folderId;
+                    result.mlVersion = 1;
+                }
+            }
+            return S_OK;
+        });
+        if (FAILED(hr))
+            return hr;
+        ClearVaultError();
         for (size_t i = 0; i < mItems.size(); ++i) {
             const Item &item = mItems[i];
-            BatchAddResultRecord result = {static_cast<long>(i), 0, 0, S_OK, nullptr, 0, 0};
-            long fileId = 0, folderId = 0;
-            result.mhResult = mSession->Store().Write([&](VaultState &state) {
-                std::wstring relative = item.folder.substr(mSession->Store().Root().size());
-                HRESULT hr = CreateFolders(*mSession, state, state.RootFolderId(), relative, folderId);
-                if (FAILED(hr))
-                    return hr;
-                return AddFileToFolder(*mSession, state, folderId, item.path, item.name, fileId);
-            });
-            ClearVaultError();
-            if (SUCCEEDED(result.mhResult)) {
-                result.mlFileID = fileId;
-                result.mlFolderID = folderId;
-                result.mlVersion = 1;
-            }
             std::wstring name = item.name;
             if (name.empty())
                 name = item.path.substr(item.path.find_last_of(L"\\/") + 1);
             std::wstring target = item.folder;
             while (!target.empty() && target.back() == L'\\')
                 target.pop_back();
-            result.mbsPath = SysAllocString((target + L"\\" + name).c_str());
-            results.push_back(result);
+            results[i].mbsPath = SysAllocString((target + L"\\" + name).c_str());
         }
         mItems.clear();
         if (plCount)

@@ -38,6 +38,8 @@ public:
     STDMETHOD(CommitCheckIn)(long lParentWnd, IZemUnlockOpCallback *poCallback) override;
 
 private:
+    HRESULT CheckInOne(VaultState &state, const VaultIdPairRecord &file, IZemUnlockOpCallback *callback, bool &released);
+
     std::wstring mComment;
     std::vector<VaultIdPairRecord> mFiles;
     bool mPrepared = false;
