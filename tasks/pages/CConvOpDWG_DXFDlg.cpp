@@ -258,7 +258,9 @@ void CConvOpDWG_DXFDlg::mvShowSheetMetalGroup(bool expand, bool initial)
             host->SetWindowPos(nullptr, 0, 0, hostRect.Width(), m_extraHostHeight + buttonHeight + height,
                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // The host's buttons moved with it: repaint it all, this dialog with it.
+    CWnd *repainted = host ? host : this;
+    repainted->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 bool CConvOpDWG_DXFDlg::mbCursorOnIcon(IconStatic &banner, int rightInset)

@@ -103,6 +103,10 @@ BOOL CSelectionDlg::OnInitDialog()
     if (info.hIcon)
         DestroyIcon(info.hIcon);
     m_list.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(systemIcons));
+    // One column of whole paths, as wide as the list.
+    CRect client;
+    m_list.GetClientRect(&client);
+    m_list.SetColumnWidth(0, client.Width());
 
     CComBSTR root;
     HRESULT hr = m_vault ? m_vault->QueryRootPath(&root) : E_POINTER;
