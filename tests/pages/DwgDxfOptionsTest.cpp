@@ -84,6 +84,17 @@ TEST_F(DwgDxfOptionsTest, WindowlessSaveWritesTheNineteenOptions)
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+// A text option holds at most 256 characters, and a stored value of another type is read as text.
+TEST_F(DwgDxfOptionsTest, TextOptionsAreReadAsTextAndCutToTheirLength)
+{
+    std::wstring longPath = L"<VaultPath>\\" + std::wstring(300, L'm');
+    Store(L"MapFilePath", longPath.c_str());
+    Store(L"Dxf_End_Point_Merging", 12L);
+    CAdvancedConvOpDlg(mSetup, 9, L"", mVault, nullptr, 0).mvSaveWithoutWindow();
+    EXPECT_TRUE(IsVariant(Stored(L"MapFilePath"), VT_BSTR, longPath.substr(0, 256).c_str()));
+    EXPECT_TRUE(IsVariant(Stored(L"Dxf_End_Point_Merging"), VT_BSTR, L"12"));
+}
+
 TEST_F(DwgDxfOptionsTest, AnIndexOfMinusOneShowsTheDefaultItemButIsKept)
 {
     const struct

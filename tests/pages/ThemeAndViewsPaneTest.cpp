@@ -3,6 +3,8 @@
 #include "ui_driver.h"
 #include <CAsmTemplateDlg.h>
 #include <CPartTemplateDlg.h>
+#include <VaultErrorTexts.h>
+#include <ZemErrorCodes.h>
 
 namespace
 {
@@ -170,6 +172,17 @@ TEST_F(ThemeAndViewsPaneTest, TypedRootBecomesTheTokenAndTheMenuInsertsIt)
     d.Click(IDC_ASM_THEME_MENU);
     EXPECT_EQ(L"<VaultPath>\\Themes", d.Text(IDC_ASM_THEME_PATH));
     EXPECT_TRUE(ui.AllAnswered());
+}
+
+// A vault that cannot tell its root shows why in the example line; the field keeps what was typed.
+TEST_F(ThemeAndViewsPaneTest, AVaultFailureShowsInTheExampleLine)
+{
+    auto pane = open();
+    DialogScript d(pane->m_hWnd);
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"QueryRootPath"), E_ZEM_NOT_LOGGED_IN, 2));
+    d.SetText(IDC_ASM_THEME_PATH, L"C:\\Themes");
+    EXPECT_EQ(L"C:\\Themes", d.Text(IDC_ASM_THEME_PATH));
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_ZEM_NOT_LOGGED_IN)), d.Text(IDC_ASM_EXAMPLE));
 }
 
 // Each change of a view button's image frees the image it replaces.
