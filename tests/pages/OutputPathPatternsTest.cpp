@@ -3,6 +3,7 @@
 #include <OutputPathPatterns.h>
 #include <SettingsLight.h>
 #include <afxcmn.h>
+#include "ui_driver.h"
 
 namespace
 {
@@ -105,6 +106,46 @@ TEST(VarMenuHelper, GroupsRunsOfOneLetterUnderTheLettersTitle)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.paths, menuPaths(c.names));
+}
+
+// Menu entry texts of a menu, "<sub>" standing for a submenu's own entries in brackets.
+std::wstring menuText(HMENU menu)
+{
+    std::wstring text;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    {
+        wchar_t entry[128] = L"";
+        GetMenuStringW(menu, i, entry, 128, MF_BYPOSITION);
+        text += entry;
+        if (HMENU sub = GetSubMenu(menu, i))
+            text += L"[" + menuText(sub) + L"]";
+        text += L";";
+    }
+    return text;
+}
+
+TEST_F(OutputPathPatternsTest, TokensAndVariablesJoinTheInsertMenu)
+{
+    HWND button = CreateWindowExW(0, L"BUTTON", L">", WS_CHILD, 210, 0, 20, 20, mHost, HMENU(100), nullptr, nullptr);
+    ASSERT_NE(nullptr, button);
+    gvAddPathTokens(*mPattern);
+    CStringList names;
+    for (const wchar_t *name : {L"Alpha", L"Apex", L"Beta"})
+        names.AddTail(name);
+    gvAddVariablesMenu(*mPattern, names);
+    HMENU menu = CreatePopupMenu();
+    UiDriver ui;
+    ui.OnMenu(0);
+    mPattern->mbShowMenu(100, menu);
+    EXPECT_TRUE(ui.AllAnswered());
+    std::wstring text = menuText(menu);
+    DestroyMenu(menu);
+    for (const wchar_t *label : {L"Source File Name;", L"Source File Extension;", L"Configuration Name;",
+                                 L"Source Folder Path;", L"Vault Root Folder Path;", L"Source File Revision;",
+                                 L"Source File Latest Revision;", L"Source File Version;",
+                                 L"Source File Workflow State;", L"Todays Date;"})
+        EXPECT_NE(std::wstring::npos, text.find(label)) << label << " in " << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"Variables[Alp - Ape[Alpha;Apex;];Beta;];")) << text;
 }
 
 TEST_F(OutputPathPatternsTest, VariableNamesComeInTheVaultsOrder)
