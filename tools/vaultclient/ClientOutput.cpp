@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <oleauto.h>
+#include <atlbase.h>
+#include "ZemVault.h"
 
 namespace {
 
@@ -30,6 +32,20 @@ std::wstring ErrorInfoText()
     return text;
 }
 
+// The vault's own name and description of a code, when it knows the code.
+std::wstring VaultErrorText(HRESULT hr)
+{
+    ATL::CComPtr<IZemVaultEx> vault;
+    ATL::CComBSTR name, description;
+    if (FAILED(vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER))
+        || vault->DescribeErrorCode(hr, &name, &description) != S_OK || !name)
+        return std::wstring();
+    std::wstring text(name);
+    if (description && description.Length())
+        text += L": " + std::wstring(description);
+    return text;
+}
+
 } // namespace
 
 ClientOutput::ClientOutput() : mSink(WriteUtf8Line) {}
@@ -52,6 +68,8 @@ std::wstring ClientOutput::Result(HRESULT hr)
         return L"S_FALSE";
     std::wstring text = Hex(hr);
     std::wstring description = ErrorInfoText();
+    if (description.empty())
+        description = VaultErrorText(hr);
     if (description.empty()) {
         wchar_t *system = nullptr;
         if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
