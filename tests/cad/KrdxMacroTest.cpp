@@ -236,6 +236,78 @@ TEST_F(KrdxMacroTest, ADialogBlocksTheRunUntilItIsAnswered)
     EXPECT_EQ(nullptr, FindWindowW(nullptr, L"Kadrix Error"));
 }
 
+// Posts an answer to the titled window of the application once it shows; its owner's title.
+std::wstring AnswerWindow(DWORD applicationId, const wchar_t *title, UINT message, WPARAM key)
+{
+    for (int i = 0; i < 200; ++i) {
+        HWND window = FindWindowW(nullptr, title);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (window != nullptr && owner == applicationId) {
+            wchar_t ownerTitle[64] = L"";
+            GetWindowTextW(GetWindow(window, GW_OWNER), ownerTitle, 64);
+            PostMessageW(window, message, key, 0);
+            return ownerTitle;
+        }
+        Sleep(50);
+    }
+    return L"<not shown>";
+}
+
+TEST_F(KrdxMacroTest, BlockingDialogsAreAnsweredByEnterEscapeOrClose)
+{
+    Start();
+    IKrdxTestingPtr testing(app);
+    const struct {
+        const wchar_t *title, *parent;
+        UINT message;
+        WPARAM key;
+        long answer;
+    } cases[] = {
+        {L"Kadrix", L"", WM_KEYDOWN, VK_RETURN, 1},
+        {L"Formwick", L"Kadrix 2025", WM_KEYDOWN, VK_ESCAPE, 2},
+        {L"Microsoft Visual Basic [break] - KXMacro1", L"", WM_CLOSE, 0, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.title));
+        std::wstring owner;
+        std::thread answerer([&] { owner = AnswerWindow(process->Id(), c.title, c.message, c.key); });
+        long answer = 0;
+        EXPECT_EQ(S_OK, testing->ShowBlockingDialog(_bstr_t(c.title), _bstr_t(c.parent), &answer));
+        answerer.join();
+        EXPECT_EQ(c.answer, answer);
+        EXPECT_EQ(c.parent, owner);
+    }
+}
+
+TEST_F(KrdxMacroTest, AProcessThatHangsMidRunAnswersNothingUntilItIsEnded)
+{
+    SetFault(L"RunHangs", DWORD(1));
+    Start();
+    const std::wstring path = folder.Write(L"hang.kxb", "Sub main()\r\nEnd Sub\r\n");
+    HRESULT hr = S_OK;
+    bool returned = false;
+    std::thread caller([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IKrdx *own = nullptr;
+        if (process->Attach(&own) == S_OK) {
+            long error = 0;
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            hr = own->AppRunMacroEx(_bstr_t(path.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0, &error, &ok);
+            own->Release();
+        }
+        returned = true;
+        CoUninitialize();
+    });
+    PumpFor(1500);
+    EXPECT_FALSE(returned);
+    TerminateProcess(process->Handle(), 255);
+    caller.join();
+    EXPECT_TRUE(FAILED(hr));
+    app->Release();
+    app = nullptr;
+}
+
 TEST_F(KrdxMacroTest, AProcessThatDiesMidRun)
 {
     SetFault(L"RunDies", DWORD(1));
