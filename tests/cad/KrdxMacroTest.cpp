@@ -165,6 +165,33 @@ TEST_F(KrdxMacroTest, FailuresReportTheirCodeLineAndColumn)
     EXPECT_EQ(VARIANT_TRUE, ok);
 }
 
+TEST_F(KrdxMacroTest, AFailingSaveOrOpenInsideTheMacroIsReportedAsSuch)
+{
+    Start();
+    const std::string part = Narrow(folder.Write(L"bracket.kdxprt", kPart));
+    const std::string macro = "Sub main()\r\n"
+                              "  Dim kx, doc, e, w\r\n"
+                              "  Set kx = Application.Krdx\r\n"
+                              "  Set doc = kx.OpenDoc7(kx.GetOpenDocSpec(\"" + part + "\"))\r\n"
+                              "  doc.SaveAs \"" + Narrow(folder.File(L"out.pdf")) + "\", 0, e, w\r\n"
+                              "End Sub\r\n";
+    IKrdxTestingPtr testing(app);
+    const struct {
+        const wchar_t *operation;
+        long error;
+    } cases[] = {{L"SaveAs", 27}, {L"OpenDoc7", 28}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.operation));
+        ASSERT_EQ(S_OK, testing->FailCall(_bstr_t(c.operation), E_ACCESSDENIED));
+        long error = 0;
+        bool success = true;
+        ASSERT_EQ(S_OK, Run(macro, &error, &success));
+        EXPECT_FALSE(success);
+        EXPECT_EQ(c.error, error) << Narrow(LastMessage());
+        ASSERT_EQ(S_OK, testing->FailCall(_bstr_t(c.operation), S_OK));
+    }
+}
+
 TEST_F(KrdxMacroTest, FaultsFromTheRegistry)
 {
     SetFault(L"AppSwitchB", 0x80004005, L"Calls");
