@@ -219,3 +219,30 @@ TEST_F(ZemManagerTest, ConfiguredFilesAndTaskType)
     EXPECT_EQ(S_OK, mManager.mlGetTaskType(LaunchTask({{L"__type", _variant_t(L"2")}}), &type));
     EXPECT_EQ(2u, type);
 }
+
+// The run frees its list of sources before the output pass may look at them: an output keeps its
+// source alive, and an output recorded while no source was current gets no source values.
+TEST_F(ZemManagerTest, AnOutputKeepsItsSourceAndOneWithoutSourceIsLeftOut)
+{
+    std::wstring sourcePath = mSource->path.GetString();
+    mSource->fileId = Sample(L"Parts\\bracket.kdxprt").fileId;
+    mSource->folderId = Sample(L"Parts\\bracket.kdxprt").folderId;
+    mManager.mvRecordOutputFile(Local(L"Out\\a.pdf").c_str(), L"");
+    mSource.reset();
+    mManager.mvSetCurrentFile(nullptr);
+    mManager.mvRecordOutputFile(Local(L"Out\\b.pdf").c_str(), L"");
+    const auto &outputs = mManager.mvGetOutputs();
+    ASSERT_EQ(2u, outputs.size());
+    ASSERT_TRUE(outputs[0].owner);
+    EXPECT_EQ(sourcePath, std::wstring(outputs[0].owner->path.GetString()));
+    EXPECT_FALSE(outputs[1].owner);
+    WriteLocal(L"Out\\a.pdf", "a");
+    WriteLocal(L"Out\\b.pdf", "b");
+    CComPtr<IZemTaskInstance> instance = LaunchTask(
+        {{L"__type", _variant_t(1L)}, {L"RefToSource", _variant_t(true)}, {L"FileCardData", _variant_t(L"Note;1;\n")}});
+    RecordingLog log;
+    ASSERT_EQ(S_OK, mManager.mlAddOutputFilesToVault(mVault, instance, log));
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(CComVariant(sourcePath.c_str()), CardValue(outputs[0].fileId, L"Note", L"@"));
+    EXPECT_EQ(CComVariant(), CardValue(outputs[1].fileId, L"Note", L"@"));
+}
