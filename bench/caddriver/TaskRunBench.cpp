@@ -1,0 +1,219 @@
+// A convert run of 100 and of 1,000 demo parts to PDF against the stand-in application: the
+// time per file, the application's own time per macro run measured in the same run, and their
+// difference, the add-in's own cost per file (fetch, build, recording, add and check-in).
+// Run: ./run wine "$PWD/build/bin/caddriver_bench.exe"
+#include <CHarnock.h>
+#include <KXManager.h>
+#include <MacroBuilder.h>
+#include <comdef.h>
+#include <ZemVaultApi.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+constexpr double kTargetMs = 10.0;
+constexpr int kMacroRuns = 50;
+constexpr char kPart[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\n";
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::wstring programFolder()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.rfind(L'\\') + 1);
+}
+
+std::wstring convertTemplate()
+{
+    HMODULE module = LoadLibraryExW((programFolder() + L"Harnock.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(209), L"Script") : nullptr;
+    std::string bytes;
+    if (found)
+        bytes.assign(static_cast<const char *>(LockResource(LoadResource(module, found))), SizeofResource(module, found));
+    if (module)
+        FreeLibrary(module);
+    return std::wstring(bytes.begin(), bytes.end()) + L"\n";
+}
+
+// The maker's libraries are found in the client folder beside the programs.
+void recordClientFolder()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Kadrix\\Applications\\Malvetta Enterprise", 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW((programFolder() + L"..\\client\\").c_str(), MAX_PATH, full, nullptr);
+    RegSetValueExW(key, L"Location", 0, REG_SZ, reinterpret_cast<const BYTE *>(full),
+                   static_cast<DWORD>((wcslen(full) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+struct Vault
+{
+    std::wstring root;
+    ATL::CComPtr<IZemVaultEx> vault;
+    std::vector<ATL::CComPtr<IZemFile>> parts;
+};
+
+bool makeVault(int count, Vault &made)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = L"CadBench_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(count);
+    made.root = std::wstring(temp) + name;
+    if (FAILED(ZemCreateVault(made.root.c_str(), name.c_str())) ||
+        FAILED(made.vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER)) ||
+        FAILED(made.vault->LoginAuto(ATL::CComBSTR(name.c_str()), 0)))
+        return false;
+    ATL::CComPtr<IZemFolder> root, parts;
+    made.vault->QueryRootFolder(&root);
+    if (FAILED(root->CreateSubFolder(0, ATL::CComBSTR(L"Parts"), 0, &parts)))
+        return false;
+    CreateDirectoryW((made.root + L"\\Parts").c_str(), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        std::wstring path = made.root + L"\\Parts\\p" + std::to_wstring(i) + L".kdxprt";
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, kPart, sizeof(kPart) - 1, &written, nullptr);
+        CloseHandle(file);
+        ATL::CComPtr<IZemFile> added;
+        if (FAILED(parts->AddLocalFile(0, ATL::CComBSTR(path.c_str()), nullptr, 0, &added)) ||
+            FAILED(added->CheckInFile(0, ATL::CComBSTR(L"bench"), 0, 0)))
+            return false;
+        made.parts.push_back(added);
+    }
+    return true;
+}
+
+// Hook 43 on every part; the milliseconds it took.
+double runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstring &script)
+{
+    ATL::CComPtr<IZemTaskSetup> setup;
+    vault.vault->OpenTaskSetup(ATL::CComBSTR(L"Bench PDF"), VARIANT_TRUE, &setup);
+    const std::pair<const wchar_t *, ATL::CComVariant> values[] = {
+        {L"__type", 1L}, {L"__script", script.c_str()}, {L"__kx_version", 0L}, {L"FileFormat", 5L},
+        {L"OutputPath", L"<VaultPath>\\Out\\<Filename>"}, {L"OutputConfs", 4L}, {L"ReplaceOutput", false}};
+    for (const auto &value : values)
+        setup->WriteSetupValue(ATL::CComBSTR(value.first), value.second);
+    ATL::CComPtr<IZemTaskInstance> instance;
+    vault.vault->LaunchTask(ATL::CComBSTR(L"Bench PDF"), &instance);
+
+    IRecordInfo *info = nullptr;
+    GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(ZemCmdEntry), &info);
+    SAFEARRAY *items = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(vault.parts.size()), info);
+    info->Release();
+    ZemCmdEntry *entries = nullptr;
+    SafeArrayAccessData(items, reinterpret_cast<void **>(&entries));
+    for (size_t i = 0; i < vault.parts.size(); ++i)
+    {
+        ATL::CComBSTR path;
+        vault.parts[i]->FileId(&entries[i].mlObjectID);
+        vault.parts[i]->FileFolderId(&entries[i].mlFolderID);
+        vault.parts[i]->LocalPathInFolder(entries[i].mlFolderID, &path);
+        entries[i].mbsPath = path.Detach();
+        entries[i].mlKind = 1;
+    }
+    SafeArrayUnaccessData(items);
+    ATL::CComPtr<IDispatch> dispatch;
+    vault.vault->QueryInterface(&dispatch);
+    ZemCmd command{};
+    command.mlCmdKind = VaultCmd_TaskRun;
+    command.mpoVault = dispatch;
+    command.mpoExtra = instance;
+    auto start = Clock::now();
+    HRESULT hr = addIn->HandleVaultCommand(&command, &items);
+    double elapsed = msSince(start);
+    SafeArrayDestroy(items);
+    long status = 0;
+    instance->ReadInstanceStatus(&status);
+    if (hr != S_OK || status != 7)
+        wprintf(L"  the run ended with 0x%08lX, status %ld\n", static_cast<unsigned long>(hr), status);
+    return elapsed;
+}
+
+// The application's own time for one macro run: the first part's macro, run again and again.
+double macroRunTime(Vault &vault, const std::wstring &script)
+{
+    MacroBuilder builder;
+    ATL::CComPtr<IZemTaskInstance> instance;
+    vault.vault->LaunchTask(ATL::CComBSTR(L"Bench PDF"), &instance);
+    builder.mvPrepareRun(vault.vault, instance, _bstr_t(script.c_str()));
+    ATL::CComBSTR path;
+    long folder = 0;
+    vault.parts[0]->FileFolderId(&folder);
+    vault.parts[0]->LocalPathInFolder(folder, &path);
+    builder.mvSetFile(_bstr_t(path.m_str), L"", 0, folder, 1);
+    KXManager manager;
+    if (FAILED(manager.mlStart()))
+        return -1;
+    _bstr_t base, current, fixes;
+    manager.mpGetApp()->AppVersionTexts(base.GetAddress(), current.GetAddress(), fixes.GetAddress());
+    _bstr_t macro = builder.msBuildMacro(base);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring file = std::wstring(temp) + L"CadBench.kxb";
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::string narrow(static_cast<const wchar_t *>(macro), static_cast<const wchar_t *>(macro) + macro.length());
+    DWORD written = 0;
+    WriteFile(handle, narrow.data(), static_cast<DWORD>(narrow.size()), &written, nullptr);
+    CloseHandle(handle);
+    long error = 0;
+    VARIANT_BOOL success = VARIANT_FALSE;
+    auto start = Clock::now();
+    for (int i = 0; i < kMacroRuns; ++i)
+        manager.mpGetApp()->AppRunMacroEx(_bstr_t(file.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0, &error,
+                                           &success);
+    double perRun = msSince(start) / kMacroRuns;
+    manager.mlStop(true, S_OK);
+    DeleteFileW(file.c_str());
+    return perRun;
+}
+} // namespace
+
+int wmain()
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    recordClientFolder();
+    HMODULE vaultDll = LoadLibraryW(L"ZemVault.dll");
+    auto registerServer = vaultDll ? reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(vaultDll, "DllRegisterServer")) : nullptr;
+    if (!registerServer || FAILED(registerServer()))
+    {
+        wprintf(L"ZemVault.dll cannot be registered\n");
+        return 1;
+    }
+    std::wstring script = convertTemplate();
+    double perFile[2] = {};
+    const int counts[] = {100, 1000};
+    for (int n = 0; n < 2; ++n)
+    {
+        Vault vault;
+        if (!makeVault(counts[n], vault))
+        {
+            wprintf(L"the vault of %d parts cannot be made\n", counts[n]);
+            return 1;
+        }
+        ATL::CComObject<CHarnock> *addIn = nullptr;
+        ATL::CComObject<CHarnock>::CreateInstance(&addIn);
+        ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
+        double total = runTask(vault, addIn, script);
+        double macro = macroRunTime(vault, script);
+        perFile[n] = total / counts[n];
+        double own = perFile[n] - macro;
+        wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"
+                L" (target under %.0f ms: %ls)\n",
+                counts[n], perFile[n], macro, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
+    }
+    wprintf(L"Growth from 100 to 1,000 files: %.2fx the time per file (linear: about 1x)\n", perFile[1] / perFile[0]);
+    CoUninitialize();
+    return 0;
+}
