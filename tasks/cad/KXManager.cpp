@@ -5,6 +5,7 @@
 #include "TaskValues.h"
 #include <Registry.h>
 #include <SettingsLight.h>
+#include <psapi.h>
 #include <shlwapi.h>
 #include <mutex>
 
@@ -18,6 +19,11 @@ constexpr int kProductTypeRetries = 3;
 constexpr long kRunMacroExMajor = 17;
 constexpr wchar_t kMacroModule[] = L"KXMacro1";
 constexpr wchar_t kMacroProcedure[] = L"main";
+constexpr int kCloudAttempts = 24;
+constexpr DWORD kCloudAttemptInterval = 5000;
+constexpr long kRegressionCommand = 60029;
+constexpr wchar_t kLauncherKey[] = L"SOFTWARE\\Velquist Marenne\\QLXConnectors\\QLXDesktopLauncher";
+constexpr wchar_t kServersKey[] = L"Software\\Velquist Marenne\\KADRIXVORN\\Servers\\NIMBREL";
 
 CString versionText(unsigned id, const wchar_t *english, long version)
 {
@@ -103,6 +109,25 @@ HANDLE createMacroFile(CString &path, HRESULT &hr)
     }
     hr = HRESULT_FROM_WIN32(GetLastError());
     return INVALID_HANDLE_VALUE;
+}
+
+// A registry text that may go into a command line: one with a quote or a control character
+// counts as missing, so that no value can add arguments or end the quoted one.
+CString readCommandLineValue(Registry &key, const wchar_t *name)
+{
+    CString text;
+    if (!key.mbQueryString(name, text))
+        return CString();
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (text[i] == L'"' || text[i] < 0x20 || text[i] == 0x7F)
+            return CString();
+    return text;
+}
+
+bool fileExists(const CString &path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 struct MacroReason
@@ -268,14 +293,19 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
 {
     WatchdogScope watchdog(*this);
     gvManagerTrace(L"Creating KX Instance");
-    CadProgram program = goGetExecutablePath(classId, m_wantedVersion);
     CString commandLine;
-    if (!program.path.IsEmpty())
+    mvGetCloudCommandLine(commandLine, classId);
+    bool connected = !commandLine.IsEmpty();
+    if (!connected)
     {
-        mvDetectRegressionMode(programOf(program));
-        commandLine = gsCommandLine(program, m_regressionMode);
+        CadProgram program = goGetExecutablePath(classId, m_wantedVersion);
+        if (!program.path.IsEmpty())
+        {
+            mvDetectRegressionMode(programOf(program));
+            commandLine = gsCommandLine(program, m_regressionMode);
+        }
     }
-    gvManagerTrace(L"Creating KX Instance (Connected? %d) with cmdline: %s", 0, commandLine.GetString());
+    gvManagerTrace(L"Creating KX Instance (Connected? %d) with cmdline: %s", connected ? 1 : 0, commandLine.GetString());
     STARTUPINFOW startup = {sizeof(startup)};
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWMINIMIZED;
@@ -290,10 +320,181 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     }
     else
         m_process.mvClose();
-    gvManagerTrace(L"CreateProcess ID: %ld", static_cast<long>(m_process.mlId()));
+    gvManagerTrace(L"CreateProcess ID: %ld", static_cast<long>(created.dwProcessId));
+    if (connected)
+    {
+        // The created process is the launcher; the application is the process it starts.
+        m_process.mvClose();
+        mvFindCloudProcess();
+        return m_app ? S_OK : E_FAIL;
+    }
     if (!started)
         return E_FAIL;
     return glGetApplicationByMoniker(m_process.mlId(), &m_app, m_sleeper);
+}
+
+void KXManager::mvGetCloudCommandLine(CString &commandLine, const CLSID &classId)
+{
+    commandLine.Empty();
+    Registry addInKey;
+    if (addInKey.mbOpen(HKEY_LOCAL_MACHINE, gszHarnockMachineKey, KEY_READ, FALSE))
+    {
+        DWORD enabled = 1;
+        if (addInKey.mbQueryDWord(L"EnableTaskOnZKC", &enabled) && enabled == 0)
+        {
+            gvManagerTrace(L"EnableTaskOnZKC is 0");
+            return;
+        }
+        gvManagerTrace(L"EnableTaskOnZKC is 1");
+    }
+    Registry launcherKey;
+    CString folder;
+    if (launcherKey.mbOpen(HKEY_LOCAL_MACHINE, kLauncherKey, KEY_READ, FALSE))
+        folder = readCommandLineValue(launcherKey, L"Path");
+    if (folder.IsEmpty())
+    {
+        gvManagerTrace(L"QLXDesktopLauncher path is empty");
+        return;
+    }
+    gvManagerTrace(L"QLXDesktopLauncher path is: %s", folder.GetString());
+    if (!fileExists(folder + L"\\Nimbrel.dat"))
+    {
+        long version = m_wantedVersion;
+        CString program = programOf(goGetExecutablePath(classId, version));
+        int slash = program.ReverseFind(L'\\');
+        if (slash < 0 || !fileExists(program.Left(slash) + L"\\Nimbrel.dat"))
+        {
+            gvManagerTrace(L"Could not find Nimbrel.dat");
+            return;
+        }
+    }
+    gvManagerTrace(L"Found Nimbrel.dat");
+    CString launcher = folder + L"\\QLXDesktopLauncher.exe";
+    CString starter = folder + L"\\BRVSTART.exe";
+    gvManagerTrace(L"QLXDesktopLauncher path is: %s", launcher.GetString());
+    gvManagerTrace(L"BRVSTART path is: %s", starter.GetString());
+    if (fileExists(launcher) && fileExists(starter))
+    {
+        gvManagerTrace(L"QLXDesktopLauncher.exe and BRVSTART.exe exists");
+        Registry servers;
+        if (!servers.mbOpen(HKEY_CURRENT_USER, kServersKey, KEY_READ, FALSE))
+            gvManagerTrace(L"Could not read from Software\\Velquist Marenne\\KADRIXVORN\\Servers\\NIMBREL");
+        else
+        {
+            CString space = readCommandLineValue(servers, L"SpaceURL");
+            CString apps = readCommandLineValue(servers, L"MyAppsURL");
+            CString registry = readCommandLineValue(servers, L"RegistryURL");
+            CString tenant = readCommandLineValue(servers, L"Tenant");
+            gvManagerTrace(L"SpaceURL: %s, MyAppsURL: %s, RegistryURL: %s, Tenant: %s", space.GetString(),
+                           apps.GetString(), registry.GetString(), tenant.GetString());
+            if (!space.IsEmpty() && !apps.IsEmpty() && !registry.IsEmpty() && !tenant.IsEmpty())
+            {
+                commandLine = L"\"" + starter + L"\" -run \"QLXDesktopLauncher.exe\" -object \"-Url=" + space +
+                              L" --AppName=\\\"QLXTRMB_AP\\\" -MyAppsURL=" + apps + L" -tenant=" + tenant +
+                              L" -3DRegistryURL=" + registry;
+                gvManagerTrace(L"oCommandLine before backoffice is: %s", commandLine.GetString());
+                mvSetLauncherArguments();
+            }
+        }
+    }
+    gvManagerTrace(L"Final command line is: %s", commandLine.GetString());
+}
+
+void KXManager::mvSetLauncherArguments()
+{
+    mvDetectRegressionMode(CString());
+    gvManagerTrace(L"Setting backoffice or regression environment var for KXConnected (in regression mode: %d)",
+                   m_regressionMode ? 1 : 0);
+    if (SetEnvironmentVariableW(L"QLXDesktopLauncherExtraCommandLineArguments", m_regressionMode ? L"/RVorn" : L"/BVorn"))
+        gvManagerTrace(L"SetEnvironmentVariable succeeded");
+    else
+        gvManagerTrace(L"SetEnvironmentVariable failed with error %lu", GetLastError());
+}
+
+void KXManager::mvFindCloudProcess()
+{
+    Registry addInKey;
+    DWORD attempts = 0;
+    if (!addInKey.mbOpen(HKEY_LOCAL_MACHINE, gszHarnockMachineKey, KEY_READ, FALSE) ||
+        !addInKey.mbQueryDWord(L"TaskOnZKCRetries", &attempts) || attempts == 0)
+        attempts = kCloudAttempts;
+    gvManagerTrace(L"Retries count is %d", static_cast<int>(attempts));
+    for (DWORD attempt = 1; attempt <= attempts; ++attempt)
+    {
+        gvManagerTrace(L"Attempt %d of %d", static_cast<int>(attempt), static_cast<int>(attempts));
+        DWORD ids[1024];
+        DWORD bytes = 0;
+        if (!EnumProcesses(ids, sizeof(ids), &bytes))
+            _com_issue_error(HRESULT_FROM_WIN32(GetLastError()));
+        DWORD count = bytes / sizeof(DWORD);
+        gvManagerTrace(L"Finding KX process, total process count: %ld", static_cast<long>(count));
+        for (DWORD i = 0; i < count; ++i)
+            if (mbTakeCloudProcess(ids[i]))
+                return;
+        m_sleeper.mvSleep(kCloudAttemptInterval);
+    }
+}
+
+bool KXManager::mbTakeCloudProcess(DWORD processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                 processId);
+    if (!process)
+        return false;
+    HMODULE module = nullptr;
+    DWORD needed = 0;
+    wchar_t name[MAX_PATH] = {};
+    if (!EnumProcessModules(process, &module, sizeof(module), &needed) ||
+        !GetModuleBaseNameW(process, module, name, MAX_PATH))
+    {
+        CloseHandle(process);
+        return false;
+    }
+    gvManagerTrace(L"Found process name: %s", name);
+    if (_wcsicmp(name, L"krdx.exe") != 0)
+    {
+        CloseHandle(process);
+        return false;
+    }
+    gvManagerTrace(L"Found KX process: %ld", static_cast<long>(processId));
+    IKrdxPtr app;
+    HRESULT hr = glGetApplicationByMoniker(processId, &app, m_sleeper);
+    if (hr != S_OK || !app)
+    {
+        gvManagerTrace(L"Failed getting IKrdxPtr: %ld", hr);
+        CloseHandle(process);
+        return false;
+    }
+    gvManagerTrace(L"Success getting IKrdxPtr");
+    _bstr_t revision;
+    unsigned short major = 0, minor = 0;
+    if (SUCCEEDED(app->AppRevisionNumber(revision.GetAddress())))
+        parseRevision(revision, major, minor);
+    gvManagerTrace(L"KX Version: %d:%d", major, minor);
+    if (major < 32 || (major == 32 && minor < 3))
+    {
+        gvManagerTrace(L"Unsupported KX version for running VORN Tasks on ZKC");
+        CloseHandle(process);
+        return false;
+    }
+    gvManagerTrace(L"Supported KX version for running VORN Tasks on ZKC");
+    _variant_t result;
+    hr = app->AppRunCommand(kRegressionCommand, _variant_t(), &result);
+    if (hr != S_OK)
+        gvManagerTrace(L"Failed running Command 60029: %ld", hr);
+    else
+        gvManagerTrace(L"Success running Command 60029, regression mode = %d",
+                       result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE ? 1 : 0);
+    if (FAILED(hr) || result.vt != VT_BOOL || result.boolVal != VARIANT_TRUE)
+    {
+        CloseHandle(process);
+        return false;
+    }
+    // Kept: the process is ended through this handle, never reopened by its id.
+    m_process.mvAttach(process, processId);
+    m_app = app;
+    gvManagerTrace(L"Found correct KX process: %ld", static_cast<long>(processId));
+    return true;
 }
 
 HRESULT KXManager::mlPrepareAttached()

@@ -50,6 +50,8 @@ public:
     void mvStartWatchdog() { m_watchdog.mvStart(); }
     void mvStopWatchdog() { m_watchdog.mvStop(); }
     void mvSwitchStartupAddIns(bool restore);
+    // The cloud edition's launcher command line; empty when the cloud start does not apply.
+    void mvGetCloudCommandLine(CString &commandLine, const CLSID &classId);
 
     // Document sinks (one per open document) and the labels of what they record.
     HRESULT mlAttachDocumentSinks();
@@ -82,6 +84,11 @@ public:
 
 private:
     HRESULT mlCreateAndAttach(const CLSID &classId);
+    void mvSetLauncherArguments();
+    // The application process the launcher started: a "krdx.exe" of a supported version that
+    // answers command 60029 with true. Throws when the process list cannot be read.
+    void mvFindCloudProcess();
+    bool mbTakeCloudProcess(DWORD processId);
     HRESULT mlPrepareAttached();
     void mvDetectRegressionMode(const CString &programPath);
     HRESULT mlRunMacroOnce(const CString &macroPath, VARIANT_BOOL &success, long &errorCode);
