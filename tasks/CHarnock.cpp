@@ -98,9 +98,3 @@ HRESULT CHarnock::mlLoadTaskType(IUnknown *task, bool fromInstance, unsigned lon
     return S_OK;
 }
 
-// The run comes with the CAD driver; the set-up, launch and details hooks have files of their own.
-
-HRESULT CHarnock::OnExecuteTask(IZemVault5 *, ZemCmd *, SAFEARRAY **)
-{
-    return E_NOTIMPL;
-}

@@ -4,6 +4,10 @@
 #include <atlbase.h>
 #include <atlcom.h>
 #include <Harnock.h>
+#include <KXManager.h>
+#include <MacroBuilder.h>
+#include <Sleeper.h>
+#include <ZemManager.h>
 #include <ZemVault.h>
 #include "TaskPages.h"
 
@@ -33,6 +37,16 @@ public:
 
     unsigned long mlGetTaskType() const { return m_taskType; }
 
+    // The run of a task instance (hook 43) and its parts.
+    HRESULT mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instance, ZemCmd *command, SAFEARRAY **items,
+                               ZemManager::FileList &files);
+    // Throws _com_error 1 when the vault asks to cancel; waits while it asks to pause.
+    void mvCheckPauseOrCancel(IZemTaskInstance *instance);
+    HRESULT mlReportTaskResult(IZemTaskInstance *instance, HRESULT result, const ZemManager::FileList &files);
+    // The run's waits (pause polls, the CAD application's polls) go to this sleeper.
+    void mvSetSleeper(Sleeper &sleeper) { m_sleeper.mvSetTarget(sleeper); }
+    KXManager &moKXManager() { return m_kxManager; }
+
 private:
     HRESULT mlDispatchHook(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **items);
 
@@ -47,6 +61,20 @@ private:
     // Stores the menu command page's command (or none) as the task's explorer menu command.
     HRESULT mlSaveMenuCommand(IZemTaskSetup *setup, unsigned long taskType);
 
+    // The per-file preparation of a convert task: 3D PDF theme and DXF/DWG map file.
+    HRESULT mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::File &file, IZemVault5 *vault,
+                            ZemCmd *command);
+    HRESULT mlFetchMapFile(IZemVault5 *vault, const CString &path, ZemCmd *command);
+    HRESULT mlRefuseConfiguredFile(IZemTaskInstance *instance, const wchar_t *text, const CString &path);
+    HRESULT mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
+                        const CString &log, HRESULT result);
+
     unsigned long m_taskType = 0;
     TaskPages m_pages;
+    ForwardingSleeper m_sleeper;
+    ZemManager m_zemManager;
+    KXManager m_kxManager{m_sleeper};
+    MacroBuilder m_macroBuilder;
+    // A failure the final report shows that the CAD driver did not name.
+    CString m_runErrorText;
 };

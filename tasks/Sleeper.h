@@ -21,3 +21,19 @@ inline Sleeper &goSystemSleeper()
     static Sleeper sleeper;
     return sleeper;
 }
+
+// Hands its waits to another sleeper, so that the parts made with it can be given a test's
+// sleeper later.
+class ForwardingSleeper : public Sleeper
+{
+public:
+    void mvSetTarget(Sleeper &target) { m_target = &target; }
+    void mvSleep(DWORD milliseconds) override { m_target->mvSleep(milliseconds); }
+    bool mbWaitForEvent(HANDLE event, DWORD milliseconds) override
+    {
+        return m_target->mbWaitForEvent(event, milliseconds);
+    }
+
+private:
+    Sleeper *m_target = &goSystemSleeper();
+};

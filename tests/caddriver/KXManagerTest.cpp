@@ -3,6 +3,7 @@
 // 1000 ms polls are shortened; faults that must outlive a restart are set in the stand-in's
 // fault profile of this test process.
 #include <KXManager.h>
+#include "../tasks/PrivateMachineKey.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -98,6 +99,8 @@ protected:
         }
     }
 
+    // The stand-in application is registered in the prefix's own machine keys.
+    RealMachineKey mMachine;
     ShortSleeper mSleeper;
     KXManager mManager{mSleeper};
 };

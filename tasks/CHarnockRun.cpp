@@ -1,0 +1,372 @@
+// The task host's run of a task instance (hook 43): files fetched, the CAD application started,
+// one macro built and run per file, the outputs added and checked in, the status reported.
+#include "CHarnock.h"
+#include "HarnockStrings.h"
+#include "OutputFormatNames.h"
+#include "StlExportSettingsGuard.h"
+#include "TaskStatus.h"
+#include "TaskValues.h"
+#include "VaultErrorLog.h"
+#include <SafeArr.h>
+#include <VaultRecords.h>
+#include <comdef.h>
+#include <optional>
+
+namespace
+{
+constexpr HRESULT kNoPermission = 0x80040203;
+
+// The task's log, written by the run's macro builder.
+class BuilderLog : public VaultErrorLog
+{
+public:
+    explicit BuilderLog(MacroBuilder &builder) : m_builder(builder) {}
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        try
+        {
+            m_builder.mvLogVaultError(hr, text);
+        }
+        catch (const _com_error &)
+        {
+        }
+    }
+
+private:
+    MacroBuilder &m_builder;
+};
+
+void check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+// "Merge": a later result replaces the one so far only while that one is no failure.
+void merge(HRESULT &result, HRESULT next)
+{
+    if (result >= 0)
+        result = next;
+}
+
+CString extensionOf(const CString &path)
+{
+    int dot = path.ReverseFind(L'.');
+    return dot < 0 ? CString() : path.Mid(dot + 1);
+}
+
+CString textOfValue(const _variant_t &value)
+{
+    return value.vt == VT_BSTR && value.bstrVal ? CString(value.bstrVal) : CString();
+}
+} // namespace
+
+HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **items)
+{
+    ATL::CComPtr<IZemTaskInstance> instance;
+    HRESULT hr = command->mpoExtra ? command->mpoExtra->QueryInterface(&instance) : E_NOINTERFACE;
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        _com_issue_error(hr);
+    if (!instance)
+        return E_POINTER;
+    unsigned long taskType = 0;
+    hr = mlLoadTaskType(instance, true, &taskType);
+    if (FAILED(hr))
+        return hr;
+
+    ZemManager::FileList files;
+    m_kxManager.mvSwitchStartupAddIns(false);
+    HRESULT result;
+    try
+    {
+        result = mlProcessTaskFiles(vault, instance, command, items, files);
+    }
+    catch (...)
+    {
+        // Whatever leaves the run early, the user's add-ins come back.
+        m_kxManager.mvSwitchStartupAddIns(true);
+        throw;
+    }
+    m_kxManager.mvSwitchStartupAddIns(true);
+    if (result == kTaskCancelled)
+        command->mhCancel = -1;
+    HRESULT final = mlReportTaskResult(instance, result, files);
+    return result < 0 ? result : final;
+}
+
+HRESULT CHarnock::mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::File &file, IZemVault5 *vault,
+                                  ZemCmd *command)
+{
+    _variant_t format;
+    HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::FileFormat), &format);
+    if (hr == S_FALSE)
+        return E_UNEXPECTED;
+    // A failed read leaves the name empty.
+    CString name;
+    if (SUCCEEDED(hr))
+    {
+        if (format.vt == VT_BSTR)
+            name = textOfValue(format);
+        else if (SUCCEEDED(VariantChangeType(&format, &format, 0, VT_I4)))
+            name = OutputFormatNames()[format.lVal];
+    }
+    CString extension = extensionOf(file.path);
+    auto &names = OutputFormatNames();
+    if (!name.IsEmpty() && name.CompareNoCase(names[1]) == 0 && file.nativeCad)
+    {
+        const wchar_t *themeValue = extension.CompareNoCase(L"kdxasm") == 0   ? TaskValue::Asm3DPDFThemePath
+                                    : extension.CompareNoCase(L"kdxprt") == 0 ? TaskValue::Part3DPDFThemePath
+                                                                              : nullptr;
+        if (!themeValue)
+            return S_OK;
+        _variant_t theme;
+        hr = instance->ReadInstanceValue(_bstr_t(themeValue), &theme);
+        if (hr == S_FALSE)
+            return E_UNEXPECTED;
+        CString path = SUCCEEDED(hr) ? textOfValue(theme) : CString();
+        if (!path.IsEmpty() && !m_zemManager.mbCanReadConfiguredFile(path))
+            return mlRefuseConfiguredFile(instance, L"No Permission to access 3dPDF Theme Path", path);
+        return S_OK;
+    }
+    bool dxfOrDwg = !name.IsEmpty() && (name == names[8] || name == names[9]);
+    if (!dxfOrDwg || !file.nativeCad || extension.CompareNoCase(L"kdxprt") != 0)
+        return S_OK;
+    _variant_t map;
+    if (FAILED(instance->ReadInstanceValue(_bstr_t(TaskValue::MapFilePath), &map)))
+        return E_UNEXPECTED;
+    CString mapPath = textOfValue(map);
+    if (mapPath.IsEmpty())
+        return S_OK;
+    _bstr_t root;
+    check(vault->QueryRootPath(root.GetAddress()));
+    bool tokenReplaced = mapPath.Replace(L"<VaultPath>", root.length() ? static_cast<const wchar_t *>(root) : L"") > 0;
+    if (!tokenReplaced)
+        return GetFileAttributesW(mapPath) != INVALID_FILE_ATTRIBUTES
+                   ? S_OK
+                   : mlRefuseConfiguredFile(instance, L"No Permission to access map file", mapPath);
+    if (!m_zemManager.mbCanReadConfiguredFile(mapPath))
+        return mlRefuseConfiguredFile(instance, L"No Permission to access map file", mapPath);
+    hr = mlFetchMapFile(vault, mapPath, command);
+    if (FAILED(hr))
+        instance->ReportInstanceStatus(e_statusFailed, hr, _bstr_t(L"Can't get map file "), _variant_t(), 0);
+    return hr;
+}
+
+HRESULT CHarnock::mlFetchMapFile(IZemVault5 *vault, const CString &path, ZemCmd *command)
+{
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    HRESULT hr = vault->LookUpFileByPath(_bstr_t(path), &folder, &file);
+    if (FAILED(hr))
+        return hr;
+    if (!file || !folder)
+        return E_POINTER;
+    ATL::CComQIPtr<IZemFile3> file3(file);
+    if (!file3)
+        return E_NOINTERFACE;
+    long isLatest = 0, localVersion = 0;
+    hr = file3->QueryLocalCopy(_variant_t(0L), &isLatest, &localVersion);
+    if (FAILED(hr) || isLatest)
+        return hr;
+    long folderId = 0;
+    hr = folder->FolderId(&folderId);
+    if (FAILED(hr))
+        return hr;
+    return file3->FetchLocalCopy(command->mlParentWnd, _variant_t(), _variant_t(0L), 0, nullptr);
+}
+
+HRESULT CHarnock::mlRefuseConfiguredFile(IZemTaskInstance *instance, const wchar_t *text, const CString &path)
+{
+    instance->ReportInstanceStatus(e_statusFailed, kNoPermission, _bstr_t(text), _variant_t(), 0);
+    m_macroBuilder.mvAppendErrorLog(CString(text) + L" '" + path + L"' ");
+    m_kxManager.mlStop(true, S_OK);
+    m_zemManager.mlCheckInFile(m_macroBuilder.msGetErrorLogPath());
+    return kNoPermission;
+}
+
+HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instance, ZemCmd *command, SAFEARRAY **items,
+                                     ZemManager::FileList &files)
+{
+    m_runErrorText.Empty();
+    _variant_t replace;
+    HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::ReplaceOutput), &replace);
+    if (FAILED(hr))
+        return hr;
+    if (replace.vt != VT_BOOL)
+        replace.ChangeType(VT_BOOL);
+    ATL::CComQIPtr<IZemVaultEx> extended(vault);
+    hr = m_zemManager.mlInit(extended, m_taskType, replace.boolVal != VARIANT_FALSE);
+    if (FAILED(hr))
+        return hr;
+    _variant_t script;
+    hr = instance->ReadInstanceValue(_bstr_t(TaskValue::Script), &script);
+    if (hr == S_FALSE)
+        return E_UNEXPECTED;
+    if (FAILED(hr))
+        return hr;
+    _variant_t version;
+    hr = instance->ReadInstanceValue(_bstr_t(TaskValue::KxVersion), &version);
+    if (FAILED(hr))
+        return hr;
+    try
+    {
+        if (version.vt == VT_EMPTY)
+            version = 0L;
+        version.ChangeType(VT_I4);
+        m_kxManager.mvSetTaskContext(&m_zemManager, static_cast<long>(m_taskType), instance, version.lVal);
+    }
+    catch (const _com_error &error)
+    {
+        return error.Error();
+    }
+
+    HRESULT result = S_OK;
+    long total = 1;
+    CString log;
+    bool started = false;
+    try
+    {
+        script.ChangeType(VT_BSTR);
+        m_macroBuilder.mvPrepareRun(vault, instance, _bstr_t(script.bstrVal));
+        mvCheckPauseOrCancel(instance);
+        m_zemManager.mvGetFiles(vault, instance, items ? *items : nullptr, files, true);
+        if (files.empty())
+            return kTaskCancelled;
+        log = m_macroBuilder.msGetErrorLogPath();
+        m_zemManager.mvCheckOutLocalFile(log);
+        // The application's STL settings follow the task for the run and come back on every way out.
+        std::optional<StlExportSettingsGuard> stlSettings;
+        stlSettings.emplace(instance);
+        hr = m_kxManager.mlStart();
+        if (FAILED(hr))
+            hr = m_kxManager.mlRestart(hr);
+        if (FAILED(hr))
+            return hr;
+        started = true;
+        total = static_cast<long>(files.size()) + (m_taskType == e_taskPrint ? 0 : 1);
+        IKrdx *app = m_kxManager.mpGetApp();
+        if (!app)
+            _com_issue_error(E_POINTER);
+        _bstr_t base, current, hotFixes;
+        check(app->AppVersionTexts(base.GetAddress(), current.GetAddress(), hotFixes.GetAddress()));
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const ZemManager::FilePtr &file = files[i];
+            mvCheckPauseOrCancel(instance);
+            if (m_taskType == e_taskConvert)
+            {
+                HRESULT prepared = S_OK;
+                try
+                {
+                    prepared = mlPrepareFormat(instance, *file, vault, command);
+                }
+                catch (const _com_error &error)
+                {
+                    prepared = error.Error();
+                }
+                if (FAILED(prepared))
+                    return prepared;
+            }
+            _bstr_t path(file->path.GetString());
+            check(i == 0 ? instance->StartProgress(total, 0, path) : instance->AdvanceProgress(static_cast<long>(i), path));
+            unsigned long fileVersion =
+                file->version == 0 || file->version == static_cast<unsigned long>(-1) ? file->listedVersion : file->version;
+            m_macroBuilder.mvSetFile(path, file->configuration, file->fileId, file->folderId, fileVersion);
+            m_zemManager.mvSetCurrentFile(file);
+            m_kxManager.mvExecuteMacro(m_macroBuilder.msBuildMacro(base));
+            m_kxManager.mvCheckHealth();
+        }
+        stlSettings.reset();
+        result = m_kxManager.mlStop(true, S_OK);
+    }
+    catch (const _com_error &error)
+    {
+        result = error.Error();
+        if (result == kTaskCancelled)
+            command->mhCancel = -1;
+        HRESULT stopped = m_kxManager.mlStop(true, S_OK);
+        if (result >= 0)
+            result = stopped;
+        if (!started)
+            total = 1;
+    }
+    return mlFinishRun(vault, instance, files, total, log, result);
+}
+
+HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
+                              const CString &log, HRESULT result)
+{
+    if (total > 1 && m_taskType != e_taskPrint)
+        instance->AdvanceProgress(total - 1, _bstr_t(gsHarnockText(164, L"Adding files to vault...").GetString()));
+    BuilderLog builderLog(m_macroBuilder);
+    HRESULT added = m_zemManager.mlAddOutputFilesToVault(vault, instance, builderLog);
+    // With no log folder the output pass's errors would be lost: the run fails with them.
+    if (FAILED(added) && log.IsEmpty())
+    {
+        merge(result, added);
+        _bstr_t name, description;
+        if (SUCCEEDED(vault->DescribeErrorCode(added, name.GetAddress(), description.GetAddress())))
+            m_runErrorText = description.length() ? static_cast<const wchar_t *>(description) : L"";
+    }
+    if (m_taskType == e_taskConvert)
+        merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, nullptr));
+    merge(result, m_zemManager.mlCheckInFile(log));
+    if (m_taskType == e_taskConvert || m_taskType == e_taskPrint)
+        merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, &files));
+    merge(result, instance->AdvanceProgress(total, _bstr_t(L"")));
+    return result;
+}
+
+void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)
+{
+    gvCheckPauseOrCancel(instance, m_sleeper);
+}
+
+HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result, const ZemManager::FileList &files)
+{
+    long status = 0;
+    HRESULT hr = instance->ReadInstanceStatus(&status);
+    if (FAILED(hr))
+        return hr;
+    if (status == e_statusCancelRequested)
+        return kTaskCancelled;
+    CString text;
+    long reported = e_statusFinished;
+    if (result != S_OK)
+    {
+        reported = e_statusFailed;
+        text = files.empty() ? gsHarnockText(143, L"No file selected.")
+               : m_runErrorText.IsEmpty() ? m_kxManager.msGetLastError()
+                                         : m_runErrorText;
+    }
+    else if (m_zemManager.mbAnyAddedFileExists())
+    {
+        reported = e_statusFailed;
+        text = gsHarnockText(165, L"Task finished with errors. Please see the log-file for more details.");
+    }
+    std::vector<TaskAttachmentRecord> records;
+    m_zemManager.mlCollectResultFiles(records, reported == e_statusFailed);
+    if (reported == e_statusFinished && m_taskType == e_taskConvert && m_zemManager.mlCountLocalOutputs(false, true) == 0)
+    {
+        reported = e_statusFailed;
+        text = gsHarnockText(144, L"No file converted.");
+    }
+    for (const ZemManager::FilePtr &file : files)
+    {
+        unsigned long version = file->version == static_cast<unsigned long>(-1) ? file->listedVersion : file->version;
+        records.push_back({static_cast<long>(file->fileId), 1, static_cast<long>(file->folderId),
+                           static_cast<long>(version)});
+    }
+    SafeArr<TaskAttachmentRecord> array(static_cast<ULONG>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i)
+        array[static_cast<long>(i)] = records[i];
+    // An array with no element-type bits, as the vault reads it.
+    VARIANT attachments;
+    VariantInit(&attachments);
+    attachments.vt = VT_ARRAY;
+    attachments.parray = array.mpGetArray();
+    _bstr_t reportText(text.GetString());
+    hr = instance->ReportInstanceStatus(reported, result, text.IsEmpty() ? nullptr : static_cast<BSTR>(reportText),
+                                        attachments, 0);
+    return FAILED(hr) ? hr : result;
+}

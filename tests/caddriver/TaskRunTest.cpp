@@ -1,0 +1,303 @@
+// Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
+// stand-in vault and the stand-in CAD application, as the task host runs them.
+#include "../tasks/PrivateMachineKey.h"
+#include "VaultFixture.h"
+#include <CHarnock.h>
+#include <TaskStatus.h>
+#include <ZemErrorCodes.h>
+#include <comdef.h>
+#include <set>
+#include <winspool.h>
+
+namespace
+{
+std::wstring scriptTemplate(int id)
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dll(path);
+    dll = dll.substr(0, dll.rfind(L'\\')) + L"\\Harnock.dll";
+    HMODULE module = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"Script");
+    std::string bytes(static_cast<const char *>(LockResource(LoadResource(module, found))), SizeofResource(module, found));
+    FreeLibrary(module);
+    return std::wstring(bytes.begin(), bytes.end()) + L"\n";
+}
+
+// Short real waits; every process id the driver holds while it waits is remembered.
+class WatchingSleeper : public Sleeper
+{
+public:
+    std::function<void()> onSleep;
+    void mvSleep(DWORD milliseconds) override
+    {
+        if (onSleep)
+            onSleep();
+        Sleep(milliseconds > 20 ? 20 : milliseconds);
+    }
+    bool mbWaitForEvent(HANDLE event, DWORD milliseconds) override
+    {
+        return WaitForSingleObject(event, milliseconds > 20 ? 20 : milliseconds) == WAIT_OBJECT_0;
+    }
+};
+
+std::wstring firstPrinter()
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) || !count)
+        return std::wstring();
+    return reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())->pPrinterName;
+}
+
+constexpr char kPartA[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\nconfiguration \"Light\"\n";
+constexpr char kPartB[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\n";
+constexpr char kDrawing[] = "KRDX document 1\ntype drawing\nsheet \"Sheet1\" A3\nsheet \"Sheet2\" A4\n";
+
+class TaskRunTest : public VaultTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultTest::SetUp();
+        ASSERT_EQ(S_OK, CComObject<CHarnock>::CreateInstance(&mAddIn));
+        mHolder = mAddIn->GetUnknown();
+        mAddIn->mvSetSleeper(mSleeper);
+        mSleeper.onSleep = [this] {
+            if (DWORD id = mAddIn->moKXManager().mlProcessId())
+                mProcesses.insert(id);
+        };
+        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Number"), 1, 0, &mNumber));
+        mFiles = {addCadFile(L"Parts\\a.kdxprt", kPartA, {L"Default", L"Light"}, L"A:1"),
+                  addCadFile(L"Parts\\b.kdxprt", kPartB, {L"Default"}, L"B:2"),
+                  addCadFile(L"Drawings\\c.kdxdrw", kDrawing, {L"@"}, L"C:3")};
+    }
+
+    CComPtr<IZemFile> addCadFile(const std::wstring &path, const char *text, std::vector<const wchar_t *> confs,
+                                 const wchar_t *number)
+    {
+        CComPtr<IZemFile> file = AddFile(path, text, false);
+        long id = 0;
+        file->FileId(&id);
+        SAFEARRAY *names = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(confs.size()));
+        for (LONG i = 0; i < static_cast<LONG>(confs.size()); ++i)
+            SafeArrayPutElement(names, &i, CComBSTR(confs[i]));
+        EXPECT_EQ(S_OK, mAdmin->SetFileConfigurations(id, names));
+        SafeArrayDestroy(names);
+        CComPtr<IUnknown> utility;
+        mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility);
+        CComQIPtr<IZemBatchValueUpdater> updater(utility);
+        EXPECT_EQ(S_OK, updater->SetFileValue(id, mNumber, CComVariant(number), nullptr, 3));
+        SAFEARRAY *errors = nullptr;
+        updater->CommitValues(&errors, 0);
+        SafeArrayDestroy(errors);
+        EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"first"), 0, 0));
+        return file;
+    }
+
+    CComPtr<IZemTaskInstance> prepare(const wchar_t *name, std::vector<std::pair<const wchar_t *, _variant_t>> values)
+    {
+        CComPtr<IZemTaskSetup> setup;
+        EXPECT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(name), VARIANT_TRUE, &setup));
+        for (auto &value : values)
+            EXPECT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(value.first), value.second));
+        CComPtr<IZemTaskInstance> instance;
+        EXPECT_EQ(S_OK, mVault->LaunchTask(CComBSTR(name), &instance));
+        return instance;
+    }
+
+    // Hook 43 on the files (all three unless told otherwise).
+    HRESULT run(IZemTaskInstance *instance, std::vector<IZemFile *> files)
+    {
+        IRecordInfo *info = nullptr;
+        EXPECT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(ZemCmdEntry), &info));
+        SAFEARRAY *items = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(files.size()), info);
+        info->Release();
+        ZemCmdEntry *entries = nullptr;
+        SafeArrayAccessData(items, reinterpret_cast<void **>(&entries));
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            CComBSTR path;
+            files[i]->FileId(&entries[i].mlObjectID);
+            files[i]->FileFolderId(&entries[i].mlFolderID);
+            files[i]->LocalPathInFolder(entries[i].mlFolderID, &path);
+            entries[i].mbsPath = path.Detach();
+            entries[i].mlKind = 1;
+        }
+        SafeArrayUnaccessData(items);
+        CComPtr<IDispatch> vault;
+        mVault->QueryInterface(&vault);
+        mCommand = ZemCmd{};
+        mCommand.mlCmdKind = VaultCmd_TaskRun;
+        mCommand.mpoVault = vault;
+        mCommand.mpoExtra = instance;
+        HRESULT hr = mAddIn->HandleVaultCommand(&mCommand, &items);
+        SafeArrayDestroy(items);
+        return hr;
+    }
+
+    std::vector<IZemFile *> allFiles() { return {mFiles[0], mFiles[1], mFiles[2]}; }
+
+    void expectInVaultAndCheckedIn(const std::wstring &relative)
+    {
+        std::wstring path = mRoot + L"\\" + relative;
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << relative;
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file)) << relative;
+        VARIANT_BOOL checkedOut = VARIANT_TRUE;
+        if (file)
+            file->IsCheckedOut(&checkedOut);
+        EXPECT_EQ(VARIANT_FALSE, checkedOut) << relative;
+    }
+
+    void expectStatus(IZemTaskInstance *instance, long status, HRESULT result, const wchar_t *text)
+    {
+        long value = 0, hr = 0;
+        CComBSTR reported;
+        instance->ReadInstanceStatus(&value);
+        instance->ReadStatusText(&hr, &reported);
+        EXPECT_EQ(status, value);
+        EXPECT_EQ(result, hr);
+        EXPECT_STREQ(text, reported.m_str ? reported.m_str : L"");
+    }
+
+    void expectProgress(IZemTaskInstance *instance, long total, long current)
+    {
+        long t = 0, c = 0;
+        CComBSTR text;
+        instance->ReadProgress(&t, &c, &text);
+        EXPECT_EQ(total, t);
+        EXPECT_EQ(current, c);
+    }
+
+    void expectNoCadProcessLeft()
+    {
+        EXPECT_FALSE(mProcesses.empty());
+        for (DWORD id : mProcesses)
+        {
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+            if (process)
+            {
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 0)) << id;
+                CloseHandle(process);
+            }
+        }
+        EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId());
+    }
+
+    // The stand-in application is registered in the prefix's own machine keys.
+    RealMachineKey mMachine;
+    CComObject<CHarnock> *mAddIn = nullptr;
+    CComPtr<IUnknown> mHolder;
+    WatchingSleeper mSleeper;
+    std::set<DWORD> mProcesses;
+    long mNumber = 0;
+    std::vector<CComPtr<IZemFile>> mFiles;
+    ZemCmd mCommand{};
+};
+
+std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(long format)
+{
+    return {{L"__type", 1L},
+            {L"__script", scriptTemplate(209).c_str()},
+            {L"__kx_version", 0L},
+            {L"FileFormat", format},
+            {L"OutputPath", L"<VaultPath>\\Out\\<Filename>-<Configuration>-%Number%"},
+            {L"ErrorLogPath", L"Logs"},
+            {L"UsedVariables", L"Number"},
+            {L"FileConfs", 4L},
+            {L"OutputConfs", 2L},
+            {L"FileSheets", 2L},
+            {L"OutputSheets", 2L},
+            {L"ReplaceOutput", _variant_t(false)},
+            {L"RefToSource", _variant_t(true)}};
+}
+} // namespace
+
+TEST_F(TaskRunTest, AConvertTaskAddsEveryOutputWithItsNameAndReportsSuccess)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    // One file per configuration, all sheets in one file named "All"; the card value's colon
+    // is dropped.
+    for (const wchar_t *output : {L"Out\\a-Default-A1.pdf", L"Out\\a-Light-A1.pdf", L"Out\\b-Default-B2.pdf",
+                                  L"Out\\c-All-C3.pdf"})
+        expectInVaultAndCheckedIn(output);
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectProgress(instance, 4, 4);
+    expectNoCadProcessLeft();
+    CComVariant outputs;
+    EXPECT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__output_list"), &outputs));
+    EXPECT_NE(nullptr, wcsstr(outputs.bstrVal, L"c-All-C3.pdf"));
+}
+
+TEST_F(TaskRunTest, APrintTaskPrintsEveryFileWithoutAnAddingStep)
+{
+    std::wstring printer = firstPrinter();
+    ASSERT_FALSE(printer.empty()) << "the prefix has no printer";
+    CComPtr<IZemTaskInstance> instance = prepare(L"Print", {{L"__type", 2L},
+                                                            {L"__script", scriptTemplate(210).c_str()},
+                                                            {L"__kx_version", 0L},
+                                                            {L"ErrorLogPath", L"Logs"},
+                                                            {L"__printer_prname", printer.c_str()},
+                                                            {L"__printer_copycount", L"1"},
+                                                            {L"__printer_defpapsize", 10L},
+                                                            {L"ReplaceOutput", _variant_t(false)}});
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectProgress(instance, 3, 3);
+    expectNoCadProcessLeft();
+    CComVariant selection;
+    EXPECT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &selection));
+    EXPECT_NE(nullptr, wcsstr(selection.bstrVal, (L"<extra>" + printer + L"</extra>").c_str()));
+}
+
+TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
+{
+    std::wstring macro = scriptTemplate(211);
+    macro.insert(macro.find(L"End Sub"),
+                 L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
+                 L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\n"
+                 L"Set doc = kxApp.OpenDoc7(spec)\r\n"
+                 L"doc.SaveAs \"<VaultPath>\\Macro\\\" & doc.GetTitle() & \".step\", 0, errors, warnings\r\n"
+                 L"kxApp.QuitDoc doc.GetPathName\r\n");
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", {{L"__type", 3L},
+                                                            {L"__script", macro.c_str()},
+                                                            {L"__kx_version", 0L},
+                                                            {L"ReplaceOutput", _variant_t(false)}});
+    EXPECT_EQ(S_OK, run(instance, {mFiles[0], mFiles[1]}));
+    expectInVaultAndCheckedIn(L"Macro\\a.step");
+    expectInVaultAndCheckedIn(L"Macro\\b.step");
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectProgress(instance, 3, 3);
+    expectNoCadProcessLeft();
+}
+
+TEST_F(TaskRunTest, ACancelSeenBeforeAFileStopsTheRunAndReportsNothing)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    // The cancel arrives while the application starts.
+    mSleeper.onSleep = [&] {
+        if (DWORD process = mAddIn->moKXManager().mlProcessId())
+            mProcesses.insert(process);
+        mTesting->SetInstanceStatus(id, e_statusCancelRequested);
+    };
+    EXPECT_EQ(1, run(instance, allFiles()));
+    EXPECT_EQ(-1, mCommand.mhCancel);
+    long status = 0;
+    instance->ReadInstanceStatus(&status);
+    EXPECT_EQ(e_statusCancelRequested, status);
+    expectNoCadProcessLeft();
+}
+
+TEST_F(TaskRunTest, ARunWithoutFilesReportsNoFileSelectedAndStartsNothing)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(1, run(instance, {}));
+    EXPECT_EQ(-1, mCommand.mhCancel);
+    expectStatus(instance, e_statusFailed, 1, L"No file selected.");
+    EXPECT_TRUE(mProcesses.empty());
+}
