@@ -120,8 +120,8 @@ TEST(CHarnock, AVaultObjectWithoutTheVaultInterfaceEndsTheCommandWithTheQueryRes
 }
 
 // Commands other than the task hooks answer S_OK. A hook without its task object answers
-// E_POINTER, a button hook without a button S_OK; the run is not built yet (E_NOTIMPL). None
-// touches the record, the items or the vault.
+// E_POINTER, a button hook without a button S_OK. None touches the record, the items or the
+// vault.
 TEST(CHarnock, RoutesTheSixTaskHooksAndAnswersEveryOtherCommandWithSOk)
 {
     struct
@@ -132,7 +132,7 @@ TEST(CHarnock, RoutesTheSixTaskHooksAndAnswersEveryOtherCommandWithSOk)
         {0, S_OK},  {1, S_OK},  {3, S_OK},  {4, S_OK},  {5, S_OK},  {6, S_OK},          {7, S_OK},
         {8, S_OK},  {9, S_OK},  {10, S_OK}, {11, S_OK}, {12, S_OK}, {19, S_OK},         {20, S_OK},
         {39, S_OK}, {46, S_OK}, {-40, S_OK}, {40, E_POINTER}, {41, S_OK}, {42, E_POINTER},
-        {43, E_NOTIMPL}, {44, E_POINTER}, {45, S_OK},
+        {43, E_POINTER}, {44, E_POINTER}, {45, S_OK},
     };
     AddIn addIn;
     StrictMock<FakeVault> vault;

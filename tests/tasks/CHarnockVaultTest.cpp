@@ -19,7 +19,7 @@ TEST_F(CHarnockVaultTest, TakesTheVaultOfTheCommandRecord)
         command.mlCmdKind = kind;
         command.mpoVault = mVault;
         SAFEARRAY *items = nullptr;
-        EXPECT_EQ(kind == 1 ? S_OK : E_NOTIMPL, addIn->HandleVaultCommand(&command, &items)) << kind;
+        EXPECT_EQ(kind == 1 ? S_OK : E_POINTER, addIn->HandleVaultCommand(&command, &items)) << kind;
     }
     // Nothing is asked of the vault yet.
     SAFEARRAY *calls = nullptr;

@@ -81,18 +81,3 @@ std::wstring gsBuildClientFolder()
         folder += c == '/' ? L'\\' : wchar_t(c);
     return folder + L"\\";
 }
-
-RealMachineKey::RealMachineKey()
-{
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    gvSetClientLocation(gsBuildClientFolder().c_str());
-}
-
-RealMachineKey::~RealMachineKey()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, privateKeyPath().c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, key);
-    RegCloseKey(key);
-}

@@ -8,14 +8,3 @@
 void gvSetClientLocation(const wchar_t *folder);
 // The stand-in client's installation folder of this build, ending with a backslash.
 std::wstring gsBuildClientFolder();
-
-// While it lives, HKEY_LOCAL_MACHINE is the prefix's own again (for a test that starts a program
-// registered there), with the client's installation folder of this build recorded in it.
-class RealMachineKey
-{
-public:
-    RealMachineKey();
-    ~RealMachineKey();
-    RealMachineKey(const RealMachineKey &) = delete;
-    RealMachineKey &operator=(const RealMachineKey &) = delete;
-};

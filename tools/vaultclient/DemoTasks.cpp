@@ -20,8 +20,10 @@ std::wstring FirstPrinter()
     return reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())->pPrinterName;
 }
 
-// A card value set on a vault file: checked out, set, checked in.
-HRESULT SetNumber(IZemVaultEx *vault, const std::wstring &path, const wchar_t *number)
+// A card value set on a vault file for the file itself ("@") and each configuration that the vault
+// lists for it: checked out, set, checked in.
+HRESULT SetNumber(IZemVaultEx *vault, const std::wstring &path, const wchar_t *number,
+                  const std::vector<const wchar_t *> &configurations)
 {
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
@@ -37,12 +39,23 @@ HRESULT SetNumber(IZemVaultEx *vault, const std::wstring &path, const wchar_t *n
     if (!variables || variables->FindVariable(ATL::CComVariant(L"Number"), &variable) != S_OK)
         return E_INVALIDARG;
     variable->VariableId(&variableId);
-    hr = file->CheckOutFile(folderId, 0, 0);
+    ATL::CComQIPtr<IZemVaultAdmin> admin(vault);
+    SAFEARRAY *names = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(configurations.size() + 1));
+    LONG index = 0;
+    SafeArrayPutElement(names, &index, ATL::CComBSTR(L"@"));
+    for (const wchar_t *configuration : configurations) {
+        ++index;
+        SafeArrayPutElement(names, &index, ATL::CComBSTR(configuration));
+    }
+    hr = admin ? admin->SetFileConfigurations(fileId, names) : E_NOINTERFACE;
+    SafeArrayDestroy(names);
+    if (SUCCEEDED(hr))
+        hr = file->CheckOutFile(folderId, 0, 0);
     if (SUCCEEDED(hr))
         hr = vault->OpenUtility(ZemUtil_BatchValueUpdater, &utility);
     ATL::CComQIPtr<IZemBatchValueUpdater> updater(utility);
     if (SUCCEEDED(hr) && updater)
-        hr = updater->SetFileValue(fileId, variableId, ATL::CComVariant(number), nullptr, 1);
+        hr = updater->SetFileValue(fileId, variableId, ATL::CComVariant(number), nullptr, 3);
     SAFEARRAY *errors = nullptr;
     if (SUCCEEDED(hr) && updater)
         hr = updater->CommitValues(&errors, 0);
@@ -73,7 +86,7 @@ VaultClient::TaskValueList ConvertValues(long format, const wchar_t *folder)
     };
 }
 
-// A custom macro: the template with a body that saves a STEP copy of the file beside the others.
+// A custom macro: the template with a body that saves a STEP copy beside the file.
 std::wstring CustomMacro()
 {
     std::wstring text = TaskTemplate(211);
@@ -81,7 +94,7 @@ std::wstring CustomMacro()
         L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
         L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\nspec.ReadOnly = True\r\nspec.Silent = True\r\n"
         L"Set doc = kxApp.OpenDoc7(spec)\r\n"
-        L"doc.SaveAs \"<VaultPath>\\Outputs\\Macro\\\" & doc.GetTitle() & \".step\", 0, errors, warnings\r\n"
+        L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
         L"kxApp.QuitDoc doc.GetPathName\r\n";
     size_t end = text.find(L"End Sub");
     return end == std::wstring::npos ? text : text.insert(end, body);
@@ -116,9 +129,9 @@ void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientO
     ATL::CComPtr<IZemVaultEx> vault;
     if (SUCCEEDED(OpenVaultFolder(folder, vault))) {
         // A colon in a card value goes into an output name without it.
-        SetNumber(vault, parts[0], L"BR-1:A");
-        SetNumber(vault, parts[1], L"SH-2");
-        SetNumber(vault, withDrawing[2], L"GB-3");
+        SetNumber(vault, parts[0], L"BR-1:A", {L"Default", L"Long"});
+        SetNumber(vault, parts[1], L"SH-2", {L"Default"});
+        SetNumber(vault, withDrawing[2], L"GB-3", {});
     }
 
     std::wstring printer = FirstPrinter();

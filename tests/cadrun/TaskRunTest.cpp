@@ -1,6 +1,5 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
-#include "../tasks/PrivateMachineKey.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
 #include <TaskStatus.h>
@@ -186,8 +185,6 @@ protected:
         EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId());
     }
 
-    // The stand-in application is registered in the prefix's own machine keys.
-    RealMachineKey mMachine;
     CComObject<CHarnock> *mAddIn = nullptr;
     CComPtr<IUnknown> mHolder;
     WatchingSleeper mSleeper;
@@ -260,15 +257,15 @@ TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
                  L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
                  L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\n"
                  L"Set doc = kxApp.OpenDoc7(spec)\r\n"
-                 L"doc.SaveAs \"<VaultPath>\\Macro\\\" & doc.GetTitle() & \".step\", 0, errors, warnings\r\n"
+                 L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
                  L"kxApp.QuitDoc doc.GetPathName\r\n");
     CComPtr<IZemTaskInstance> instance = prepare(L"Macro", {{L"__type", 3L},
                                                             {L"__script", macro.c_str()},
                                                             {L"__kx_version", 0L},
                                                             {L"ReplaceOutput", _variant_t(false)}});
     EXPECT_EQ(S_OK, run(instance, {mFiles[0], mFiles[1]}));
-    expectInVaultAndCheckedIn(L"Macro\\a.step");
-    expectInVaultAndCheckedIn(L"Macro\\b.step");
+    expectInVaultAndCheckedIn(L"Parts\\a.step");
+    expectInVaultAndCheckedIn(L"Parts\\b.step");
     expectStatus(instance, e_statusFinished, S_OK, L"");
     expectProgress(instance, 3, 3);
     expectNoCadProcessLeft();

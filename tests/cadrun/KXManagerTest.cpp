@@ -3,7 +3,6 @@
 // 1000 ms polls are shortened; faults that must outlive a restart are set in the stand-in's
 // fault profile of this test process.
 #include <KXManager.h>
-#include "../tasks/PrivateMachineKey.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -25,7 +24,7 @@ public:
     }
 };
 
-const std::wstring kProfile = L"caddriver_tests_" + std::to_wstring(GetCurrentProcessId());
+const std::wstring kProfile = L"cadrun_tests_" + std::to_wstring(GetCurrentProcessId());
 const std::wstring kFaultKey = L"Software\\Kadrix\\Krdx Faults\\" + kProfile;
 
 // The test's private machine key hides the stand-in's class registration from the driver's own
@@ -99,8 +98,6 @@ protected:
         }
     }
 
-    // The stand-in application is registered in the prefix's own machine keys.
-    RealMachineKey mMachine;
     ShortSleeper mSleeper;
     KXManager mManager{mSleeper};
 };
@@ -229,7 +226,7 @@ TEST_F(KXManagerTest, TheWatchdogAnswersTheApplicationsDialogs)
     }
 }
 
-TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEndedAndItsUnknownVersionNotNamed)
+TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEnded)
 {
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
@@ -237,10 +234,12 @@ TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEndedAndItsUnknownVersion
     DWORD never = 0xFFFFFFFF;
     RegSetValueExW(key, L"MonikerDelay", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&never), sizeof(never));
     RegCloseKey(key);
-    // A year without its own ProgID falls back to any version.
+    // A year without its own ProgID falls back to any version, and then to the registered one.
     mManager.mvSetTaskContext(nullptr, 3, nullptr, 2031);
     EXPECT_EQ(E_FAIL, mManager.mlStart());
     EXPECT_FALSE(mManager.mpGetApp());
     EXPECT_EQ(0u, mManager.mlProcessId());
-    EXPECT_STREQ(L"Failed to start KADRIX.", mManager.msGetLastError().GetString());
+    CString text = mManager.msGetLastError();
+    EXPECT_EQ(0, text.Find(L"Failed to start KADRIX ")) << text.GetString();
+    EXPECT_EQ(-1, text.Find(L"2031")) << text.GetString();
 }
