@@ -194,13 +194,14 @@ protected:
     ZemCmd mCommand{};
 };
 
-std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(long format)
+std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(
+    long format, const wchar_t *pattern = L"<VaultPath>\\Out\\<Filename>-<Configuration>-%Number%")
 {
     return {{L"__type", 1L},
             {L"__script", scriptTemplate(209).c_str()},
             {L"__kx_version", 0L},
             {L"FileFormat", format},
-            {L"OutputPath", L"<VaultPath>\\Out\\<Filename>-<Configuration>-%Number%"},
+            {L"OutputPath", pattern},
             {L"ErrorLogPath", L"Logs"},
             {L"UsedVariables", L"Number"},
             {L"FileConfs", 4L},
@@ -227,6 +228,15 @@ TEST_F(TaskRunTest, AConvertTaskAddsEveryOutputWithItsNameAndReportsSuccess)
     CComVariant outputs;
     EXPECT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__output_list"), &outputs));
     EXPECT_NE(nullptr, wcsstr(outputs.bstrVal, L"c-All-C3.pdf"));
+}
+
+TEST_F(TaskRunTest, OutputsOfOnePatternAreNumberedWhenItNamesNoConfiguration)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"DXF", convertValues(8, L"<VaultPath>\\Out\\<Filename>"));
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    for (const wchar_t *output : {L"Out\\a_0.dxf", L"Out\\a_1.dxf", L"Out\\b_0.dxf", L"Out\\c.dxf"})
+        expectInVaultAndCheckedIn(output);
+    expectStatus(instance, e_statusFinished, S_OK, L"");
 }
 
 TEST_F(TaskRunTest, APrintTaskPrintsEveryFileWithoutAnAddingStep)
