@@ -27,28 +27,11 @@ public:
 const std::wstring kProfile = L"cadrun_tests_" + std::to_wstring(GetCurrentProcessId());
 const std::wstring kFaultKey = L"Software\\Kadrix\\Krdx Faults\\" + kProfile;
 
-// The test's private machine key hides the stand-in's class registration from the driver's own
-// machine reads: the class's local server is written into it (without the class's ProgID, so that
-// no version follows from the class).
-void registerStandInClass()
-{
-    wchar_t program[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring server = std::wstring(program, length);
-    server = server.substr(0, server.find_last_of(L'\\')) + L"\\KRDX.EXE";
-    wchar_t clsid[64];
-    StringFromGUID2(CLSID_KrdxApplication, clsid, 64);
-    const std::wstring key = std::wstring(L"SOFTWARE\\Classes\\CLSID\\") + clsid;
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key + L"\\LocalServer32").c_str(), nullptr, REG_SZ, server.c_str(),
-                    DWORD((server.size() + 1) * sizeof(wchar_t)));
-}
-
 class KXManagerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        registerStandInClass();
         SetEnvironmentVariableW(L"KRDX_FAULT_PROFILE", kProfile.c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, kFaultKey.c_str());
     }
