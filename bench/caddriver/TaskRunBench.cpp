@@ -212,6 +212,7 @@ int wmain()
         wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"
                 L" (target under %.0f ms: %ls)\n",
                 counts[n], perFile[n], macro, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
+        fflush(stdout);
     }
     wprintf(L"Growth from 100 to 1,000 files: %.2fx the time per file (linear: about 1x)\n", perFile[1] / perFile[0]);
     CoUninitialize();
