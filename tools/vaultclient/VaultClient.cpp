@@ -1,4 +1,5 @@
 #include "VaultClient.h"
+#include <commctrl.h>
 #include "TaskSelection.h"
 #include <iterator>
 
@@ -343,14 +344,14 @@ LoadedAddIn *VaultClient::TaskAddIn(IZemTaskSetup *setup, long kind)
 }
 
 HRESULT VaultClient::SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
-                                   const std::vector<CommandItem> &items)
+                                   const std::vector<CommandItem> &items, HWND parent)
 {
-    command.SetParentWindow(mWindow);
+    command.SetParentWindow(parent ? parent : mWindow);
     command.SetExtra(extra);
     return Send(addIn, command, items);
 }
 
-HRESULT VaultClient::SetUpTask(const std::wstring &taskName)
+HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const SetupScript &script)
 {
     CComPtr<IZemTaskSetup> setup;
     HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
@@ -359,17 +360,44 @@ HRESULT VaultClient::SetUpTask(const std::wstring &taskName)
     LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskSetup);
     if (!addIn)
         return E_INVALIDARG;
+    TaskPagesWindow window(L"Task Setup - " + taskName);
     VaultCommand open(VaultCmd_TaskSetup, mVaultDispatch, 0, 0);
-    hr = SendTaskEvent(*addIn, open, setup, {});
+    hr = SendTaskEvent(*addIn, open, setup, {}, window.Window());
     if (FAILED(hr))
         return hr;
-    VaultCommand ok(VaultCmd_TaskSetupButton, mVaultDispatch, 0, 0);
-    ok.SetButtonText(L"OK");
-    hr = SendTaskEvent(*addIn, ok, setup, {});
+    HostPublishedPages(setup, window);
+    VaultCommand press(VaultCmd_TaskSetupButton, mVaultDispatch, 0, 0);
+    press.SetButtonText(script ? script(window).c_str() : L"OK");
+    hr = SendTaskEvent(*addIn, press, setup, {}, window.Window());
+    if (SUCCEEDED(hr) && press.Cancelled()) {
+        std::wstring page = TextOf(CComBSTR(press.Record()->mbsButtonText));
+        window.ShowPage(page);
+        mOut.Line(L"The set-up of \"" + taskName + L"\" stays open on its page \"" + page + L"\"");
+        return S_FALSE;
+    }
     long values = 0;
     setup->SetupValueCount(&values);
     mOut.Line(L"Task \"" + taskName + L"\" set up by " + addIn->name + L": " + std::to_wstring(values) + L" values stored");
     return hr;
+}
+
+void VaultClient::HostPublishedPages(IZemTaskSetup *setup, TaskPagesWindow &window)
+{
+    SAFEARRAY *pages = nullptr;
+    if (FAILED(setup->ReadPublishedPages(&pages)) || !pages)
+        return;
+    SetupPageRecord *records = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(pages, reinterpret_cast<void **>(&records)))) {
+        std::wstring captions;
+        for (ULONG i = 0; i < pages->rgsabound[0].cElements; ++i) {
+            std::wstring caption = records[i].mbsCaption ? records[i].mbsCaption : L"";
+            window.AddPage(caption, reinterpret_cast<HWND>(static_cast<LONG_PTR>(records[i].mlPageWnd)));
+            captions += (i ? L", " : L"") + caption;
+        }
+        SafeArrayUnaccessData(pages);
+        mOut.Line(L"Set-up pages: " + captions);
+    }
+    SafeArrayDestroy(pages);
 }
 
 HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId)
@@ -512,6 +540,36 @@ HRESULT VaultClient::ShowTaskDetails(const std::wstring &instanceId)
     LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskDetails);
     if (!addIn)
         return E_INVALIDARG;
+    TaskPagesWindow window(L"Task Instance Details");
     VaultCommand details(VaultCmd_TaskDetails, mVaultDispatch, 0, 0);
-    return SendTaskEvent(*addIn, details, instance, {});
+    hr = SendTaskEvent(*addIn, details, instance, {}, window.Window());
+    HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(details.Record()->mlParentWnd));
+    if (FAILED(hr) || page == window.Window() || !IsWindow(page))
+        return hr;
+    std::wstring caption = TextOf(CComBSTR(details.Record()->mbsButtonText));
+    window.AddPage(caption, page);
+    mOut.Line(L"Details of instance " + instanceId + L": " + caption);
+    PrintListRows(page);
+    return hr;
+}
+
+void VaultClient::PrintListRows(HWND page)
+{
+    HWND list = FindWindowExW(page, nullptr, WC_LISTVIEWW, nullptr);
+    HWND header = list ? reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) : nullptr;
+    int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    int rows = list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int row = 0; row < rows; ++row) {
+        std::wstring line = L"  ";
+        for (int column = 0; column < columns; ++column) {
+            wchar_t text[512] = L"";
+            LVITEMW item = {};
+            item.iSubItem = column;
+            item.pszText = text;
+            item.cchTextMax = 512;
+            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+            line += (column ? L" | " : L"") + std::wstring(text);
+        }
+        mOut.Line(line);
+    }
 }

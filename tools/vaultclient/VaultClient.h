@@ -6,6 +6,7 @@
 #include "ClientOutput.h"
 #include "CommandItems.h"
 #include "NoticePipeServer.h"
+#include "TaskPagesWindow.h"
 #include "VaultFolder.h"
 #include <functional>
 
@@ -28,9 +29,13 @@ public:
     // checked out until its first check-in.
     HRESULT AddFile(const std::wstring &localPath, const std::wstring &folderPath);
 
-    // The task's set-up dialog: hook 40, then its "OK" button (41). A new task goes to the first
-    // add-in that registered the set-up hook.
-    HRESULT SetUpTask(const std::wstring &taskName);
+    // What a person does in the task's set-up dialog: fills in its pages and answers the button
+    // pressed ("OK", "Cancel").
+    using SetupScript = std::function<std::wstring(TaskPagesWindow &)>;
+    // The task's set-up dialog: hook 40 publishes the pages into the dialog, then its button (41),
+    // "OK" without a script. A new task goes to the first add-in that registered the set-up hook.
+    // S_FALSE when the add-in refused the pages' values: the dialog stays open on the page named.
+    HRESULT SetUpTask(const std::wstring &taskName, const SetupScript &script = {});
     // A launch on files (44, then 45 with "OK" when the add-in handed the client a launch page).
     HRESULT LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId);
     // What the set-up and launch hooks store, written straight into the vault: the task's values
@@ -60,8 +65,12 @@ private:
     bool FireHook(long kind, const std::vector<VaultItem> &items, bool quiet = false);
     HRESULT Send(LoadedAddIn &addIn, VaultCommand &command, const std::vector<CommandItem> &items);
     LoadedAddIn *TaskAddIn(IZemTaskSetup *setup, long kind);
+    // The add-in's pages and dialogs take the parent given, else the client's main window.
     HRESULT SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
-                          const std::vector<CommandItem> &items);
+                          const std::vector<CommandItem> &items, HWND parent = nullptr);
+    void HostPublishedPages(IZemTaskSetup *setup, TaskPagesWindow &window);
+    // The rows of the first list of a page, one line each.
+    void PrintListRows(HWND page);
     HRESULT OpenInstance(const std::wstring &instanceId, ATL::CComPtr<IZemTaskInstance> &instance,
                          ATL::CComPtr<IZemTaskSetup> &setup);
 
