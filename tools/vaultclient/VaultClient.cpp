@@ -100,6 +100,8 @@ VaultClient::VaultClient(IZemVaultEx *vault, std::vector<LoadedAddIn> addIns, Cl
     : mVault(vault), mAddIns(std::move(addIns)), mOut(std::move(out))
 {
     mVault->QueryInterface(&mVaultDispatch);
+    // The add-ins' pages hold rich edit controls, as in the vault's own dialogs.
+    LoadLibraryW(L"riched20.dll");
     mWindow = CreateWindowExW(0, L"STATIC", L"Vault client", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
 }

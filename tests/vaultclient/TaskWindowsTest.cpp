@@ -1,0 +1,124 @@
+// The client's task windows with the task add-in itself loaded in process: its set-up pages in the
+// set-up dialog filled in by control id, OK, a refused page, and the details view of an instance.
+#include "MessageBoxAnswerer.h"
+#include "VaultClient.h"
+#include "VaultFixture.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+const CLSID kHarnock = {0xD22F1795, 0x5A92, 0x4B1E, {0x9F, 0xD9, 0x3A, 0x9D, 0x93, 0xD1, 0x1F, 0xEB}};
+constexpr int kMenuDisplay = 419, kMenuText = 416, kScriptEditor = 201;
+
+class TaskWindowsTest : public VaultTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        VaultTest::SetUpTestSuite();
+        wchar_t path[MAX_PATH];
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring dll(path);
+        dll = dll.substr(0, dll.rfind(L'\\')) + L"\\Harnock.dll";
+        HMODULE module = LoadLibraryW(dll.c_str());
+        ASSERT_NE(nullptr, module);
+        auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(module, "DllRegisterServer"));
+        ASSERT_EQ(S_OK, registerServer());
+    }
+
+    std::unique_ptr<VaultClient> Client()
+    {
+        CComPtr<IDispatch> vault;
+        EXPECT_EQ(S_OK, mVault->QueryInterface(&vault));
+        return std::make_unique<VaultClient>(mVault, LoadAddIns(vault, {kHarnock}),
+                                             ClientOutput([this](const std::wstring &line) { mLines.push_back(line); }));
+    }
+
+    CComVariant Value(IZemTaskSetup *setup, const wchar_t *name)
+    {
+        CComVariant value;
+        EXPECT_EQ(S_OK, setup->ReadSetupValue(CComBSTR(name), &value)) << name;
+        return value;
+    }
+
+    bool Said(const std::wstring &line) const
+    {
+        return std::find(mLines.begin(), mLines.end(), line) != mLines.end();
+    }
+
+    std::vector<std::wstring> mLines;
+};
+
+} // namespace
+
+TEST_F(TaskWindowsTest, AMacroTaskIsSetUpThroughItsPagesAndItsMenuCommandStored)
+{
+    auto client = Client();
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Macro", [](TaskPagesWindow &window) {
+        EXPECT_EQ((std::vector<std::wstring>{L"Menu Command", L"Script"}), window.Captions());
+        HWND menu = window.Page(L"Menu Command");
+        SendDlgItemMessageW(menu, kMenuDisplay, BM_SETCHECK, BST_CHECKED, 0);
+        SetDlgItemTextW(menu, kMenuText, L"Run my macro");
+        EXPECT_TRUE(window.ShowPage(L"Script"));
+        SetDlgItemTextW(window.Page(L"Script"), kScriptEditor, L"Sub main\r\nEnd Sub");
+        return std::wstring(L"OK");
+    }));
+    EXPECT_TRUE(Said(L"Set-up pages: Menu Command, Script"));
+    CComPtr<IZemTaskSetup> setup;
+    ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Macro"), VARIANT_FALSE, &setup));
+    EXPECT_EQ(CComVariant(L"Sub main\r\nEnd Sub"), Value(setup, L"__script"));
+    EXPECT_EQ(CComVariant(3L, VT_I4), Value(setup, L"__type"));
+    SAFEARRAY *commands = nullptr;
+    ASSERT_EQ(S_OK, setup->ReadMenuCommands(&commands));
+    TaskMenuCommandRecord *records = nullptr;
+    ASSERT_EQ(S_OK, SafeArrayAccessData(commands, reinterpret_cast<void **>(&records)));
+    ASSERT_EQ(1u, commands->rgsabound[0].cElements);
+    EXPECT_EQ(3, records[0].mlCmdID);
+    EXPECT_STREQ(L"Run my macro", records[0].mbsMenuText);
+    SafeArrayUnaccessData(commands);
+    SafeArrayDestroy(commands);
+
+    // Cancel stores nothing.
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Macro", [](TaskPagesWindow &window) {
+        SetDlgItemTextW(window.Page(L"Script"), kScriptEditor, L"' discarded");
+        return std::wstring(L"Cancel");
+    }));
+    EXPECT_EQ(CComVariant(L"Sub main\r\nEnd Sub"), Value(setup, L"__script"));
+}
+
+TEST_F(TaskWindowsTest, APrintTaskShowsItsFourPagesAndARefusedPageKeepsTheDialogOpen)
+{
+    CComPtr<IZemTaskSetup> setup;
+    ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Print"), VARIANT_TRUE, &setup));
+    ASSERT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(2L, VT_I4)));
+    auto client = Client();
+    ClientOutput boxes([this](const std::wstring &line) { mLines.push_back(line); });
+    MessageBoxAnswerer answerer(boxes);
+    ASSERT_EQ(S_FALSE, client->SetUpTask(L"Print", [&](TaskPagesWindow &window) {
+        EXPECT_EQ((std::vector<std::wstring>{L"Menu Command", L"Printer", L"Paper Size, Scale and Orientation",
+                                             L"Margins", L"Files"}),
+                  window.Captions());
+        HWND menu = window.Page(L"Menu Command");
+        SendDlgItemMessageW(menu, kMenuDisplay, BM_SETCHECK, BST_CHECKED, 0);
+        SetDlgItemTextW(menu, kMenuText, L"");
+        window.ShowPage(L"Files");
+        return std::wstring(L"OK");
+    }));
+    EXPECT_TRUE(Said(L"The set-up of \"Print\" stays open on its page \"Menu Command\""));
+    CComVariant value;
+    EXPECT_EQ(S_FALSE, setup->ReadSetupValue(CComBSTR(L"__printer_showprintdlg"), &value));
+
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Print"));
+    EXPECT_EQ(S_OK, setup->ReadSetupValue(CComBSTR(L"__printer_showprintdlg"), &value));
+}
+
+TEST_F(TaskWindowsTest, TheDetailsViewShowsTheInstancesFiles)
+{
+    AddFile(L"Parts\\gear.kdxprt", "gear");
+    auto client = Client();
+    std::wstring id;
+    ASSERT_EQ(S_OK, client->PrepareTask(L"Macro", {{L"__type", CComVariant(3L, VT_I4)}}, {mRoot + L"\\Parts\\gear.kdxprt"}, id));
+    ASSERT_EQ(S_OK, client->ShowTaskDetails(id));
+    EXPECT_TRUE(Said(L"Details of instance " + id + L": Selected Files"));
+    EXPECT_EQ(L"  gear.kdxprt | 1/1 | " + mRoot + L"\\Parts", mLines.back());
+}
