@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace {
+// The script page's editor, where the demo's administrator writes the macro.
+constexpr int kScriptEditorId = 201;
 
 const wchar_t Usage[] =
     L"usage: vaultclient <command> ...\n"
@@ -193,12 +195,17 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         out.Line(L"The script removes the action again, so that the demo leaves the vault's actions as they were");
         RunAdministrationScript(*client, DemoRemovalSteps(), out);
     }
-    Step(out, L"A task: set-up, launch and run");
+    Step(out, L"A task set up through its pages, launched, its details shown and run");
     std::wstring instance;
-    if (SUCCEEDED(client->SetUpTask(L"Demo convert task")) && SUCCEEDED(client->LaunchTask(L"Demo convert task", files, instance)))
+    HRESULT setUp = client->SetUpTask(L"Demo macro task", [&](TaskPagesWindow &window) {
+        out.Line(L"The administrator writes the macro on the page \"Script\" and presses OK");
+        SetDlgItemTextW(window.Page(L"Script"), kScriptEditorId, L"Sub main\r\n    ' the demo's own macro\r\nEnd Sub\r\n");
+        return std::wstring(L"OK");
+    });
+    if (SUCCEEDED(setUp) && SUCCEEDED(client->LaunchTask(L"Demo macro task", files, instance))) {
+        client->ShowTaskDetails(instance);
         client->RunTask(instance);
-    else
-        out.Line(L"The task add-in does not carry out set-up and launch yet (its hooks answer the codes above).");
+    }
     Step(out, L"Tasks run by the task host: PDF and DXF conversions, a print and a custom macro");
     RunDemoTasks(*client, folder, out);
     Step(out, ok ? L"Done" : L"Done, with failures (see above)");
