@@ -1,0 +1,70 @@
+// Pictures of the pages under Xvfb (see tests/mfcwin/picture.sh): the file card page with rows,
+// the script page and the details page of an ended convert instance.
+#include "CFileCardPageDlg.h"
+#include "CFileDetailsPageDlg.h"
+#include "CScriptPageDlg.h"
+#include "SetupPagesFixture.h"
+#include "window_picture.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class PagesPicture : public SetupPagesTest
+{
+protected:
+    void Picture(CDialog &page, const std::wstring &file)
+    {
+        RECT size;
+        page.GetWindowRect(&size);
+        Host()->SetWindowPos(nullptr, 20, 20, size.right - size.left, size.bottom - size.top, SWP_NOZORDER);
+        page.ShowWindow(SW_SHOW);
+        for (int i = 0; i < 12; ++i) {
+            PumpMessages();
+            Sleep(25);
+        }
+        EXPECT_TRUE(SaveWindowPicture(Host()->m_hWnd, file)) << std::string(file.begin(), file.end());
+    }
+};
+
+} // namespace
+
+TEST_F(PagesPicture, FileCardScriptAndDetailsPages)
+{
+    const wchar_t *path = _wgetenv(L"MFCWIN_PICTURE");
+    if (!path)
+        GTEST_SKIP() << "no display: run through picture.sh (ctest setuppages_picture)";
+    std::wstring first = path;
+    std::wstring folder = first.substr(0, first.find_last_of(L'\\') + 1);
+    Variables({L"Title", L"Number", L"PartNo"});
+    CComPtr<IZemTaskSetup> setup = Setup();
+    setup->WriteSetupValue(CComBSTR(L"FileCardData"), CComVariant(L"Title;8;Released\nNumber;100;PartNo\nTitle;7;\n"));
+    {
+        CFileCardPageDlg card(CComQIPtr<IZemVault5>(mVault), nullptr);
+        ASSERT_TRUE(card.Create(IDD_FILE_CARD, Host()));
+        card.mlLoadFromTask(setup);
+        Picture(card, first);
+    }
+    {
+        CScriptPageDlg script(true, 3);
+        script.mlLoadFromTask(setup);
+        ASSERT_TRUE(script.Create(IDD_SCRIPT_PAGE, Host()));
+        Picture(script, folder + L"setup_script_page.png");
+    }
+    {
+        CComPtr<IZemFile> part = AddFile(L"Parts\\bracket.kdxprt", "part");
+        long fileId = 0, folderId = 0;
+        part->FileId(&fileId);
+        part->FileFolderId(&folderId);
+        setup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(1L, VT_I4));
+        CComPtr<IZemTaskInstance> instance;
+        ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert to PDF"), &instance));
+        std::wstring list = L"<sels><sel><doc_id>" + std::to_wstring(fileId) + L"</doc_id><proj_id>" + std::to_wstring(folderId)
+            + L"</proj_id><path>" + mRoot + L"\\Parts\\bracket.kdxprt</path><ver>1</ver><conf>Default</conf><extra>"
+            + mRoot + L"\\Parts\\bracket.pdf</extra></sel></sels>";
+        instance->WriteInstanceValue(CComBSTR(L"__output_list"), CComVariant(list.c_str()));
+        instance->ReportInstanceStatus(8, S_OK, CComBSTR(L"done"), CComVariant(), 0);
+        CFileDetailsPageDlg details(CComQIPtr<IZemVault5>(mVault), instance, 1, true);
+        ASSERT_TRUE(details.Create(IDD_FILE_DETAILS, Host()));
+        Picture(details, folder + L"setup_details_page.png");
+    }
+}
