@@ -3,14 +3,29 @@
 #include "PrintFixture.h"
 #include <CDPIHelper.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 namespace {
 
+// The performance counter in milliseconds: read from the clock itself, so that a hand-over is timed
+// exactly however late the loaded machine gets to it.
+double Milliseconds()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return count.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
 class RecordingValue : public FocusEditValue
 {
 public:
-    void mvSetValue(FocusEdit *, const CString &text) override { handed.push_back(text.GetString()); }
+    void mvSetValue(FocusEdit *, const CString &text) override
+    {
+        handed.push_back(text.GetString());
+        handedAt.push_back(Milliseconds());
+    }
     CString msGetValue(FocusEdit *) override { return before = current.c_str(); }
     bool mbIsReadOnly(FocusEdit *) override { return false; }
     // Esc puts the text from before back and gives the focus away, as the printer list does.
@@ -26,20 +41,41 @@ public:
     std::wstring current = L"old";
     CString before;
     std::vector<std::wstring> handed;
+    std::vector<double> handedAt;  // Milliseconds() of each hand-over
     HWND focusTarget = nullptr;
 };
+
+void PumpPending()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
 
 void PumpFor(DWORD milliseconds)
 {
     DWORD end = GetTickCount() + milliseconds;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    do {
+        PumpPending();
+        Sleep(10);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+    PumpPending();
+}
+
+// Pumps until the condition holds, for at most a long while: the editor's pause timer may come
+// late on a loaded machine, never early.
+bool PumpUntil(const std::function<bool()> &done)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 30000)
+            return false;
+        PumpPending();
         Sleep(10);
     }
+    return true;
 }
 
 void Type(HWND edit, const wchar_t *text)
@@ -67,7 +103,7 @@ protected:
     void Open(const RECT &cell = {10, 10, 110, 30})
     {
         ASSERT_TRUE(mEdit.mbBeginEdit(&mValue, cell, &mHost, 900, true, true, true));
-        PumpFor(50);
+        PumpPending(); // the editor takes the focus by a posted command
         ASSERT_EQ(mEdit.m_hWnd, GetFocus());
         mValue.handed.clear(); // the starting text's own hand-over
     }
@@ -89,17 +125,17 @@ TEST_F(FocusEditTest, APauseInTypingHandsTheTextOverWhileTheEditorStaysOpen)
 {
     Open();
     EXPECT_EQ(L"old", TextOf(mEdit.m_hWnd));
+    double typed = Milliseconds();
     Type(mEdit.m_hWnd, L"new");
-    PumpFor(250);
-    EXPECT_TRUE(mValue.handed.empty());
-    PumpFor(500);
+    ASSERT_TRUE(PumpUntil([&] { return !mValue.handed.empty(); }));
     EXPECT_EQ(std::vector<std::wstring>{L"new"}, mValue.handed);
+    EXPECT_GE(mValue.handedAt[0] - typed, FocusEdit::IdleDelay - 1.0); // not before the pause
     ASSERT_TRUE(IsWindow(mEdit.m_hWnd));
+    typed = Milliseconds();
     Type(mEdit.m_hWnd, L"er");
-    PumpFor(250);
-    EXPECT_EQ(1u, mValue.handed.size()); // typing again starts the pause anew
-    PumpFor(500);
+    ASSERT_TRUE(PumpUntil([&] { return mValue.handed.size() == 2; }));
     EXPECT_EQ((std::vector<std::wstring>{L"new", L"newer"}), mValue.handed);
+    EXPECT_GE(mValue.handedAt[1] - typed, FocusEdit::IdleDelay - 1.0); // typing again starts the pause anew
 }
 
 TEST_F(FocusEditTest, EnterAndFocusLossHandTheTextOverOnceAndClose)
@@ -114,7 +150,7 @@ TEST_F(FocusEditTest, EnterAndFocusLossHandTheTextOverOnceAndClose)
         else
             SetFocus(mOther);
         EXPECT_FALSE(IsWindow(mEdit.m_hWnd));
-        PumpFor(600);
+        PumpFor(600); // past the pause: nothing more comes
         EXPECT_EQ(std::vector<std::wstring>{L"abc"}, mValue.handed);
     }
 }
@@ -125,7 +161,7 @@ TEST_F(FocusEditTest, EscLeavesTheValueWithItsTextFromBefore)
     Type(mEdit.m_hWnd, L"abc");
     SendMessageW(mEdit.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_FALSE(IsWindow(mEdit.m_hWnd));
-    PumpFor(600);
+    PumpFor(600); // past the pause: nothing more comes
     EXPECT_TRUE(mValue.handed.empty());
     EXPECT_EQ(L"old", mValue.current);
 }

@@ -7,6 +7,7 @@
 #include "PaperSizeRow.h"
 #include "PrintSetupPages.h"
 #include <winspool.h>
+#include <functional>
 #include <set>
 #include "FakeTaskObject.h"
 #include "PrintFixture.h"
@@ -34,18 +35,29 @@ void ExpectWrites(StrictTaskObject &task, const std::vector<std::pair<const wcha
         EXPECT_CALL(task, WriteSetupValue(BstrIs(name), VariantIs(value))).WillOnce(Return(S_OK));
 }
 
-// The vault shows the page it hosts; the first painting applies what the load left pending.
-void PumpFor(DWORD milliseconds)
+// Carries out what is queued for this thread (posted messages, due timers) until nothing is left:
+// a fixed pumping time would end before a loaded machine gets to it.
+void PumpPending()
 {
-    DWORD end = GetTickCount() + milliseconds;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Pumps until the condition holds, for at most a long while: a timer of the code under test may
+// come late on a loaded machine, never early.
+bool PumpUntil(const std::function<bool()> &done)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 30000)
+            return false;
+        PumpPending();
         Sleep(10);
     }
+    return true;
 }
 
 // A click at the centre of a cell of the list, as the mouse gives it.
@@ -58,7 +70,7 @@ void ClickCell(HWND list, int row, int column)
     LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(list, WM_LBUTTONUP, 0, at);
-    PumpFor(50);
+    PumpPending(); // the editor takes the focus by a posted command
 }
 
 void Type(HWND edit, const wchar_t *text)
@@ -370,23 +382,23 @@ TEST_F(PrintPagesTest, PrinterCellsAreTypedInPlace)
     HWND editor = GetDlgItem(list, CPrinterDlg::EditorId);
     ASSERT_NE(nullptr, editor);
     Type(editor, L"Laser A");
-    PumpFor(650);
-    EXPECT_EQ(L"Laser A", d.ListCell(IDC_PAPER_PRINTERS, 0, 1)); // handed over while still open
+    // Handed over after the pause in typing, while the editor stays open.
+    EXPECT_TRUE(PumpUntil([&] { return d.ListCell(IDC_PAPER_PRINTERS, 0, 1) == L"Laser A"; }));
     EXPECT_TRUE(IsWindow(editor));
     SendMessageW(editor, WM_KEYDOWN, VK_DOWN, 1);
-    PumpFor(100);
+    PumpPending(); // the click on the row below is posted
     editor = GetDlgItem(list, CPrinterDlg::EditorId);
     ASSERT_NE(nullptr, editor); // now over row B
     Type(editor, L"Wrong");
     SendMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 1);
-    PumpFor(100);
+    PumpPending();
     EXPECT_EQ(L"Plotter", d.ListCell(IDC_PAPER_PRINTERS, 1, 1));
     ClickCell(list, 10, 1);
     editor = GetDlgItem(list, CPrinterDlg::EditorId);
     ASSERT_NE(nullptr, editor);
     Type(editor, L"Any");
     SendMessageW(editor, WM_KEYDOWN, VK_DOWN, 1); // the last row: only closes
-    PumpFor(100);
+    PumpPending();
     EXPECT_EQ(nullptr, GetDlgItem(list, CPrinterDlg::EditorId));
     EXPECT_EQ(L"Any", d.ListCell(IDC_PAPER_PRINTERS, 10, 1));
 
