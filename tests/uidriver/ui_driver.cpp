@@ -11,6 +11,8 @@ constexpr int MessageBoxTextId = 0xFFFF;
 constexpr int FileNameComboId = 0x47C;  // cmb13 of the explorer-style file dialog
 constexpr int FileNameEditId = 0x480;   // edt1
 constexpr UINT ScriptGraceMs = 1000;
+// However busy the dialog stays, a script that left it open is reported after this.
+constexpr DWORD ScriptCapMs = 60000;
 
 std::string Utf8(const std::wstring &text)
 {
@@ -236,8 +238,17 @@ void UiDriver::AnswerDialog(HWND hwnd, const Expectation &e)
     // What the script posted (keys, commands) may end the dialog once its loop runs again.
     if (script.IsOpen()) {
         UINT_PTR timer = SetTimer(nullptr, 0, ScriptGraceMs, CheckClosed);
-        m_closing[timer] = hwnd;
+        m_closing[timer] = {hwnd, GetTickCount()};
     }
+}
+
+// The dialog's loop is still at work on what the script started: a modal window of its own is up
+// (it disables the dialog), a window waits for its answer, or messages wait in the queue. On a
+// loaded machine this may last well beyond the grace time.
+bool UiDriver::StillBusy(HWND hwnd) const
+{
+    return !IsWindowEnabled(hwnd) || !m_pending.empty() ||
+           HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0;
 }
 
 void CALLBACK UiDriver::CheckClosed(HWND, UINT, UINT_PTR timer, DWORD)
@@ -246,12 +257,20 @@ void CALLBACK UiDriver::CheckClosed(HWND, UINT, UINT_PTR timer, DWORD)
     UiDriver *self = t_driver;
     if (!self)
         return;
-    HWND hwnd = self->m_closing[timer];
-    self->m_closing.erase(timer);
-    if (DialogScript(hwnd).IsOpen()) {
-        ADD_FAILURE() << "the script left the dialog \"" << Utf8(TextOf(hwnd)) << "\" open; cancelled";
-        Dismiss(hwnd, Kind::Dialog);
+    auto found = self->m_closing.find(timer);
+    if (found == self->m_closing.end())
+        return;
+    Closing closing = found->second;
+    self->m_closing.erase(found);
+    HWND hwnd = closing.hwnd;
+    if (!DialogScript(hwnd).IsOpen())
+        return;
+    if (self->StillBusy(hwnd) && GetTickCount() - closing.since < ScriptCapMs) {
+        self->m_closing[SetTimer(nullptr, 0, ScriptGraceMs, CheckClosed)] = closing;
+        return;
     }
+    ADD_FAILURE() << "the script left the dialog \"" << Utf8(TextOf(hwnd)) << "\" open; cancelled";
+    Dismiss(hwnd, Kind::Dialog);
 }
 
 void UiDriver::AnswerMessageBox(HWND hwnd, int answer)

@@ -34,7 +34,8 @@ public:
     UiDriver &operator=(const UiDriver &) = delete;
 
     // The next window is a dialog: the script runs inside its modal loop and must end it, at the
-    // latest by what it posted, within a second after it returns.
+    // latest by what it posted: a dialog still open a second after the script returned, with its
+    // loop idle, fails the test.
     void OnDialog(Script script);
     // The next window is a message box: recorded, then answered with this button id.
     void OnMessageBox(int answer);
@@ -67,6 +68,7 @@ private:
     static const wchar_t *NameOf(Kind kind);
     void AnswerDialog(HWND hwnd, const Expectation &e);
     void AnswerMessageBox(HWND hwnd, int answer);
+    bool StillBusy(HWND hwnd) const;
     void AnswerMenu(HWND hwnd, UINT command);
     void AnswerFileDialog(HWND hwnd, const std::wstring &path);
     static void Dismiss(HWND hwnd, Kind kind);
@@ -74,7 +76,12 @@ private:
     HHOOK m_hook = nullptr;
     std::deque<Expectation> m_expected;
     std::deque<HWND> m_pending;
-    std::map<UINT_PTR, HWND> m_closing;  // dialogs whose script ended: checked again after a while
+    struct Closing
+    {
+        HWND hwnd;
+        DWORD since;  // when its script ended
+    };
+    std::map<UINT_PTR, Closing> m_closing;  // dialogs whose script ended: checked again after a while
     std::vector<MessageBoxSeen> m_messageBoxes;
     std::vector<std::wstring> m_menus;
 };
