@@ -122,7 +122,8 @@ TEST_F(DelayLoadHookTest, NeverFallsBackToTheBareLibraryName)
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   planted.c_str(), &startup, &process));
+                                   planted.c_str(), &startup, &process))
+            << "error " << GetLastError();
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
         DWORD exitCode = 0;
         GetExitCodeProcess(process.hProcess, &exitCode);
