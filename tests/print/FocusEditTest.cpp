@@ -3,7 +3,6 @@
 #include "PrintFixture.h"
 #include <CDPIHelper.h>
 #include <gtest/gtest.h>
-#include <functional>
 #include <thread>
 
 namespace {
@@ -45,15 +44,6 @@ public:
     HWND focusTarget = nullptr;
 };
 
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 void PumpFor(DWORD milliseconds)
 {
     DWORD end = GetTickCount() + milliseconds;
@@ -62,20 +52,6 @@ void PumpFor(DWORD milliseconds)
         Sleep(10);
     } while (static_cast<LONG>(end - GetTickCount()) > 0);
     PumpPending();
-}
-
-// Pumps until the condition holds, for at most a long while: the editor's pause timer may come
-// late on a loaded machine, never early.
-bool PumpUntil(const std::function<bool()> &done)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        PumpPending();
-        Sleep(10);
-    }
-    return true;
 }
 
 void Type(HWND edit, const wchar_t *text)

@@ -126,3 +126,24 @@ std::vector<ItemRecord> ReadItems(SAFEARRAY *items)
     SafeArrayUnaccessData(items);
     return records;
 }
+
+void PumpPending()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()> &done)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 30000)
+            return false;
+        PumpPending();
+        Sleep(10);
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include "VaultFixture.h"
 #include <afxwin.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,10 @@ struct ItemRecord
     bool otherBytesZero;
 };
 std::vector<ItemRecord> ReadItems(SAFEARRAY *items);
+
+// Carries out what is queued for this thread (posted messages, due timers) until nothing is left:
+// a fixed pumping time would end before a loaded machine gets to it.
+void PumpPending();
+// Pumps until the condition holds, for at most a long while; false when it never did. A timer of
+// the code under test may come late on a loaded machine, never early.
+bool PumpUntil(const std::function<bool()> &done);

@@ -7,7 +7,6 @@
 #include "PaperSizeRow.h"
 #include "PrintSetupPages.h"
 #include <winspool.h>
-#include <functional>
 #include <set>
 #include "FakeTaskObject.h"
 #include "PrintFixture.h"
@@ -33,31 +32,6 @@ void ExpectWrites(StrictTaskObject &task, const std::vector<std::pair<const wcha
     InSequence order;
     for (const auto &[name, value] : writes)
         EXPECT_CALL(task, WriteSetupValue(BstrIs(name), VariantIs(value))).WillOnce(Return(S_OK));
-}
-
-// Carries out what is queued for this thread (posted messages, due timers) until nothing is left:
-// a fixed pumping time would end before a loaded machine gets to it.
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// Pumps until the condition holds, for at most a long while: a timer of the code under test may
-// come late on a loaded machine, never early.
-bool PumpUntil(const std::function<bool()> &done)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        PumpPending();
-        Sleep(10);
-    }
-    return true;
 }
 
 // A click at the centre of a cell of the list, as the mouse gives it.
