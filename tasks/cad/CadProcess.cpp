@@ -31,9 +31,11 @@ bool CadProcess::mbHasEnded() const
 
 bool CadProcess::mbWaitExit(int polls, Sleeper &sleeper) const
 {
+    // Each poll waits on the process itself, so that an exit ends the wait at once instead of
+    // after the full interval; only the exit code decides.
     for (int poll = 0; poll <= polls; ++poll)
     {
-        sleeper.mvSleep(kPollInterval);
+        sleeper.mbWaitForEvent(m_handle, kPollInterval);
         if (mbHasEnded())
             return true;
     }
