@@ -720,9 +720,9 @@ HRESULT PrintUIDlg::mlListReferences(SafeArr<BatchListRowRecord> &rows, SafeArr<
             }
         }
         long versions = IsDlgButtonChecked(IDC_REF_LATEST) ? 14 : 30;
-        ATL::CComBSTR spec(L"\n#ZemCol_Name\n#ZemCol_Path\n#ZemCol_Configuration\n#ZemCol_ParentFileID"
+        ATL::CComBSTR columnNames(L"\n#ZemCol_Name\n#ZemCol_Path\n#ZemCol_Configuration\n#ZemCol_ParentFileID"
                            L"\n#ZemCol_ParentFileConfiguration\n#ZemCol_ZemListRetFileFlag\n#ZemCol_AttachedVersion");
-        ThrowIfFailed(listing->CreateListEx(spec, versions, SafeArrOut<BatchListColumnRecord>(columns), 0));
+        ThrowIfFailed(listing->CreateListEx(columnNames, versions, SafeArrOut<BatchListColumnRecord>(columns), 0));
         ThrowIfFailed(listing->GetListRows(SafeArrOut<BatchListRowRecord>(rows)));
         return S_OK;
     } catch (const _com_error &error) {

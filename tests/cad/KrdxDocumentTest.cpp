@@ -57,12 +57,12 @@ protected:
     // Opens a document and advises the recording sink on its event interface.
     void Open(const std::wstring &path, REFIID events)
     {
-        IKrdxOpenSpec *spec = nullptr;
-        ASSERT_EQ(S_OK, app->GetOpenDocSpec(_bstr_t(path.c_str()), &spec));
-        ASSERT_EQ(S_OK, app->OpenDoc7(spec, &doc));
+        IKrdxOpenRequest *request = nullptr;
+        ASSERT_EQ(S_OK, app->GetOpenDocRequest(_bstr_t(path.c_str()), &request));
+        ASSERT_EQ(S_OK, app->OpenDoc7(request, &doc));
         long error = -1;
-        spec->get_Error(&error);
-        spec->Release();
+        request->get_Error(&error);
+        request->Release();
         ASSERT_EQ(0, error);
         ASSERT_NE(nullptr, doc);
         ASSERT_EQ(S_OK, documentEvents.Advise(doc, events));
@@ -124,15 +124,15 @@ TEST_F(KrdxDocumentTest, FilesThatCannotBeOpenedReportWhy)
     for (const auto &c : cases) {
         SCOPED_TRACE(Narrow(c.name));
         std::wstring path = c.content != nullptr ? folder.Write(c.name, c.content) : folder.File(c.name);
-        IKrdxOpenSpec *spec = nullptr;
-        ASSERT_EQ(S_OK, app->GetOpenDocSpec(_bstr_t(path.c_str()), &spec));
+        IKrdxOpenRequest *request = nullptr;
+        ASSERT_EQ(S_OK, app->GetOpenDocRequest(_bstr_t(path.c_str()), &request));
         IKrdxDocument *opened = reinterpret_cast<IKrdxDocument *>(1);
-        EXPECT_EQ(S_OK, app->OpenDoc7(spec, &opened));
+        EXPECT_EQ(S_OK, app->OpenDoc7(request, &opened));
         EXPECT_EQ(nullptr, opened);
         long error = 0;
-        spec->get_Error(&error);
+        request->get_Error(&error);
         EXPECT_EQ(c.error, error);
-        spec->Release();
+        request->Release();
     }
     EXPECT_TRUE(appEvents.events.empty());
 }

@@ -106,11 +106,11 @@ TEST_F(KrdxMacroTest, AMacroOpensSavesAndLogs)
         "    Close #n\r\n"
         "End Sub\r\n"
         "Sub main()\r\n"
-        "    Dim spec As Object, doc As Object, errors As Long, warnings As Long, i As Long\r\n"
+        "    Dim request As Object, doc As Object, errors As Long, warnings As Long, i As Long\r\n"
         "    Set kxApp = Application.Krdx\r\n"
         "    SHCreateDirectoryExW 0, StrPtr(\"" + Narrow(folder.File(L"out")) + "\"), 0\r\n"
-        "    Set spec = kxApp.GetOpenDocSpec(\"" + part + "\")\r\n"
-        "    Set doc = kxApp.OpenDoc7(spec)\r\n"
+        "    Set request = kxApp.GetOpenDocRequest(\"" + part + "\")\r\n"
+        "    Set doc = kxApp.OpenDoc7(request)\r\n"
         "    If doc.GetTitle() Like \"*.kdxprt\" Then Log \"opened \" & doc.GetTitle() & ChrW(233)\r\n"
         "    For i = 1 To 2\r\n"
         "    Next i\r\n"
@@ -172,7 +172,7 @@ TEST_F(KrdxMacroTest, AFailingSaveOrOpenInsideTheMacroIsReportedAsSuch)
     const std::string macro = "Sub main()\r\n"
                               "  Dim kx, doc, e, w\r\n"
                               "  Set kx = Application.Krdx\r\n"
-                              "  Set doc = kx.OpenDoc7(kx.GetOpenDocSpec(\"" + part + "\"))\r\n"
+                              "  Set doc = kx.OpenDoc7(kx.GetOpenDocRequest(\"" + part + "\"))\r\n"
                               "  doc.SaveAs \"" + Narrow(folder.File(L"out.pdf")) + "\", 0, e, w\r\n"
                               "End Sub\r\n";
     IKrdxTestingPtr testing(app);

@@ -264,9 +264,9 @@ TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
 {
     std::wstring macro = scriptTemplate(211);
     macro.insert(macro.find(L"End Sub"),
-                 L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
-                 L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\n"
-                 L"Set doc = kxApp.OpenDoc7(spec)\r\n"
+                 L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
+                 L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\n"
+                 L"Set doc = kxApp.OpenDoc7(request)\r\n"
                  L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
                  L"kxApp.QuitDoc doc.GetPathName\r\n");
     CComPtr<IZemTaskInstance> instance = prepare(L"Macro", {{L"__type", 3L},

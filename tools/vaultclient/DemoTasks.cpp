@@ -91,9 +91,9 @@ std::wstring CustomMacro()
 {
     std::wstring text = TaskTemplate(211);
     std::wstring body =
-        L"Dim spec\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
-        L"Set spec = kxApp.GetOpenDocSpec(\"<Filepath>\")\r\nspec.ReadOnly = True\r\nspec.Silent = True\r\n"
-        L"Set doc = kxApp.OpenDoc7(spec)\r\n"
+        L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
+        L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\nspec.ReadOnly = True\r\nspec.Silent = True\r\n"
+        L"Set doc = kxApp.OpenDoc7(request)\r\n"
         L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
         L"kxApp.QuitDoc doc.GetPathName\r\n";
     size_t end = text.find(L"End Sub");

@@ -8,7 +8,7 @@
 
 _COM_SMARTPTR_TYPEDEF(IKrdx, __uuidof(IKrdx));
 _COM_SMARTPTR_TYPEDEF(IKrdxFrame, __uuidof(IKrdxFrame));
-_COM_SMARTPTR_TYPEDEF(IKrdxOpenSpec, __uuidof(IKrdxOpenSpec));
+_COM_SMARTPTR_TYPEDEF(IKrdxOpenRequest, __uuidof(IKrdxOpenRequest));
 _COM_SMARTPTR_TYPEDEF(IKrdxDocument, __uuidof(IKrdxDocument));
 _COM_SMARTPTR_TYPEDEF(IKrdxModelDoc, __uuidof(IKrdxModelDoc));
 _COM_SMARTPTR_TYPEDEF(IKrdxModelView, __uuidof(IKrdxModelView));

@@ -6,7 +6,7 @@
 #include "KrdxDocument.h"
 #include "KrdxFrame.h"
 #include "KrdxMacroRunner.h"
-#include "KrdxOpenSpec.h"
+#include "KrdxOpenRequest.h"
 #include "KrdxPrinting.h"
 
 namespace krdx {
@@ -368,12 +368,12 @@ void KrdxApplication::Forget(KrdxDocument *document)
     document->Release();
 }
 
-HRESULT KrdxApplication::GetOpenDocSpec(BSTR path, IKrdxOpenSpec **spec)
+HRESULT KrdxApplication::GetOpenDocRequest(BSTR path, IKrdxOpenRequest **request)
 {
-    return ReturnObject(new KrdxOpenSpec(Text(path)), spec);
+    return ReturnObject(new KrdxOpenRequest(Text(path)), request);
 }
 
-HRESULT KrdxApplication::OpenDoc7(IKrdxOpenSpec *spec, IKrdxDocument **document)
+HRESULT KrdxApplication::OpenDoc7(IKrdxOpenRequest *request, IKrdxDocument **document)
 {
     HRESULT hr = Enter(L"OpenDoc7");
     if (FAILED(hr))
@@ -381,17 +381,17 @@ HRESULT KrdxApplication::OpenDoc7(IKrdxOpenSpec *spec, IKrdxDocument **document)
     if (document == nullptr)
         return E_POINTER;
     *document = nullptr;
-    if (spec == nullptr)
-        return Fail(E_INVALIDARG, L"OpenDoc7 needs a document specification.", L"Krdx.Application.OpenDoc7");
+    if (request == nullptr)
+        return Fail(E_INVALIDARG, L"OpenDoc7 needs a open request.", L"Krdx.Application.OpenDoc7");
     BSTR path = nullptr, configuration = nullptr;
-    spec->get_FileName(&path);
-    spec->get_ConfigurationName(&configuration);
+    request->get_FileName(&path);
+    request->get_ConfigurationName(&configuration);
     long error = kxFileOk;
     KrdxDocument *opened = Open(Text(path), Text(configuration), &error);
     SysFreeString(path);
     SysFreeString(configuration);
-    // Only our own spec objects carry a result back.
-    if (KrdxOpenSpec *ours = KrdxOpenSpec::From(spec)) {
+    // Only our own request objects carry a result back.
+    if (KrdxOpenRequest *ours = KrdxOpenRequest::From(request)) {
         ours->SetResult(error);
         ours->Release();
     }

@@ -55,8 +55,8 @@ public:
                              VARIANT_BOOL *success) override;
     STDMETHOD(AppFirstDocument)(IKrdxDocument **document) override;
     // IKrdx: what macros call
-    STDMETHOD(GetOpenDocSpec)(BSTR path, IKrdxOpenSpec **spec) override;
-    STDMETHOD(OpenDoc7)(IKrdxOpenSpec *spec, IKrdxDocument **document) override;
+    STDMETHOD(GetOpenDocRequest)(BSTR path, IKrdxOpenRequest **request) override;
+    STDMETHOD(OpenDoc7)(IKrdxOpenRequest *request, IKrdxDocument **document) override;
     STDMETHOD(LoadFile4)(BSTR path, BSTR arguments, VARIANT *errors, IKrdxDocument **document) override;
     STDMETHOD(ActivateDoc)(BSTR name, VARIANT *errors, IKrdxDocument **document) override;
     STDMETHOD(get_ActiveDoc)(IKrdxDocument **document) override;

@@ -465,7 +465,7 @@ Sub Convert(docFileName As String)
     Dim ext As String
     Dim formatName As String
     Dim component As Variant
-    Dim spec As Object
+    Dim request As Object
     fileExt = FileExtension(docFileName)
     docType = DocTypeOf(fileExt)
     If docType = kxDocImport Then
@@ -476,12 +476,12 @@ Sub Convert(docFileName As String)
         errors = 0
         Set doc = kxApp.LoadFile4(docFileName, "", errors)
     Else
-        Set spec = kxApp.GetOpenDocSpec(docFileName)
-        spec.ReadOnly = True
-        spec.Silent = True
-        spec.IgnoreHiddenComponents = True
-        Set doc = kxApp.OpenDoc7(spec)
-        errors = spec.Error
+        Set request = kxApp.GetOpenDocRequest(docFileName)
+        request.ReadOnly = True
+        request.Silent = True
+        request.IgnoreHiddenComponents = True
+        Set doc = kxApp.OpenDoc7(request)
+        errors = request.Error
     End If
     If (errors And 8) <> 0 Then
         Log "Document '" & docFileName & "' is future version."

@@ -199,7 +199,7 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
     Dim fileExt As String
     Dim docType As Long
     Dim errors As Variant
-    Dim spec As Object
+    Dim request As Object
     Dim sheets As Variant
     Dim sheet As Variant
     Dim sheetNumber As Long
@@ -224,12 +224,12 @@ Sub PrintDocument(docFileName As String, docCfgOrSheet As String, copies As Long
         errors = 0
         Set doc = kxApp.LoadFile4(docFileName, "", errors)
     Else
-        Set spec = kxApp.GetOpenDocSpec(docFileName)
-        spec.ReadOnly = True
-        spec.Silent = True
-        spec.IgnoreHiddenComponents = True
-        Set doc = kxApp.OpenDoc7(spec)
-        errors = spec.Error
+        Set request = kxApp.GetOpenDocRequest(docFileName)
+        request.ReadOnly = True
+        request.Silent = True
+        request.IgnoreHiddenComponents = True
+        Set doc = kxApp.OpenDoc7(request)
+        errors = request.Error
     End If
     If (errors And 8) <> 0 Then
         Log "Document '" & docFileName & "' is future version."

@@ -1,4 +1,4 @@
-#include "KrdxOpenSpec.h"
+#include "KrdxOpenRequest.h"
 
 #include "KrdxDocumentFile.h"
 
@@ -6,29 +6,29 @@ namespace krdx {
 
 namespace {
 
-// Answered only by our own spec objects, with the object itself.
+// Answered only by our own request objects, with the object itself.
 const IID kSelfId = {0x935a0d9c, 0x9b38, 0x4aad, {0x86, 0xa8, 0xe5, 0x09, 0xf0, 0xac, 0x10, 0x7d}};
 
 } // namespace
 
-KrdxOpenSpec *KrdxOpenSpec::From(IKrdxOpenSpec *spec)
+KrdxOpenRequest *KrdxOpenRequest::From(IKrdxOpenRequest *request)
 {
     void *self = nullptr;
-    return spec != nullptr && SUCCEEDED(spec->QueryInterface(kSelfId, &self)) ? static_cast<KrdxOpenSpec *>(self)
+    return request != nullptr && SUCCEEDED(request->QueryInterface(kSelfId, &self)) ? static_cast<KrdxOpenRequest *>(self)
                                                                                : nullptr;
 }
 
-HRESULT KrdxOpenSpec::QueryInterface(REFIID iid, void **out)
+HRESULT KrdxOpenRequest::QueryInterface(REFIID iid, void **out)
 {
     if (out != nullptr && iid == kSelfId) {
         *out = this;
         AddRef();
         return S_OK;
     }
-    return SingleDispatch<IKrdxOpenSpec>::QueryInterface(iid, out);
+    return SingleDispatch<IKrdxOpenRequest>::QueryInterface(iid, out);
 }
 
-HRESULT KrdxOpenSpec::get_DocumentType(long *type)
+HRESULT KrdxOpenRequest::get_DocumentType(long *type)
 {
     if (type == nullptr)
         return E_POINTER;
@@ -36,7 +36,7 @@ HRESULT KrdxOpenSpec::get_DocumentType(long *type)
     return S_OK;
 }
 
-HRESULT KrdxOpenSpec::get_Error(long *error)
+HRESULT KrdxOpenRequest::get_Error(long *error)
 {
     if (error == nullptr)
         return E_POINTER;
@@ -44,7 +44,7 @@ HRESULT KrdxOpenSpec::get_Error(long *error)
     return S_OK;
 }
 
-HRESULT KrdxOpenSpec::get_Warning(long *warning)
+HRESULT KrdxOpenRequest::get_Warning(long *warning)
 {
     if (warning == nullptr)
         return E_POINTER;

@@ -1,4 +1,4 @@
-// The document specification a macro fills before OpenDoc7.
+// The open request a macro fills before OpenDoc7.
 #pragma once
 
 #include <string>
@@ -7,12 +7,12 @@
 
 namespace krdx {
 
-class KrdxOpenSpec : public SingleDispatch<IKrdxOpenSpec> {
+class KrdxOpenRequest : public SingleDispatch<IKrdxOpenRequest> {
 public:
-    explicit KrdxOpenSpec(std::wstring path) : m_path(std::move(path)) {}
+    explicit KrdxOpenRequest(std::wstring path) : m_path(std::move(path)) {}
 
-    // Our own spec behind an interface pointer (counted), null for a foreign object.
-    static KrdxOpenSpec *From(IKrdxOpenSpec *spec);
+    // Our own request behind an interface pointer (counted), null for a foreign object.
+    static KrdxOpenRequest *From(IKrdxOpenRequest *request);
     STDMETHOD(QueryInterface)(REFIID iid, void **out) override;
 
     STDMETHOD(get_FileName)(BSTR *path) override { return ReturnText(m_path, path); }
