@@ -188,3 +188,27 @@ CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, c
         text += extensionOf(formatCode, *formatText);
     return prefix + L": " + text;
 }
+
+CString gsJoinStringList(const CStringList &strings)
+{
+    CString joined;
+    for (POSITION position = strings.GetHeadPosition(); position;)
+        joined += strings.GetNext(position) + L",";
+    if (!joined.IsEmpty())
+        joined.Delete(joined.GetLength() - 1);
+    return joined;
+}
+
+CString gsUsedVariables(const CStringList &vaultNames, const CString &primary, const CString &secondary,
+                        CStringList &used)
+{
+    used.RemoveAll();
+    for (POSITION position = vaultNames.GetHeadPosition(); position;)
+    {
+        const CString &name = vaultNames.GetNext(position);
+        CString marked = L"%" + name + L"%";
+        if (primary.Find(marked) >= 0 || secondary.Find(marked) >= 0)
+            used.AddTail(name);
+    }
+    return gsJoinStringList(used);
+}

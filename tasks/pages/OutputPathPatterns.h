@@ -22,6 +22,14 @@ void gvAddVariablesMenu(Blob &pattern, CStringList &names);
 // without a vault.
 CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, const CString *formatText);
 
+// The strings in list order joined by ",": nothing after the last, empty for an empty list.
+CString gsJoinStringList(const CStringList &strings);
+
+// The vault names whose "%name%" occurs (case-sensitively) in either pattern, in the vault's order,
+// put into `used` afresh (a name no longer in the patterns is dropped), joined by gsJoinStringList.
+CString gsUsedVariables(const CStringList &vaultNames, const CString &primary, const CString &secondary,
+                        CStringList &used);
+
 // Groups a list of names into menus by first letter: consecutive names of one letter form a run,
 // and a letter whose (last) run has several names gets the title "Abc - Xyz" for all its names.
 class VarMenuHelper

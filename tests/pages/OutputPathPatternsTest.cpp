@@ -172,3 +172,76 @@ TEST_F(OutputPathPatternsTest, VariableNamesComeInTheVaultsOrder)
         EXPECT_EQ(E_POINTER, e.Error());
     }
 }
+
+namespace
+{
+// A list of strings that lives as long as the statement that made it.
+struct StringList : CStringList
+{
+    StringList(std::initializer_list<const wchar_t *> strings)
+    {
+        for (const wchar_t *text : strings)
+            AddTail(text);
+    }
+};
+
+std::vector<std::wstring> listed(const CStringList &list)
+{
+    std::vector<std::wstring> strings;
+    for (POSITION position = list.GetHeadPosition(); position;)
+        strings.push_back(list.GetNext(position).GetString());
+    return strings;
+}
+} // namespace
+
+TEST(UsedVariables, NamesBetweenPercentSignsInEitherPatternInTheVaultsOrder)
+{
+    const struct
+    {
+        std::initializer_list<const wchar_t *> vault;
+        const wchar_t *primary;
+        const wchar_t *secondary;
+        const wchar_t *stored;
+    } cases[] = {
+        {{L"Project", L"Customer"}, L"<Path>\\%Project%", L"%Customer%\\%Project%", L"Project,Customer"},
+        {{L"Customer", L"Project"}, L"<Path>\\%Project%", L"%Customer%\\%Project%", L"Customer,Project"},
+        {{L"Customer", L"Project"}, L"%Project%", L"", L"Project"},
+        {{L"Customer", L"Project"}, L"", L"x%Customer%y", L"Customer"},
+        {{L"Customer", L"Project"}, L"Project\\Customer", L"%Project", L"", },
+        {{L"Customer", L"Project"}, L"%project%\\%CUSTOMER%", L"", L""},
+        {{L"Customer", L"Project"}, L"<Path>\\<Filename>", L"", L""},
+        {{}, L"%Project%", L"", L""},
+        {{L"Title", L"Author", L"Number"}, L"%Number%%Title%", L"%Author%", L"Title,Author,Number"},
+    };
+    for (const auto &c : cases)
+    {
+        StringList used{L"stale"};
+        CString stored = gsUsedVariables(StringList(c.vault), c.primary, c.secondary, used);
+        EXPECT_EQ(std::wstring(c.stored), stored.GetString()) << c.primary << " | " << c.secondary;
+        EXPECT_EQ(std::wstring(c.stored), std::wstring(gsJoinStringList(used))) << c.primary;
+    }
+}
+
+TEST(UsedVariables, ANameTakenOutOfThePatternsIsDroppedAtTheNextComputation)
+{
+    StringList vault{L"Customer", L"Project"};
+    CStringList used;
+    EXPECT_EQ(CString(L"Customer,Project"), gsUsedVariables(vault, L"%Project%", L"%Customer%", used));
+    EXPECT_EQ(CString(L"Customer"), gsUsedVariables(vault, L"<Path>", L"%Customer%", used));
+    EXPECT_EQ((std::vector<std::wstring>{L"Customer"}), listed(used));
+    EXPECT_EQ(CString(L""), gsUsedVariables(vault, L"<Path>", L"", used));
+    EXPECT_EQ(0, used.GetCount());
+}
+
+TEST(JoinStringList, CommasBetweenNothingAfterTheLast)
+{
+    const struct
+    {
+        std::initializer_list<const wchar_t *> strings;
+        const wchar_t *joined;
+    } cases[] = {
+        {{}, L""}, {{L"A"}, L"A"}, {{L"A", L"B", L"C"}, L"A,B,C"}, {{L"A b", L"", L"c,d"}, L"A b,,c,d"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(std::wstring(c.joined), std::wstring(gsJoinStringList(StringList(c.strings)))) << c.joined;
+}
