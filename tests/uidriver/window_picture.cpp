@@ -1,7 +1,6 @@
 #include "window_picture.h"
-#include <gdiplus.h>
+#include <GdiplusSession.h>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -11,43 +10,6 @@ struct ObjectDelete { void operator()(HBITMAP object) const { DeleteObject(objec
 using ScreenDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcRelease>;
 using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDelete>;
 using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, ObjectDelete>;
-
-class GdiplusSession
-{
-public:
-    GdiplusSession()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        m_ok = Gdiplus::GdiplusStartup(&m_token, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession()
-    {
-        if (m_ok)
-            Gdiplus::GdiplusShutdown(m_token);
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    ULONG_PTR m_token = 0;
-    bool m_ok = false;
-};
-
-bool PngEncoder(CLSID *clsid)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<BYTE> buffer(size);
-    auto codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i)
-        if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    return false;
-}
 
 // The window's rectangle copied from the screen into a bitmap that no DC holds any more (GDI+
 // cannot take a bitmap that is selected into a DC).
@@ -75,7 +37,7 @@ bool SaveWindowPicture(HWND hwnd, const std::wstring &pngPath)
     Bitmap bitmap = CopyFromScreen(hwnd);
     GdiplusSession gdiplus;
     CLSID png;
-    if (!bitmap || !gdiplus.Ok() || !PngEncoder(&png))
+    if (!bitmap || !gdiplus.Ok() || !GdiplusSession::FindEncoder(L"image/png", &png))
         return false;
     Gdiplus::Bitmap picture(bitmap.get(), nullptr);
     return picture.Save(pngPath.c_str(), &png, nullptr) == Gdiplus::Ok;

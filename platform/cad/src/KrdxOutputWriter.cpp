@@ -1,7 +1,7 @@
 #include "KrdxOutputWriter.h"
 
 #include <windows.h>
-#include <gdiplus.h>
+#include <GdiplusSession.h>
 
 #include <cstdio>
 #include <string>
@@ -150,43 +150,6 @@ std::string DxfDocument(const OutputDescription &output)
     return dxf;
 }
 
-class GdiplusSession {
-public:
-    GdiplusSession()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        m_ok = Gdiplus::GdiplusStartup(&m_token, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession()
-    {
-        if (m_ok)
-            Gdiplus::GdiplusShutdown(m_token);
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    ULONG_PTR m_token = 0;
-    bool m_ok = false;
-};
-
-bool EncoderOf(const wchar_t *mimeType, CLSID *clsid)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<BYTE> buffer(size);
-    auto codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(codecs[i].MimeType, mimeType) == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 void DrawPicture(Gdiplus::Bitmap &bitmap, const std::wstring &label)
 {
     Gdiplus::Graphics graphics(&bitmap);
@@ -255,7 +218,7 @@ long WriteImage(const std::wstring &path, const std::wstring &extension, const O
     }
     const wchar_t *mime = extension == L"png" ? L"image/png" : extension == L"jpg" ? L"image/jpeg" : L"image/tiff";
     CLSID encoder;
-    if (!EncoderOf(mime, &encoder))
+    if (!GdiplusSession::FindEncoder(mime, &encoder))
         return kxFileGenericError;
     // Probe that the file can be created, so that the error says why it could not.
     long error = WriteBytes(path, std::string());
