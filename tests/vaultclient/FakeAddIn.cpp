@@ -72,8 +72,11 @@ STDMETHODIMP CFakeAddIn::HandleVaultCommand(ZemCmd *poCmd, SAFEARRAY **ppsaItems
         ADD_FAILURE() << "unexpected command kind " << poCmd->mlCmdKind << " id " << poCmd->mlCommandID;
     ATL::CComQIPtr<IZemTaskSetup> setup(poCmd->mpoExtra);
     ATL::CComQIPtr<IZemTaskInstance> instance(poCmd->mpoExtra);
+    HWND parent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(poCmd->mlParentWnd));
+    wchar_t title[256] = L"";
+    GetWindowTextW(parent, title, 256);
     ReceivedCommand received{poCmd->mlCmdKind, poCmd->mlCommandID, poCmd->mlCurrentFolderID, poCmd->mpoVault != nullptr,
-                             TextOf(poCmd->mbsButtonText), setup != nullptr, instance != nullptr, {}};
+                             TextOf(poCmd->mbsButtonText), title, setup != nullptr, instance != nullptr, {}};
     VARTYPE type = VT_EMPTY;
     EXPECT_EQ(S_OK, SafeArrayGetVartype(*ppsaItems, &type));
     EXPECT_EQ(VT_RECORD, type);
@@ -89,9 +92,20 @@ STDMETHODIMP CFakeAddIn::HandleVaultCommand(ZemCmd *poCmd, SAFEARRAY **ppsaItems
     mReceived.push_back(received);
     if (Contains(mCancelKinds, poCmd->mlCmdKind))
         poCmd->mhCancel = -1;
-    if (poCmd->mlCmdKind == VaultCmd_TaskLaunch && mLaunchPage)
-        poCmd->mlParentWnd = mLaunchPage;
+    if (poCmd->mlCmdKind == VaultCmd_TaskLaunch && !mLaunchPageCaption.empty())
+        HandLaunchPage(poCmd, parent);
     return S_OK;
+}
+
+void CFakeAddIn::HandLaunchPage(ZemCmd *poCmd, HWND parent)
+{
+    mLaunchPage = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD, 0, 0, 300, 200, parent, nullptr, nullptr, nullptr);
+    CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, mLaunchPage,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLaunchPageEdit)), nullptr, nullptr);
+    poCmd->mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(mLaunchPage));
+    SysFreeString(poCmd->mbsButtonText);
+    poCmd->mbsButtonText = SysAllocString(mLaunchPageCaption.c_str());
+    poCmd->mpoExtra = static_cast<IZemAddIn5 *>(this);
 }
 
 FakeAddInServer::FakeAddInServer()

@@ -29,6 +29,7 @@ struct ReceivedCommand
     long folderId;
     bool hasVault;
     std::wstring buttonText;
+    std::wstring parentTitle;  // the text of the record's parent window
     bool extraIsSetup;       // the task's set-up object
     bool extraIsInstance;    // a task instance
     std::vector<ReceivedItem> items;
@@ -47,8 +48,15 @@ public:
     std::vector<long> mMenuCommands;   // registered first, then the hooks
     std::vector<long> mHooks;
     std::vector<long> mCancelKinds;    // kinds answered with cancel -1
-    long mLaunchPage = 0;              // a launch page's window handed back at launch, or 0
+    // A launch page of this caption handed back at launch (none when empty): a child of the record's
+    // parent window with an edit control (kLaunchPageEdit), made anew at each launch.
+    std::wstring mLaunchPageCaption;
+    HWND mLaunchPage = nullptr;
+    static constexpr int kLaunchPageEdit = 100;
     std::vector<ReceivedCommand> mReceived;
+
+private:
+    void HandLaunchPage(ZemCmd *poCmd, HWND parent);
 };
 
 // Serves one fake add-in object under CLSID_FakeAddIn while it lives.

@@ -298,27 +298,83 @@ TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstanc
 
     ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {path}, instanceId));
     EXPECT_FALSE(instanceId.empty());
-    server.AddIn().mLaunchPage = 0x4321;
+    // A launch page handed back becomes a tab of the launch window; the person's button goes to 45.
+    server.AddIn().mLaunchPageCaption = L"Choices";
     std::wstring pagedId;
-    ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {path}, pagedId));
+    ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {path}, pagedId, [&](TaskPagesWindow &window) {
+        EXPECT_EQ(std::vector<std::wstring>{L"Choices"}, window.Captions());
+        EXPECT_EQ(L"Choices", window.Shown());
+        EXPECT_EQ(window.Window(), GetParent(server.AddIn().mLaunchPage));
+        SetDlgItemTextW(window.Page(L"Choices"), CFakeAddIn::kLaunchPageEdit, L"chosen");
+        return std::wstring(L"OK");
+    }));
     EXPECT_NE(instanceId, pagedId);
+    EXPECT_EQ(L"Task \"Convert\" launched: instance " + pagedId, mLines.back());
     EXPECT_EQ(S_OK, client->RunTask(instanceId));
     EXPECT_EQ(S_OK, client->ShowTaskDetails(instanceId));
 
     const auto &received = server.AddIn().mReceived;
     ASSERT_EQ((std::vector<long>{40, 41, 44, 44, 45, 43, 42}), KindsOf(received));
-    const struct { const wchar_t *button; bool setup, instance; size_t items; } expected[] = {
-        {L"", true, false, 0}, {L"OK", true, false, 0}, {L"", false, true, 1}, {L"", false, true, 1},
-        {L"OK", false, true, 1}, {L"", false, true, 0}, {L"", false, true, 0},
+    const struct { const wchar_t *button, *parent; bool setup, instance; size_t items; } expected[] = {
+        {L"", L"Task Setup - Convert", true, false, 0}, {L"OK", L"Task Setup - Convert", true, false, 0},
+        {L"", L"Launch - Convert", false, true, 1}, {L"", L"Launch - Convert", false, true, 1},
+        {L"OK", L"Launch - Convert", false, true, 1}, {L"", L"Vault client", false, true, 0},
+        {L"", L"Task Instance Details", false, true, 0},
     };
     for (size_t i = 0; i < received.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i].button, received[i].buttonText);
+        EXPECT_EQ(expected[i].parent, received[i].parentTitle);
         EXPECT_EQ(expected[i].setup, received[i].extraIsSetup);
         EXPECT_EQ(expected[i].instance, received[i].extraIsInstance);
         EXPECT_EQ(expected[i].items, received[i].items.size());
     }
     EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[2].items.at(0));
+}
+
+TEST_F(VaultClientTest, ADroppedLaunchMarksItsInstanceAsCancelled)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {40, 41, 44, 45};
+    AddFile(L"Parts\\gear.kdxprt", "gear");
+    std::wstring path = mRoot + L"\\Parts\\gear.kdxprt";
+    auto client = Client();
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Convert"));
+    const struct
+    {
+        const wchar_t *caption, *button;
+        bool cancelAt44, cancelAt45;
+        const wchar_t *why;
+    } cases[] = {
+        {L"", L"", true, false, L"cancelled by Fake add-in"},
+        {L"Choices", L"Cancel", false, false, L"its launch page was left with \"Cancel\""},
+        {L"Choices", L"OK", false, true, L"its launch page was refused by Fake add-in"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        server.AddIn().mLaunchPageCaption = c.caption;
+        server.AddIn().mCancelKinds.clear();
+        if (c.cancelAt44)
+            server.AddIn().mCancelKinds.push_back(44);
+        if (c.cancelAt45)
+            server.AddIn().mCancelKinds.push_back(45);
+        size_t before = server.AddIn().mReceived.size();
+        std::wstring id;
+        EXPECT_EQ(E_ABORT, client->LaunchTask(L"Convert", {path}, id, [&](TaskPagesWindow &) { return std::wstring(c.button); }));
+        EXPECT_EQ(L"The launch of \"Convert\" was dropped: " + std::wstring(c.why) + L" (instance " + id + L" marked as cancelled)",
+                  mLines.back());
+        EXPECT_EQ(*c.caption ? 2u : 1u, server.AddIn().mReceived.size() - before);
+        EXPECT_EQ(c.button, server.AddIn().mReceived.back().buttonText);
+        CComPtr<IZemTaskInstance> instance;
+        ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(id.c_str()), &instance));
+        long status = 0, result = 0;
+        CComBSTR text;
+        EXPECT_EQ(S_OK, instance->ReadInstanceStatus(&status));
+        EXPECT_EQ(S_OK, instance->ReadStatusText(&result, &text));
+        EXPECT_EQ(ZemTask_CancelRequested, status);
+        EXPECT_EQ(E_ABORT, result);
+        EXPECT_STREQ(c.why, text);
+    }
 }
 
 } // namespace

@@ -353,7 +353,7 @@ HRESULT VaultClient::SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IU
     return Send(addIn, command, items);
 }
 
-HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const SetupScript &script)
+HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const PagesScript &script)
 {
     CComPtr<IZemTaskSetup> setup;
     HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
@@ -402,7 +402,8 @@ void VaultClient::HostPublishedPages(IZemTaskSetup *setup, TaskPagesWindow &wind
     SafeArrayDestroy(pages);
 }
 
-HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId)
+HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId,
+                                const PagesScript &script)
 {
     CComPtr<IZemTaskSetup> setup;
     HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_FALSE, &setup);
@@ -420,34 +421,65 @@ HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<
         return E_INVALIDARG;
     CComPtr<IZemTaskInstance> instance;
     hr = mVault->LaunchTask(CComBSTR(taskName.c_str()), &instance);
+    CComBSTR id;
+    if (SUCCEEDED(hr))
+        hr = instance->ReadInstanceId(&id);
     if (FAILED(hr))
         return hr;
+    instanceId = TextOf(id);
     std::vector<CommandItem> entries;
     for (VaultItem &item : items) {
         item.item.extraId = 0;
         entries.push_back(item.item);
     }
-    VaultCommand launch(VaultCmd_TaskLaunch, mVaultDispatch, 0, 0);
-    hr = SendTaskEvent(*addIn, launch, instance, entries);
-    if (FAILED(hr))
-        return hr;
-    if (launch.Cancelled()) {
-        mOut.Line(L"The launch was cancelled by " + addIn->name);
-        return E_ABORT;
-    }
-    // A launch page handed back: the person presses its OK button.
-    if (launch.Record()->mlParentWnd != WindowHandle()) {
-        VaultCommand ok(VaultCmd_TaskLaunchButton, mVaultDispatch, 0, 0);
-        ok.SetButtonText(L"OK");
-        hr = SendTaskEvent(*addIn, ok, instance, entries);
-        if (FAILED(hr))
-            return hr;
-    }
-    CComBSTR id;
-    hr = instance->ReadInstanceId(&id);
-    instanceId = TextOf(id);
-    if (SUCCEEDED(hr))
+    std::wstring dropped;
+    hr = RunLaunchHooks(*addIn, taskName, instance, entries, script, dropped);
+    if (dropped.empty()) {
         mOut.Line(L"Task \"" + taskName + L"\" launched: instance " + instanceId);
+        return hr;
+    }
+    // The stand-in vault keeps every instance: a dropped one is marked so that no task host runs it.
+    HRESULT marked = instance->ReportInstanceStatus(ZemTask_CancelRequested, E_ABORT, CComBSTR(dropped.c_str()),
+                                                    CComVariant(), 0);
+    mOut.Line(L"The launch of \"" + taskName + L"\" was dropped: " + dropped + L" (instance " + instanceId
+              + (SUCCEEDED(marked) ? L" marked as cancelled)" : L" could not be marked: " + ClientOutput::Result(marked) + L")"));
+    return FAILED(hr) ? hr : E_ABORT;
+}
+
+HRESULT VaultClient::RunLaunchHooks(LoadedAddIn &addIn, const std::wstring &taskName, IZemTaskInstance *instance,
+                                    const std::vector<CommandItem> &entries, const PagesScript &script, std::wstring &dropped)
+{
+    TaskPagesWindow window(L"Launch - " + taskName);
+    VaultCommand launch(VaultCmd_TaskLaunch, mVaultDispatch, 0, 0);
+    HRESULT hr = SendTaskEvent(addIn, launch, instance, entries, window.Window());
+    if (FAILED(hr)) {
+        dropped = L"the launch hook failed";
+        return hr;
+    }
+    if (launch.Cancelled()) {
+        dropped = L"cancelled by " + addIn.name;
+        return hr;
+    }
+    HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(launch.Record()->mlParentWnd));
+    if (page == window.Window())
+        return hr;
+    if (!IsWindow(page)) {
+        dropped = addIn.name + L" handed back a launch page that is no window";
+        return E_UNEXPECTED;
+    }
+    std::wstring caption = TextOf(CComBSTR(launch.Record()->mbsButtonText));
+    window.AddPage(caption, page);
+    mOut.Line(L"Launch page: " + caption);
+    std::wstring button = script ? script(window) : L"OK";
+    VaultCommand press(VaultCmd_TaskLaunchButton, mVaultDispatch, 0, 0);
+    press.SetButtonText(button.c_str());
+    hr = SendTaskEvent(addIn, press, instance, entries, window.Window());
+    if (FAILED(hr))
+        dropped = L"its launch page was not saved";
+    else if (press.Cancelled())
+        dropped = L"its launch page was refused by " + addIn.name;
+    else if (button != L"OK")
+        dropped = L"its launch page was left with \"" + button + L"\"";
     return hr;
 }
 

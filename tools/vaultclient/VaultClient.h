@@ -29,15 +29,21 @@ public:
     // checked out until its first check-in.
     HRESULT AddFile(const std::wstring &localPath, const std::wstring &folderPath);
 
-    // What a person does in the task's set-up dialog: fills in its pages and answers the button
-    // pressed ("OK", "Cancel").
-    using SetupScript = std::function<std::wstring(TaskPagesWindow &)>;
+    // What a person does in a task window (set-up or launch): fills in its pages and answers the
+    // button pressed ("OK", "Cancel").
+    using PagesScript = std::function<std::wstring(TaskPagesWindow &)>;
     // The task's set-up dialog: hook 40 publishes the pages into the dialog, then its button (41),
     // "OK" without a script. A new task goes to the first add-in that registered the set-up hook.
     // S_FALSE when the add-in refused the pages' values: the dialog stays open on the page named.
-    HRESULT SetUpTask(const std::wstring &taskName, const SetupScript &script = {});
-    // A launch on files (44, then 45 with "OK" when the add-in handed the client a launch page).
-    HRESULT LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId);
+    HRESULT SetUpTask(const std::wstring &taskName, const PagesScript &script = {});
+    // A launch on files in the task's launch window: hook 44 with that window as the parent of what
+    // the add-in shows. A launch page handed back (the record's parent window field) becomes a tab
+    // of the window, the script (else "OK") answers it, and hook 45 carries that button. A launch
+    // that the add-in cancelled or failed, or whose page was not answered with "OK", is dropped:
+    // the instance is marked as cancelled, so that no task host runs it, and E_ABORT (or the
+    // failure) is returned.
+    HRESULT LaunchTask(const std::wstring &taskName, const std::vector<std::wstring> &paths, std::wstring &instanceId,
+                       const PagesScript &script = {});
     // What the set-up and launch hooks store, written straight into the vault: the task's values
     // (the task add-in becomes the task's add-in) and an instance whose selection list names the
     // files.
@@ -69,6 +75,10 @@ private:
     HRESULT SendTaskEvent(LoadedAddIn &addIn, VaultCommand &command, IUnknown *extra,
                           const std::vector<CommandItem> &items, HWND parent = nullptr);
     void HostPublishedPages(IZemTaskSetup *setup, TaskPagesWindow &window);
+    // Hook 44 and, with a launch page, hook 45 in the launch window.
+    // Says in dropped why the launch is dropped, empty when it goes on.
+    HRESULT RunLaunchHooks(LoadedAddIn &addIn, const std::wstring &taskName, IZemTaskInstance *instance,
+                           const std::vector<CommandItem> &entries, const PagesScript &script, std::wstring &dropped);
     // The rows of the first list of a page, one line each.
     void PrintListRows(HWND page);
     HRESULT OpenInstance(const std::wstring &instanceId, ATL::CComPtr<IZemTaskInstance> &instance,
