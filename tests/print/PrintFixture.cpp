@@ -37,21 +37,10 @@ VaultFileIds PrintTest::Add(const std::wstring &relative, const std::vector<Vaul
     file->FileFolderId(&ids.folder);
     ids.path = mRoot + L"\\" + relative;
     if (!references.empty()) {
-        CComPtr<IUnknown> utility;
-        EXPECT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchReferenceAdder, &utility));
-        CComQIPtr<IZemBatchReferenceAdder> adder(utility);
-        SAFEARRAY *pairs = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(references.size()),
-                                                   gpGetVaultRecordInfo(__uuidof(VaultIdPairRecord)));
-        VaultIdPairRecord *data = nullptr;
-        SafeArrayAccessData(pairs, reinterpret_cast<void **>(&data));
-        for (size_t i = 0; i < references.size(); ++i)
-            data[i] = VaultIdPairRecord{references[i].file, references[i].folder};
-        SafeArrayUnaccessData(pairs);
-        EXPECT_EQ(S_OK, adder->AddReferencesToFile(ids.file, &pairs));
-        SafeArrayDestroy(pairs);
-        VARIANT_BOOL work = VARIANT_FALSE;
-        EXPECT_EQ(S_OK, adder->PrepareReferences(0, &work));
-        EXPECT_EQ(S_OK, adder->CommitReferences(&work));
+        std::vector<VaultIdPairRecord> pairs;
+        for (const VaultFileIds &reference : references)
+            pairs.push_back(VaultIdPairRecord{reference.file, reference.folder});
+        AddReferences(ids.file, pairs);
     }
     EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"added"), 0, 0));
     return ids;

@@ -1,4 +1,5 @@
 #include "VaultFixture.h"
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -121,6 +122,25 @@ CComPtr<IZemFile> VaultTest::AddFile(const std::wstring &relative, const std::st
         EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"added"), 0, 0));
     }
     return file;
+}
+
+void VaultTest::AddReferences(long fileId, const std::vector<VaultIdPairRecord> &references)
+{
+    CComPtr<IUnknown> utility;
+    ASSERT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchReferenceAdder, &utility));
+    CComQIPtr<IZemBatchReferenceAdder> adder(utility);
+    CComPtr<IRecordInfo> info;
+    ASSERT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(VaultIdPairRecord), &info));
+    SAFEARRAY *pairs = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(references.size()), info);
+    VaultIdPairRecord *data = nullptr;
+    SafeArrayAccessData(pairs, reinterpret_cast<void **>(&data));
+    std::copy(references.begin(), references.end(), data);
+    SafeArrayUnaccessData(pairs);
+    EXPECT_EQ(S_OK, adder->AddReferencesToFile(fileId, &pairs));
+    SafeArrayDestroy(pairs);
+    VARIANT_BOOL work = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, adder->PrepareReferences(0, &work));
+    EXPECT_EQ(S_OK, adder->CommitReferences(&work));
 }
 
 std::wstring VaultTest::ErrorDescription()

@@ -1,54 +1,11 @@
 // The client's task windows with the task add-in itself loaded in process: its set-up pages in the
 // set-up dialog filled in by control id, OK, a refused page, and the details view of an instance.
 #include "MessageBoxAnswerer.h"
-#include "VaultClient.h"
-#include "VaultFixture.h"
+#include "TaskWindowsFixture.h"
 #include <gtest/gtest.h>
 
 namespace {
-
-const CLSID kHarnock = {0xD22F1795, 0x5A92, 0x4B1E, {0x9F, 0xD9, 0x3A, 0x9D, 0x93, 0xD1, 0x1F, 0xEB}};
 constexpr int kMenuDisplay = 419, kMenuText = 416, kScriptEditor = 201;
-
-class TaskWindowsTest : public VaultTest
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        VaultTest::SetUpTestSuite();
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring dll(path);
-        dll = dll.substr(0, dll.rfind(L'\\')) + L"\\Harnock.dll";
-        HMODULE module = LoadLibraryW(dll.c_str());
-        ASSERT_NE(nullptr, module);
-        auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(module, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, registerServer());
-    }
-
-    std::unique_ptr<VaultClient> Client()
-    {
-        CComPtr<IDispatch> vault;
-        EXPECT_EQ(S_OK, mVault->QueryInterface(&vault));
-        return std::make_unique<VaultClient>(mVault, LoadAddIns(vault, {kHarnock}),
-                                             ClientOutput([this](const std::wstring &line) { mLines.push_back(line); }));
-    }
-
-    CComVariant Value(IZemTaskSetup *setup, const wchar_t *name)
-    {
-        CComVariant value;
-        EXPECT_EQ(S_OK, setup->ReadSetupValue(CComBSTR(name), &value)) << name;
-        return value;
-    }
-
-    bool Said(const std::wstring &line) const
-    {
-        return std::find(mLines.begin(), mLines.end(), line) != mLines.end();
-    }
-
-    std::vector<std::wstring> mLines;
-};
-
 } // namespace
 
 TEST_F(TaskWindowsTest, AMacroTaskIsSetUpThroughItsPagesAndItsMenuCommandStored)
