@@ -27,6 +27,37 @@ HRESULT WriteSelectionList(IZemVault5 *vault, IZemTaskInstance *instance, SAFEAR
     });
 }
 
+// What kinds of files a launch converts: native assemblies, native parts, anything else.
+unsigned long SourceKindOf(const ZemManager::File &file)
+{
+    int dot = file.path.ReverseFind(L'.');
+    CString extension = dot < 0 ? CString() : file.path.Mid(dot + 1);
+    if (file.nativeCad && extension.CompareNoCase(L"kdxasm") == 0)
+        return e_sourceAssembly;
+    if (file.nativeCad && extension.CompareNoCase(L"kdxprt") == 0)
+        return e_sourcePart;
+    return e_sourceOther;
+}
+
+// The selection list written and the page loaded for the kinds of the selected files.
+HRESULT LoadLaunchPage(CConversionSettingsPageDlg &page, IZemVault5 *vault, IZemTaskInstance *instance,
+                       SAFEARRAY *items)
+{
+    return glCallGuarded([&] {
+        ZemManager manager;
+        ZemManager::FileList files;
+        manager.mvGetFiles(vault, instance, items, files, false);
+        HRESULT hr = manager.mlWriteFileList(instance, 0, &files);
+        if (FAILED(hr))
+            return hr;
+        unsigned long kinds = 0;
+        for (const ZemManager::FilePtr &file : files)
+            kinds |= SourceKindOf(*file);
+        page.mlLoadFromTask(instance, kinds);
+        return S_OK;
+    });
+}
+
 long ItemCount(SAFEARRAY *items)
 {
     long lower = 0, upper = -1;
@@ -62,6 +93,23 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
             command->mhCancel = -1;
         }
     }
+    if (taskType == e_taskConvert && command->mhCancel == 0) {
+        ATL::CComPtr<IZemVaultEx> extended = goQueryOptional<IZemVaultEx>(vault);
+        m_pages.pConversionSettings = std::make_unique<CConversionSettingsPageDlg>(
+            extended, instance, CConversionSettingsPageDlg::e_launchMode, CWnd::FromHandle(parent));
+        CConversionSettingsPageDlg &page = *m_pages.pConversionSettings;
+        if (!page.Create(CConversionSettingsPageDlg::IDD, CWnd::FromHandle(parent)))
+            return E_FAIL;
+        if (FAILED(hr = LoadLaunchPage(page, vault, instance, *items)))
+            return hr;
+        if (page.mbNeedsLaunchPrompt()) {
+            SysFreeString(command->mbsButtonText);
+            command->mbsButtonText = SysAllocString(gsHarnockText(19, L"Conversion Settings"));
+            // The record only points at its objects: the add-in lives as long as the vault shows the page.
+            command->mpoExtra = static_cast<IDispatch *>(static_cast<IHarnock *>(this));
+            command->mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(page.GetSafeHwnd()));
+        }
+    }
     if (taskType == e_taskPrint && command->mhCancel == 0) {
         ATL::CComVariant show;
         if (FAILED(hr = instance->ReadInstanceValue(ATL::CComBSTR(TaskValue::ShowPrintDialog), &show)))
@@ -79,8 +127,11 @@ HRESULT CHarnock::OnSaveLaunchPage(IZemVault5 *, ZemCmd *command)
 {
     if (!command->mbsButtonText || wcscmp(command->mbsButtonText, L"OK") != 0)
         return S_OK;
-    goQueryTaskObject<IZemTaskInstance>(command->mpoExtra);
-    return S_OK;
+    ATL::CComPtr<IZemTaskInstance> instance = goQueryTaskObject<IZemTaskInstance>(command->mpoExtra);
+    if (m_taskType != e_taskConvert || !m_pages.pConversionSettings)
+        return S_OK;
+    HarnockStringScope strings;
+    return m_pages.pConversionSettings->mlSaveToTask(instance);
 }
 
 HRESULT CHarnock::OnShowInstanceFiles(IZemVault5 *vault, ZemCmd *command)

@@ -71,6 +71,12 @@ HRESULT CHarnock::OnCreateSetupPages(IZemVault5 *vault, ZemCmd *command)
     pages.push_back({menu, gsHarnockText(129, L"Menu Command")});
     if (taskType == e_taskConvert) {
         ATL::CComPtr<IZemVaultEx> extended = goQueryOptional<IZemVaultEx>(vault);
+        CConversionSettingsPageDlg *settings = CreatePage(
+            m_pages.pConversionSettings,
+            std::make_unique<CConversionSettingsPageDlg>(extended, setup, CConversionSettingsPageDlg::e_setupMode, nullptr),
+            CConversionSettingsPageDlg::IDD, parent);
+        settings->mlLoadFromTask(setup, 0);
+        pages.push_back({settings, gsHarnockText(19, L"Conversion Settings")});
         CFileCardPageDlg *card = CreatePage(m_pages.pFileCard, std::make_unique<CFileCardPageDlg>(extended),
                                             CFileCardPageDlg::IDD, parent);
         card->mlLoadFromTask(setup);
@@ -116,8 +122,10 @@ HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *command)
         }
     }
     if (m_taskType == e_taskConvert) {
-        if (m_pages.pFileCard)
-            m_pages.pFileCard->mlSaveToTask(setup);
+        // Each page is saved only while the ones before it succeeded.
+        HRESULT saved = m_pages.pConversionSettings ? m_pages.pConversionSettings->mlSaveToTask(setup) : S_OK;
+        if (SUCCEEDED(saved) && m_pages.pFileCard)
+            saved = m_pages.pFileCard->mlSaveToTask(setup);
     } else if (m_taskType == e_taskPrint && m_pages.pPrint) {
         CString refused;
         if (m_pages.pPrint->mlSave(setup, refused) == S_FALSE) {

@@ -3,6 +3,7 @@
 void TaskPages::mvFreeSetupPages()
 {
     pScript.reset();
+    pConversionSettings.reset();
     pFileCard.reset();
     pPrint.reset();
     pFileDetails.reset();

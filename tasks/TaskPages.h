@@ -3,6 +3,7 @@
 // of the last launch and the page of the last instance details. They live until they are
 // replaced or the add-in object goes.
 #include <memory>
+#include "CConversionSettingsPageDlg.h"
 #include "CFileCardPageDlg.h"
 #include "CFileDetailsPageDlg.h"
 #include "CMenuCommandDlg.h"
@@ -20,6 +21,8 @@ struct TaskPages
     void mvFreeSetupPages();
 
     std::unique_ptr<CScriptPageDlg> pScript;
+    // The set-up page of a convert task, or the launch page of the last convert launch.
+    std::unique_ptr<CConversionSettingsPageDlg> pConversionSettings;
     std::unique_ptr<CFileCardPageDlg> pFileCard;
     std::unique_ptr<PrintSetupPages> pPrint;
     std::unique_ptr<CFileDetailsPageDlg> pFileDetails;

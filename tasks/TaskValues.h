@@ -32,6 +32,7 @@ constexpr wchar_t StlCustomAngle[] = L"StlCustomAngle";     // VT_R8 degrees
 constexpr wchar_t SourceRefs[] = L"SourceRefs";             // VT_I4 1 as built, 2 latest, +4 user may change
 constexpr wchar_t OutputPath[] = L"OutputPath";             // BSTR pattern
 constexpr wchar_t OutputPath2[] = L"OutputPath2";           // BSTR pattern
+constexpr wchar_t PromptOutput[] = L"PromptOutput";         // VT_BOOL user may change the output path
 constexpr wchar_t ErrorLogPath[] = L"ErrorLogPath";         // BSTR folder below the vault root
 constexpr wchar_t UsedVariables[] = L"UsedVariables";       // BSTR comma list
 constexpr wchar_t RefToSource[] = L"RefToSource";           // VT_BOOL

@@ -1,6 +1,8 @@
 // The set-up, launch and details hooks of the add-in object against the stand-in vault: the pages
 // it publishes, what OK saves, the launch's dialogs and lists, and the details page's caption.
 #include <CHarnock.h>
+#include <ConversionSettingsResource.h>
+#include "FakeTaskObject.h"
 #include <PagesResource.h>
 #include <print_resource.h>
 #include "SetupPagesFixture.h"
@@ -8,6 +10,10 @@
 #include "ui_driver.h"
 #include <VaultRecords.h>
 #include <gtest/gtest.h>
+
+using testing::_;
+using testing::Invoke;
+using testing::Return;
 
 namespace {
 
@@ -23,6 +29,9 @@ protected:
 
     void TearDown() override
     {
+        for (auto &items : mItems)
+            SafeArrayLock(items->mpGetArray());
+        mItems.clear();
         mAddIn.Release();
         SetupPagesTest::TearDown();
     }
@@ -84,7 +93,26 @@ protected:
         return setup;
     }
 
+    // The launch's items: each file of the vault by its path below the root.
+    SAFEARRAY *Items(const std::vector<std::wstring> &paths)
+    {
+        mItems.push_back(std::make_unique<SafeArr<ZemCmdEntry>>(static_cast<long>(paths.size())));
+        SafeArr<ZemCmdEntry> &items = *mItems.back();
+        for (long i = 0; i < static_cast<long>(paths.size()); ++i) {
+            CComPtr<IZemFile> file = AddFile(paths[i], "model");
+            file->FileId(&items[i].mlObjectID);
+            file->FileFolderId(&items[i].mlFolderID);
+            items[i].mlKind = 1;
+            items[i].mlVersion = 1;
+            items[i].mbsPath = SysAllocString((mRoot + L"\\" + paths[i]).c_str());
+        }
+        SAFEARRAY *array = items.mpGetArray();
+        SafeArrayUnlock(array);
+        return array;
+    }
+
     CComPtr<IZemAddIn5> mAddIn;
+    std::vector<std::unique_ptr<SafeArr<ZemCmdEntry>>> mItems; // unlocked while the hooks have them
 };
 
 } // namespace
@@ -95,7 +123,7 @@ TEST_F(TaskHooksTest, EachTaskTypePublishesItsPagesMenuCommandFirst)
         {0, {L"Menu Command", L"Script"}},
         {3, {L"Menu Command", L"Script"}},
         {2, {L"Menu Command", L"Printer", L"Paper Size, Scale and Orientation", L"Margins", L"Files"}},
-        {1, {L"Menu Command", L"File Card"}},
+        {1, {L"Menu Command", L"Conversion Settings", L"File Card"}},
     };
     for (const auto &c : cases) {
         CComPtr<IZemTaskSetup> setup = TypedSetup(L"Task " + std::to_wstring(c.type), c.type);
@@ -239,4 +267,83 @@ TEST_F(TaskHooksTest, ALaunchOnSelectedFilesWritesTheirSelectionList)
             text += *at;
     EXPECT_EQ(expected, text);
     EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunchButton, instance, L"OK"));
+}
+
+TEST_F(TaskHooksTest, ConvertOkSavesTheConversionSettingsFirstAndItsFailureSkipsTheFileCard)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(9L, VT_I4));
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK"));
+    EXPECT_EQ(CComVariant(9L, VT_I4), Value(setup, L"FileFormat"));
+    EXPECT_EQ(CComVariant(6L, VT_I4), Value(setup, L"SourceRefs"));
+    EXPECT_EQ(CComVariant(L""), Value(setup, L"FileCardData"));
+
+    StrictTaskObject failing(FakeTaskObject::e_answersSetup);
+    std::vector<std::wstring> written;
+    EXPECT_CALL(failing, ReadSetupValue(_, _)).WillRepeatedly(Return(S_FALSE));
+    EXPECT_CALL(failing, WriteSetupValue(_, _)).WillRepeatedly(Invoke([&](BSTR name, VARIANT) {
+        written.push_back(name);
+        return written.back() == L"FileFormat" ? E_ACCESSDENIED : S_OK;
+    }));
+    EXPECT_CALL(failing, StoreMenuCommands(_)).WillOnce(Return(S_OK));
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, failing.mpUnknown(), L"OK"));
+    EXPECT_EQ(L"__menucmd_display", written.front());
+    EXPECT_EQ(L"FileFormat", written.back());
+}
+
+TEST_F(TaskHooksTest, AConvertLaunchOffersTheSettingsPageOnlyWhenThereIsAChoice)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(1L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"PromptOutput"), CComVariant(false));
+    setup->WriteSetupValue(CComBSTR(L"SourceRefs"), CComVariant(2L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"AsmThemeAndViewsChecks"), CComVariant(13L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"PartThemeAndViewsChecks"), CComVariant(13L, VT_I4));
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert"), &instance));
+    SAFEARRAY *items = Items({L"Parts\\a.kdxprt", L"Parts\\b.KDXPRT", L"Drawings\\a.kdxdrw"});
+    ZemCmd command{};
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &items, &command));
+    EXPECT_EQ(0, command.mhCancel);
+    EXPECT_STREQ(L"Conversion Settings", command.mbsButtonText);
+    SysFreeString(command.mbsButtonText);
+    CComQIPtr<IZemAddIn5> addIn(command.mpoExtra);
+    EXPECT_EQ(mAddIn, addIn);
+    // Parts and a drawing, no assembly: the page offers the part pane alone.
+    HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(command.mlParentWnd));
+    EXPECT_EQ(Host()->GetSafeHwnd(), GetParent(page));
+    HWND tabs = GetDlgItem(page, IDC_CONV_PDF_TABS);
+    ASSERT_EQ(1, TabCtrl_GetItemCount(tabs));
+    wchar_t text[32] = L"";
+    TCITEMW tab = {};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = text;
+    tab.cchTextMax = 32;
+    TabCtrl_GetItem(tabs, 0, &tab);
+    EXPECT_STREQ(L"Part", text);
+    CComVariant list;
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+    EXPECT_NE(nullptr, wcsstr(list.bstrVal, L"b.KDXPRT"));
+
+    // The launch page's OK saves it into the instance.
+    DialogScript(page).ChooseRadio(IDC_CONV_AS_BUILT);
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunchButton, instance, L"OK"));
+    CComVariant saved;
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"SourceRefs"), &saved));
+    EXPECT_EQ(CComVariant(1L, VT_I4), saved);
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"FileFormat"), &saved));
+    EXPECT_EQ(CComVariant(1L, VT_I4), saved);
+
+    // Drawings alone leave nothing to choose: no page, the selection list still written.
+    CComPtr<IZemTaskInstance> second;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert"), &second));
+    SAFEARRAY *drawings = Items({L"Drawings\\b.kdxdrw"});
+    ZemCmd plain{};
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, second, nullptr, &drawings, &plain));
+    EXPECT_EQ(nullptr, plain.mbsButtonText);
+    EXPECT_EQ(static_cast<long>(reinterpret_cast<LONG_PTR>(Host()->GetSafeHwnd())), plain.mlParentWnd);
+    EXPECT_EQ(static_cast<IUnknown *>(second.p), plain.mpoExtra);
+    ASSERT_EQ(S_OK, second->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+    EXPECT_NE(nullptr, wcsstr(list.bstrVal, L"b.kdxdrw"));
 }

@@ -1,0 +1,17 @@
+// Template and control ids of the conversion settings page.
+#pragma once
+
+#define IDD_CONVERSION_SETTINGS 105
+#define IDC_CONV_FORMAT 211
+#define IDC_CONV_FORMAT_LABEL 212
+#define IDC_CONV_AS_BUILT 221
+#define IDC_CONV_LATEST 222
+#define IDC_CONV_OPTIONS 224
+#define IDC_CONV_SOURCE_GROUP 230
+#define IDC_CONV_PATH 234
+#define IDC_CONV_PATH_MENU 235
+#define IDC_CONV_SOURCE_ALLOW 241
+#define IDC_CONV_TABS 336
+#define IDC_CONV_PDF_TABS 338
+#define IDC_CONV_PATH_LABEL 350
+#define IDC_CONV_EXAMPLE 387
