@@ -18,9 +18,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr wchar_t ShowPrintDialog[] = L"__printer_showprintdlg";
-constexpr wchar_t AutoSelect[] = L"__printer_autoselectrefstype";
-constexpr wchar_t RefVersion[] = L"__printer_refversiontype";
+using namespace PrintValue;
+
 constexpr wchar_t ErrorLogPath[] = L"ErrorLogPath";
 
 void ShowVaultError(HRESULT hr)
@@ -74,7 +73,7 @@ HRESULT CFilesDlg::mlLoadFromTask(IZemTaskSetup *pTask)
         m_nShowPrintDialog = hr == S_OK ? gbTaskBool(value) : 1;
         const struct { const wchar_t *name; int *member; int missing; } kinds[] = {
             {AutoSelect, &m_nAutoSelect, 1},
-            {RefVersion, &m_nVersion, 2},
+            {RefVersionType, &m_nVersion, 2},
         };
         for (const auto &kind : kinds) {
             value.Clear();
@@ -101,7 +100,7 @@ HRESULT CFilesDlg::mlSaveToTask(IZemTaskSetup *pTask)
         return glWriteTaskValues(task, false, {
             {ShowPrintDialog, ATL::CComVariant(m_nShowPrintDialog > 0)},
             {AutoSelect, ATL::CComVariant(static_cast<long>(m_nAutoSelect), VT_I4)},
-            {RefVersion, ATL::CComVariant(static_cast<long>(m_nVersion), VT_I4)},
+            {RefVersionType, ATL::CComVariant(static_cast<long>(m_nVersion), VT_I4)},
             {ErrorLogPath, ATL::CComVariant(m_sLogFolder.GetString())},
         });
     });

@@ -16,16 +16,7 @@ BEGIN_MESSAGE_MAP(CPaperSizeDlg, CDialog)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr wchar_t UseDrawingInfo[] = L"__printer_usedrwnfo";
-constexpr wchar_t DefaultPaperSizeValue[] = L"__printer_defpapsize";
-constexpr wchar_t UserSizeChange[] = L"__printer_usersizechange";
-constexpr wchar_t DefaultOrientation[] = L"__printer_deforientation";
-constexpr wchar_t UserOrientationChange[] = L"__printer_userorientchange";
-constexpr wchar_t ScaleFit[] = L"__printer_scalefit";
-constexpr wchar_t ScaleValue[] = L"__printer_scalevalue";
-constexpr wchar_t UserScaleChange[] = L"__printer_userscalechange";
-
+using namespace PrintValue;
 } // namespace
 
 CPaperSizeDlg::CPaperSizeDlg(CWnd *pParent) : CDialog(IDD, pParent)

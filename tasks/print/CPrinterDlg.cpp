@@ -20,11 +20,7 @@ BEGIN_MESSAGE_MAP(CPrinterDlg, CDialog)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr wchar_t SelectionType[] = L"__printer_prseltype";
-constexpr wchar_t PrinterName[] = L"__printer_prname";
-constexpr wchar_t PrinterNames[] = L"__printer_prnamelist";
-
+using namespace PrintValue;
 } // namespace
 
 CPrinterDlg::CPrinterDlg(CWnd *pParent) : CDialog(IDD, pParent)

@@ -32,19 +32,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr wchar_t SelectionType[] = L"__printer_prseltype";
-constexpr wchar_t PrinterNames[] = L"__printer_prnamelist";
-constexpr wchar_t PrinterName[] = L"__printer_prname";
-constexpr wchar_t DefaultPaperSizeValue[] = L"__printer_defpapsize";
-constexpr wchar_t UserSizeChange[] = L"__printer_usersizechange";
-constexpr wchar_t UserScaleChange[] = L"__printer_userscalechange";
-constexpr wchar_t ScaleFit[] = L"__printer_scalefit";
-constexpr wchar_t ScaleValue[] = L"__printer_scalevalue";
-constexpr wchar_t DefaultOrientation[] = L"__printer_deforientation";
-constexpr wchar_t UserOrientationChange[] = L"__printer_userorientchange";
-constexpr wchar_t RefVersion[] = L"__printer_refversiontype";
-constexpr wchar_t CopyCount[] = L"__printer_copycount";
-constexpr wchar_t AutoSelect[] = L"__printer_autoselectrefstype";
+using namespace PrintValue;
 
 constexpr int ImagePrinter = 0;
 constexpr int ImageFile = 1;
@@ -261,7 +249,7 @@ BOOL PrintUIDlg::OnInitDialog()
     }
     m_hWindowIcon = ghLoadWorkflowPngIcon(L"PNG_PRINT", 3);
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hWindowIcon));
-    m_bVersionChoice = giGetTaskInt(RefVersion, m_pInstance, 2) == 2;
+    m_bVersionChoice = giGetTaskInt(RefVersionType, m_pInstance, 2) == 2;
     BOOL result = CDialog::OnInitDialog();
 
     int size = CDPIHelper::get()->getDesiredBitmapImageSize(3, 0);
@@ -399,7 +387,7 @@ void PrintUIDlg::mvLoad()
         for (int id : {IDC_PORTRAIT, IDC_LANDSCAPE, IDC_ORIENTATION_GROUP})
             mbShowCtrl(id, FALSE);
     CheckRadioButton(IDC_REF_LATEST, IDC_REF_AS_BUILT,
-                     giGetTaskInt(RefVersion, m_pInstance, 0) == 0 ? IDC_REF_AS_BUILT : IDC_REF_LATEST);
+                     giGetTaskInt(RefVersionType, m_pInstance, 0) == 0 ? IDC_REF_AS_BUILT : IDC_REF_LATEST);
     SetDlgItemInt(IDC_COPIES, 1, FALSE);
     mvShowPaperPrinter();
 }
@@ -466,7 +454,7 @@ void PrintUIDlg::mvSave(CDataExchange *pDX)
 {
     HarnockStringScope strings;
     if (m_bVersionChoice)
-        mvWriteValue(pDX, IDC_REF_AS_BUILT, RefVersion,
+        mvWriteValue(pDX, IDC_REF_AS_BUILT, RefVersionType,
                      ATL::CComVariant(IsDlgButtonChecked(IDC_REF_AS_BUILT) ? 0L : 1L, VT_I4));
     if (giGetTaskInt(UserOrientationChange, m_pInstance, 1) != 0)
         mvWriteValue(pDX, IDC_PORTRAIT, DefaultOrientation,

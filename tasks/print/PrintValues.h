@@ -4,7 +4,28 @@
 #include <initializer_list>
 #include <ZemVault.h>
 #include "Str.h"
+#include "TaskValues.h"
 #include <afxstr.h>
+
+// The names of the print values.
+namespace PrintValue
+{
+constexpr wchar_t SelectionType[] = L"__printer_prseltype";
+constexpr wchar_t PrinterNames[] = L"__printer_prnamelist";
+using TaskValue::PrinterName;
+using TaskValue::ShowPrintDialog;
+constexpr wchar_t DefaultPaperSizeValue[] = L"__printer_defpapsize";
+constexpr wchar_t UseDrawingInfo[] = L"__printer_usedrwnfo";
+constexpr wchar_t UserSizeChange[] = L"__printer_usersizechange";
+constexpr wchar_t DefaultOrientation[] = L"__printer_deforientation";
+constexpr wchar_t UserOrientationChange[] = L"__printer_userorientchange";
+constexpr wchar_t ScaleFit[] = L"__printer_scalefit";
+constexpr wchar_t ScaleValue[] = L"__printer_scalevalue";
+constexpr wchar_t UserScaleChange[] = L"__printer_userscalechange";
+using TaskValue::RefVersionType;
+constexpr wchar_t AutoSelect[] = L"__printer_autoselectrefstype";
+constexpr wchar_t CopyCount[] = L"__printer_copycount";
+} // namespace PrintValue
 
 struct TaskValueWrite
 {
