@@ -1,9 +1,12 @@
 // Pictures of the pages under Xvfb (see tests/mfcwin/picture.sh): the file card page with rows,
-// the script page and the details page of an ended convert instance.
+// the script page, the details page of an ended convert instance, and the conversion settings page
+// at set-up (format prompted, 3D PDF) and at launch.
+#include "CConversionSettingsPageDlg.h"
 #include "CFileCardPageDlg.h"
 #include "CFileDetailsPageDlg.h"
 #include "CScriptPageDlg.h"
 #include "SetupPagesFixture.h"
+#include "dialog_script.h"
 #include "window_picture.h"
 #include <gtest/gtest.h>
 
@@ -24,6 +27,12 @@ protected:
         }
         EXPECT_TRUE(SaveWindowPicture(Host()->m_hWnd, file)) << std::string(file.begin(), file.end());
     }
+
+    // The folder of the first picture's path, where the others go too.
+    static std::wstring FolderOf(const std::wstring &first)
+    {
+        return first.substr(0, first.find_last_of(L'\\') + 1);
+    }
 };
 
 } // namespace
@@ -34,7 +43,7 @@ TEST_F(PagesPicture, FileCardScriptAndDetailsPages)
     if (!path)
         GTEST_SKIP() << "no display: run through picture.sh (ctest setuppages_picture)";
     std::wstring first = path;
-    std::wstring folder = first.substr(0, first.find_last_of(L'\\') + 1);
+    std::wstring folder = FolderOf(first);
     Variables({L"Title", L"Number", L"PartNo"});
     CComPtr<IZemTaskSetup> setup = Setup();
     setup->WriteSetupValue(CComBSTR(L"FileCardData"), CComVariant(L"Title;8;Released\nNumber;100;PartNo\nTitle;7;\n"));
@@ -67,4 +76,35 @@ TEST_F(PagesPicture, FileCardScriptAndDetailsPages)
         ASSERT_TRUE(details.Create(IDD_FILE_DETAILS, Host()));
         Picture(details, folder + L"setup_details_page.png");
     }
+}
+
+TEST_F(PagesPicture, ConversionSettingsPageAtSetUpAndLaunch)
+{
+    const wchar_t *path = _wgetenv(L"MFCWIN_PICTURE");
+    if (!path)
+        GTEST_SKIP() << "no display: run through picture.sh (ctest setuppages_picture)";
+    std::wstring folder = FolderOf(path);
+    Variables({L"Title", L"Number"});
+    CComPtr<IZemTaskSetup> setup = Setup();
+    {
+        CConversionSettingsPageDlg page(CComQIPtr<IZemVault5>(mVault), setup, CConversionSettingsPageDlg::e_setupMode,
+                                        nullptr);
+        ASSERT_TRUE(page.Create(CConversionSettingsPageDlg::IDD, Host()));
+        ASSERT_EQ(S_OK, page.mlLoadFromTask(setup, 0));
+        Picture(page, folder + L"setup_conversion_settings_page.png");
+        DialogScript(page.GetSafeHwnd()).SelectCombo(IDC_CONV_FORMAT, 1);
+        Picture(page, folder + L"setup_conversion_settings_3dpdf.png");
+    }
+    setup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(1L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(9L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"OutputPath"), CComVariant(L"<VaultPath>\\Out\\%Title%\\<Filename>"));
+    setup->WriteSetupValue(CComBSTR(L"SourceRefs"), CComVariant(6L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"OutputSheets"), CComVariant(3L, VT_I4));
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert to PDF"), &instance));
+    CConversionSettingsPageDlg page(CComQIPtr<IZemVault5>(mVault), instance, CConversionSettingsPageDlg::e_launchMode,
+                                    nullptr);
+    ASSERT_TRUE(page.Create(CConversionSettingsPageDlg::IDD, Host()));
+    ASSERT_EQ(S_OK, page.mlLoadFromTask(instance, 8 | 16));
+    Picture(page, folder + L"setup_conversion_settings_launch.png");
 }
