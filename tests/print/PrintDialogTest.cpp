@@ -565,16 +565,6 @@ TEST(FileRefItemImp, UnsupportedRowIgnoresCheckChangesAndAnswersItsStatus)
 class PrintPicture : public PrintDialogTest
 {
 protected:
-    static void Pump(int milliseconds)
-    {
-        for (int i = 0; i < milliseconds / 25; ++i) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            Sleep(25);
-        }
-    }
-
     template <class Page>
     void PicturePage(Page &page, IZemTaskSetup *setup, const std::wstring &file)
     {
@@ -584,7 +574,7 @@ protected:
         page.GetWindowRect(&size);
         Host()->SetWindowPos(nullptr, 20, 20, size.right - size.left, size.bottom - size.top, SWP_NOZORDER);
         page.ShowWindow(SW_SHOW);
-        Pump(300);
+        LetWindowsDraw(300);
         EXPECT_TRUE(SaveWindowPicture(Host()->m_hWnd, file)) << std::string(file.begin(), file.end());
         page.DestroyWindow();
     }
@@ -622,7 +612,7 @@ TEST_F(PrintPicture, PagesAndTheDialogWithItsFiles)
     bool saved = false;
     ui.OnDialog([&](DialogScript &d) {
         d.SetText(IDC_COPIES, L"2");
-        Pump(500);
+        LetWindowsDraw(500);
         saved = SaveWindowPicture(d.Window(), dialogPicture);
         d.Click(IDCANCEL);
     });

@@ -42,3 +42,13 @@ bool SaveWindowPicture(HWND hwnd, const std::wstring &pngPath)
     Gdiplus::Bitmap picture(bitmap.get(), nullptr);
     return picture.Save(pngPath.c_str(), &png, nullptr) == Gdiplus::Ok;
 }
+
+void LetWindowsDraw(int milliseconds)
+{
+    for (int i = 0; i < milliseconds / 25; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(25);
+    }
+}
