@@ -132,6 +132,18 @@ TEST_F(ConversionSettingsPageTest, SetUpListsEveryFormatAndLaunchAllButThePrompt
     EXPECT_EQ(expected, Rows(d.Item(IDC_CONV_FORMAT)));
     EXPECT_EQ(23u, expected.size());
 
+    // Rows show the shell's icon of their extension; 3D PDF its own workflow icon, not the PDF file's.
+    auto image = [&](int row) {
+        COMBOBOXEXITEMW item = {CBEIF_IMAGE | CBEIF_SELECTEDIMAGE, row};
+        SendMessageW(d.Item(IDC_CONV_FORMAT), CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(item.iImage, item.iSelectedImage) << row;
+        return item.iImage;
+    };
+    EXPECT_EQ(-1, image(0));
+    EXPECT_GE(image(1), 0);
+    EXPECT_GE(image(5), 0);
+    EXPECT_NE(image(5), image(1));
+
     auto launch = Open(Launch(), Page::e_launchMode);
     expected.erase(expected.begin());
     EXPECT_EQ(expected, Rows(DialogScript(launch->GetSafeHwnd()).Item(IDC_CONV_FORMAT)));
@@ -181,6 +193,20 @@ TEST_F(ConversionSettingsPageTest, EachFormatShowsItsTabAreaAndOptionsButton)
         EXPECT_FALSE(IsWindowVisible(PaneOf(d, IDC_PART_3D_VIEWS))) << row;
         EXPECT_EQ(Top(d, IDC_CONV_TABS), Top(d, IDC_CONV_PDF_TABS)) << row;
     }
+}
+
+TEST_F(ConversionSettingsPageTest, TheOptionsButtonOpensTheSelectedFormatsOptions)
+{
+    auto page = OpenSetup();
+    DialogScript d(page->GetSafeHwnd());
+    d.SelectCombo(IDC_CONV_FORMAT, 9);
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &options) {
+        EXPECT_EQ(L"Advanced Scripting Options (DWG Format)", options.Caption());
+        options.Click(IDCANCEL);
+    });
+    d.Click(IDC_CONV_OPTIONS);
+    EXPECT_TRUE(ui.AllAnswered());
 }
 
 TEST_F(ConversionSettingsPageTest, AStoredFormatSelectsItsRowAndSavesAsItsCode)
