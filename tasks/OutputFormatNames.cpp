@@ -39,3 +39,15 @@ std::map<long, CString> &OutputFormatNames()
     }();
     return names;
 }
+
+CString gsFormatExtension(const CString &displayName)
+{
+    int start = displayName.Find(L"(*");
+    if (start < 0)
+        return CString();
+    start += 2;
+    int end = displayName.Find(L';', start);
+    if (end < 0)
+        end = displayName.Find(L')', start);
+    return end < 0 ? displayName.Mid(start) : displayName.Mid(start, end - start);
+}

@@ -17,3 +17,7 @@ extern const OutputFormat gaOutputFormats[23];
 // Code to display name, localised on first use. Indexing an unknown code adds an entry with an
 // empty name, as a map's index operator does.
 std::map<long, CString> &OutputFormatNames();
+
+// The first extension of a display name: ".pdf" for "Adobe PDF (*.pdf)", ".pvprt" for
+// "Pictova (*.pvprt; *.pvasm; *.pvdrw)"; empty for a name without "(*".
+CString gsFormatExtension(const CString &displayName);

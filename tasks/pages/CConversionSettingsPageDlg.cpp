@@ -58,19 +58,6 @@ void gvEnableTabTexture(std::initializer_list<CWnd *> panes)
     FreeLibrary(theme);
 }
 
-// The first extension of a display name: "(*.pvprt; *.pvasm)" gives ".pvprt"; empty without "(*".
-CString FirstExtension(const CString &name)
-{
-    int start = name.Find(L"(*");
-    if (start < 0)
-        return CString();
-    start += 2;
-    int end = name.Find(L';', start);
-    if (end < 0)
-        end = name.Find(L')', start);
-    return end < 0 ? name.Mid(start) : name.Mid(start, end - start);
-}
-
 void gvAddFormatItem(CComboBoxEx &combo, long code, bool select)
 {
     auto known = OutputFormatNames().find(code);
@@ -78,7 +65,7 @@ void gvAddFormatItem(CComboBoxEx &combo, long code, bool select)
     int image = -1;
     if (name.Find(L"(*") >= 0) {
         SHFILEINFOW info = {};
-        if (SHGetFileInfoW(FirstExtension(name), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+        if (SHGetFileInfoW(gsFormatExtension(name), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
                            SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX))
             image = info.iIcon;
     }

@@ -1,5 +1,6 @@
 #include "OutputPathPatterns.h"
 #include "HarnockStrings.h"
+#include "OutputFormatNames.h"
 #include <atlbase.h>
 #include <comdef.h>
 #include <DateFormat.h>
@@ -54,18 +55,10 @@ CString todayText(const wchar_t *vaultName)
     return today;
 }
 
-// ".pdf" for "Adobe PDF (*.pdf)", ".pvprt" for "Pictova (*.pvprt; *.pvasm; *.pvdrw)".
+// A prompted format's example shows a PDF.
 CString extensionOf(long formatCode, const CString &formatText)
 {
-    if (formatCode == 0)
-        return L".pdf";
-    int star = formatText.Find(L'*');
-    if (star < 0)
-        return CString();
-    int end = formatText.Find(L';', star);
-    if (end < 0)
-        end = formatText.Find(L')', star);
-    return end < 0 ? formatText.Mid(star + 1) : formatText.Mid(star + 1, end - star - 1);
+    return formatCode == 0 ? CString(L".pdf") : gsFormatExtension(formatText);
 }
 } // namespace
 
