@@ -361,3 +361,12 @@ void CScriptPageDlg::OnScriptChanged()
     if (!m_bPageForm)
         mbEnableCtrl(IDC_SCRIPT_RESET, TRUE);
 }
+
+void gvRunAdvancedScripting(CWnd *pParent, unsigned long defaultType, IZemTaskSetup *pTask)
+{
+    AfxInitRichEdit2(); // the script editor's control class
+    CScriptPageDlg script(false, defaultType, pParent);
+    script.mlLoadFromTask(pTask);
+    if (script.DoModal() == IDOK)
+        script.mlSaveToTask(pTask);
+}

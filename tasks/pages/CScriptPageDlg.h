@@ -63,3 +63,7 @@ private:
     CString m_sShown;
     CString m_sShownEditorText;
 };
+
+// The advanced scripting dialog of a set-up page: loaded from the set-up object and, when the user
+// confirms it, saved into it at once (before the set-up itself is confirmed).
+void gvRunAdvancedScripting(CWnd *pParent, unsigned long defaultType, IZemTaskSetup *pTask);

@@ -1,6 +1,8 @@
 #include "OutputPathPatterns.h"
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
+#include "VaultPathPatterns.h"
+#include <VaultErrorTexts.h>
 #include <atlbase.h>
 #include <comdef.h>
 #include <DateFormat.h>
@@ -180,6 +182,21 @@ CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, c
     if (!text.IsEmpty() && formatText)
         text += extensionOf(formatCode, *formatText);
     return prefix + L": " + text;
+}
+
+void gvFollowOutputPathField(CWnd *dialog, int exampleId, Blob &pattern, IZemVault5 *vault, long formatCode,
+                             const CString *formatText)
+{
+    CComPtr<IZemVault5> held(vault);
+    try
+    {
+        dialog->SetDlgItemText(exampleId, gsExpandPathExample(pattern, held, formatCode, formatText));
+        gvReplaceVaultRootPrefix(pattern, held);
+    }
+    catch (const _com_error &e)
+    {
+        dialog->SetDlgItemText(exampleId, static_cast<const wchar_t *>(goGetErrorMessage(e.Error())));
+    }
 }
 
 CString gsJoinStringList(const CStringList &strings)

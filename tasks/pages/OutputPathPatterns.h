@@ -3,6 +3,7 @@
 // vault's card-variable names under a grouped "Variables" menu, and the example line under a field.
 #include <afxcoll.h>
 #include <afxstr.h>
+#include <afxwin.h>
 #include <Blob.h>
 #include <ZemVault.h>
 #include <map>
@@ -21,6 +22,12 @@ void gvAddVariablesMenu(Blob &pattern, CStringList &names);
 // of the selected output format (none selected: formatText null). Raises _com_error E_POINTER
 // without a vault.
 CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, const CString *formatText);
+
+// What an output path field's owner does on every change of its text: the example line into the
+// dialog's static, then the vault root typed at the start turned into "<VaultPath>". A failure
+// shows in the static: it must not leave the window procedure that reported the change.
+void gvFollowOutputPathField(CWnd *dialog, int exampleId, Blob &pattern, IZemVault5 *vault, long formatCode,
+                             const CString *formatText);
 
 // The strings in list order joined by ",": nothing after the last, empty for an empty list.
 CString gsJoinStringList(const CStringList &strings);

@@ -1,5 +1,6 @@
 #include "CFilesDlg.h"
 #include "CScriptPageDlg.h"
+#include "ErrorLogFolder.h"
 #include "ComBoundary.h"
 #include "HarnockStringScope.h"
 #include "HarnockStrings.h"
@@ -48,18 +49,8 @@ BOOL CFilesDlg::OnInitDialog()
     CDialog::OnInitDialog();
     HarnockStringScope strings;
     mbInitStrWnd(this, L"FilesDlg", 1, L"", L"", L"");
-    m_sLogFolder = msDefaultLogFolder();
+    m_sLogFolder = gsDefaultErrorLogFolder(m_pTask);
     return TRUE;
-}
-
-// "\Logs\" and the task's name; without a task object only "\Logs\".
-CString CFilesDlg::msDefaultLogFolder()
-{
-    CString folder = L"\\" + gsHarnockText(135, L"Logs") + L"\\";
-    ATL::CComBSTR name;
-    if (m_pTask && SUCCEEDED(m_pTask->ReadTaskName(&name)) && name)
-        folder += static_cast<const wchar_t *>(name);
-    return folder;
 }
 
 HRESULT CFilesDlg::mlLoadFromTask(IZemTaskSetup *pTask)
@@ -152,12 +143,7 @@ void CFilesDlg::OnBrowseLogFolder()
     SetDlgItemText(IDC_LOG_FOLDER, m_sLogFolder);
 }
 
-// The script values go into the set-up object at once, before the set-up itself is confirmed.
 void CFilesDlg::OnAdvancedScripting()
 {
-    AfxInitRichEdit2(); // the script editor's control class
-    CScriptPageDlg script(false, e_taskPrint, this);
-    script.mlLoadFromTask(m_pTask);
-    if (script.DoModal() == IDOK)
-        script.mlSaveToTask(m_pTask);
+    gvRunAdvancedScripting(this, e_taskPrint, m_pTask);
 }

@@ -29,7 +29,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CString msDefaultLogFolder();
     // The folder as the task keeps it: below the vault root as "\...\", any other folder whole.
     static CString msLogFolderOf(CString folder, CString root);
 
