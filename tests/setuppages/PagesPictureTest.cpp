@@ -1,9 +1,10 @@
 // Pictures of the pages under Xvfb (see tests/mfcwin/picture.sh): the file card page with rows,
 // the script page, the details page of an ended convert instance, and the conversion settings page
-// at set-up (format prompted, 3D PDF) and at launch.
+// at set-up (format prompted, 3D PDF) and at launch, and the output file details page.
 #include "CConversionSettingsPageDlg.h"
 #include "CFileCardPageDlg.h"
 #include "CFileDetailsPageDlg.h"
+#include "COutputFileDetailsPageDlg.h"
 #include "CScriptPageDlg.h"
 #include "SetupPagesFixture.h"
 #include "dialog_script.h"
@@ -107,4 +108,19 @@ TEST_F(PagesPicture, ConversionSettingsPageAtSetUpAndLaunch)
     ASSERT_TRUE(page.Create(CConversionSettingsPageDlg::IDD, Host()));
     ASSERT_EQ(S_OK, page.mlLoadFromTask(instance, 8 | 16));
     Picture(page, folder + L"setup_conversion_settings_launch.png");
+}
+
+TEST_F(PagesPicture, OutputFileDetailsPage)
+{
+    const wchar_t *path = _wgetenv(L"MFCWIN_PICTURE");
+    if (!path)
+        GTEST_SKIP() << "no display: run through picture.sh (ctest setuppages_picture)";
+    Variables({L"Customer", L"Project"});
+    CComPtr<IZemTaskSetup> setup = Setup();
+    setup->WriteSetupValue(CComBSTR(L"OutputPath2"), CComVariant(L"<VaultPath>\\Released\\%Customer%\\<Filename>"));
+    setup->WriteSetupValue(CComBSTR(L"RefToSource"), CComVariant(true));
+    COutputFileDetailsPageDlg page(CComQIPtr<IZemVault5>(mVault), setup, 1, nullptr);
+    ASSERT_TRUE(page.Create(IDD_OUTPUT_FILE_DETAILS, Host()));
+    page.mlLoadFromTask(setup);
+    Picture(page, FolderOf(path) + L"setup_output_file_details_page.png");
 }
