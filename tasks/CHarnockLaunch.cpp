@@ -95,6 +95,7 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
     }
     if (taskType == e_taskConvert && command->mhCancel == 0) {
         ATL::CComPtr<IZemVaultEx> extended = goQueryOptional<IZemVaultEx>(vault);
+        m_pages.pOutputFileDetails.reset(); // it borrows the conversion settings page replaced here
         m_pages.pConversionSettings = std::make_unique<CConversionSettingsPageDlg>(
             extended, instance, CConversionSettingsPageDlg::e_launchMode, CWnd::FromHandle(parent));
         CConversionSettingsPageDlg &page = *m_pages.pConversionSettings;

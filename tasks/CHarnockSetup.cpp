@@ -81,6 +81,12 @@ HRESULT CHarnock::OnCreateSetupPages(IZemVault5 *vault, ZemCmd *command)
                                             CFileCardPageDlg::IDD, parent);
         card->mlLoadFromTask(setup);
         pages.push_back({card, gsHarnockText(20, L"File Card")});
+        COutputFileDetailsPageDlg *output = CreatePage(
+            m_pages.pOutputFileDetails,
+            std::make_unique<COutputFileDetailsPageDlg>(extended, setup, taskType, settings, nullptr),
+            COutputFileDetailsPageDlg::IDD, parent);
+        output->mlLoadFromTask(setup);
+        pages.push_back({output, gsHarnockText(21, L"Output File Details")});
     } else if (taskType == e_taskPrint) {
         m_pages.pPrint = std::make_unique<PrintSetupPages>();
         if (!m_pages.pPrint->mbCreate(CWnd::FromHandle(parent), vault, setup))
@@ -126,6 +132,8 @@ HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *command)
         HRESULT saved = m_pages.pConversionSettings ? m_pages.pConversionSettings->mlSaveToTask(setup) : S_OK;
         if (SUCCEEDED(saved) && m_pages.pFileCard)
             saved = m_pages.pFileCard->mlSaveToTask(setup);
+        if (SUCCEEDED(saved) && m_pages.pOutputFileDetails)
+            m_pages.pOutputFileDetails->mlSaveToTask(setup);
     } else if (m_taskType == e_taskPrint && m_pages.pPrint) {
         CString refused;
         if (m_pages.pPrint->mlSave(setup, refused) == S_FALSE) {

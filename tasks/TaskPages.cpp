@@ -5,6 +5,7 @@ void TaskPages::mvFreeSetupPages()
     pScript.reset();
     pConversionSettings.reset();
     pFileCard.reset();
+    pOutputFileDetails.reset();
     pPrint.reset();
     pFileDetails.reset();
     pMenuCommand.reset();

@@ -7,6 +7,7 @@
 #include "CFileCardPageDlg.h"
 #include "CFileDetailsPageDlg.h"
 #include "CMenuCommandDlg.h"
+#include "COutputFileDetailsPageDlg.h"
 #include "CScriptPageDlg.h"
 #include "PrintSetupPages.h"
 
@@ -24,6 +25,8 @@ struct TaskPages
     // The set-up page of a convert task, or the launch page of the last convert launch.
     std::unique_ptr<CConversionSettingsPageDlg> pConversionSettings;
     std::unique_ptr<CFileCardPageDlg> pFileCard;
+    // Borrows the set-up's conversion settings page for its examples.
+    std::unique_ptr<COutputFileDetailsPageDlg> pOutputFileDetails;
     std::unique_ptr<PrintSetupPages> pPrint;
     std::unique_ptr<CFileDetailsPageDlg> pFileDetails;
     std::unique_ptr<CMenuCommandDlg> pMenuCommand;

@@ -680,17 +680,10 @@ LRESULT CConversionSettingsPageDlg::OnGetFormatIndex(WPARAM, LPARAM)
     return m_formats.GetCurSel();
 }
 
-// A failure shows in the example line: it must not leave the window procedure that reported it.
 void CConversionSettingsPageDlg::mvOnBlobTextChanged(Blob *)
 {
-    CComPtr<IZemVault5> vault(m_vault);
     long code = -1;
     CString text;
     bool selected = mbGetSelectedFormat(code, text);
-    try {
-        SetDlgItemText(IDC_CONV_EXAMPLE, gsExpandPathExample(m_pattern, vault, code, selected ? &text : nullptr));
-        gvReplaceVaultRootPrefix(m_pattern, vault);
-    } catch (const _com_error &e) {
-        SetDlgItemText(IDC_CONV_EXAMPLE, static_cast<const wchar_t *>(goGetErrorMessage(e.Error())));
-    }
+    gvFollowOutputPathField(this, IDC_CONV_EXAMPLE, m_pattern, m_vault, code, selected ? &text : nullptr);
 }

@@ -1,4 +1,5 @@
 #include "COutputFileDetailsPageDlg.h"
+#include "CConversionSettingsPageDlg.h"
 #include "CScriptPageDlg.h"
 #include "ComBoundary.h"
 #include "ErrorLogFolder.h"
@@ -145,16 +146,11 @@ HRESULT COutputFileDetailsPageDlg::mlSaveToTask(IZemTaskSetup *pTask)
     });
 }
 
-bool COutputFileDetailsPageDlg::mbSelectedFormat(long &, CString &) const
-{
-    return false;
-}
-
 void COutputFileDetailsPageDlg::mvOnBlobTextChanged(Blob *pBlob)
 {
     long code = -1;
     CString text;
-    bool selected = mbSelectedFormat(code, text);
+    bool selected = m_pConversionSettings && m_pConversionSettings->mbGetSelectedFormat(code, text);
     gvFollowOutputPathField(this, pBlob == &m_secondary ? IDC_OUT_SECONDARY_EXAMPLE : IDC_OUT_PRIMARY_EXAMPLE, *pBlob,
                             m_pVault, code, selected ? &text : nullptr);
 }

@@ -43,7 +43,6 @@ protected:
 private:
     // Reads the stored values in order up to the first failing read, whose code it answers.
     HRESULT mlReadValues(IZemTaskSetup *pTask, bool &replaceOutput, bool &promptOutput);
-    bool mbSelectedFormat(long &code, CString &text) const;
 
     Blob m_primary{nullptr};
     Blob m_secondary{nullptr};

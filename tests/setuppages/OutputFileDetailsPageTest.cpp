@@ -1,6 +1,8 @@
 // The output file details page: its defaults, the values it loads and writes, the card variables
 // its patterns use, the examples, the log folder browser and the advanced scripting dialog.
+#include "CConversionSettingsPageDlg.h"
 #include "COutputFileDetailsPageDlg.h"
+#include <ConversionSettingsResource.h>
 #include "CScriptPageDlg.h"
 #include "FakeTaskObject.h"
 #include "SetupPagesFixture.h"
@@ -303,4 +305,31 @@ TEST_F(OutputFileDetailsPageTest, WithoutAVaultThePageOpensAndTellsWhy)
     EXPECT_EQ(why, d.Text(IDC_OUT_PRIMARY_EXAMPLE));
     EXPECT_EQ(kDefaultPattern, d.Text(IDC_OUT_PRIMARY));
     page.DestroyWindow();
+}
+
+// The examples take the extension of the format chosen on the conversion settings page when the
+// page is shown again.
+TEST_F(OutputFileDetailsPageTest, ShowingThePageAfterAnotherFormatWasChosenUpdatesBothExamples)
+{
+    Store(L"FileFormat", CComVariant(9L, VT_I4));
+    Store(L"OutputPath2", CComVariant(L"<Path>\\<Filename>"));
+    CComQIPtr<IZemVault5> vault(mVault);
+    CConversionSettingsPageDlg settings(vault, mSetup, CConversionSettingsPageDlg::e_setupMode, nullptr);
+    ASSERT_TRUE(settings.Create(CConversionSettingsPageDlg::IDD, Host()));
+    settings.mlLoadFromTask(mSetup, 0);
+    COutputFileDetailsPageDlg page(vault, mSetup, 1, &settings);
+    ASSERT_TRUE(page.Create(IDD_OUTPUT_FILE_DETAILS, Host()));
+    EXPECT_EQ(S_FALSE, page.mlLoadFromTask(mSetup));
+    DialogScript d(page.m_hWnd);
+    const std::wstring primary = L"Example: " + mRoot + L"\\Part_kdxprt_Default", secondary = L"Example: " + mRoot + L"\\Part";
+    EXPECT_EQ(primary + L".dwg", d.Text(IDC_OUT_PRIMARY_EXAMPLE));
+    EXPECT_EQ(secondary + L".dwg", d.Text(IDC_OUT_SECONDARY_EXAMPLE));
+
+    DialogScript(settings.m_hWnd).SelectCombo(IDC_CONV_FORMAT, 19);
+    EXPECT_EQ(primary + L".dwg", d.Text(IDC_OUT_PRIMARY_EXAMPLE));
+    page.ShowWindow(SW_SHOW);
+    EXPECT_EQ(primary + L".stl", d.Text(IDC_OUT_PRIMARY_EXAMPLE));
+    EXPECT_EQ(secondary + L".stl", d.Text(IDC_OUT_SECONDARY_EXAMPLE));
+    page.DestroyWindow();
+    settings.DestroyWindow();
 }

@@ -10,6 +10,7 @@
 #include "ui_driver.h"
 #include <VaultRecords.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using testing::_;
 using testing::Invoke;
@@ -123,7 +124,7 @@ TEST_F(TaskHooksTest, EachTaskTypePublishesItsPagesMenuCommandFirst)
         {0, {L"Menu Command", L"Script"}},
         {3, {L"Menu Command", L"Script"}},
         {2, {L"Menu Command", L"Printer", L"Paper Size, Scale and Orientation", L"Margins", L"Files"}},
-        {1, {L"Menu Command", L"Conversion Settings", L"File Card"}},
+        {1, {L"Menu Command", L"Conversion Settings", L"File Card", L"Output File Details"}},
     };
     for (const auto &c : cases) {
         CComPtr<IZemTaskSetup> setup = TypedSetup(L"Task " + std::to_wstring(c.type), c.type);
@@ -290,6 +291,37 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheConversionSettingsFirstAndItsFailureSkips
     EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, failing.mpUnknown(), L"OK"));
     EXPECT_EQ(L"__menucmd_display", written.front());
     EXPECT_EQ(L"FileFormat", written.back());
+}
+
+// The output file details page is saved last, and only after the pages before it succeeded.
+TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSucceeded)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    const struct { const wchar_t *failing; bool saved; } cases[] = {
+        {L"", true}, {L"FileFormat", false}, {L"FileCardData", false}, {L"OutputPath", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        StrictTaskObject task(FakeTaskObject::e_answersSetup);
+        std::vector<std::wstring> written;
+        EXPECT_CALL(task, ReadSetupValue(_, _)).WillRepeatedly(Return(S_FALSE));
+        EXPECT_CALL(task, WriteSetupValue(_, _)).WillRepeatedly(Invoke([&](BSTR name, VARIANT) {
+            written.push_back(name);
+            return written.back() == c.failing ? E_ACCESSDENIED : S_OK;
+        }));
+        EXPECT_CALL(task, StoreMenuCommands(_)).WillOnce(Return(S_OK));
+        EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, task.mpUnknown(), L"OK"));
+        auto first = std::find(written.begin(), written.end(), L"ErrorLogPath");
+        EXPECT_EQ(c.saved || c.failing == std::wstring(L"OutputPath"), first != written.end());
+        if (c.saved) {
+            EXPECT_EQ(L"UsedVariables", written.back());
+            EXPECT_EQ(7, written.end() - first);
+        }
+    }
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK"));
+    EXPECT_EQ(CComVariant(L"<Path>\\<Filename>_<Extension>_<Configuration>"), Value(setup, L"OutputPath"));
+    EXPECT_EQ(CComVariant(L"\\Logs\\Convert"), Value(setup, L"ErrorLogPath"));
+    EXPECT_EQ(CComVariant(L""), Value(setup, L"UsedVariables"));
 }
 
 TEST_F(TaskHooksTest, AConvertLaunchOffersTheSettingsPageOnlyWhenThereIsAChoice)
