@@ -274,7 +274,9 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
             m_macroBuilder.mvSetFile(path, file->configuration, file->fileId, file->folderId, fileVersion);
             m_zemManager.mvSetCurrentFile(file);
             m_kxManager.mvExecuteMacro(m_macroBuilder.msBuildMacro(base));
-            m_kxManager.mvCheckHealth();
+            // The application is stopped after the last file: a restart then would be wasted.
+            if (i + 1 < files.size())
+                m_kxManager.mvCheckHealth();
         }
         stlSettings.reset();
         result = m_kxManager.mlStop(true, S_OK);

@@ -191,11 +191,13 @@ HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper 
     gvManagerTrace(L"Using moniker %s", name.GetString());
     for (int attempt = 0; attempt < kMonikerTries; ++attempt)
     {
+        // An application that registered already is taken without a wait.
+        if (attempt > 0)
+            sleeper.mvSleep(CadProcess::kPollInterval);
         ATL::CComPtr<IRunningObjectTable> table;
         ATL::CComPtr<IMoniker> moniker;
         if (FAILED(GetRunningObjectTable(0, &table)) || FAILED(CreateItemMoniker(L"", name, &moniker)))
             continue;
-        sleeper.mvSleep(CadProcess::kPollInterval);
         ATL::CComPtr<IUnknown> object;
         if (table->GetObject(moniker, &object) == S_OK && object)
             return object->QueryInterface(__uuidof(IKrdx), reinterpret_cast<void **>(application));

@@ -2,6 +2,7 @@
 // macro runs with their retries and restarts, the health check and the watchdog. The driver's
 // 1000 ms polls are shortened; faults that must outlive a restart are set in the stand-in's
 // fault profile of this test process.
+#include "KrdxFaultProfile.h"
 #include <KXManager.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,32 +25,13 @@ public:
     }
 };
 
-const std::wstring kProfile = L"cadrun_tests_" + std::to_wstring(GetCurrentProcessId());
-const std::wstring kFaultKey = L"Software\\Kadrix\\Krdx Faults\\" + kProfile;
-
 class KXManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetEnvironmentVariableW(L"KRDX_FAULT_PROFILE", kProfile.c_str());
-        RegDeleteTreeW(HKEY_CURRENT_USER, kFaultKey.c_str());
-    }
     void TearDown() override
     {
         if (mManager.mpGetApp())
             mManager.mlStop(true, S_OK);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kFaultKey.c_str());
-    }
-
-    void failCallEveryTime(const wchar_t *operation, HRESULT hr)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, (kFaultKey + L"\\Calls").c_str(), 0, nullptr, 0,
-                                                 KEY_WRITE, nullptr, &key, nullptr));
-        DWORD value = static_cast<DWORD>(hr);
-        RegSetValueExW(key, operation, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof(value));
-        RegCloseKey(key);
     }
 
     IKrdxTestingPtr testing()
@@ -81,6 +63,7 @@ protected:
         }
     }
 
+    KrdxFaultProfile mFaults;
     ShortSleeper mSleeper;
     KXManager mManager{mSleeper};
 };
@@ -160,7 +143,7 @@ TEST_F(KXManagerTest, MacroRunsReportTheirReasonWithoutRestartWhenTheCallSucceed
 
 TEST_F(KXManagerTest, AFailingRunIsTriedThreeTimesWithTwoRestarts)
 {
-    failCallEveryTime(L"AppRunMacroEx", E_ACCESSDENIED);
+    mFaults.mvFailCall(L"AppRunMacroEx", E_ACCESSDENIED);
     ASSERT_EQ(S_OK, mManager.mlStart());
     DWORD first = mManager.mlProcessId();
     EXPECT_EQ(E_ACCESSDENIED, runMacro(kEmptyMacro));
@@ -211,12 +194,7 @@ TEST_F(KXManagerTest, TheWatchdogAnswersTheApplicationsDialogs)
 
 TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEnded)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CURRENT_USER, kFaultKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-    DWORD never = 0xFFFFFFFF;
-    RegSetValueExW(key, L"MonikerDelay", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&never), sizeof(never));
-    RegCloseKey(key);
+    mFaults.mvSetValue(L"MonikerDelay", 0xFFFFFFFF);
     // A year without its own ProgID falls back to any version, and then to the registered one.
     mManager.mvSetTaskContext(nullptr, 3, nullptr, 2031);
     EXPECT_EQ(E_FAIL, mManager.mlStart());

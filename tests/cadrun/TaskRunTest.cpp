@@ -1,5 +1,6 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
+#include "KrdxFaultProfile.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
 #include <TaskStatus.h>
@@ -23,21 +24,31 @@ std::wstring scriptTemplate(int id)
     return std::wstring(bytes.begin(), bytes.end()) + L"\n";
 }
 
-// Short real waits; every process id the driver holds while it waits is remembered.
+// Short real waits. onWait sees every wait of the run's own thread (the watchdog's are not
+// shown): the waits for an application to register and for it to end, and the pause polls.
 class WatchingSleeper : public Sleeper
 {
 public:
-    std::function<void()> onSleep;
+    std::function<void()> onWait;
     void mvSleep(DWORD milliseconds) override
     {
-        if (onSleep)
-            onSleep();
+        mvSeeWait();
         Sleep(milliseconds > 20 ? 20 : milliseconds);
     }
     bool mbWaitForEvent(HANDLE event, DWORD milliseconds) override
     {
+        mvSeeWait();
         return WaitForSingleObject(event, milliseconds > 20 ? 20 : milliseconds) == WAIT_OBJECT_0;
     }
+
+private:
+    void mvSeeWait()
+    {
+        if (onWait && GetCurrentThreadId() == m_runThread)
+            onWait();
+    }
+
+    DWORD m_runThread = GetCurrentThreadId();
 };
 
 std::wstring firstPrinter()
@@ -63,10 +74,7 @@ protected:
         ASSERT_EQ(S_OK, CComObject<CHarnock>::CreateInstance(&mAddIn));
         mHolder = mAddIn->GetUnknown();
         mAddIn->mvSetSleeper(mSleeper);
-        mSleeper.onSleep = [this] {
-            if (DWORD id = mAddIn->moKXManager().mlProcessId())
-                mProcesses.insert(id);
-        };
+        mSleeper.onWait = [this] { mvNoteProcess(); };
         ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Number"), 1, 0, &mNumber));
         mFiles = {addCadFile(L"Parts\\a.kdxprt", kPartA, {L"Default", L"Light"}, L"A:1"),
                   addCadFile(L"Parts\\b.kdxprt", kPartB, {L"Default"}, L"B:2"),
@@ -138,6 +146,13 @@ protected:
 
     std::vector<IZemFile *> allFiles() { return {mFiles[0], mFiles[1], mFiles[2]}; }
 
+    // The application the driver holds; every stop waits for its end, so each one is seen.
+    void mvNoteProcess()
+    {
+        if (DWORD id = mAddIn->moKXManager().mlProcessId())
+            mProcesses.insert(id);
+    }
+
     void expectInVaultAndCheckedIn(const std::wstring &relative)
     {
         std::wstring path = mRoot + L"\\" + relative;
@@ -187,6 +202,7 @@ protected:
 
     CComObject<CHarnock> *mAddIn = nullptr;
     CComPtr<IUnknown> mHolder;
+    KrdxFaultProfile mFaults;
     WatchingSleeper mSleeper;
     std::set<DWORD> mProcesses;
     long mNumber = 0;
@@ -210,6 +226,21 @@ std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(
             {L"OutputSheets", 2L},
             {L"ReplaceOutput", _variant_t(false)},
             {L"RefToSource", _variant_t(true)}};
+}
+// A custom macro task that saves each file as STEP beside it, again and again: every save counts
+// towards the application's age, the vault gets the file once.
+std::vector<std::pair<const wchar_t *, _variant_t>> stepMacroValues(int saves)
+{
+    std::wstring macro = scriptTemplate(211);
+    macro.insert(macro.find(L"End Sub"),
+                 L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\nDim i\r\n"
+                 L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\n"
+                 L"Set doc = kxApp.OpenDoc7(request)\r\n"
+                 L"For i = 1 To " + std::to_wstring(saves) + L"\r\n"
+                 L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
+                 L"Next\r\n"
+                 L"kxApp.QuitDoc doc.GetPathName\r\n");
+    return {{L"__type", 3L}, {L"__script", macro.c_str()}, {L"__kx_version", 0L}, {L"ReplaceOutput", _variant_t(false)}};
 }
 } // namespace
 
@@ -262,17 +293,7 @@ TEST_F(TaskRunTest, APrintTaskPrintsEveryFileWithoutAnAddingStep)
 
 TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
 {
-    std::wstring macro = scriptTemplate(211);
-    macro.insert(macro.find(L"End Sub"),
-                 L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
-                 L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\n"
-                 L"Set doc = kxApp.OpenDoc7(request)\r\n"
-                 L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
-                 L"kxApp.QuitDoc doc.GetPathName\r\n");
-    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", {{L"__type", 3L},
-                                                            {L"__script", macro.c_str()},
-                                                            {L"__kx_version", 0L},
-                                                            {L"ReplaceOutput", _variant_t(false)}});
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(1));
     EXPECT_EQ(S_OK, run(instance, {mFiles[0], mFiles[1]}));
     expectInVaultAndCheckedIn(L"Parts\\a.step");
     expectInVaultAndCheckedIn(L"Parts\\b.step");
@@ -281,23 +302,50 @@ TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
     expectNoCadProcessLeft();
 }
 
+TEST_F(TaskRunTest, AnOldApplicationIsRestartedBetweenFilesButNotAfterTheLast)
+{
+    // 100 saves make the application 100 old after each file.
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(KXManager::kMaxInstanceAge));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[0], mFiles[1]}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(L"Parts\\a.step");
+    expectInVaultAndCheckedIn(L"Parts\\b.step");
+    // The second application ran the second file and was stopped with no check after it.
+    EXPECT_EQ(2u, mProcesses.size());
+    EXPECT_EQ(1 + KXManager::kMaxInstanceAge, mAddIn->moKXManager().mlInstanceAge());
+    expectNoCadProcessLeft();
+}
+
 TEST_F(TaskRunTest, ACancelSeenBeforeAFileStopsTheRunAndReportsNothing)
 {
     CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
     CComBSTR id;
     instance->ReadInstanceId(&id);
-    // The cancel arrives while the application starts.
-    mSleeper.onSleep = [&] {
-        if (DWORD process = mAddIn->moKXManager().mlProcessId())
-            mProcesses.insert(process);
+    // The first macro run fails, so the application is restarted within the first file; the
+    // cancel arrives while the restart waits for the old application's end (the only wait with
+    // an application attached), and the new application has no fault.
+    mFaults.mvFailCall(L"AppRunMacroEx", E_ACCESSDENIED);
+    bool cancelled = false;
+    mSleeper.onWait = [&] {
+        mvNoteProcess();
+        if (cancelled || !mAddIn->moKXManager().mpGetApp())
+            return;
+        cancelled = true;
+        mFaults.mvClear();
         mTesting->SetInstanceStatus(id, e_statusCancelRequested);
     };
     EXPECT_EQ(1, run(instance, allFiles()));
+    EXPECT_TRUE(cancelled);
     EXPECT_EQ(-1, mCommand.mhCancel);
     long status = 0;
     instance->ReadInstanceStatus(&status);
     EXPECT_EQ(e_statusCancelRequested, status);
+    EXPECT_EQ(2u, mProcesses.size());
     expectNoCadProcessLeft();
+    // The first file's outputs are still added; the second file was never run.
+    expectInVaultAndCheckedIn(L"Out\\a-Default-A1.pdf");
+    expectInVaultAndCheckedIn(L"Out\\a-Light-A1.pdf");
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((mRoot + L"\\Out\\b-Default-B2.pdf").c_str()));
 }
 
 TEST_F(TaskRunTest, ARunWithoutFilesReportsNoFileSelectedAndStartsNothing)
