@@ -1,10 +1,12 @@
 // A convert run of 100 and of 1,000 demo parts to PDF against the stand-in application: the
 // time per file, the application's own time per macro run measured in the same run, and their
 // difference, the add-in's own cost per file (fetch, build, recording, add and check-in).
+// Each vault is made in the Temp folder and removed again once measured.
 // Run: ./run wine "$PWD/build/bin/caddriver_bench.exe"
 #include <CHarnock.h>
 #include <KXManager.h>
 #include <MacroBuilder.h>
+#include <BenchVault.h>
 #include <comdef.h>
 #include <ZemVaultApi.h>
 #include <chrono>
@@ -60,6 +62,7 @@ void recordClientFolder()
 struct Vault
 {
     std::wstring root;
+    std::wstring name;
     ATL::CComPtr<IZemVaultEx> vault;
     std::vector<ATL::CComPtr<IZemFile>> parts;
 };
@@ -68,11 +71,11 @@ bool makeVault(int count, Vault &made)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring name = L"CadBench_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(count);
-    made.root = std::wstring(temp) + name;
-    if (FAILED(ZemCreateVault(made.root.c_str(), name.c_str())) ||
+    made.name = L"CadBench_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(count);
+    made.root = std::wstring(temp) + made.name;
+    if (FAILED(ZemCreateVault(made.root.c_str(), made.name.c_str())) ||
         FAILED(made.vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER)) ||
-        FAILED(made.vault->LoginAuto(ATL::CComBSTR(name.c_str()), 0)))
+        FAILED(made.vault->LoginAuto(ATL::CComBSTR(made.name.c_str()), 0)))
         return false;
     ATL::CComPtr<IZemFolder> root, parts;
     made.vault->QueryRootFolder(&root);
@@ -197,16 +200,24 @@ int wmain()
     for (int n = 0; n < 2; ++n)
     {
         Vault vault;
-        if (!makeVault(counts[n], vault))
+        bool made = makeVault(counts[n], vault);
+        double total = 0, macro = 0;
+        if (made)
+        {
+            ATL::CComObject<CHarnock> *addIn = nullptr;
+            ATL::CComObject<CHarnock>::CreateInstance(&addIn);
+            ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
+            total = runTask(vault, addIn, script);
+            macro = macroRunTime(vault, script);
+        }
+        vault.parts.clear();
+        vault.vault.Release();
+        gvRemoveBenchVault(vault.root, vault.name);
+        if (!made)
         {
             wprintf(L"the vault of %d parts cannot be made\n", counts[n]);
             return 1;
         }
-        ATL::CComObject<CHarnock> *addIn = nullptr;
-        ATL::CComObject<CHarnock>::CreateInstance(&addIn);
-        ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
-        double total = runTask(vault, addIn, script);
-        double macro = macroRunTime(vault, script);
         perFile[n] = total / counts[n];
         double own = perFile[n] - macro;
         wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"

@@ -10,6 +10,7 @@
 #include "VaultState.h"
 #include "ZemVault.h"
 #include "ZemVaultApi.h"
+#include <BenchVault.h>
 
 namespace
 {
@@ -69,17 +70,6 @@ bool makeVault(const std::wstring &root, const std::wstring &name, int count)
     return true;
 }
 
-void removeVault(const std::wstring &root, const std::wstring &name)
-{
-    SHFILEOPSTRUCTW op = {};
-    std::wstring from = root + L'\0';
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-    RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + name).c_str());
-}
-
 struct Result
 {
     double call = 0, listing = 0;
@@ -101,7 +91,7 @@ Result measure(int count)
         CComPtr<IZemVaultEx> vault;
         if (FAILED(vault.CoCreateInstance(CLSID_ZemVault)) || FAILED(vault->LoginAuto(CComBSTR(name.c_str()), 0))) {
             printf("could not log in to the vault of %d files\n", count);
-            removeVault(root, name);
+            gvRemoveBenchVault(root, name);
             return result;
         }
         // One call on one file: the lookup of its path and its id, repeated.
@@ -138,7 +128,7 @@ Result measure(int count)
         SafeArrayDestroy(columns);
         SafeArrayDestroy(rows);
     }
-    removeVault(root, name);
+    gvRemoveBenchVault(root, name);
     return result;
 }
 } // namespace
