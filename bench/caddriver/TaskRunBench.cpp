@@ -1,6 +1,8 @@
 // A convert run of 100 and of 1,000 demo parts to PDF against the stand-in application: the
 // time per file, the application's own time per macro run measured in the same run, and their
-// difference, the add-in's own cost per file (fetch, build, recording, add and check-in).
+// difference, the add-in's own cost per file (fetch, build, recording, add and check-in). Beside
+// it, what holds less on a busy machine: the run's waits, the CPU time of its thread, and the time
+// one start of the application takes.
 // Each vault is made in the Temp folder and removed again once measured.
 // Run: ./run wine "$PWD/build/bin/caddriver_bench.exe"
 #include <CHarnock.h>
@@ -24,6 +26,56 @@ double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The run's own waits (for the application to register, for it to end), timed; the watchdog's
+// polls beside the run are not counted.
+class TimingSleeper : public Sleeper
+{
+public:
+    double waitedMs = 0;
+    void mvSleep(DWORD milliseconds) override
+    {
+        auto start = Clock::now();
+        Sleeper::mvSleep(milliseconds);
+        mvCount(start);
+    }
+    bool mbWaitForEvent(HANDLE event, DWORD milliseconds) override
+    {
+        auto start = Clock::now();
+        bool signalled = Sleeper::mbWaitForEvent(event, milliseconds);
+        mvCount(start);
+        return signalled;
+    }
+
+private:
+    void mvCount(Clock::time_point start)
+    {
+        if (GetCurrentThreadId() == m_runThread)
+            waitedMs += msSince(start);
+    }
+
+    DWORD m_runThread = GetCurrentThreadId();
+};
+
+double threadCpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME &time) {
+        return static_cast<double>(static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
+struct RunTimes
+{
+    double wall = 0, waited = 0, cpu = 0;
+};
+
+struct MacroTimes
+{
+    double start = 0, run = 0;
+};
 
 std::wstring programFolder()
 {
@@ -98,8 +150,8 @@ bool makeVault(int count, Vault &made)
     return true;
 }
 
-// Hook 43 on every part; the milliseconds it took.
-double runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstring &script)
+// Hook 43 on every part; the milliseconds it took, waited and worked.
+RunTimes runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstring &script)
 {
     ATL::CComPtr<IZemTaskSetup> setup;
     vault.vault->OpenTaskSetup(ATL::CComBSTR(L"Bench PDF"), VARIANT_TRUE, &setup);
@@ -133,19 +185,27 @@ double runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstrin
     command.mlCmdKind = VaultCmd_TaskRun;
     command.mpoVault = dispatch;
     command.mpoExtra = instance;
+    TimingSleeper sleeper;
+    addIn->mvSetSleeper(sleeper);
+    RunTimes times;
+    double cpu = threadCpuMs();
     auto start = Clock::now();
     HRESULT hr = addIn->HandleVaultCommand(&command, &items);
-    double elapsed = msSince(start);
+    times.wall = msSince(start);
+    times.cpu = threadCpuMs() - cpu;
+    times.waited = sleeper.waitedMs;
+    addIn->mvSetSleeper(goSystemSleeper());
     SafeArrayDestroy(items);
     long status = 0;
     instance->ReadInstanceStatus(&status);
     if (hr != S_OK || status != 7)
         wprintf(L"  the run ended with 0x%08lX, status %ld\n", static_cast<unsigned long>(hr), status);
-    return elapsed;
+    return times;
 }
 
-// The application's own time for one macro run: the first part's macro, run again and again.
-double macroRunTime(Vault &vault, const std::wstring &script)
+// The application's own time for one macro run (the first part's macro, run again and again), and
+// the time of one start.
+MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
 {
     MacroBuilder builder;
     ATL::CComPtr<IZemTaskInstance> instance;
@@ -157,8 +217,11 @@ double macroRunTime(Vault &vault, const std::wstring &script)
     vault.parts[0]->LocalPathInFolder(folder, &path);
     builder.mvSetFile(_bstr_t(path.m_str), L"", 0, folder, 1);
     KXManager manager;
+    MacroTimes times;
+    auto started = Clock::now();
     if (FAILED(manager.mlStart()))
-        return -1;
+        return times;
+    times.start = msSince(started);
     _bstr_t base, current, fixes;
     manager.mpGetApp()->AppVersionTexts(base.GetAddress(), current.GetAddress(), fixes.GetAddress());
     _bstr_t macro = builder.msBuildMacro(base);
@@ -176,10 +239,10 @@ double macroRunTime(Vault &vault, const std::wstring &script)
     for (int i = 0; i < kMacroRuns; ++i)
         manager.mpGetApp()->AppRunMacroEx(_bstr_t(file.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0, &error,
                                            &success);
-    double perRun = msSince(start) / kMacroRuns;
+    times.run = msSince(start) / kMacroRuns;
     manager.mlStop(true, S_OK);
     DeleteFileW(file.c_str());
-    return perRun;
+    return times;
 }
 } // namespace
 
@@ -201,13 +264,14 @@ int wmain()
     {
         Vault vault;
         bool made = makeVault(counts[n], vault);
-        double total = 0, macro = 0;
+        RunTimes run;
+        MacroTimes macro;
         if (made)
         {
             ATL::CComObject<CHarnock> *addIn = nullptr;
             ATL::CComObject<CHarnock>::CreateInstance(&addIn);
             ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
-            total = runTask(vault, addIn, script);
+            run = runTask(vault, addIn, script);
             macro = macroRunTime(vault, script);
         }
         vault.parts.clear();
@@ -218,11 +282,14 @@ int wmain()
             wprintf(L"the vault of %d parts cannot be made\n", counts[n]);
             return 1;
         }
-        perFile[n] = total / counts[n];
-        double own = perFile[n] - macro;
+        perFile[n] = run.wall / counts[n];
+        double own = perFile[n] - macro.run;
         wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"
                 L" (target under %.0f ms: %ls)\n",
-                counts[n], perFile[n], macro, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
+                counts[n], perFile[n], macro.run, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
+        wprintf(L"             the run's waits %6.2f ms per file, its thread's CPU %6.2f ms per file, one start of the"
+                L" application %6.0f ms\n",
+                run.waited / counts[n], run.cpu / counts[n], macro.start);
         fflush(stdout);
     }
     wprintf(L"Growth from 100 to 1,000 files: %.2fx the time per file (linear: about 1x)\n", perFile[1] / perFile[0]);
