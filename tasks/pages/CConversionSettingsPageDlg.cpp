@@ -265,7 +265,8 @@ HRESULT CConversionSettingsPageDlg::mlLoadFromTask(IUnknown *task, unsigned long
             if (value.vt == VT_BSTR) {
                 row = static_cast<int>(m_formats.SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                              reinterpret_cast<LPARAM>(value.bstrVal)));
-            } else {
+            } else if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4))) {
+                // Converted, not read raw: a narrower type leaves the rest of the 32 bits undefined.
                 for (int i = 0; i < m_formats.GetCount() && row == CB_ERR; ++i)
                     if (static_cast<long>(m_formats.GetItemData(i)) == value.lVal)
                         row = i;

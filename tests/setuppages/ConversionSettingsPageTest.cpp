@@ -215,6 +215,9 @@ TEST_F(ConversionSettingsPageTest, AStoredFormatSelectsItsRowAndSavesAsItsCode)
         {CComVariant(L"adobe PDF (*.PDF)"), 5},
         {CComVariant(9L, VT_I4), 9},
         {CComVariant(short(18)), 18},
+        {CComVariant(BYTE(10)), 10},
+        {CComVariant(13.0), 13},
+        {CComVariant(true), 0},
         {CComVariant(L"Adobe PDF"), 0},
         {CComVariant(77L, VT_I4), 0},
     };
