@@ -4,9 +4,7 @@
 #include "OutputFormatNames.h"
 #include "OutputPathPatterns.h"
 #include "TaskValues.h"
-#include "VaultPathPatterns.h"
 #include <CDPIHelper.h>
-#include <VaultErrorTexts.h>
 #include <DefaultFileGuard.h>
 #include <WorkflowIcons.h>
 #include <shellapi.h>
