@@ -2,6 +2,7 @@
 // it publishes, what OK saves, the launch's dialogs and lists, and the details page's caption.
 #include <CHarnock.h>
 #include <ConversionSettingsResource.h>
+#include <OutputFileDetailsResource.h>
 #include "FakeTaskObject.h"
 #include <PagesResource.h>
 #include <print_resource.h>
@@ -297,7 +298,12 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheConversionSettingsFirstAndItsFailureSkips
 TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSucceeded)
 {
     CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(9L, VT_I4));
     ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    std::vector<HWND> windows;
+    ASSERT_EQ(4u, PublishedCaptions(setup, &windows).size());
+    // The examples take the extension of the format on the conversion settings page.
+    EXPECT_EQ(L"Example: " + mRoot + L"\\Part_kdxprt_Default.dwg", DialogScript(windows[3]).Text(IDC_OUT_PRIMARY_EXAMPLE));
     const struct { const wchar_t *failing; bool saved; } cases[] = {
         {L"", true}, {L"FileFormat", false}, {L"FileCardData", false}, {L"OutputPath", false}};
     for (const auto &c : cases) {
@@ -322,6 +328,26 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSu
     EXPECT_EQ(CComVariant(L"<Path>\\<Filename>_<Extension>_<Configuration>"), Value(setup, L"OutputPath"));
     EXPECT_EQ(CComVariant(L"\\Logs\\Convert"), Value(setup, L"ErrorLogPath"));
     EXPECT_EQ(CComVariant(L""), Value(setup, L"UsedVariables"));
+}
+
+// The launch replaces the conversion settings page that the set-up's output file details page
+// borrowed: that page goes with it.
+TEST_F(TaskHooksTest, AConvertLaunchTakesAwayTheSetUpsOutputFileDetailsPage)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    std::vector<HWND> windows;
+    PublishedCaptions(setup, &windows);
+    ASSERT_EQ(4u, windows.size());
+    EXPECT_TRUE(IsWindow(windows[3]));
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert"), &instance));
+    SAFEARRAY *items = Items({L"Parts\\a.kdxprt"});
+    ZemCmd command{};
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &items, &command));
+    SysFreeString(command.mbsButtonText);
+    EXPECT_FALSE(IsWindow(windows[3]));
+    EXPECT_TRUE(IsWindow(windows[2]));
 }
 
 TEST_F(TaskHooksTest, AConvertLaunchOffersTheSettingsPageOnlyWhenThereIsAChoice)
