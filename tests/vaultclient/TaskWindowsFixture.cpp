@@ -32,6 +32,15 @@ std::unique_ptr<VaultClient> TaskWindowsTest::Client()
                                          ClientOutput([this](const std::wstring &line) { mLines.push_back(line); }));
 }
 
+CComPtr<IZemTaskSetup> TaskWindowsTest::NewTask(const wchar_t *name, const ValueList &values)
+{
+    CComPtr<IZemTaskSetup> setup;
+    EXPECT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(name), VARIANT_TRUE, &setup));
+    for (const auto &[valueName, value] : values)
+        EXPECT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(valueName), value)) << valueName;
+    return setup;
+}
+
 CComVariant TaskWindowsTest::Value(IZemTaskSetup *setup, const wchar_t *name)
 {
     CComVariant value;

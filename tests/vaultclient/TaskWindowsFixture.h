@@ -14,6 +14,10 @@ protected:
     static void SetUpTestSuite();
 
     std::unique_ptr<VaultClient> Client();
+    // A new task's set-up object with these values ("__type" among them, as the vault's dialog for
+    // a new task writes it).
+    using ValueList = std::vector<std::pair<const wchar_t *, CComVariant>>;
+    CComPtr<IZemTaskSetup> NewTask(const wchar_t *name, const ValueList &values);
     CComVariant Value(IZemTaskSetup *setup, const wchar_t *name);
     CComVariant Value(IZemTaskInstance *instance, const wchar_t *name);
     bool Said(const std::wstring &line) const;

@@ -1,5 +1,5 @@
 // Pictures of the client's task set-up window under Xvfb (see tests/mfcwin/picture.sh): the window
-// with each of a task's pages shown in turn.
+// with each of a print and a convert task's pages shown in turn.
 #include "TaskWindowsFixture.h"
 #include "window_picture.h"
 #include <cwctype>
@@ -57,10 +57,8 @@ TEST_F(TaskWindowsPicture, ThePrintTasksSetUpWindowWithEachPage)
 {
     if (PictureFolder().empty())
         GTEST_SKIP() << "no display: run through picture.sh (ctest vaultclient_picture)";
-    CComPtr<IZemTaskSetup> setup;
-    ASSERT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(L"Print"), VARIANT_TRUE, &setup));
     // Printers by name, so that the picture shows the same on any machine.
-    const std::pair<const wchar_t *, CComVariant> values[] = {
+    NewTask(L"Print", {
         {L"__type", CComVariant(2L, VT_I4)},
         {L"__printer_prseltype", CComVariant(1L, VT_I4)},
         {L"__printer_prnamelist", CComVariant(L"Office\r\nPlotter")},
@@ -69,8 +67,21 @@ TEST_F(TaskWindowsPicture, ThePrintTasksSetUpWindowWithEachPage)
         {L"__printer_margintop", CComVariant(10.0f)},
         {L"__printer_headertype", CComVariant(2L, VT_I4)},
         {L"__printer_headercenter", CComVariant(L"Housing")},
-    };
-    for (const auto &[name, value] : values)
-        ASSERT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(name), value));
+    });
     PictureEachPage(L"Print", L"print", 5);
+}
+
+TEST_F(TaskWindowsPicture, TheConvertTasksSetUpWindowWithEachPage)
+{
+    if (PictureFolder().empty())
+        GTEST_SKIP() << "no display: run through picture.sh (ctest vaultclient_picture)";
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Title"), 1, 0, &id));
+    NewTask(L"Convert", {
+        {L"__type", CComVariant(1L, VT_I4)},
+        {L"FileFormat", CComVariant(5L, VT_I4)},
+        {L"FileCardData", CComVariant(L"Title;8;Released\n")},
+        {L"OutputPath", CComVariant(L"<VaultPath>\\PDF\\<Filename>_<Configuration>")},
+    });
+    PictureEachPage(L"Convert", L"convert", 4);
 }
