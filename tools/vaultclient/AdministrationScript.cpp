@@ -109,23 +109,23 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-ScriptOperation Op(ScriptOperation::Kind kind, int id, std::wstring text = std::wstring())
+} // namespace
+
+ScriptOperation ScriptOp(ScriptOperation::Kind kind, int id, std::wstring text)
 {
     return {kind, id, std::move(text)};
 }
 
-} // namespace
-
 const wchar_t gszDemoAdministeredAction[] = L"Greet the user";
 
-HRESULT RunAdministrationScript(VaultClient &client, const std::vector<ScriptStep> &steps, const ClientOutput &out)
+HRESULT RunDialogSteps(const std::vector<ScriptStep> &steps, const ClientOutput &out, const std::function<HRESULT()> &open)
 {
     Runner runner;
     runner.out = &out;
     runner.steps.assign(steps.begin(), steps.end());
     runner.hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
     tRunner = &runner;
-    HRESULT hr = client.RunMenuCommand(100, {});
+    HRESULT hr = open();
     tRunner = nullptr;
     if (runner.hook)
         UnhookWindowsHookEx(runner.hook);
@@ -138,28 +138,33 @@ HRESULT RunAdministrationScript(VaultClient &client, const std::vector<ScriptSte
     return S_OK;
 }
 
+HRESULT RunAdministrationScript(VaultClient &client, const std::vector<ScriptStep> &steps, const ClientOutput &out)
+{
+    return RunDialogSteps(steps, out, [&] { return client.RunMenuCommand(100, {}); });
+}
+
 std::vector<ScriptStep> DemoAdministrationSteps()
 {
     using K = ScriptOperation;
     return {
         {L"Administrate actions",
-         {Op(K::RemoveRow, kActions, gszDemoAdministeredAction), Op(K::Click, kAdd), Op(K::Click, IDOK)}},
+         {ScriptOp(K::RemoveRow, kActions, gszDemoAdministeredAction), ScriptOp(K::Click, kAdd), ScriptOp(K::Click, IDOK)}},
         {L"Edit Action",
-         {Op(K::SetText, kName, gszDemoAdministeredAction),
-          Op(K::SetText, kDescription, L"Made by the client's script in the administration dialog"),
-          Op(K::Check, kMenuTrigger), Op(K::SetText, kMenuText, gszDemoAdministeredAction), Op(K::Click, kAdd),
-          Op(K::Click, kAdd), Op(K::Click, IDOK)}},
-        {L"Select command", {Op(K::ChooseText, kCommandTypes, L"Label"), Op(K::Click, IDOK)}},
-        {L"Label", {Op(K::SetText, kLabelName, L"Start"), Op(K::Click, IDOK)}},
-        {L"Select command", {Op(K::ChooseText, kCommandTypes, L"OK MessageBox"), Op(K::Click, IDOK)}},
+         {ScriptOp(K::SetText, kName, gszDemoAdministeredAction),
+          ScriptOp(K::SetText, kDescription, L"Made by the client's script in the administration dialog"),
+          ScriptOp(K::Check, kMenuTrigger), ScriptOp(K::SetText, kMenuText, gszDemoAdministeredAction), ScriptOp(K::Click, kAdd),
+          ScriptOp(K::Click, kAdd), ScriptOp(K::Click, IDOK)}},
+        {L"Select command", {ScriptOp(K::ChooseText, kCommandTypes, L"Label"), ScriptOp(K::Click, IDOK)}},
+        {L"Label", {ScriptOp(K::SetText, kLabelName, L"Start"), ScriptOp(K::Click, IDOK)}},
+        {L"Select command", {ScriptOp(K::ChooseText, kCommandTypes, L"OK MessageBox"), ScriptOp(K::Click, IDOK)}},
         {L"MessageBox string",
-         {Op(K::SetText, kMessage, L"Hello %NameOfLoggedInUser%: this action was made in the administration dialog."),
-          Op(K::Click, IDOK)}},
+         {ScriptOp(K::SetText, kMessage, L"Hello %NameOfLoggedInUser%: this action was made in the administration dialog."),
+          ScriptOp(K::Click, IDOK)}},
     };
 }
 
 std::vector<ScriptStep> DemoRemovalSteps()
 {
     using K = ScriptOperation;
-    return {{L"Administrate actions", {Op(K::RemoveRow, kActions, gszDemoAdministeredAction), Op(K::Click, IDOK)}}};
+    return {{L"Administrate actions", {ScriptOp(K::RemoveRow, kActions, gszDemoAdministeredAction), ScriptOp(K::Click, IDOK)}}};
 }

@@ -206,6 +206,8 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         client->ShowTaskDetails(instance);
         client->RunTask(instance);
     }
+    Step(out, L"A convert task set up through its pages, launched through its launch page, its details shown and run");
+    ok = RunDemoConvertThroughPages(*client, folder, out) && ok;
     Step(out, L"Tasks run by the task host: PDF and DXF conversions, a print and a custom macro");
     RunDemoTasks(*client, folder, out);
     Step(out, ok ? L"Done" : L"Done, with failures (see above)");

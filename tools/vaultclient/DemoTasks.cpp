@@ -1,5 +1,8 @@
 #include "DemoTasks.h"
 #include "AddInList.h"
+#include "AdministrationScript.h"
+#include "ConversionSettingsResource.h"
+#include "OutputFileDetailsResource.h"
 #include <winspool.h>
 
 namespace {
@@ -100,6 +103,33 @@ std::wstring CustomMacro()
     return end == std::wstring::npos ? text : text.insert(end, body);
 }
 
+const wchar_t kPagesTask[] = L"Demo convert task";
+
+// A new task has the type its maker chose; the vault writes it before the set-up opens.
+HRESULT MakeTask(const std::wstring &folder, const wchar_t *name, long type)
+{
+    ATL::CComPtr<IZemVaultEx> vault;
+    ATL::CComPtr<IZemTaskSetup> setup;
+    HRESULT hr = OpenVaultFolder(folder, vault);
+    if (SUCCEEDED(hr))
+        hr = vault->OpenTaskSetup(ATL::CComBSTR(name), VARIANT_TRUE, &setup);
+    if (SUCCEEDED(hr))
+        hr = setup->WriteSetupValue(ATL::CComBSTR(L"__type"), ATL::CComVariant(type));
+    return hr;
+}
+
+// The row of the format combo that holds the format, chosen as a person chooses it.
+void ChooseFormat(HWND page, long format)
+{
+    HWND combo = GetDlgItem(page, IDC_CONV_FORMAT);
+    LRESULT rows = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT row = 0; row < rows; ++row)
+        if (SendMessageW(combo, CB_GETITEMDATA, row, 0) == format) {
+            SendMessageW(combo, CB_SETCURSEL, row, 0);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_CONV_FORMAT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        }
+}
+
 } // namespace
 
 std::wstring TaskTemplate(int id)
@@ -168,4 +198,39 @@ void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientO
             client.RunTask(instance);
     }
     out.Line(L"The outputs are in " + root + L"\\Outputs, the task log in " + root + L"\\Logs");
+}
+
+bool RunDemoConvertThroughPages(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
+{
+    std::wstring root = VaultFolderPath(folder);
+    std::vector<std::wstring> files = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Parts\\shaft.kdxprt",
+                                       root + L"\\Drawings\\gearbox.kdxdrw"};
+    HRESULT hr = MakeTask(folder, kPagesTask, kConvert);
+    if (SUCCEEDED(hr))
+        hr = RunDialogSteps({{L"Advanced Scripting Options", {ScriptOp(ScriptOperation::Click, IDOK)}}}, out, [&] {
+            return client.SetUpTask(kPagesTask, [&](TaskPagesWindow &window) {
+                out.Line(L"The administrator chooses PDF on the page \"Conversion Settings\", an output path the user may "
+                         L"change on \"Output File Details\", keeps the macro of its advanced scripting options and "
+                         L"presses OK");
+                ChooseFormat(window.Page(L"Conversion Settings"), kFormatPdf);
+                HWND output = window.Page(L"Output File Details");
+                SetDlgItemTextW(output, IDC_OUT_PRIMARY, L"<VaultPath>\\Outputs\\Pages\\<Filename>_<Configuration>");
+                CheckDlgButton(output, IDC_OUT_PROMPT, BST_CHECKED);
+                SendDlgItemMessageW(output, IDC_OUT_ADVANCED_SCRIPTING, BM_CLICK, 0, 0);
+                return std::wstring(L"OK");
+            });
+        });
+    std::wstring instance;
+    if (SUCCEEDED(hr))
+        hr = client.LaunchTask(kPagesTask, files, instance, [&](TaskPagesWindow &window) {
+            out.Line(L"The user keeps the output path that the launch page \"" + window.Shown() + L"\" offers and presses OK");
+            return std::wstring(L"OK");
+        });
+    if (SUCCEEDED(hr))
+        hr = client.ShowTaskDetails(instance);
+    if (SUCCEEDED(hr))
+        hr = client.RunTask(instance);
+    if (FAILED(hr))
+        out.Line(L"The convert task through its pages stopped: " + ClientOutput::Result(hr));
+    return SUCCEEDED(hr);
 }
