@@ -94,7 +94,7 @@ STDMETHODIMP CFakeAddIn::HandleVaultCommand(ZemCmd *poCmd, SAFEARRAY **ppsaItems
         poCmd->mhCancel = -1;
     if (poCmd->mlCmdKind == VaultCmd_TaskLaunch && !mLaunchPageCaption.empty())
         HandLaunchPage(poCmd, parent);
-    return S_OK;
+    return Contains(mFailKinds, poCmd->mlCmdKind) ? E_FAIL : S_OK;
 }
 
 void CFakeAddIn::HandLaunchPage(ZemCmd *poCmd, HWND parent)

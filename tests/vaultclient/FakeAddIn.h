@@ -48,6 +48,7 @@ public:
     std::vector<long> mMenuCommands;   // registered first, then the hooks
     std::vector<long> mHooks;
     std::vector<long> mCancelKinds;    // kinds answered with cancel -1
+    std::vector<long> mFailKinds;      // kinds answered with E_FAIL
     // A launch page of this caption handed back at launch (none when empty): a child of the record's
     // parent window with an edit control (kLaunchPageEdit), made anew at each launch.
     std::wstring mLaunchPageCaption;

@@ -40,6 +40,7 @@ TEST_F(TaskWindowsTest, AMacroTaskIsSetUpThroughItsPagesAndItsMenuCommandStored)
         SetDlgItemTextW(window.Page(L"Script"), kScriptEditor, L"' discarded");
         return std::wstring(L"Cancel");
     }));
+    EXPECT_EQ(L"The set-up of \"Macro\" was left with \"Cancel\"", mLines.back());
     EXPECT_EQ(CComVariant(L"Sub main\r\nEnd Sub"), Value(setup, L"__script"));
 }
 

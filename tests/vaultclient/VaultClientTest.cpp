@@ -332,6 +332,22 @@ TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstanc
     EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[2].items.at(0));
 }
 
+TEST_F(VaultClientTest, AFailedSetUpButtonOrLaunchHookIsSaidAndReturned)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {40, 41, 44, 45};
+    AddFile(L"Parts\\gear.kdxprt", "gear");
+    auto client = Client();
+    server.AddIn().mFailKinds = {41};
+    EXPECT_EQ(E_FAIL, client->SetUpTask(L"Convert"));
+    EXPECT_EQ(L"The set-up of \"Convert\" was not saved: " + ClientOutput::Result(E_FAIL), mLines.back());
+    server.AddIn().mFailKinds = {44};
+    std::wstring id;
+    EXPECT_EQ(E_FAIL, client->LaunchTask(L"Convert", {mRoot + L"\\Parts\\gear.kdxprt"}, id));
+    EXPECT_EQ(L"The launch of \"Convert\" was dropped: the launch hook failed (instance " + id + L" marked as cancelled)",
+              mLines.back());
+}
+
 TEST_F(VaultClientTest, ADroppedLaunchMarksItsInstanceAsCancelled)
 {
     FakeAddInServer server;

@@ -369,13 +369,22 @@ HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const PagesScript &
         return hr;
     HostPublishedPages(setup, window);
     VaultCommand press(VaultCmd_TaskSetupButton, mVaultDispatch, 0, 0);
-    press.SetButtonText(script ? script(window).c_str() : L"OK");
+    std::wstring button = script ? script(window) : L"OK";
+    press.SetButtonText(button.c_str());
     hr = SendTaskEvent(*addIn, press, setup, {}, window.Window());
-    if (SUCCEEDED(hr) && press.Cancelled()) {
+    if (FAILED(hr)) {
+        mOut.Line(L"The set-up of \"" + taskName + L"\" was not saved: " + ClientOutput::Result(hr));
+        return hr;
+    }
+    if (press.Cancelled()) {
         std::wstring page = TextOf(CComBSTR(press.Record()->mbsButtonText));
         window.ShowPage(page);
         mOut.Line(L"The set-up of \"" + taskName + L"\" stays open on its page \"" + page + L"\"");
         return S_FALSE;
+    }
+    if (button != L"OK") {
+        mOut.Line(L"The set-up of \"" + taskName + L"\" was left with \"" + button + L"\"");
+        return hr;
     }
     long values = 0;
     setup->SetupValueCount(&values);
