@@ -1,5 +1,5 @@
 // Pictures of the client's task set-up window under Xvfb (see tests/mfcwin/picture.sh): the window
-// with each of a print and a convert task's pages shown in turn.
+// with each of a print and a convert task's pages shown in turn, and a convert task's launch window.
 #include "TaskWindowsFixture.h"
 #include "window_picture.h"
 #include <cwctype>
@@ -84,4 +84,14 @@ TEST_F(TaskWindowsPicture, TheConvertTasksSetUpWindowWithEachPage)
         {L"OutputPath", CComVariant(L"<VaultPath>\\PDF\\<Filename>_<Configuration>")},
     });
     PictureEachPage(L"Convert", L"convert", 4);
+
+    // Its launch window on a part, with the launch page that offers the output path.
+    AddFile(L"Parts\\housing.kdxprt", "KRDX document 1\ntype part\nconfiguration \"Default\"\n");
+    std::wstring file = PictureFolder() + L"client_launch_convert.png", instance;
+    EXPECT_EQ(E_ABORT, Client()->LaunchTask(L"Convert", {mRoot + L"\\Parts\\housing.kdxprt"}, instance, [&](TaskPagesWindow &window) {
+        ShowWindow(window.Window(), SW_SHOW);
+        LetWindowsDraw(300);
+        EXPECT_TRUE(SaveWindowPicture(window.Window(), file)) << std::string(file.begin(), file.end());
+        return std::wstring(L"Cancel");
+    }));
 }
