@@ -227,6 +227,7 @@ std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(
             {L"ReplaceOutput", _variant_t(false)},
             {L"RefToSource", _variant_t(true)}};
 }
+
 // A custom macro task that saves each file as STEP beside it, again and again: every save counts
 // towards the application's age, the vault gets the file once.
 std::vector<std::pair<const wchar_t *, _variant_t>> stepMacroValues(int saves)
@@ -304,7 +305,7 @@ TEST_F(TaskRunTest, ACustomMacroTaskAddsWhatItsMacroSaves)
 
 TEST_F(TaskRunTest, AnOldApplicationIsRestartedBetweenFilesButNotAfterTheLast)
 {
-    // 100 saves make the application 100 old after each file.
+    // 100 saves of one file make the application 100 old: due for a restart after either file.
     CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(KXManager::kMaxInstanceAge));
     EXPECT_EQ(S_OK, run(instance, {mFiles[0], mFiles[1]}));
     expectStatus(instance, e_statusFinished, S_OK, L"");
