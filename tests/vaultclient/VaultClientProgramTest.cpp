@@ -148,6 +148,44 @@ TEST_F(VaultClientProgram, TheDemoStoresItsActionsOnceAndDispatchRunsThemOnTheDe
         << approve.output;
 }
 
+// On the command line nobody answers the launch page: the client presses its OK.
+TEST_F(VaultClientProgram, ATaskLaunchOnTheCommandLinePressesTheLaunchPagesOk)
+{
+    ASSERT_EQ(0u, RunVaultClient(L"register").exitCode);
+    ASSERT_EQ(0u, RunVaultClient(L"create-demo " + Quoted(mFolder) + L" " + mName).exitCode);
+    {
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemTaskSetup> setup;
+        ASSERT_EQ(S_OK, OpenVaultFolder(mFolder, vault));
+        ASSERT_EQ(S_OK, vault->OpenTaskSetup(CComBSTR(L"Convert"), VARIANT_TRUE, &setup));
+        ASSERT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(1L, VT_I4)));
+    }
+    ClientRun setUp = RunVaultClient(L"task setup " + Quoted(mFolder) + L" Convert");
+    EXPECT_EQ(0u, setUp.exitCode);
+    EXPECT_NE(std::wstring::npos,
+              setUp.output.find(L"Set-up pages: Menu Command, Conversion Settings, File Card, Output File Details\n"))
+        << setUp.output;
+
+    // A new task lets the user choose the format at launch.
+    ClientRun launched = RunVaultClient(L"task launch " + Quoted(mFolder) + L" Convert " + Quoted(mFolder + L"\\Parts\\bracket.kdxprt"));
+    EXPECT_EQ(0u, launched.exitCode);
+    EXPECT_NE(std::wstring::npos, launched.output.find(L"  KADRIX Task Add-in <- task launch: S_OK\n"
+                                                       L"Launch page: Conversion Settings\n"
+                                                       L"  KADRIX Task Add-in <- task launch button: S_OK\n"
+                                                       L"Task \"Convert\" launched: instance {"))
+        << launched.output;
+    // The page saved the format it offered first into the instance, which the set-up left open (0).
+    size_t id = launched.output.find(L"instance {");
+    ASSERT_NE(std::wstring::npos, id);
+    CComPtr<IZemVaultEx> vault;
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, OpenVaultFolder(mFolder, vault));
+    ASSERT_EQ(S_OK, vault->LookUpTaskInstance(CComBSTR(launched.output.substr(id + 9, 38).c_str()), &instance));
+    CComVariant format;
+    EXPECT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"FileFormat"), &format));
+    EXPECT_EQ(CComVariant(1L, VT_I4), format);
+}
+
 TEST_F(VaultClientProgram, AFolderWithoutAVaultIsRefusedWithTheWayToMakeOne)
 {
     ClientRun run = RunVaultClient(L"checkout " + Quoted(mFolder) + L" x.txt");
