@@ -206,6 +206,9 @@ TEST_F(TaskEndToEndTest, APrintTaskSetUpAndLaunchedThroughItsWindowsPrintsTheDra
     std::wstring drawingPath = mRoot + L"\\Drawings\\housing.kdxdrw";
     ui.OnDialog([&](DialogScript &d) {
         EXPECT_EQ(L"Print", d.Caption());
+        wchar_t owner[64] = L"";
+        GetWindowTextW(GetWindow(d.Window(), GW_OWNER), owner, 64);
+        EXPECT_STREQ(L"Launch - Print", owner);
         EXPECT_EQ(kOfficePrinter, d.ComboText(IDC_PRINTER_COMBO, d.ComboSelection(IDC_PRINTER_COMBO)));
         EXPECT_EQ(L"A3", d.ComboText(IDC_PAPER_COMBO, d.ComboSelection(IDC_PAPER_COMBO)));
         EXPECT_TRUE(d.IsChecked(IDC_LANDSCAPE));
