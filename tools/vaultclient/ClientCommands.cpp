@@ -206,10 +206,10 @@ HRESULT RunDemo(const std::wstring &folder, const ClientOutput &out)
         client->ShowTaskDetails(instance);
         client->RunTask(instance);
     }
-    Step(out, L"A convert task set up through its pages, launched through its launch page, its details shown and run");
-    ok = RunDemoConvertThroughPages(*client, folder, out) && ok;
+    Step(out, L"A convert and a print task set up through their pages, launched, their details shown and run");
+    ok = RunDemoTasksThroughPages(*client, folder, out) && ok;
     Step(out, L"Tasks run by the task host: PDF and DXF conversions, a print and a custom macro");
-    RunDemoTasks(*client, folder, out);
+    ok = RunDemoTasks(*client, folder, out) && ok;
     Step(out, ok ? L"Done" : L"Done, with failures (see above)");
     return ok ? S_OK : E_FAIL;
 }

@@ -3,6 +3,7 @@
 #include "AdministrationScript.h"
 #include "ConversionSettingsResource.h"
 #include "OutputFileDetailsResource.h"
+#include "print_resource.h"
 #include <winspool.h>
 
 namespace {
@@ -95,15 +96,13 @@ std::wstring CustomMacro()
     std::wstring text = TaskTemplate(211);
     std::wstring body =
         L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
-        L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\nspec.ReadOnly = True\r\nspec.Silent = True\r\n"
+        L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\nrequest.ReadOnly = True\r\nrequest.Silent = True\r\n"
         L"Set doc = kxApp.OpenDoc7(request)\r\n"
         L"doc.SaveAs \"<Path>\\\" & Replace(doc.GetTitle(), \".kdxprt\", \"\") & \".step\", 0, errors, warnings\r\n"
         L"kxApp.QuitDoc doc.GetPathName\r\n";
     size_t end = text.find(L"End Sub");
     return end == std::wstring::npos ? text : text.insert(end, body);
 }
-
-const wchar_t kPagesTask[] = L"Demo convert task";
 
 // A new task has the type its maker chose; the vault writes it before the set-up opens.
 HRESULT MakeTask(const std::wstring &folder, const wchar_t *name, long type)
@@ -130,6 +129,35 @@ void ChooseFormat(HWND page, long format)
         }
 }
 
+// A task set up through its pages by the administrator's script, launched on the files (a launch
+// page answered by the user's script), its details listed and run.
+struct PagesTask
+{
+    const wchar_t *name;
+    long type;
+    VaultClient::PagesScript setUp;
+    std::vector<std::wstring> files;
+    VaultClient::PagesScript launch;
+};
+
+bool RunThroughPages(VaultClient &client, const std::wstring &folder, const PagesTask &task, const ClientOutput &out)
+{
+    HRESULT hr = MakeTask(folder, task.name, task.type);
+    if (SUCCEEDED(hr))
+        hr = RunDialogSteps({{L"Advanced Scripting Options", {ScriptOp(ScriptOperation::Click, IDOK)}}}, out,
+                            [&] { return client.SetUpTask(task.name, task.setUp); });
+    std::wstring instance;
+    if (SUCCEEDED(hr))
+        hr = client.LaunchTask(task.name, task.files, instance, task.launch);
+    if (SUCCEEDED(hr))
+        hr = client.ShowTaskDetails(instance);
+    if (SUCCEEDED(hr))
+        hr = client.RunTask(instance);
+    if (FAILED(hr))
+        out.Line(L"The task \"" + std::wstring(task.name) + L"\" through its pages stopped: " + ClientOutput::Result(hr));
+    return SUCCEEDED(hr);
+}
+
 } // namespace
 
 std::wstring TaskTemplate(int id)
@@ -150,7 +178,7 @@ std::wstring TaskTemplate(int id)
     return text;
 }
 
-void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
+bool RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
 {
     std::wstring root = VaultFolderPath(folder);
     std::vector<std::wstring> parts = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Parts\\shaft.kdxprt"};
@@ -192,45 +220,61 @@ void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientO
           {L"ReplaceOutput", ATL::CComVariant(true)}},
          parts},
     };
+    bool ok = true;
     for (const Task &task : tasks) {
         std::wstring instance;
-        if (SUCCEEDED(client.PrepareTask(task.name, task.values, task.files, instance)))
-            client.RunTask(instance);
+        HRESULT hr = client.PrepareTask(task.name, task.values, task.files, instance);
+        if (SUCCEEDED(hr))
+            hr = client.RunTask(instance);
+        ok = SUCCEEDED(hr) && ok;
     }
     out.Line(L"The outputs are in " + root + L"\\Outputs, the task log in " + root + L"\\Logs");
+    return ok;
 }
 
-bool RunDemoConvertThroughPages(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
+bool RunDemoTasksThroughPages(VaultClient &client, const std::wstring &folder, const ClientOutput &out)
 {
     std::wstring root = VaultFolderPath(folder);
-    std::vector<std::wstring> files = {root + L"\\Parts\\bracket.kdxprt", root + L"\\Parts\\shaft.kdxprt",
-                                       root + L"\\Drawings\\gearbox.kdxdrw"};
-    HRESULT hr = MakeTask(folder, kPagesTask, kConvert);
-    if (SUCCEEDED(hr))
-        hr = RunDialogSteps({{L"Advanced Scripting Options", {ScriptOp(ScriptOperation::Click, IDOK)}}}, out, [&] {
-            return client.SetUpTask(kPagesTask, [&](TaskPagesWindow &window) {
-                out.Line(L"The administrator chooses PDF on the page \"Conversion Settings\", an output path the user may "
-                         L"change on \"Output File Details\", keeps the macro of its advanced scripting options and "
-                         L"presses OK");
-                ChooseFormat(window.Page(L"Conversion Settings"), kFormatPdf);
-                HWND output = window.Page(L"Output File Details");
-                SetDlgItemTextW(output, IDC_OUT_PRIMARY, L"<VaultPath>\\Outputs\\Pages\\<Filename>_<Configuration>");
-                CheckDlgButton(output, IDC_OUT_PROMPT, BST_CHECKED);
-                SendDlgItemMessageW(output, IDC_OUT_ADVANCED_SCRIPTING, BM_CLICK, 0, 0);
-                return std::wstring(L"OK");
-            });
-        });
-    std::wstring instance;
-    if (SUCCEEDED(hr))
-        hr = client.LaunchTask(kPagesTask, files, instance, [&](TaskPagesWindow &window) {
-            out.Line(L"The user keeps the output path that the launch page \"" + window.Shown() + L"\" offers and presses OK");
-            return std::wstring(L"OK");
-        });
-    if (SUCCEEDED(hr))
-        hr = client.ShowTaskDetails(instance);
-    if (SUCCEEDED(hr))
-        hr = client.RunTask(instance);
-    if (FAILED(hr))
-        out.Line(L"The convert task through its pages stopped: " + ClientOutput::Result(hr));
-    return SUCCEEDED(hr);
+    std::wstring drawing = root + L"\\Drawings\\gearbox.kdxdrw";
+    std::wstring printer = FirstPrinter();
+    const PagesTask tasks[] = {
+        {L"Demo convert task", kConvert,
+         [&](TaskPagesWindow &window) {
+             out.Line(L"The administrator chooses PDF on the page \"Conversion Settings\", an output path the user may "
+                      L"change on \"Output File Details\", keeps the macro of its advanced scripting options and "
+                      L"presses OK");
+             ChooseFormat(window.Page(L"Conversion Settings"), kFormatPdf);
+             HWND output = window.Page(L"Output File Details");
+             SetDlgItemTextW(output, IDC_OUT_PRIMARY, L"<VaultPath>\\Outputs\\Pages\\<Filename>_<Configuration>");
+             CheckDlgButton(output, IDC_OUT_PROMPT, BST_CHECKED);
+             SendDlgItemMessageW(output, IDC_OUT_ADVANCED_SCRIPTING, BM_CLICK, 0, 0);
+             return std::wstring(L"OK");
+         },
+         {root + L"\\Parts\\bracket.kdxprt", root + L"\\Parts\\shaft.kdxprt", drawing},
+         [&](TaskPagesWindow &window) {
+             out.Line(L"The user keeps the output path that the launch page \"" + window.Shown() + L"\" offers and presses OK");
+             return std::wstring(L"OK");
+         }},
+        {L"Demo print task", kPrint,
+         [&](TaskPagesWindow &window) {
+             out.Line(L"The administrator chooses the printer \"" + printer + L"\" on the page \"Printer\", prints without "
+                      L"the print dialog on \"Files\", keeps the macro of its advanced scripting options and presses OK");
+             HWND printerPage = window.Page(L"Printer");
+             SendDlgItemMessageW(printerPage, IDC_FIXED_PRINTER, BM_CLICK, 0, 0);
+             HWND names = GetDlgItem(printerPage, IDC_PRINTER_NAME);
+             SendMessageW(names, CB_SETCURSEL,
+                          SendMessageW(names, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(printer.c_str())), 0);
+             SendMessageW(printerPage, WM_COMMAND, MAKEWPARAM(IDC_PRINTER_NAME, CBN_SELCHANGE), reinterpret_cast<LPARAM>(names));
+             HWND files = window.Page(L"Files");
+             CheckDlgButton(files, IDC_SHOW_PRINT_DIALOG, BST_UNCHECKED);
+             SendDlgItemMessageW(files, IDC_ADVANCED_SCRIPTING, BM_CLICK, 0, 0);
+             return std::wstring(L"OK");
+         },
+         {drawing},
+         {}},
+    };
+    bool ok = true;
+    for (const PagesTask &task : tasks)
+        ok = RunThroughPages(client, folder, task, out) && ok;
+    return ok;
 }

@@ -4,12 +4,14 @@
 #pragma once
 #include "VaultClient.h"
 
-void RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out);
+// False when a task could not be prepared or its run failed.
+bool RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientOutput &out);
 
-// A convert task set up through its pages as an administrator would (PDF, an output path the user
-// may change, the convert macro its advanced scripting options offer), launched on the demo's parts
-// and drawing through its launch page, its details listed and run. False when a step failed.
-bool RunDemoConvertThroughPages(VaultClient &client, const std::wstring &folder, const ClientOutput &out);
+// A convert and a print task set up through their pages as an administrator would (PDF with an
+// output path the user may change; a printer of the machine, without the print dialog; each with
+// the macro its advanced scripting options offer), launched on the demo's parts and drawing (the
+// convert task through its launch page), their details listed and run. False when a step failed.
+bool RunDemoTasksThroughPages(VaultClient &client, const std::wstring &folder, const ClientOutput &out);
 
 // A macro template of the task add-in (209 convert, 210 print, 211 custom macro) as the script
 // page loads it: its bytes in the narrow code page, and a line feed.
