@@ -521,6 +521,8 @@ HRESULT KXManager::mlPrepareAttached()
         hr = m_app->AppSetIntegerValue(253, 0, &ok);
     if (FAILED(hr))
         return hr;
+    m_sinkInterfaces.Hold({DIID_DKrdxEvents, DIID_DPartDocEvents, DIID_DAssemblyDocEvents, DIID_DDrawingDocEvents,
+                             DIID_DModelViewEvents});
     hr = DispEventAdvise(m_app);
     if (FAILED(hr))
     {

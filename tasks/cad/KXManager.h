@@ -10,6 +10,7 @@
 #include <afxstr.h>
 #include <atlbase.h>
 #include <atlcom.h>
+#include <InterfaceHold.h>
 #include <KrdxPtr.h>
 #include <ZemVault.h>
 #include <map>
@@ -101,6 +102,8 @@ private:
     bool m_regressionMode = false;
     bool m_baselinePending = false;
     IKrdxPtr m_app;
+    // Under Wine the sinks' interfaces stay registered while the application is driven.
+    InterfaceHold m_sinkInterfaces;
     std::map<IUnknown *, CKXDocument *> m_documents;
     // Sinks unadvised inside their own handler, freed later.
     std::vector<CKXDocument *> m_detached;

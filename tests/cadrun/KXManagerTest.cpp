@@ -4,6 +4,7 @@
 // fault profile of this test process.
 #include "KrdxFaultProfile.h"
 #include <KXManager.h>
+#include <InterfaceHold.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -203,4 +204,17 @@ TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEnded)
     CString text = mManager.msGetLastError();
     EXPECT_EQ(0, text.Find(L"Failed to start KADRIX ")) << text.GetString();
     EXPECT_EQ(-1, text.Find(L"2031")) << text.GetString();
+}
+
+// Each sink interface gets its stand-by stub (the application's type library is registered), and
+// only once however often the hold is asked.
+TEST(InterfaceHoldTest, HoldsEachSinkInterfaceOnce)
+{
+    const std::vector<IID> sinks = {DIID_DKrdxEvents, DIID_DPartDocEvents, DIID_DAssemblyDocEvents,
+                                    DIID_DDrawingDocEvents, DIID_DModelViewEvents};
+    InterfaceHold hold;
+    hold.Hold(sinks);
+    EXPECT_EQ(sinks.size(), hold.Held());
+    hold.Hold(sinks);
+    EXPECT_EQ(sinks.size(), hold.Held());
 }

@@ -1,5 +1,7 @@
 #include "KrdxCom.h"
 
+#include <ocidl.h>
+
 #include <mutex>
 
 namespace krdx {
@@ -25,6 +27,25 @@ HRESULT TypeInfoOf(REFGUID guid, ITypeInfo **info)
 {
     ITypeLib *library = OwnTypeLibrary();
     return library != nullptr ? library->GetTypeInfoOfGuid(guid, info) : TYPE_E_CANTLOADLIBRARY;
+}
+
+std::vector<IID> HandedOutInterfaces()
+{
+    std::vector<IID> interfaces = {IID_IConnectionPointContainer, IID_IConnectionPoint};
+    ITypeLib *library = OwnTypeLibrary();
+    for (UINT i = 0; library != nullptr && i < library->GetTypeInfoCount(); ++i) {
+        ITypeInfo *info = nullptr;
+        if (FAILED(library->GetTypeInfo(i, &info)))
+            continue;
+        TYPEATTR *attributes = nullptr;
+        if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+            if (attributes->typekind == TKIND_INTERFACE || attributes->typekind == TKIND_DISPATCH)
+                interfaces.push_back(attributes->guid);
+            info->ReleaseTypeAttr(attributes);
+        }
+        info->Release();
+    }
+    return interfaces;
 }
 
 HRESULT ReturnText(const std::wstring &text, BSTR *out)

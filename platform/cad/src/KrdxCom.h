@@ -15,6 +15,9 @@ namespace krdx {
 
 // The type info of one interface of the application's type library, loaded once.
 HRESULT TypeInfoOf(REFGUID guid, ITypeInfo **info);
+// What the application hands out to other processes: the interfaces of its type library and its
+// connection points.
+std::vector<IID> HandedOutInterfaces();
 
 // Reference count shared by every object; Delete happens at zero.
 class RefCounted {

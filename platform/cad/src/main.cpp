@@ -7,11 +7,15 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <InterfaceHold.h>
+
 #include "BlockingDialog.h"
 #include "KrdxApplication.h"
+#include "KrdxCom.h"
 #include "KrdxInstallation.h"
 #include "RunningObjectEntry.h"
 
@@ -149,6 +153,9 @@ int RunApplication(HINSTANCE instance, int show, const CommandLine &line)
     if (!faults.startDialog.empty())
         krdx::ShowBlockingDialog(faults.startDialog, faults.startDialogParent);
 
+    // Under Wine what clients fetch and free again must stay registered.
+    auto interfaceHold = std::make_unique<InterfaceHold>();
+    interfaceHold->Hold(krdx::HandedOutInterfaces());
     Program program;
     program.application = new krdx::KrdxApplication(frame, line.regression, version, faults);
     program.application->OnCloseStep([&program] { program.table.Revoke(); });
@@ -172,6 +179,7 @@ int RunApplication(HINSTANCE instance, int show, const CommandLine &line)
     CoDisconnectObject(static_cast<IKrdx *>(program.application), 0);
     g_program = nullptr;
     program.application->Release();
+    interfaceHold.reset();
     OleUninitialize();
     return 0;
 }
