@@ -38,7 +38,7 @@ TEST_F(KrdxApplicationTest, RegistersUnderEitherMoniker)
 
 TEST_F(KrdxApplicationTest, ReportsItsVersion)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     BSTR revision = nullptr;
     ASSERT_EQ(S_OK, app->AppRevisionNumber(&revision));
@@ -63,7 +63,7 @@ TEST_F(KrdxApplicationTest, Command60029AnswersTheRegressionModeOfTheStart)
     } cases[] = {{L"/R", VARIANT_TRUE}, {L"/B", VARIANT_FALSE}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.switches);
-        Start(c.switches);
+        ASSERT_NO_FATAL_FAILURE(Start(c.switches));
         VARIANT empty, result;
         VariantInit(&empty);
         ASSERT_EQ(S_OK, app->AppRunCommand(60029, empty, &result));
@@ -76,7 +76,7 @@ TEST_F(KrdxApplicationTest, Command60029AnswersTheRegressionModeOfTheStart)
 
 TEST_F(KrdxApplicationTest, SettingsSwitchesAndFrameAsTheDriverUsesThem)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     VARIANT_BOOL value = VARIANT_FALSE, ok = VARIANT_FALSE;
     EXPECT_EQ(S_OK, app->AppSetToggle(290, VARIANT_TRUE));
     EXPECT_EQ(S_OK, app->AppSetToggle(291, VARIANT_TRUE));
@@ -115,7 +115,7 @@ TEST_F(KrdxApplicationTest, SettingsSwitchesAndFrameAsTheDriverUsesThem)
 
 TEST_F(KrdxApplicationTest, CloseStepAndExitEndTheProcess)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     VARIANT_BOOL done = VARIANT_FALSE;
     ASSERT_EQ(S_OK, app->AppCloseStep(VARIANT_TRUE, &done));
     EXPECT_EQ(VARIANT_TRUE, done);
@@ -127,7 +127,7 @@ TEST_F(KrdxApplicationTest, CloseStepAndExitEndTheProcess)
 
 TEST_F(KrdxApplicationTest, AfterTheCloseStepTheLastReferenceEndsTheProcess)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     VARIANT_BOOL done = VARIANT_FALSE;
     ASSERT_EQ(S_OK, app->AppCloseStep(VARIANT_TRUE, &done));
     // The close step withdraws the application from the table.

@@ -81,7 +81,7 @@ protected:
 
 TEST_F(KrdxMacroTest, AMacroOpensSavesAndLogs)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     RecordingSink events;
     ASSERT_EQ(S_OK, events.Advise(app, DIID_DKrdxEvents));
     const std::string part = Narrow(folder.Write(L"bracket.kdxprt", kPart));
@@ -130,7 +130,7 @@ TEST_F(KrdxMacroTest, AMacroOpensSavesAndLogs)
 
 TEST_F(KrdxMacroTest, FailuresReportTheirCodeLineAndColumn)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct {
         const char *text;
         const wchar_t *procedure;
@@ -167,7 +167,7 @@ TEST_F(KrdxMacroTest, FailuresReportTheirCodeLineAndColumn)
 
 TEST_F(KrdxMacroTest, AFailingSaveOrOpenInsideTheMacroIsReportedAsSuch)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::string part = Narrow(folder.Write(L"bracket.kdxprt", kPart));
     const std::string macro = "Sub main()\r\n"
                               "  Dim kx, doc, e, w\r\n"
@@ -198,7 +198,7 @@ TEST_F(KrdxMacroTest, FaultsFromTheRegistry)
     SetFault(L"Revision", L"32.2.0");
     SetFault(L"RunErrorCode", DWORD(2));
     SetFault(L"RunSuccess", DWORD(0));
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(E_FAIL, app->AppSwitchB(VARIANT_TRUE));
     EXPECT_EQ(S_OK, app->AppSwitchA(VARIANT_TRUE));
     BSTR revision = nullptr;
@@ -251,7 +251,7 @@ bool AnswerWithEnter(DWORD applicationId, const wchar_t *title)
 TEST_F(KrdxMacroTest, ADialogBlocksTheRunUntilItIsAnswered)
 {
     SetFault(L"RunDialog", L"Kadrix Error");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     bool answered = false;
     std::thread answerer([&] { answered = AnswerWithEnter(process->Id(), L"Kadrix Error"); });
     long error = -1;
@@ -283,7 +283,7 @@ std::wstring AnswerWindow(DWORD applicationId, const wchar_t *title, UINT messag
 
 TEST_F(KrdxMacroTest, BlockingDialogsAreAnsweredByEnterEscapeOrClose)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     IKrdxTestingPtr testing(app);
     const struct {
         const wchar_t *title, *parent;
@@ -310,7 +310,7 @@ TEST_F(KrdxMacroTest, BlockingDialogsAreAnsweredByEnterEscapeOrClose)
 TEST_F(KrdxMacroTest, AProcessThatHangsMidRunAnswersNothingUntilItIsEnded)
 {
     SetFault(L"RunHangs", DWORD(1));
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::wstring path = folder.Write(L"hang.kxb", "Sub main()\r\nEnd Sub\r\n");
     HRESULT hr = S_OK;
     bool returned = false;
@@ -338,7 +338,7 @@ TEST_F(KrdxMacroTest, AProcessThatHangsMidRunAnswersNothingUntilItIsEnded)
 TEST_F(KrdxMacroTest, AProcessThatDiesMidRun)
 {
     SetFault(L"RunDies", DWORD(1));
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     long error = 0;
     bool success = true;
     EXPECT_TRUE(FAILED(Run("Sub main()\r\nEnd Sub\r\n", &error, &success)));
@@ -349,7 +349,7 @@ TEST_F(KrdxMacroTest, AProcessThatDiesMidRun)
 
 TEST_F(KrdxMacroTest, TheWorkingSetGrowsOnRequest)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     HANDLE handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process->Id());
     ASSERT_NE(nullptr, handle);
     PROCESS_MEMORY_COUNTERS before = {sizeof(before)}, after = {sizeof(after)};
