@@ -3,6 +3,7 @@
 #include "VaultErrorTable.h"
 
 #include <ZemVault.h>
+#include <afxwin.h>
 
 #include <cwchar>
 
@@ -127,4 +128,9 @@ void gvAddMinimumWindowsVersions(Lst<_bstr_t> &lines)
 {
     lines.mvAddTail(L"Windows XP Service Pack 2");
     lines.mvAddTail(L"Windows Server 2003 Service Pack 1");
+}
+
+void gvShowErrorMessage(HRESULT hr)
+{
+    AfxMessageBox(static_cast<const wchar_t *>(goGetErrorMessage(hr)), MB_OK);
 }

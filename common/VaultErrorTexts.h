@@ -9,6 +9,8 @@
 // string service has none), fixed English texts for network-library and archive revision-control
 // codes, the system's message for anything else.
 _bstr_t goGetErrorMessage(HRESULT hr);
+// That text in a message box with an OK button.
+void gvShowErrorMessage(HRESULT hr);
 
 // The vault string service's text of the id in the module's section, or the default text when the
 // service is missing, fails or has none.

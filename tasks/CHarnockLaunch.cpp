@@ -16,17 +16,6 @@ bool IsFinished(long status)
     return status == 7 || status == 8 || status == 9;
 }
 
-// The instance's selection list from the launch's items, without fetching anything.
-HRESULT WriteSelectionList(IZemVault5 *vault, IZemTaskInstance *instance, SAFEARRAY *items)
-{
-    return glCallGuarded([&] {
-        ZemManager manager;
-        ZemManager::FileList files;
-        manager.mvGetFiles(vault, instance, items, files, false);
-        return manager.mlWriteFileList(instance, 0, &files);
-    });
-}
-
 // What kinds of files a launch converts: native assemblies, native parts, anything else.
 unsigned long SourceKindOf(const ZemManager::File &file)
 {
@@ -39,23 +28,29 @@ unsigned long SourceKindOf(const ZemManager::File &file)
     return e_sourceOther;
 }
 
-// The selection list written and the page loaded for the kinds of the selected files.
-HRESULT LoadLaunchPage(CConversionSettingsPageDlg &page, IZemVault5 *vault, IZemTaskInstance *instance,
-                       SAFEARRAY *items)
+// The instance's selection list from the launch's items, without fetching anything; with the
+// kinds of the files it lists.
+HRESULT WriteSelectionList(IZemVault5 *vault, IZemTaskInstance *instance, SAFEARRAY *items, unsigned long &sourceKinds)
 {
     return glCallGuarded([&] {
         ZemManager manager;
         ZemManager::FileList files;
         manager.mvGetFiles(vault, instance, items, files, false);
-        HRESULT hr = manager.mlWriteFileList(instance, 0, &files);
-        if (FAILED(hr))
-            return hr;
-        unsigned long kinds = 0;
+        sourceKinds = 0;
         for (const ZemManager::FilePtr &file : files)
-            kinds |= SourceKindOf(*file);
-        page.mlLoadFromTask(instance, kinds);
-        return S_OK;
+            sourceKinds |= SourceKindOf(*file);
+        return manager.mlWriteFileList(instance, 0, &files);
     });
+}
+
+// The vault shows the page under the caption; the record only points at its objects: the add-in
+// lives as long as the vault shows the page.
+void HandBackPage(ZemCmd *command, const CString &caption, CWnd &page, IDispatch *addIn)
+{
+    SysFreeString(command->mbsButtonText);
+    command->mbsButtonText = SysAllocString(caption);
+    command->mpoExtra = addIn;
+    command->mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(page.GetSafeHwnd()));
 }
 
 long ItemCount(SAFEARRAY *items)
@@ -101,15 +96,12 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
         CConversionSettingsPageDlg &page = *m_pages.pConversionSettings;
         if (!page.Create(CConversionSettingsPageDlg::IDD, CWnd::FromHandle(parent)))
             return E_FAIL;
-        if (FAILED(hr = LoadLaunchPage(page, vault, instance, *items)))
+        unsigned long sourceKinds = 0;
+        if (FAILED(hr = WriteSelectionList(vault, instance, *items, sourceKinds)))
             return hr;
-        if (page.mbNeedsLaunchPrompt()) {
-            SysFreeString(command->mbsButtonText);
-            command->mbsButtonText = SysAllocString(gsHarnockText(19, L"Conversion Settings"));
-            // The record only points at its objects: the add-in lives as long as the vault shows the page.
-            command->mpoExtra = static_cast<IDispatch *>(static_cast<IHarnock *>(this));
-            command->mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(page.GetSafeHwnd()));
-        }
+        page.mlLoadFromTask(instance, sourceKinds);
+        if (page.mbNeedsLaunchPrompt())
+            HandBackPage(command, gsHarnockText(19, L"Conversion Settings"), page, static_cast<IHarnock *>(this));
     }
     if (taskType == e_taskPrint && command->mhCancel == 0) {
         ATL::CComVariant show;
@@ -119,7 +111,8 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
         if (!gbRunPrintDialog(vault, command, items, shown))
             command->mhCancel = -1;
     }
-    if (command->mhCancel == 0 && FAILED(hr = WriteSelectionList(vault, instance, *items)))
+    unsigned long sourceKinds = 0;
+    if (command->mhCancel == 0 && FAILED(hr = WriteSelectionList(vault, instance, *items, sourceKinds)))
         return hr;
     return S_OK;
 }
@@ -160,10 +153,6 @@ HRESULT CHarnock::OnShowInstanceFiles(IZemVault5 *vault, ZemCmd *command)
         : taskType == e_taskConvert ? gsHarnockText(113, L"Converted Files")
         : taskType == e_taskPrint ? gsHarnockText(114, L"Printed Files")
                                   : gsHarnockText(115, L"Selected Files");
-    SysFreeString(command->mbsButtonText);
-    command->mbsButtonText = SysAllocString(caption);
-    // The record only points at its objects: the add-in lives as long as the vault shows the page.
-    command->mpoExtra = static_cast<IDispatch *>(static_cast<IHarnock *>(this));
-    command->mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(m_pages.pFileDetails->GetSafeHwnd()));
+    HandBackPage(command, caption, *m_pages.pFileDetails, static_cast<IHarnock *>(this));
     return S_OK;
 }

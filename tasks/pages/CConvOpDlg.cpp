@@ -102,7 +102,7 @@ void CConvOpDlg::mvInitLayout(const wchar_t *layoutKey)
 
 void CConvOpDlg::mvShowError(HRESULT hr)
 {
-    AfxMessageBox(static_cast<const wchar_t *>(goGetErrorMessage(hr)), MB_OK);
+    gvShowErrorMessage(hr);
 }
 
 void CConvOpDlg::mvLoadSettings(bool useDefaults)

@@ -22,15 +22,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr wchar_t PromptOutput[] = L"PromptOutput";
 constexpr wchar_t kDefaultPrimaryPattern[] = L"<Path>\\<Filename>_<Extension>_<Configuration>";
 // The advanced scripting dialog's type while the set-up object names none.
 constexpr unsigned long kScriptDefaultType = e_taskPrint;
 
-void ShowVaultError(HRESULT hr)
-{
-    AfxMessageBox(CString(static_cast<const wchar_t *>(goGetErrorMessage(hr))), MB_OK);
-}
 
 HRESULT ReadValue(IZemTaskSetup *task, const wchar_t *name, ATL::CComVariant &value)
 {
@@ -70,7 +65,7 @@ BOOL COutputFileDetailsPageDlg::OnInitDialog()
     try {
         gvGetVaultVariableNames(m_pVault, m_vaultNames);
     } catch (const _com_error &e) {
-        ShowVaultError(e.Error());
+        gvShowErrorMessage(e.Error());
     }
     gvAddPathTokens(m_primary);
     m_primary.mvRegisterCallback(this);
@@ -117,7 +112,7 @@ HRESULT COutputFileDetailsPageDlg::mlReadValues(IZemTaskSetup *pTask, bool &repl
     if (FAILED(hr = ReadValue(pTask, TaskValue::ReplaceOutput, value)))
         return hr;
     replaceOutput = hr != S_OK || gbTaskBool(value);
-    if (FAILED(hr = ReadValue(pTask, PromptOutput, value)))
+    if (FAILED(hr = ReadValue(pTask, TaskValue::PromptOutput, value)))
         return hr;
     promptOutput = hr != S_OK || gbTaskBool(value);
     return hr;
@@ -140,7 +135,7 @@ HRESULT COutputFileDetailsPageDlg::mlSaveToTask(IZemTaskSetup *pTask)
             {TaskValue::OutputPath2, ATL::CComVariant(secondary.GetString())},
             {TaskValue::RefToSource, ATL::CComVariant(IsDlgButtonChecked(IDC_OUT_REF_TO_SOURCE) == BST_CHECKED)},
             {TaskValue::ReplaceOutput, ATL::CComVariant(IsDlgButtonChecked(IDC_OUT_REPLACE) == BST_CHECKED)},
-            {PromptOutput, ATL::CComVariant(IsDlgButtonChecked(IDC_OUT_PROMPT) == BST_CHECKED)},
+            {TaskValue::PromptOutput, ATL::CComVariant(IsDlgButtonChecked(IDC_OUT_PROMPT) == BST_CHECKED)},
             {TaskValue::UsedVariables, ATL::CComVariant(used.GetString())},
         });
     });
@@ -178,19 +173,9 @@ void COutputFileDetailsPageDlg::OnSecondaryPatternMenu()
 void COutputFileDetailsPageDlg::OnBrowseLogFolder()
 {
     HarnockStringScope strings;
-    if (!m_pVault)
-        return ShowVaultError(E_POINTER);
-    ATL::CComPtr<IZemFolder> folder;
-    HRESULT hr = m_pVault->BrowseForFolder(HandleToLong(m_hWnd), ATL::CComBSTR(gsHarnockText(6, L"Select a folder:")),
-                                           &folder);
-    if (FAILED(hr))
-        return ShowVaultError(hr);
-    if (hr != S_OK || !folder)
-        return;
-    ATL::CComBSTR path;
-    if (FAILED(hr = folder->FolderLocalPath(&path)))
-        return ShowVaultError(hr);
-    SetDlgItemText(IDC_OUT_LOG_FOLDER, path ? path.m_str : L"");
+    CString path;
+    if (gbBrowseVaultFolder(this, m_pVault, gsHarnockText(6, L"Select a folder:"), path))
+        SetDlgItemText(IDC_OUT_LOG_FOLDER, path);
 }
 
 void COutputFileDetailsPageDlg::OnAdvancedScripting()

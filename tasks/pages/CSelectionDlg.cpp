@@ -129,7 +129,7 @@ BOOL CSelectionDlg::OnInitDialog()
 
 void CSelectionDlg::mvShowError(HRESULT hr)
 {
-    AfxMessageBox(static_cast<const wchar_t *>(goGetErrorMessage(hr)), MB_OK);
+    gvShowErrorMessage(hr);
 }
 
 void CSelectionDlg::OnAddFiles()

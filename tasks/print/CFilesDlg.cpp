@@ -18,16 +18,7 @@ BEGIN_MESSAGE_MAP(CFilesDlg, CDialog)
 END_MESSAGE_MAP()
 
 namespace {
-
 using namespace PrintValue;
-
-constexpr wchar_t ErrorLogPath[] = L"ErrorLogPath";
-
-void ShowVaultError(HRESULT hr)
-{
-    AfxMessageBox(CString(static_cast<const wchar_t *>(goGetErrorMessage(hr))), MB_OK);
-}
-
 } // namespace
 
 CFilesDlg::CFilesDlg(IZemVault *pVault, IZemTaskSetup *pTask, CWnd *pParent)
@@ -74,7 +65,7 @@ HRESULT CFilesDlg::mlLoadFromTask(IZemTaskSetup *pTask)
             *kind.member = hr == S_OK ? glTaskLong(value) : kind.missing;
         }
         value.Clear();
-        hr = glReadTaskValue(task, false, ErrorLogPath, &value);
+        hr = glReadTaskValue(task, false, TaskValue::ErrorLogPath, &value);
         if (FAILED(hr))
             return hr;
         if (hr == S_OK)
@@ -92,7 +83,7 @@ HRESULT CFilesDlg::mlSaveToTask(IZemTaskSetup *pTask)
             {ShowPrintDialog, ATL::CComVariant(m_nShowPrintDialog > 0)},
             {AutoSelect, ATL::CComVariant(static_cast<long>(m_nAutoSelect), VT_I4)},
             {RefVersionType, ATL::CComVariant(static_cast<long>(m_nVersion), VT_I4)},
-            {ErrorLogPath, ATL::CComVariant(m_sLogFolder.GetString())},
+            {TaskValue::ErrorLogPath, ATL::CComVariant(m_sLogFolder.GetString())},
         });
     });
 }
@@ -124,22 +115,14 @@ CString CFilesDlg::msLogFolderOf(CString folder, CString root)
 void CFilesDlg::OnBrowseLogFolder()
 {
     HarnockStringScope strings;
-    if (!m_pVault)
+    CString path;
+    if (!m_pVault || !gbBrowseVaultFolder(this, m_pVault, gsHarnockText(6, L"Please select a folder:"), path))
         return;
-    ATL::CComPtr<IZemFolder> folder;
-    HRESULT hr = m_pVault->BrowseForFolder(static_cast<long>(reinterpret_cast<LONG_PTR>(m_hWnd)),
-                                           ATL::CComBSTR(gsHarnockText(6, L"Please select a folder:")), &folder);
+    ATL::CComBSTR root;
+    HRESULT hr = m_pVault->QueryRootPath(&root);
     if (FAILED(hr))
-        return ShowVaultError(hr);
-    if (hr != S_OK || !folder)
-        return;
-    ATL::CComBSTR root, path;
-    hr = m_pVault->QueryRootPath(&root);
-    if (SUCCEEDED(hr))
-        hr = folder->FolderLocalPath(&path);
-    if (FAILED(hr))
-        return ShowVaultError(hr);
-    m_sLogFolder = msLogFolderOf(CString(path ? path.m_str : L""), CString(root ? root.m_str : L""));
+        return gvShowErrorMessage(hr);
+    m_sLogFolder = msLogFolderOf(path, CString(root ? root.m_str : L""));
     SetDlgItemText(IDC_LOG_FOLDER, m_sLogFolder);
 }
 

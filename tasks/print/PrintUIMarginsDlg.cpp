@@ -145,7 +145,7 @@ void PrintUIMarginsDlg::mvSaveValue(CDataExchange *pDX, int nCtrlId, const wchar
     HRESULT hr = glWriteTaskValue(m_pInstance, true, pszName, value);
     if (SUCCEEDED(hr))
         return;
-    AfxMessageBox(CString(static_cast<const wchar_t *>(goGetErrorMessage(hr))), MB_OK);
+    gvShowErrorMessage(hr);
     pDX->PrepareEditCtrl(nCtrlId);
     pDX->Fail();
 }

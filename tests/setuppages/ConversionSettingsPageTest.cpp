@@ -238,8 +238,9 @@ TEST_F(ConversionSettingsPageTest, SourceReferencesLoadAndSaveAsTheirBits)
     };
     for (const auto &c : cases) {
         CComPtr<IZemTaskSetup> setup = Setup(std::wstring(L"Task ") + (c.stored ? c.stored : L"none"));
-        if (c.stored)
+        if (c.stored) {
             ASSERT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(L"SourceRefs"), CComVariant(c.stored)));
+        }
         auto page = Open(setup, Page::e_setupMode);
         DialogScript d(page->GetSafeHwnd());
         EXPECT_EQ(c.asBuilt, d.IsChecked(IDC_CONV_AS_BUILT)) << c.saved;
@@ -397,8 +398,9 @@ TEST_F(ConversionSettingsPageTest, ALaunchOffersOnlyWhatTheAdministratorLeftOpen
         EXPECT_FALSE(d.IsVisible(IDC_CONV_SOURCE_ALLOW)) << c.name;
         EXPECT_EQ(c.tabs, ShownTabs(d)) << c.name;
         EXPECT_EQ(Top(d, IDC_CONV_TABS), Top(d, IDC_CONV_PDF_TABS)) << c.name;
-        if (c.format == 0)
+        if (c.format == 0) {
             EXPECT_EQ(1, Rows(d.Item(IDC_CONV_FORMAT))[d.ComboSelection(IDC_CONV_FORMAT)].first);
+        }
         if (c.tabs == std::vector<std::wstring>{L"Part"}) {
             // The part pane shows, also after the vault hid and showed the page again.
             for (int shown = 0; shown < 2; ++shown) {
