@@ -104,9 +104,15 @@ TEST_F(ActionFileTest, LoadAppendsEveryRecordWithNewIdsAndTheChangedMark)
 {
     WriteFile(FilePath(L"in.acn"), gHeader + I32(3302) + I32(2) + Record(L"X", 7) + Record(L"Y", 8));
     Add(Record(L"A", 102));
-    Load(FilePath(L"in.acn"));
-    Load(FilePath(L"in.acn"));
-    EXPECT_EQ(L"A:102;X:111*;Y:112*;X:111*;Y:112*;", Listed());
+    // Two loads in one dialog: the copies get ids of their own and keep their names.
+    Run([&](DialogScript &d) {
+        for (int i = 0; i < 2; i++) {
+            ui.OnFileDialog(FilePath(L"in.acn"));
+            d.Click(IDC_ACTION_LOAD);
+        }
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(L"A:102;X:111*;Y:112*;X:113*;Y:114*;", Listed());
 
     // An older writer's records are read in their own version.
     ActionRec old;
@@ -114,7 +120,7 @@ TEST_F(ActionFileTest, LoadAppendsEveryRecordWithNewIdsAndTheChangedMark)
     old.addPath = L"not in version 2";
     WriteFile(FilePath(L"old.acn"), gHeader + I32(2) + I32(1) + old.Encode(2));
     Load(FilePath(L"old.acn"));
-    EXPECT_EQ(L"Old:111*;", Listed().substr(Listed().rfind(L"Y:112*;") + 7));
+    EXPECT_EQ(L"Old:111*;", Listed().substr(Listed().rfind(L"Y:114*;") + 7));
     WriteFile(FilePath(L"none.acn"), gHeader + I32(3302) + I32(0));
     Load(FilePath(L"none.acn"));
     EXPECT_EQ(6, static_cast<int>(actions.GetCount()));
@@ -210,31 +216,40 @@ TEST_F(ActionFileTest, PasteAppendsCopiesWithNewIds)
 }
 
 // Text that is not whole hexadecimal pastes nothing; a payload that ends early keeps the whole
-// actions before it; neither says anything.
-TEST_F(ActionFileTest, DamagedClipboardTextPastesOnlyWholeActions)
+// actions before it; both say that the rest was not read, as a damaged file does.
+TEST_F(ActionFileTest, DamagedClipboardTextPastesOnlyWholeActionsAndSaysSo)
 {
     std::wstring whole = Hex(I32(2) + Record(L"A", 5) + Record(L"B", 6));
     const struct
     {
         std::wstring text;
         const wchar_t *listed;
+        bool damaged;
     } cases[] = {
-        {L"0", L""},
-        {L"0100000G", L""},
-        {whole.substr(0, whole.size() - 2), L"A:111*;"},
-        {whole, L"A:111*;B:112*;"},
+        {L"0", L"", true},
+        {L"0100000G", L"", true},
+        {whole.substr(0, whole.size() - 2), L"A:111*;", true},
+        {whole, L"A:111*;B:112*;", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         SetClipboardText(c.text);
-        Run([](DialogScript &d) {
+        size_t seen = ui.MessageBoxes().size();
+        Run([&](DialogScript &d) {
+            if (c.damaged)
+                ui.OnMessageBox(IDOK);
             d.Click(IDC_ACTION_PASTE);
             d.Click(IDOK);
         });
         EXPECT_EQ(c.listed, Listed());
+        ASSERT_EQ(seen + (c.damaged ? 1 : 0), ui.MessageBoxes().size());
+        if (c.damaged) {
+            EXPECT_EQ(L"Error loading data", ui.MessageBoxes().back().caption);
+            EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), ui.MessageBoxes().back().icon);
+            EXPECT_EQ(L"Unexpected file format.", ui.MessageBoxes().back().text);
+        }
         gvDeleteActions(actions);
     }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
 TEST_F(ActionFileTest, PasteWithoutActionsOnTheClipboardSaysSo)

@@ -124,6 +124,33 @@ TEST_F(AdministrateActionsTest, OnlyAMouseClickUpdatesTheButtons)
     });
 }
 
+// A size kept from an earlier opening is restored; the least size stays the template's.
+TEST_F(AdministrateActionsTest, AKeptSizeIsRestoredAndTheTemplatesSizeStaysTheLeast)
+{
+    SIZE opening = {};
+    Run([&](DialogScript &d) {
+        RECT rc;
+        GetWindowRect(d.Window(), &rc);
+        opening = {rc.right - rc.left, rc.bottom - rc.top};
+        d.Click(IDCANCEL);
+    });
+    std::wstring key = std::wstring(gszLayoutsKey) + L"\\CAdministrateActionsDlg";
+    DWORD width = opening.cx + 60, height = opening.cy + 40;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Width", REG_DWORD, &width, sizeof width));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Height", REG_DWORD, &height, sizeof height));
+    Run([&](DialogScript &d) {
+        RECT rc;
+        GetWindowRect(d.Window(), &rc);
+        EXPECT_EQ(static_cast<LONG>(width), rc.right - rc.left);
+        EXPECT_EQ(static_cast<LONG>(height), rc.bottom - rc.top);
+        MINMAXINFO info = {};
+        SendMessageW(d.Window(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(opening.cx, info.ptMinTrackSize.x);
+        EXPECT_EQ(opening.cy, info.ptMinTrackSize.y);
+        d.Click(IDCANCEL);
+    });
+}
+
 TEST_F(AdministrateActionsTest, TheWindowCannotShrinkBelowItsOpeningSize)
 {
     Run([](DialogScript &d) {

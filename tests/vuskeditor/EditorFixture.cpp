@@ -9,6 +9,8 @@
 void EditorTest::SetUp()
 {
     VaultTest::SetUp();
+    // Window sizes kept by earlier runs (the demo's too) would open the dialogs at another size.
+    RegDeleteTreeW(HKEY_CURRENT_USER, gszLayoutsKey);
     gvPushDefaultFile(L"Vusk");
 }
 

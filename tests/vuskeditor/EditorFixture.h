@@ -12,6 +12,9 @@
 #include "VaultFixture.h"
 #include "ui_driver.h"
 
+// Where the dialogs keep their window sizes, one key per dialog.
+constexpr wchar_t gszLayoutsKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Lexmund\\Layouts";
+
 class EditorTest : public VaultTest
 {
 protected:

@@ -1,6 +1,7 @@
 // The "->" insertion menus, the command choice and the variable combo, driven as a user would:
 // the button clicked, the menu answered by the command the user picks.
 #include "EditorFixture.h"
+#include "editor/MenuButton.h"
 #include "editor/SelectCmdDlg.h"
 #include "editor.h"
 
@@ -123,4 +124,62 @@ TEST_F(MenuButtonTest, CommandChoiceListsTheTypesSortedWithTheFirstChosen)
     });
     ASSERT_EQ(IDOK, dlg.DoModal());
     EXPECT_EQ(22, dlg.miChosenType);
+}
+
+namespace
+{
+SAFEARRAY *NameArray(VARTYPE vt, std::initializer_list<VARIANT> elements)
+{
+    SAFEARRAY *psa = SafeArrayCreateVector(vt, 0, static_cast<ULONG>(elements.size()));
+    LONG i = 0;
+    for (VARIANT element : elements) {
+        if (vt == VT_VARIANT)
+            SafeArrayPutElement(psa, &i, &element);
+        else if (vt == VT_BSTR)
+            SafeArrayPutElement(psa, &i, V_BSTR(&element));
+        else
+            SafeArrayPutElement(psa, &i, &V_I4(&element));
+        VariantClear(&element);
+        i++;
+    }
+    return psa;
+}
+VARIANT Text(const wchar_t *text)
+{
+    VARIANT v;
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = SysAllocString(text);
+    return v;
+}
+VARIANT Number(LONG n)
+{
+    VARIANT v;
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = n;
+    return v;
+}
+} // namespace
+
+// The generator names may come as strings or as variants holding strings; an array of other
+// elements gives no names instead of being read as strings.
+TEST(GeneratorNamesTest, StringsAndVariantsHoldingStringsAreNamesAndNothingElseIs)
+{
+    const struct
+    {
+        SAFEARRAY *array;
+        const wchar_t *names;
+    } cases[] = {
+        {NameArray(VT_BSTR, {Text(L"No Serialnumber"), Text(L"Order"), Text(L"Part")}), L"Part;Order;"},
+        {NameArray(VT_VARIANT, {Text(L"Order"), Number(5), Text(L"no serialnumber"), Text(L"Part")}), L"Part;Order;"},
+        {NameArray(VT_I4, {Number(1), Number(2)}), L""},
+    };
+    for (const auto &c : cases) {
+        CStringList names;
+        gvAppendGeneratorNames(c.array, names);
+        std::wstring listed;
+        for (POSITION pos = names.GetHeadPosition(); pos;)
+            listed += W(names.GetNext(pos)) + L";";
+        EXPECT_EQ(c.names, listed);
+        SafeArrayDestroy(c.array);
+    }
 }

@@ -1,5 +1,8 @@
 // The send-message editor with the vault's users and groups, and the card-variable editor with the
 // vault's card variables.
+#include <iterator>
+#include <vector>
+
 #include "EditorFixture.h"
 #include "editor.h"
 #include "editor/EditActionDlg.h"
@@ -202,4 +205,79 @@ TEST_F(SendMsgAndCardTest, WithoutAVaultTheCardVariablesAreAnUnexpectedError)
     ASSERT_EQ(1u, ui.MessageBoxes().size());
     EXPECT_EQ(L"Unexpected error.", ui.MessageBoxes()[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), ui.MessageBoxes()[0].icon);
+}
+
+// A command imported from another vault names a variable this vault lacks, or lists with another
+// type: the editor shows it as stored and OK keeps it.
+TEST_F(SendMsgAndCardTest, CardVariableEditorKeepsAStoredVariableThisVaultDoesNotList)
+{
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Title"), 1, 0, &id));
+    const struct
+    {
+        const wchar_t *name;
+        int type;
+    } stored[] = {{L"Imported", 2}, {L"Title", 2}};
+    for (const auto &s : stored) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(s.name)));
+        Bytes fields = I32(0) + Str(L"") + Str(L"") + Str(L"5") + Str(s.name) + I32(s.type) + I32(0);
+        std::unique_ptr<Action> action = WithCommand(CmdRec(25, L"Variables ...", fields));
+        Cmd *cmd = action->mCommands.GetHead();
+        cmd->mvSetVault(Vault());
+        EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
+            EXPECT_EQ(s.name, d.ComboText(IDC_CARD_VARIABLE, d.ComboSelection(IDC_CARD_VARIABLE)));
+            d.Click(IDOK);
+        }));
+        EXPECT_EQ(CmdRec(25, L"Variables ...", fields), CmdBytes(*cmd));
+    }
+}
+
+// Widening and heightening the window moves and stretches the fields as the layout says; the
+// radios and the labels above the configurations stay where they are.
+TEST_F(SendMsgAndCardTest, CardVariableEditorsFieldsFollowTheWindowsSize)
+{
+    Action action;
+    std::unique_ptr<Cmd> cmd = NewCmd(25, &action);
+    Edit(*cmd, [](DialogScript &d) {
+        const int dx = 120, dy = 90;
+        const struct
+        {
+            int id;
+            int moveX, moveY, growX, growY;
+        } anchors[] = {
+            {IDC_CARD_FILE_PATH, 0, 0, dx, 0},   {IDC_CARD_FOLDER_PATH, 0, 0, dx, 0},
+            {IDC_CARD_VARIABLE, 0, 0, dx, 0},    {IDC_CARD_TARGET_GROUP, 0, 0, dx, 0},
+            {IDC_CARD_VALUE_LABEL, 0, dy, dx, 0}, {IDC_CARD_CONFIGURATIONS, 0, 0, dx, dy},
+            {IDC_CARD_VALUE, 0, dy, dx, 0},      {IDC_CARD_FILE_MENU, dx, 0, 0, 0},
+            {IDC_CARD_FOLDER_MENU, dx, 0, 0, 0}, {IDC_CARD_VALUE_MENU, dx, dy, 0, 0},
+            {IDOK, dx, dy, 0, 0},                {IDCANCEL, dx, dy, 0, 0},
+            {IDC_HELP_BUTTON, dx, dy, 0, 0},     {IDC_CARD_SELECTED_FILE, 0, 0, 0, 0},
+            {IDC_CARD_FILE_WITH_PATH, 0, 0, 0, 0}, {IDC_CARD_FOLDER_WITH_PATH, 0, 0, 0, 0},
+            {446, 0, 0, 0, 0},                   {448, 0, 0, 0, 0},
+            {IDC_CARD_CONFIGURATIONS_LABEL, 0, 0, 0, 0},
+        };
+        auto place = [&](int id) {
+            RECT rc;
+            GetWindowRect(d.Item(id), &rc);
+            MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT *>(&rc), 2);
+            return rc;
+        };
+        std::vector<RECT> before;
+        for (const auto &a : anchors)
+            before.push_back(place(a.id));
+        RECT window;
+        GetWindowRect(d.Window(), &window);
+        SetWindowPos(d.Window(), nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        for (size_t i = 0; i < std::size(anchors); i++) {
+            const auto &a = anchors[i];
+            SCOPED_TRACE(a.id);
+            RECT now = place(a.id);
+            EXPECT_EQ(before[i].left + a.moveX, now.left);
+            EXPECT_EQ(before[i].top + a.moveY, now.top);
+            EXPECT_EQ(before[i].right + a.moveX + a.growX, now.right);
+            EXPECT_EQ(before[i].bottom + a.moveY + a.growY, now.bottom);
+        }
+        d.Click(IDCANCEL);
+    });
 }

@@ -380,14 +380,17 @@ void CAdministrateActionsDlg::OnPaste()
     HANDLE hBlock = GetClipboardData(nFormat);
     CString sText = hBlock ? blockText(hBlock) : CString();
     CloseClipboard();
-    HexStringFile memory;
-    if (!hBlock || !memory.mbLoadHex(sText))
+    if (!hBlock)
         return;
-    // What the archive cannot read is dropped; the actions read before it stay.
+    // Text that is not whole hexadecimal leaves its damaged end unreadable, so the archive stops
+    // there: the actions read before it stay, and the user is told the rest was dropped.
+    HexStringFile memory;
+    memory.mbLoadHex(sText);
     try {
         CArchive ar(&memory, CArchive::load, 4096);
         Serialize(ar);
     } catch (CException *e) {
+        miMessage(errorText(*e), goVuskText(3, L"Error loading data"), MB_OK | MB_ICONERROR);
         e->Delete();
     }
 }

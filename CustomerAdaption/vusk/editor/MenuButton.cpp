@@ -96,6 +96,25 @@ void appendPopup(CMenu &menu, CMenu &popup, const CString &sText)
     menu.AppendMenu(MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup.Detach()), sText);
 }
 
+// A name element of a vault array: a string, or a variant holding one; anything else is no name.
+CString elementName(SAFEARRAY *psa, VARTYPE vt, LONG i)
+{
+    CString sName;
+    if (vt == VT_BSTR) {
+        BSTR bsName = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(psa, &i, &bsName)))
+            sName = goFromBstr(bsName);
+        SysFreeString(bsName);
+    } else if (vt == VT_VARIANT) {
+        VARIANT element;
+        VariantInit(&element);
+        if (SUCCEEDED(SafeArrayGetElement(psa, &i, &element)) && V_VT(&element) == VT_BSTR)
+            sName = goFromBstr(V_BSTR(&element));
+        VariantClear(&element);
+    }
+    return sName;
+}
+
 // Every name of the vault's serial-number generators, apart from the "none" entry.
 void readGeneratorNames(IZemVault5 *pVault, CStringList &names)
 {
@@ -107,22 +126,24 @@ void readGeneratorNames(IZemVault5 *pVault, CStringList &names)
     SAFEARRAY *psa = nullptr;
     if (!pSerialNumbers || FAILED(pSerialNumbers->GeneratorNames(&psa)) || !psa)
         return;
-    LONG lLower = 0, lUpper = -1;
-    if (SafeArrayGetDim(psa) == 1 && SUCCEEDED(SafeArrayGetLBound(psa, 1, &lLower)) &&
-        SUCCEEDED(SafeArrayGetUBound(psa, 1, &lUpper))) {
-        for (LONG i = lLower; i <= lUpper; i++) {
-            BSTR bsName = nullptr;
-            if (FAILED(SafeArrayGetElement(psa, &i, &bsName)))
-                continue;
-            CString sName = goFromBstr(bsName);
-            SysFreeString(bsName);
-            if (!sName.IsEmpty() && sName.CompareNoCase(L"No Serialnumber") != 0)
-                names.AddHead(sName);
-        }
-    }
+    gvAppendGeneratorNames(psa, names);
     SafeArrayDestroy(psa);
 }
 } // namespace
+
+void gvAppendGeneratorNames(SAFEARRAY *psa, CStringList &names)
+{
+    VARTYPE vt = VT_EMPTY;
+    LONG lLower = 0, lUpper = -1;
+    if (SafeArrayGetDim(psa) != 1 || FAILED(SafeArrayGetVartype(psa, &vt)) ||
+        FAILED(SafeArrayGetLBound(psa, 1, &lLower)) || FAILED(SafeArrayGetUBound(psa, 1, &lUpper)))
+        return;
+    for (LONG i = lLower; i <= lUpper; i++) {
+        CString sName = elementName(psa, vt, i);
+        if (!sName.IsEmpty() && sName.CompareNoCase(L"No Serialnumber") != 0)
+            names.AddHead(sName);
+    }
+}
 
 BEGIN_MESSAGE_MAP(CMenuButton, CButton)
     ON_CONTROL_REFLECT(BN_CLICKED, &CMenuButton::OnClicked)

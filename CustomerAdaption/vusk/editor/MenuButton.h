@@ -13,6 +13,10 @@ class Blob;
 class CSetVariablesDlg;
 class Variable;
 
+// Adds the serial-number generator names of the vault's array (strings, or variants holding
+// strings) to the head of the list, without the "none" entry; an array of anything else adds none.
+void gvAppendGeneratorNames(SAFEARRAY *psa, CStringList &names);
+
 class CMenuButton : public CButton
 {
 public:

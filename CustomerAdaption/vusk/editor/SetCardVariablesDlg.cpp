@@ -80,18 +80,7 @@ BOOL CSetCardVariablesDlg::OnInitDialog()
         GetDlgItem(iId)->PostMessage(EM_EXLIMITTEXT, 0, 260);
     mbFillCardVariables();
     mvEnableTarget(miTargetKind, false);
-    if (!msVariable.IsEmpty()) {
-        for (int iEntry = 0; iEntry < m_variables.GetCount(); iEntry++) {
-            if (moEntryText(iEntry) == msVariable && static_cast<int>(m_variables.GetItemData(iEntry)) == miVariableType) {
-                m_variables.SetCurSel(iEntry);
-                break;
-            }
-        }
-    } else if (m_variables.GetCount() > 0) {
-        m_variables.SetCurSel(0);
-        msVariable = moEntryText(0);
-        miVariableType = static_cast<int>(m_variables.GetItemData(0));
-    }
+    mvSelectStoredVariable();
     CString sConfigurations;
     for (POSITION pos = mpConfigurations->GetHeadPosition(); pos;) {
         sConfigurations += *mpConfigurations->GetNext(pos);
@@ -102,7 +91,55 @@ BOOL CSetCardVariablesDlg::OnInitDialog()
     RECT rcLabel = moGetCtrlPos(IDC_CARD_CONFIGURATIONS_LABEL);
     mvAutoSizeCtrl(IDC_CARD_CONFIGURATIONS_LABEL, rcLabel.right - rcLabel.left, 1, 2);
     mvCreateSizeGrip(m_grip);
+    mvAnchorFields();
     return TRUE;
+}
+
+// The fields take the width the window gains; the configurations take its height, and what stands
+// below them moves down with the buttons.
+void CSetCardVariablesDlg::mvAnchorFields()
+{
+    const int iWide = e_anchorLeft | e_anchorTop | e_anchorRight;
+    for (int iId : {IDC_CARD_FILE_PATH, IDC_CARD_FOLDER_PATH, IDC_CARD_VARIABLE, IDC_CARD_TARGET_GROUP})
+        mvFixCtrl(iId, iWide);
+    mvFixCtrl(IDC_CARD_CONFIGURATIONS, iWide | e_anchorBottom);
+    for (int iId : {IDC_CARD_VALUE_LABEL, IDC_CARD_VALUE})
+        mvFixCtrl(iId, e_anchorLeft | e_anchorRight | e_anchorBottom);
+    for (int iId : {IDC_CARD_FILE_MENU, IDC_CARD_FOLDER_MENU})
+        mvFixCtrl(iId, e_anchorRight | e_anchorTop);
+    for (int iId : {IDC_CARD_VALUE_MENU, IDOK, IDCANCEL, IDC_HELP_BUTTON})
+        mvFixCtrl(iId, e_anchorRight | e_anchorBottom);
+}
+
+// A command imported from another vault may name a variable this vault does not list (or lists
+// with another type): it is shown as stored, so that OK keeps it unless the user chooses another.
+void CSetCardVariablesDlg::mvSelectStoredVariable()
+{
+    if (msVariable.IsEmpty()) {
+        if (m_variables.GetCount() > 0) {
+            m_variables.SetCurSel(0);
+            msVariable = moEntryText(0);
+            miVariableType = static_cast<int>(m_variables.GetItemData(0));
+        }
+        return;
+    }
+    for (int iEntry = 0; iEntry < m_variables.GetCount(); iEntry++) {
+        if (moEntryText(iEntry) == msVariable && static_cast<int>(m_variables.GetItemData(iEntry)) == miVariableType) {
+            m_variables.SetCurSel(iEntry);
+            return;
+        }
+    }
+    m_variables.SetCurSel(miAppendVariable(msVariable, miVariableType));
+}
+
+int CSetCardVariablesDlg::miAppendVariable(const CString &sName, long lType)
+{
+    COMBOBOXEXITEMW item = {};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
+    item.iItem = m_variables.GetCount();
+    item.pszText = const_cast<wchar_t *>(static_cast<const wchar_t *>(sName));
+    item.lParam = lType;
+    return m_variables.InsertItem(&item);
 }
 
 CString CSetCardVariablesDlg::moEntryText(int iEntry) const
@@ -155,14 +192,8 @@ bool CSetCardVariablesDlg::mbFillCardVariables()
             return false;
         }
         CString sName = goFromBstr(bsName);
-        if (gbIsInternalCardVariable(sName))
-            continue;
-        COMBOBOXEXITEMW item = {};
-        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
-        item.iItem = m_variables.GetCount();
-        item.pszText = const_cast<wchar_t *>(static_cast<const wchar_t *>(sName));
-        item.lParam = lType;
-        m_variables.InsertItem(&item);
+        if (!gbIsInternalCardVariable(sName))
+            miAppendVariable(sName, lType);
     }
     return true;
 }

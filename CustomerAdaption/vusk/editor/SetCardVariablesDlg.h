@@ -39,6 +39,9 @@ protected:
 
 private:
     bool mbFillCardVariables();
+    int miAppendVariable(const CString &sName, long lType);
+    void mvSelectStoredVariable();
+    void mvAnchorFields();
     bool mbValidate();
     void mvEnableTarget(int iKind, bool bClearOthers);
     CString moEntryText(int iEntry) const;
