@@ -29,8 +29,8 @@ public:
     // "An error occured: " and the vault's texts of the HRESULT. Throws E_POINTER without a vault.
     void mvLogVaultError(HRESULT hr, const CString &text) override;
 
-    // mode 0: braces, task-instance variables inserted as they stand; mode 1: square brackets,
-    // task values inserted as the inside of a VBA literal.
+    // mode 0: braces, task-instance variables; mode 1: square brackets, task values. Each value
+    // is inserted as the inside of the literal its token stands in, or as a string expression.
     void mvReplaceTaskTokens(CString &script, wchar_t open, wchar_t close, IZemTaskInstance *instance, int mode);
     void mvReplacePlaceholders(CString &text);
     CString msVarReplacerScript();
