@@ -242,6 +242,8 @@ TEST_F(TaskRunTest, AConvertTaskAddsEveryOutputWithItsNameAndReportsSuccess)
     for (const wchar_t *output : {L"Out\\a-Default-A1.pdf", L"Out\\a-Light-A1.pdf", L"Out\\b-Default-B2.pdf",
                                   L"Out\\c-All-C3.pdf"})
         expectInVaultAndCheckedIn(output);
+    // The drawing's "All" file holds both its sheets.
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Out\\c-All-C3.pdf").find("/Count 2"));
     expectStatus(instance, e_statusFinished, S_OK, L"");
     expectProgress(instance, 4, 4);
     expectNoCadProcessLeft();
@@ -385,3 +387,15 @@ TEST_F(TaskRunTest, TaskInstanceVariablesReachACustomMacroAsDataNeverAsCode)
     EXPECT_EQ(expected, text);
 }
 
+TEST_F(TaskRunTest, ACardValueCannotMoveAnOutputOutOfItsFolder)
+{
+    CComPtr<IZemFile> file = addCadFile(L"Parts\\d.kdxprt", kPartB, {L"Default"}, L"..\\..\\..\\Evil");
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5, L"<VaultPath>\\Out\\%Number%\\<Filename>"));
+    EXPECT_EQ(S_OK, run(instance, {file}));
+    expectInVaultAndCheckedIn(L"Out\\Evil\\d_0.pdf");
+    // Where the value's own separators would have led: two folders above the vault root.
+    std::wstring above = mRoot.substr(0, mRoot.rfind(L'\\'));
+    above = above.substr(0, above.rfind(L'\\'));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((above + L"\\Evil").c_str()));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+}
