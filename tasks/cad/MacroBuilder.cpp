@@ -203,6 +203,19 @@ CString MacroBuilder::msGetErrorLogPath()
     return path;
 }
 
+CString MacroBuilder::msGetMacroLogPath()
+{
+    try
+    {
+        CString path = msGetErrorLogPath();
+        return path.IsEmpty() ? m_vaultPath + L"\\" + m_taskInstanceGuid + L".log" : path;
+    }
+    catch (const _com_error &)
+    {
+        return CString();
+    }
+}
+
 void MacroBuilder::mvSetFile(const _bstr_t &path, const CString &confOrSheet, unsigned long fileId,
                              unsigned long folderId, unsigned long version)
 {

@@ -19,6 +19,9 @@ public:
     void mvPrepareRun(IZemVault5 *vault, IZemTaskInstance *instance, const _bstr_t &script);
     // <vault root>\<log folder>\<instance id>.log, or empty without "ErrorLogPath". Throws.
     CString msGetErrorLogPath();
+    // The file the templates' Log writes: the task's log, or <vault root>\<instance id>.log when
+    // "ErrorLogPath" is unset; empty when the value cannot be read.
+    CString msGetMacroLogPath();
     // Once per task file; looks the file's version data up only when an output pattern needs it.
     void mvSetFile(const _bstr_t &path, const CString &confOrSheet, unsigned long fileId, unsigned long folderId,
                    unsigned long version);

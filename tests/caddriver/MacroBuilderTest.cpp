@@ -198,6 +198,8 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     prepared(L"");
     EXPECT_STREQ(L"", mBuilder.msGetErrorLogPath().GetString());
     mBuilder.mvAppendErrorLog(L"nowhere");
+    // The templates' own log has no folder then: it lies in the vault root.
+    EXPECT_STREQ((mRoot + L"\\" + mInstanceId + L".log").c_str(), mBuilder.msGetMacroLogPath().GetString());
 
     setValue(L"ErrorLogPath", L"");
     prepared(L"");
@@ -207,6 +209,7 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     prepared(L"");
     std::wstring log = mRoot + L"\\Logs\\Deep\\" + mInstanceId + L".log";
     ASSERT_STREQ(log.c_str(), mBuilder.msGetErrorLogPath().GetString());
+    EXPECT_STREQ(log.c_str(), mBuilder.msGetMacroLogPath().GetString());
     mBuilder.mvAppendErrorLog(L"first\n");
     mBuilder.mvAppendErrorLog(L"second\r\nthird");
     mBuilder.mvLogVaultError(E_ZEM_FILE_NOT_FOUND, L"Check-in of x");

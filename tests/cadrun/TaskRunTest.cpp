@@ -399,3 +399,22 @@ TEST_F(TaskRunTest, ACardValueCannotMoveAnOutputOutOfItsFolder)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((above + L"\\Evil").c_str()));
     expectStatus(instance, e_statusFinished, S_OK, L"");
 }
+
+TEST_F(TaskRunTest, APrintTaskWithoutALogFolderStillChecksInWhatItsMacroLoggedAndFails)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"Print", {{L"__type", 2L},
+                                                            {L"__script", scriptTemplate(210).c_str()},
+                                                            {L"__kx_version", 0L},
+                                                            {L"__printer_prname", L"No such printer"},
+                                                            {L"__printer_copycount", L"1"},
+                                                            {L"__printer_defpapsize", 10L},
+                                                            {L"ReplaceOutput", _variant_t(false)}});
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    expectStatus(instance, e_statusFailed, S_OK,
+                 L"Task finished with errors. Please see the log-file for more details.");
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::wstring log = std::wstring(id.m_str) + L".log";
+    expectInVaultAndCheckedIn(log);
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + log).find("No such printer"));
+}
