@@ -6,6 +6,7 @@
 #include <KXManager.h>
 #include <KrdxPtr.h>
 #include <MacroBuilder.h>
+#include <VbaString.h>
 #include <comdef.h>
 
 namespace
@@ -173,4 +174,30 @@ TEST_F(ConvertTemplateTest, EachKindOf3DPdfFailureIsLoggedWithItsOwnText)
         mManager.mlStop(true, S_OK);
         DeleteFileW(mLog.c_str());
     }
+}
+
+// The switch is read once per process: this case runs alone in cadrun_unicode_off, which names
+// itself in the environment, and is skipped in the shared run.
+TEST_F(ConvertTemplateTest, WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged)
+{
+    if (!GetEnvironmentVariableW(L"CADRUN_UNICODE_OFF", nullptr, 0))
+        GTEST_SKIP() << "runs in cadrun_unicode_off";
+    const wchar_t key[] = L"Software\\Kadrix\\Applications\\Malvetta EnterpriseHarnock";
+    HKEY switchKey = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &switchKey,
+                                             nullptr));
+    DWORD off = 0;
+    RegSetValueExW(switchKey, L"NewUnicodeSupport", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&off), sizeof off);
+    bool on = gbNewUnicodeSupport();
+    RegDeleteValueW(switchKey, L"NewUnicodeSupport");
+    RegCloseKey(switchKey);
+    ASSERT_FALSE(on);
+
+    WriteLocal(L"Parts\\wheel.kdxprt", kWheel);
+    // é stays literal in the macro; the euro sign, above 255, still becomes a ChrW call.
+    convert({{L"FileFormat", 5L}, {L"OutputPath", L"<VaultPath>\\Out\\\u00e9t\u00e9 \u20ac\\<Filename>"}},
+            {L"Parts\\wheel.kdxprt"});
+    EXPECT_TRUE(exists(L"Out\\\u00e9t\u00e9 \u20ac\\wheel.pdf"));
+    EXPECT_EQ("", log());
+    EXPECT_NE(std::wstring::npos, std::wstring(mBuilder.msBuildMacro(L"kx2025")).find(L"\\Out\\\u00e9t\u00e9 \" & ChrW(8364) & \""));
 }
