@@ -176,6 +176,32 @@ TEST_F(ConvertTemplateTest, EachKindOf3DPdfFailureIsLoggedWithItsOwnText)
     }
 }
 
+TEST_F(ConvertTemplateTest, ADrawingGivesOneFileOfAllChosenSheetsOrOneFilePerSheet)
+{
+    WriteLocal(L"Drawings\\c.kdxdrw", "KRDX document 1\ntype drawing\nsheet \"Sheet1\" A3\nsheet \"Sheet2\" A4\n");
+    struct Case
+    {
+        long fileSheets;
+        std::vector<std::pair<const wchar_t *, const char *>> pages;  // each output and its pages
+    } cases[] = {
+        {2, {{L"Out\\c-All.pdf", "/Count 2"}}},
+        {4, {{L"Out\\c-Sheet1.pdf", "/Count 1"}, {L"Out\\c-Sheet2.pdf", "/Count 1"}}},
+    };
+    for (const Case &c : cases)
+    {
+        convert({{L"FileFormat", 5L},
+                 {L"OutputPath", L"<VaultPath>\\Out\\<Filename>-<Configuration>"},
+                 {L"FileSheets", c.fileSheets},
+                 {L"OutputSheets", 2L}},
+                {L"Drawings\\c.kdxdrw"});
+        for (const auto &output : c.pages)
+            EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + output.first).find(output.second)) << c.fileSheets;
+        EXPECT_EQ(kOptionsBefore, exportOptions());
+        mManager.mlStop(true, S_OK);
+    }
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Out\\c-Sheet2.pdf").find("(Sheet: Sheet2)"));
+}
+
 // The switch is read once per process: this case runs alone in cadrun_unicode_off, which names
 // itself in the environment, and is skipped in the shared run.
 TEST_F(ConvertTemplateTest, WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged)
