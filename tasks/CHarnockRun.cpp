@@ -312,7 +312,9 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
     }
     if (m_taskType == e_taskConvert)
         merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, nullptr));
-    merge(result, m_zemManager.mlCheckInFile(log));
+    // Without a log folder the macros still log, into the vault root: that log is checked in too.
+    bool macrosRan = !files.empty();
+    merge(result, m_zemManager.mlCheckInFile(log.IsEmpty() && macrosRan ? m_macroBuilder.msGetMacroLogPath() : log));
     if (m_taskType == e_taskConvert || m_taskType == e_taskPrint)
         merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, &files));
     merge(result, instance->AdvanceProgress(total, _bstr_t(L"")));

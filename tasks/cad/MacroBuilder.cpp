@@ -88,6 +88,44 @@ HANDLE openForAppend(const CString &path)
     return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// True when the position lies inside a string literal of its source line (a comment ends the
+// search: a token there is outside any literal).
+bool insideLiteral(const CString &script, int position)
+{
+    int lineStart = position;
+    while (lineStart > 0 && script[lineStart - 1] != L'\n')
+        --lineStart;
+    bool inLiteral = false;
+    for (int i = lineStart; i < position; ++i)
+    {
+        if (script[i] == L'"')
+            inLiteral = !inLiteral;
+        else if (script[i] == L'\'' && !inLiteral)
+            return false;
+    }
+    return inLiteral;
+}
+
+// Every value becomes data, never code: the inside of the literal a token stands in, or a
+// complete string expression elsewhere. Task-instance variables come from whoever launches the
+// task, so their text is also kept from the later passes.
+int insertValue(CString &script, int from, const CString &token, const CString &text, int mode)
+{
+    const CString inside = mode == 1 ? gsVbaLiteralInside(text) : gsVbaDataLiteralInside(text);
+    const CString expression = mode == 1 ? gsVbaExpression(text) : gsVbaDataExpression(text);
+    int firstLength = -1;
+    for (int at = script.Find(token, from); at >= 0;)
+    {
+        const CString &replacement = insideLiteral(script, at) ? inside : expression;
+        script.Delete(at, token.GetLength());
+        script.Insert(at, replacement);
+        if (firstLength < 0)
+            firstLength = replacement.GetLength();
+        at = script.Find(token, at + replacement.GetLength());
+    }
+    return firstLength;
+}
+
 long leadingNumber(const CString &text)
 {
     long number = 0;
@@ -163,6 +201,19 @@ CString MacroBuilder::msGetErrorLogPath()
     if (!fits)
         _com_issue_error(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     return path;
+}
+
+CString MacroBuilder::msGetMacroLogPath()
+{
+    try
+    {
+        CString path = msGetErrorLogPath();
+        return path.IsEmpty() ? m_vaultPath + L"\\" + m_taskInstanceGuid + L".log" : path;
+    }
+    catch (const _com_error &)
+    {
+        return CString();
+    }
 }
 
 void MacroBuilder::mvSetFile(const _bstr_t &path, const CString &confOrSheet, unsigned long fileId,
@@ -370,9 +421,8 @@ void MacroBuilder::mvReplaceTaskTokens(CString &script, wchar_t open, wchar_t cl
         _variant_t value = mvReadTokenValue(name, instance, mode, hr);
         check(hr);
         CString text = hr == S_FALSE ? CString() : msVariantToText(value);
-        text = mode == 1 ? gsVbaLiteralInside(text) : gsVbaLineFeedsInside(text);
-        script.Replace(token, text);
-        from = script.Find(open, from + text.GetLength());
+        int inserted = insertValue(script, from, token, text, mode);
+        from = script.Find(open, from + inserted);
     }
 }
 

@@ -19,6 +19,9 @@ public:
     void mvPrepareRun(IZemVault5 *vault, IZemTaskInstance *instance, const _bstr_t &script);
     // <vault root>\<log folder>\<instance id>.log, or empty without "ErrorLogPath". Throws.
     CString msGetErrorLogPath();
+    // The file the templates' Log writes: the task's log, or <vault root>\<instance id>.log when
+    // "ErrorLogPath" is unset; empty when the value cannot be read.
+    CString msGetMacroLogPath();
     // Once per task file; looks the file's version data up only when an output pattern needs it.
     void mvSetFile(const _bstr_t &path, const CString &confOrSheet, unsigned long fileId, unsigned long folderId,
                    unsigned long version);
@@ -29,8 +32,8 @@ public:
     // "An error occured: " and the vault's texts of the HRESULT. Throws E_POINTER without a vault.
     void mvLogVaultError(HRESULT hr, const CString &text) override;
 
-    // mode 0: braces, task-instance variables inserted as they stand; mode 1: square brackets,
-    // task values inserted as the inside of a VBA literal.
+    // mode 0: braces, task-instance variables; mode 1: square brackets, task values. Each value
+    // is inserted as the inside of the literal its token stands in, or as a string expression.
     void mvReplaceTaskTokens(CString &script, wchar_t open, wchar_t close, IZemTaskInstance *instance, int mode);
     void mvReplacePlaceholders(CString &text);
     CString msVarReplacerScript();

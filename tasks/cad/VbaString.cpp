@@ -14,6 +14,15 @@ wchar_t charLimit()
     return gbNewUnicodeSupport() ? 127 : 255;
 }
 
+// The characters that open the builder's later tokens and placeholders: a value that must reach
+// the macro unchanged writes them as ChrW calls, so that no later pass finds a token in it.
+constexpr wchar_t kMarkers[] = L"<[{";
+
+bool writtenAsCall(wchar_t ch, wchar_t limit, bool markers)
+{
+    return ch > limit || (markers && wcschr(kMarkers, ch));
+}
+
 void appendChrW(CString &out, wchar_t ch)
 {
     CString call;
@@ -69,7 +78,9 @@ bool gbNewUnicodeSupport()
     return enabled;
 }
 
-CString gsToVbaString(const CString &text)
+namespace
+{
+CString toVbaString(const CString &text, bool markers)
 {
     const wchar_t limit = charLimit();
     CString out;
@@ -78,7 +89,7 @@ CString gsToVbaString(const CString &text)
     for (int i = 0; i < text.GetLength(); ++i)
     {
         wchar_t ch = text[i];
-        if (ch <= limit)
+        if (!writtenAsCall(ch, limit, markers))
         {
             if (!literalOpen)
             {
@@ -103,7 +114,7 @@ CString gsToVbaString(const CString &text)
     return anyCall ? breakLongLines(out) : out;
 }
 
-CString gsToVbaStringInQuotes(const CString &text)
+CString toVbaStringInQuotes(const CString &text, bool markers)
 {
     const wchar_t limit = charLimit();
     CString out;
@@ -112,7 +123,7 @@ CString gsToVbaStringInQuotes(const CString &text)
     for (int i = 0; i < text.GetLength(); ++i)
     {
         wchar_t ch = text[i];
-        if (ch <= limit)
+        if (!writtenAsCall(ch, limit, markers))
         {
             if (lastWasCall)
                 out += L" & \"";
@@ -129,19 +140,45 @@ CString gsToVbaStringInQuotes(const CString &text)
     return anyCall ? breakLongLines(out) : out;
 }
 
-CString gsVbaLineFeedsInside(const CString &text)
+CString literalInside(const CString &text, bool markers)
 {
-    return joinLineBreaks(text, kLineFeedInside);
+    return toVbaStringInQuotes(joinLineBreaks(doubledQuotes(text), kLineFeedInside), markers);
+}
+
+CString expression(const CString &text, bool markers)
+{
+    if (text.IsEmpty())
+        return L"\"\"";
+    return toVbaString(joinLineBreaks(doubledQuotes(text), L"\" & vbLf & \""), markers);
+}
+} // namespace
+
+CString gsToVbaString(const CString &text)
+{
+    return toVbaString(text, false);
+}
+
+CString gsToVbaStringInQuotes(const CString &text)
+{
+    return toVbaStringInQuotes(text, false);
 }
 
 CString gsVbaLiteralInside(const CString &text)
 {
-    return gsToVbaStringInQuotes(joinLineBreaks(doubledQuotes(text), kLineFeedInside));
+    return literalInside(text, false);
 }
 
 CString gsVbaExpression(const CString &text)
 {
-    if (text.IsEmpty())
-        return L"\"\"";
-    return gsToVbaString(joinLineBreaks(doubledQuotes(text), L"\" & vbLf & \""));
+    return expression(text, false);
+}
+
+CString gsVbaDataLiteralInside(const CString &text)
+{
+    return literalInside(text, true);
+}
+
+CString gsVbaDataExpression(const CString &text)
+{
+    return expression(text, true);
 }

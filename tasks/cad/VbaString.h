@@ -16,8 +16,11 @@ CString gsToVbaStringInQuotes(const CString &text);
 
 // Neither function above touches quotes or line breaks. These make any text safe for them: every
 // line break (CR LF, a lone CR or a lone LF) is written as vbLf joined into the literal, and
-// (but for the first) quotes are doubled, so that no value can end a literal or a statement.
-CString gsVbaLineFeedsInside(const CString &text);
+// quotes are doubled, so that no value can end a literal or a statement.
 CString gsVbaLiteralInside(const CString &text);
 // A complete expression; "" for an empty text.
 CString gsVbaExpression(const CString &text);
+// The same for a value that must reach the macro as it is: "<", "[" and "{" become ChrW calls
+// too, so that no later token or placeholder pass changes it.
+CString gsVbaDataLiteralInside(const CString &text);
+CString gsVbaDataExpression(const CString &text);

@@ -56,7 +56,7 @@ protected:
 };
 } // namespace
 
-TEST_F(MacroBuilderTest, TaskValueTokensBecomeTheInsideOfALiteral)
+TEST_F(MacroBuilderTest, TokenValuesBecomeTheInsideOfTheirLiteralOrAStringExpression)
 {
     setValue(L"ErrorLogPath", L"Logs\\Errors");
     setValue(L"Quoted", L"say \"hi\"");
@@ -68,8 +68,10 @@ TEST_F(MacroBuilderTest, TaskValueTokensBecomeTheInsideOfALiteral)
     setValue(L"Flag", _variant_t(true));
     long code = variable(L"Code");
     variable(L"Job");
+    variable(L"Mark");
     ASSERT_EQ(S_OK, mInstance->WriteInstanceVariable(_variant_t(code), _variant_t(L"x = 1")));
     ASSERT_EQ(S_OK, mInstance->WriteInstanceVariable(_variant_t(L"Job"), _variant_t(L"\"raw\"")));
+    ASSERT_EQ(S_OK, mInstance->WriteInstanceVariable(_variant_t(L"Mark"), _variant_t(L"<Path>[Count]{Job}")));
     std::wstring codeToken = L"{#" + std::to_wstring(code) + L"}\r\nj = {Job}";
 
     struct Case
@@ -85,9 +87,14 @@ TEST_F(MacroBuilderTest, TaskValueTokensBecomeTheInsideOfALiteral)
         {L"m = \"[Missing]\"", L"m = \"\""},
         {L"f = \"[FileFormat]\"", L"f = \"Adobe PDF (*.pdf)\""},
         {L"n = CLng(\"[Count]\") : b = CBool(\"[Flag]\")", L"n = CLng(\"7\") : b = CBool(\"True\")"},
-        {L"[[Count]] [Count]", L"7] 7"},
-        {codeToken.c_str(), L"x = 1\r\nj = \"raw\""},
-        {L"keep [Count] and [rest", L"keep 7 and [rest"},
+        {L"[[Count]] [Count]", L"\"7\"] \"7\""},
+        {codeToken.c_str(), L"\"x = 1\"\r\nj = \"\"\"raw\"\"\""},
+        {L"keep [Count] and [rest", L"keep \"7\" and [rest"},
+        {L"' [Count] in a comment", L"' \"7\" in a comment"},
+        {L"j = \"{Job}\" & {Job}", L"j = \"\"\"raw\"\"\" & \"\"\"raw\"\"\""},
+        // A launch value keeps its markers from the later passes.
+        {L"m = \"{Mark}\"",
+         L"m = \"\" & ChrW(60) & \"Path>\" & ChrW(91) & \"Count]\" & ChrW(123) & \"Job}\""},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(c.expected, prepared(c.script).GetString()) << c.script;
@@ -191,6 +198,8 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     prepared(L"");
     EXPECT_STREQ(L"", mBuilder.msGetErrorLogPath().GetString());
     mBuilder.mvAppendErrorLog(L"nowhere");
+    // The templates' own log has no folder then: it lies in the vault root.
+    EXPECT_STREQ((mRoot + L"\\" + mInstanceId + L".log").c_str(), mBuilder.msGetMacroLogPath().GetString());
 
     setValue(L"ErrorLogPath", L"");
     prepared(L"");
@@ -200,6 +209,7 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     prepared(L"");
     std::wstring log = mRoot + L"\\Logs\\Deep\\" + mInstanceId + L".log";
     ASSERT_STREQ(log.c_str(), mBuilder.msGetErrorLogPath().GetString());
+    EXPECT_STREQ(log.c_str(), mBuilder.msGetMacroLogPath().GetString());
     mBuilder.mvAppendErrorLog(L"first\n");
     mBuilder.mvAppendErrorLog(L"second\r\nthird");
     mBuilder.mvLogVaultError(E_ZEM_FILE_NOT_FOUND, L"Check-in of x");

@@ -1,4 +1,5 @@
 // The macro templates as resources of type "Script" of Harnock.dll.
+#include "../cadrun/ScriptTemplate.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -8,21 +9,8 @@ namespace
 {
 std::string templateText(int id)
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll(path);
-    dll = dll.substr(0, dll.rfind(L'\\')) + L"\\Harnock.dll";
-    HMODULE module = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    EXPECT_TRUE(module);
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"Script");
-    EXPECT_TRUE(found) << id;
-    std::string text;
-    if (found)
-    {
-        const char *data = static_cast<const char *>(LockResource(LoadResource(module, found)));
-        text.assign(data, SizeofResource(module, found));
-    }
-    FreeLibrary(module);
+    std::string text = templateResource(id);
+    EXPECT_FALSE(text.empty()) << id;
     return text;
 }
 

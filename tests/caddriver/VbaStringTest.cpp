@@ -71,6 +71,8 @@ TEST(VbaString, SafeFormsDoubleQuotesAndJoinEveryKindOfLineBreak)
         EXPECT_STREQ(c.inside, gsVbaLiteralInside(c.text).GetString()) << c.text;
         EXPECT_STREQ(c.expression, gsVbaExpression(c.text).GetString()) << c.text;
     }
-    // Code inserted as it stands keeps its quotes; only its line breaks are joined.
-    EXPECT_STREQ(L"x = \"a\"\"+vbLf+\"y", gsVbaLineFeedsInside(L"x = \"a\"\ny").GetString());
+    // The data forms also write the markers of tokens and placeholders as ChrW calls.
+    EXPECT_STREQ(L"\" & ChrW(60) & \"a>\" & ChrW(91) & ChrW(123) & \"", gsVbaDataLiteralInside(L"<a>[{").GetString());
+    EXPECT_STREQ(L"ChrW(60) & \"a>\" & ChrW(91) & ChrW(123)", gsVbaDataExpression(L"<a>[{").GetString());
+    EXPECT_STREQ(L"\"\"", gsVbaDataExpression(L"").GetString());
 }

@@ -1,6 +1,7 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "KrdxFaultProfile.h"
+#include "ScriptTemplate.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
 #include <TaskStatus.h>
@@ -11,19 +12,6 @@
 
 namespace
 {
-std::wstring scriptTemplate(int id)
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll(path);
-    dll = dll.substr(0, dll.rfind(L'\\')) + L"\\Harnock.dll";
-    HMODULE module = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"Script");
-    std::string bytes(static_cast<const char *>(LockResource(LoadResource(module, found))), SizeofResource(module, found));
-    FreeLibrary(module);
-    return std::wstring(bytes.begin(), bytes.end()) + L"\n";
-}
-
 // Short real waits. onWait sees every wait of the run's own thread (the watchdog's are not
 // shown): the waits for an application to register and for it to end, and the pause polls.
 class WatchingSleeper : public Sleeper
@@ -254,6 +242,8 @@ TEST_F(TaskRunTest, AConvertTaskAddsEveryOutputWithItsNameAndReportsSuccess)
     for (const wchar_t *output : {L"Out\\a-Default-A1.pdf", L"Out\\a-Light-A1.pdf", L"Out\\b-Default-B2.pdf",
                                   L"Out\\c-All-C3.pdf"})
         expectInVaultAndCheckedIn(output);
+    // The drawing's "All" file holds both its sheets.
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Out\\c-All-C3.pdf").find("/Count 2"));
     expectStatus(instance, e_statusFinished, S_OK, L"");
     expectProgress(instance, 4, 4);
     expectNoCadProcessLeft();
@@ -356,4 +346,75 @@ TEST_F(TaskRunTest, ARunWithoutFilesReportsNoFileSelectedAndStartsNothing)
     EXPECT_EQ(-1, mCommand.mhCancel);
     expectStatus(instance, e_statusFailed, 1, L"No file selected.");
     EXPECT_TRUE(mProcesses.empty());
+}
+
+TEST_F(TaskRunTest, TaskInstanceVariablesReachACustomMacroAsDataNeverAsCode)
+{
+    const std::wstring pwned = mRoot + L"\\pwned.txt";
+    const std::wstring seen = mRoot + L"\\seen.txt";
+    const std::wstring create = L"CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + pwned + L"\")";
+    const std::wstring hostile[] = {
+        L"ok\" : " + create + L" : note = \"",
+        L"1 : " + create,
+        L"x\"\n" + create + L"\n'",
+        L"\" & " + create + L" & \"",
+        L"<Filepath> [ErrorLogPath] {Note0} \u00e9\u20ac",
+        L"",
+    };
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(0));
+    // Each value is written as the inside of a literal and as an expression, by name and by number.
+    std::wstring writes, expected;
+    for (size_t i = 0; i < std::size(hostile); ++i)
+    {
+        std::wstring name = L"Note" + std::to_wstring(i);
+        long id = 0;
+        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(name.c_str()), 1, 0, &id));
+        ASSERT_EQ(S_OK, instance->WriteInstanceVariable(_variant_t(name.c_str()), _variant_t(hostile[i].c_str())));
+        std::wstring number = L"{#" + std::to_wstring(id) + L"}";
+        writes += L"f.Write \"{" + name + L"}|\" & {" + name + L"} & \"|" + number + L"|\" & " + number + L" & \"|\"\r\n";
+        expected += hostile[i] + L"|" + hostile[i] + L"|" + hostile[i] + L"|" + hostile[i] + L"|";
+    }
+    std::wstring macro = scriptTemplate(211);
+    macro.insert(macro.find(L"End Sub"), L"Dim f\r\nSet f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" +
+                                             seen + L"\", True, True)\r\n" + writes + L"f.Close\r\n");
+    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"__script"), _variant_t(macro.c_str())));
+
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pwned.c_str()));
+    std::string bytes = ReadLocal(seen);
+    ASSERT_GE(bytes.size(), 2u);
+    std::wstring text(reinterpret_cast<const wchar_t *>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(expected, text);
+}
+
+TEST_F(TaskRunTest, ACardValueCannotMoveAnOutputOutOfItsFolder)
+{
+    CComPtr<IZemFile> file = addCadFile(L"Parts\\d.kdxprt", kPartB, {L"Default"}, L"..\\..\\..\\Evil");
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5, L"<VaultPath>\\Out\\%Number%\\<Filename>"));
+    EXPECT_EQ(S_OK, run(instance, {file}));
+    expectInVaultAndCheckedIn(L"Out\\Evil\\d_0.pdf");
+    // Where the value's own separators would have led: two folders above the vault root.
+    std::wstring above = mRoot.substr(0, mRoot.rfind(L'\\'));
+    above = above.substr(0, above.rfind(L'\\'));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((above + L"\\Evil").c_str()));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+}
+
+TEST_F(TaskRunTest, APrintTaskWithoutALogFolderStillChecksInWhatItsMacroLoggedAndFails)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"Print", {{L"__type", 2L},
+                                                            {L"__script", scriptTemplate(210).c_str()},
+                                                            {L"__kx_version", 0L},
+                                                            {L"__printer_prname", L"No such printer"},
+                                                            {L"__printer_copycount", L"1"},
+                                                            {L"__printer_defpapsize", 10L},
+                                                            {L"ReplaceOutput", _variant_t(false)}});
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    expectStatus(instance, e_statusFailed, S_OK,
+                 L"Task finished with errors. Please see the log-file for more details.");
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::wstring log = std::wstring(id.m_str) + L".log";
+    expectInVaultAndCheckedIn(log);
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + log).find("No such printer"));
 }

@@ -17,10 +17,7 @@ Const ForAppending = 8
 Const TriStateDefault = -2
 
 Dim kxApp As Object
-Dim doc As Object
 Dim varDictionary As Object
-Dim savedOptions As String
-Dim optionsSaved As Boolean
 
 ' Both paths joined with exactly one backslash.
 Function PathAppend(path As String, more As String) As String
@@ -155,6 +152,50 @@ Sub FillVarDictionary()
 <VarReplacerScript>
 End Sub
 
+' A value placed into a file name: without separators and "..", it cannot leave the folder.
+Function NamePart(value As String) As String
+    Dim part As String
+    part = Replace(Replace(value, "\", ""), "/", "")
+    Do While InStr(part, "..") > 0
+        part = Replace(part, "..", "")
+    Loop
+    NamePart = part
+End Function
+
+' The path with its "." and ".." segments resolved; "" when a ".." would climb above its start.
+Function ResolvedPath(path As String) As String
+    Dim parts As Variant
+    Dim part As Variant
+    Dim result As String
+    Dim started As Boolean
+    parts = Split(Replace(path, "/", "\"), "\")
+    result = ""
+    started = False
+    For Each part In parts
+        If part = ".." Then
+            If InStrRev(result, "\") = 0 Then
+                ResolvedPath = ""
+                Exit Function
+            End If
+            result = Mid(result, 1, InStrRev(result, "\") - 1)
+        ElseIf part <> "." Then
+            If started Then
+                result = result & "\" & part
+            Else
+                result = part
+                started = True
+            End If
+        End If
+    Next
+    ResolvedPath = result
+End Function
+
+Function IsBelowVaultRoot(fullPath As String) As Boolean
+    Dim root As String
+    root = LCase(PathAppend("<VaultPath>", "")) & "\"
+    IsBelowVaultRoot = (LCase(Mid(fullPath, 1, Len(root))) = root)
+End Function
+
 ' Replaces %Name% by the card value of the configuration ("@" for the file itself).
 Function ReplaceVarTags(fileName As String, conf As String) As String
     Dim result As String
@@ -170,7 +211,7 @@ Function ReplaceVarTags(fileName As String, conf As String) As String
     If varDictionary.Exists(key) Then
         Set values = varDictionary.Item(key)
         For Each name In values.Keys
-            result = Replace(result, "%" & name & "%", values.Item(name), 1, -1, 1)
+            result = Replace(result, "%" & name & "%", NamePart(CStr(values.Item(name))), 1, -1, 1)
         Next
     End If
     separatorFirst = (Mid(result, 1, 1) = "\" Or Mid(result, 1, 1) = "/")
@@ -193,7 +234,7 @@ Function GetFullFileName(fileName As String, conf As String, index As Long, item
     Dim i As Long
     Dim ch As String
     Dim result As String
-    cleanConf = Replace(Replace(conf, "\", ""), "/", "")
+    cleanConf = NamePart(conf)
     name = Replace(fileName, "<Configuration>", cleanConf)
     If name = fileName And itemCount > 0 Then
         ext = FileExtension(name)
@@ -217,6 +258,13 @@ Function GetFullFileName(fileName As String, conf As String, index As Long, item
             result = result & ch
         End Select
     Next i
+    ' An output outside the vault is refused: "" tells the caller not to save.
+    If Not IsBelowVaultRoot(ResolvedPath(result)) Then
+        Log "The output '" & result & "' lies outside the vault's root folder '<VaultPath>' and was not written."
+        GetFullFileName = ""
+        Exit Function
+    End If
+    result = ResolvedPath(result)
     If InStrRev(result, "\") > 1 Then
         SHCreateDirectoryExW 0, StrPtr(Mid(result, 1, InStrRev(result, "\") - 1)), 0
     End If
@@ -224,7 +272,6 @@ Function GetFullFileName(fileName As String, conf As String, index As Long, item
 End Function
 
 Sub SetConversionOptions(ext As String)
-    optionsSaved = False
     Select Case LCase(ext)
     Case ".pdf"
         kxApp.SetExportOption "PdfInColor", ToBool("[PdfInColor]")
@@ -275,8 +322,6 @@ Sub SetConversionOptions(ext As String)
         kxApp.SetExportOption "PvdrwSaveMotionStudiesToAllConfs", ToBool("[PvdrwSaveMotionStudiesToAllConfs]")
         kxApp.SetExportOption "PvdrwRecalcMotionStudies", ToBool("[PvdrwRecalcMotionStudies]")
     Case ".dwg", ".dxf"
-        savedOptions = kxApp.ExportOptions
-        optionsSaved = True
         kxApp.SetExportOption "Dxf_Version", ToLong("[Dxf_Version]")
         kxApp.SetExportOption "Dxf_Font", ToLong("[Dxf_Font]")
         kxApp.SetExportOption "Dxf_Line_Style", ToLong("[Dxf_Line_Style]")
@@ -293,30 +338,27 @@ Sub SetConversionOptions(ext As String)
     End Select
 End Sub
 
-Sub RestoreConversionOptions()
-    If optionsSaved Then
-        kxApp.ExportOptions = savedOptions
-        optionsSaved = False
-    End If
-End Sub
-
 ' The output names of one save: the first pattern, and the second one when it is set.
-Sub SaveOutputs(docType As Long, modelName As String, modelExt As String, ext As String, conf As String, index As Long, itemCount As Long)
+Sub SaveOutputs(doc As Object, docType As Long, modelName As String, modelExt As String, ext As String, conf As String, index As Long, itemCount As Long)
     Dim pattern As String
     Dim first As String
     Dim second As String
     pattern = Replace(Replace("[OutputPath]", "<Filename>", modelName), "<Extension>", modelExt)
     first = GetFullFileName(pattern & ext, conf, index, itemCount)
-    DoSave docType, first, ext
+    If Len(first) > 0 Then
+        DoSave doc, docType, first, ext
+    End If
     pattern = "[OutputPath2]"
     If Len(pattern) > 0 Then
         pattern = Replace(Replace(pattern, "<Filename>", modelName), "<Extension>", modelExt)
         second = GetFullFileName(pattern & ext, conf, index, itemCount)
-        DoSave docType, second, ext
+        If Len(second) > 0 Then
+            DoSave doc, docType, second, ext
+        End If
     End If
 End Sub
 
-Sub DoSave(docType As Long, target As String, ext As String)
+Sub DoSave(doc As Object, docType As Long, target As String, ext As String)
     Dim errors As Variant
     Dim warnings As Variant
     Dim ok As Boolean
@@ -338,13 +380,13 @@ Sub DoSave(docType As Long, target As String, ext As String)
     End If
 End Sub
 
-Sub Publish3DPdf(docType As Long, file As String, modelName As String, modelExt As String, ext As String)
+' Each way a 3D PDF can fail is logged with its own text.
+Sub Publish3DPdf(doc As Object, docType As Long, file As String, modelName As String, modelExt As String, ext As String)
     Dim theme As String
     Dim checks As Long
     Dim views As Long
     Dim pattern As String
     Dim target As String
-    Dim ok As Boolean
     If Not CBool("<Supported_2017KX>") Then
         Log "Unsupported KADRIX version found on the task host "
         Exit Sub
@@ -361,25 +403,44 @@ Sub Publish3DPdf(docType As Long, file As String, modelName As String, modelExt 
     If (checks And 2) = 0 Then
         views = 0
     End If
+    If Len(theme) > 0 And Not CreateObject("Scripting.FileSystemObject").FileExists(theme) Then
+        Log "The 3D PDF theme '" & theme & "' for '" & file & "' was not found."
+        Exit Sub
+    End If
     pattern = Replace(Replace("[OutputPath]", "<Filename>", modelName), "<Extension>", modelExt)
     target = GetFullFileName(pattern & ext, "", 0, 0)
-    ok = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
-    If Not ok Then
-        Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'."
+    If Len(target) = 0 Then
+        Exit Sub
+    End If
+    If Not doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0) Then
+        Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'." & ApplicationErrors()
         Exit Sub
     End If
     pattern = "[OutputPath2]"
     If Len(pattern) > 0 Then
         pattern = Replace(Replace(pattern, "<Filename>", modelName), "<Extension>", modelExt)
         target = GetFullFileName(pattern & ext, "", 0, 0)
-        ok = doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0)
-        If Not ok Then
-            Log "Failed to publish the 3D PDF '" & target & "' of '" & file & "'."
+        If Len(target) > 0 Then
+            If Not doc.Publish3DPdf(target, theme, views, (checks And 4) <> 0) Then
+                Log "Failed to publish the second 3D PDF '" & target & "' of '" & file & "'." & ApplicationErrors()
+            End If
         End If
     End If
 End Sub
 
-Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext As String)
+' The application's error messages, each on a line of its own, cleared for the next call.
+Function ApplicationErrors() As String
+    Dim message As Variant
+    Dim text As String
+    text = ""
+    For Each message In kxApp.ErrorMessages
+        text = text & vbCrLf & message
+    Next
+    kxApp.ClearErrorMessages
+    ApplicationErrors = text
+End Function
+
+Sub ConvertSheets(doc As Object, file As String, modelName As String, modelExt As String, ext As String)
     Dim outputSheets As Long
     Dim fileSheets As Long
     Dim names As Variant
@@ -406,21 +467,24 @@ Sub ConvertSheets(file As String, modelName As String, modelExt As String, ext A
         End If
         Exit Sub
     End If
+    ' The sheets to export are chosen before the save, all of them into one file for "All".
     If (fileSheets And 2) <> 0 Then
-        SaveOutputs kxDocDrawing, modelName, modelExt, ext, "All", 0, 0
+        kxApp.SetExportOption "ExportSheets", Replace(Mid(chosen, 1, Len(chosen) - 1), vbLf, ";")
+        SaveOutputs doc, kxDocDrawing, modelName, modelExt, ext, "All", 0, 0
         Exit Sub
     End If
     index = 0
     For Each name In names
         If InStr(vbLf & chosen, vbLf & name & vbLf) > 0 Then
             doc.ActivateSheet name
-            SaveOutputs kxDocDrawing, modelName, modelExt, ext, CStr(name), index, count
+            kxApp.SetExportOption "ExportSheets", CStr(name)
+            SaveOutputs doc, kxDocDrawing, modelName, modelExt, ext, CStr(name), index, count
             index = index + 1
         End If
     Next
 End Sub
 
-Sub ConvertConfigurations(docType As Long, modelName As String, modelExt As String, ext As String)
+Sub ConvertConfigurations(doc As Object, docType As Long, modelName As String, modelExt As String, ext As String)
     Dim outputConfs As Long
     Dim fileConfs As Long
     Dim names As Variant
@@ -442,36 +506,31 @@ Sub ConvertConfigurations(docType As Long, modelName As String, modelExt As Stri
         End If
     Next
     If count = 0 Or (fileConfs And 4) = 0 Then
-        SaveOutputs docType, modelName, modelExt, ext, current, 0, 0
+        SaveOutputs doc, docType, modelName, modelExt, ext, current, 0, 0
         Exit Sub
     End If
     index = 0
     For Each name In names
         If InStr(vbLf & chosen, vbLf & name & vbLf) > 0 Then
             doc.ShowConfiguration name
-            SaveOutputs docType, modelName, modelExt, ext, CStr(name), index, count
+            SaveOutputs doc, docType, modelName, modelExt, ext, CStr(name), index, count
             index = index + 1
         End If
     Next
 End Sub
 
-Sub Convert(docFileName As String)
+' The document, or Nothing after its failure was logged.
+Function OpenDocument(docFileName As String) As Object
     Dim fileExt As String
-    Dim docType As Long
     Dim errors As Variant
-    Dim revision As Variant
-    Dim modelName As String
-    Dim modelExt As String
-    Dim ext As String
-    Dim formatName As String
-    Dim component As Variant
+    Dim doc As Object
     Dim request As Object
+    Set OpenDocument = Nothing
     fileExt = FileExtension(docFileName)
-    docType = DocTypeOf(fileExt)
-    If docType = kxDocImport Then
+    If DocTypeOf(fileExt) = kxDocImport Then
         If Not bIsSupportedExtension(fileExt) Then
             Log "The file extension '" & fileExt & "' is not supported."
-            Exit Sub
+            Exit Function
         End If
         errors = 0
         Set doc = kxApp.LoadFile4(docFileName, "", errors)
@@ -483,14 +542,55 @@ Sub Convert(docFileName As String)
         Set doc = kxApp.OpenDoc7(request)
         errors = request.Error
     End If
-    If (errors And 8) <> 0 Then
-        Log "Document '" & docFileName & "' is future version."
+    If (errors And 8) <> 0 Or doc Is Nothing Or errors <> 0 Then
+        If (errors And 8) <> 0 Then
+            Log "Document '" & docFileName & "' is future version."
+        Else
+            Log "Failed to open document '" & docFileName & "'. Error code: " & CStr(errors)
+        End If
+        If Not doc Is Nothing Then
+            kxApp.QuitDoc doc.GetPathName
+        End If
+        Exit Function
+    End If
+    Set OpenDocument = doc
+End Function
+
+' Each document keeps its own state: a virtual component converted on the way has its own. Its
+' options are restored and it is closed on every way out; an error goes on to main after that.
+Sub Convert(docFileName As String)
+    Dim doc As Object
+    Dim savedOptions As String
+    Dim number As Long
+    Dim source As String
+    Dim description As String
+    Set doc = OpenDocument(docFileName)
+    If doc Is Nothing Then
         Exit Sub
     End If
-    If doc Is Nothing Or errors <> 0 Then
-        Log "Failed to open document '" & docFileName & "'. Error code: " & CStr(errors)
-        Exit Sub
+    savedOptions = kxApp.ExportOptions
+    On Error Resume Next
+    ConvertDocument doc, docFileName
+    number = Err.Number
+    source = Err.Source
+    description = Err.Description
+    On Error GoTo 0
+    kxApp.ExportOptions = savedOptions
+    kxApp.QuitDoc doc.GetPathName
+    If number <> 0 Then
+        Err.Raise number, source, description
     End If
+End Sub
+
+Sub ConvertDocument(doc As Object, docFileName As String)
+    Dim docType As Long
+    Dim errors As Variant
+    Dim revision As Variant
+    Dim modelName As String
+    Dim modelExt As String
+    Dim ext As String
+    Dim formatName As String
+    Dim component As Variant
     revision = Split(kxApp.AppRevisionNumber, ".")
     If CLng(revision(0)) >= 18 Then
         kxApp.AppGetFrame.KeepInvisible = True
@@ -506,20 +606,18 @@ Sub Convert(docFileName As String)
         If docType = kxDocDrawing Then
             Log "Drawings can not be saved as 3D PDF: '" & docFileName & "' is not supported."
         Else
-            Publish3DPdf docType, docFileName, modelName, modelExt, ext
+            Publish3DPdf doc, docType, docFileName, modelName, modelExt, ext
         End If
     ElseIf docType = kxDocDrawing Then
-        ConvertSheets docFileName, modelName, modelExt, ext
+        ConvertSheets doc, docFileName, modelName, modelExt, ext
     Else
-        ConvertConfigurations docType, modelName, modelExt, ext
+        ConvertConfigurations doc, docType, modelName, modelExt, ext
     End If
     If docType = kxDocAssembly Then
         For Each component In doc.VirtualComponents
             Convert CStr(component)
         Next
     End If
-    RestoreConversionOptions
-    kxApp.QuitDoc doc.GetPathName
 End Sub
 
 Sub main()
