@@ -12,6 +12,24 @@ constexpr long kConvert = 1, kPrint = 2, kMacro = 3;
 constexpr long kFormatPdf = 5, kFormatDxf = 8;
 
 // The first printer of the machine (the prefix's file printers), empty when there is none.
+// Whether the folder holds a file (in it or below it).
+bool HoldsFiles(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        found = !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || HoldsFiles(folder + L"\\" + name);
+    } while (!found && FindNextFileW(find, &data));
+    FindClose(find);
+    return found;
+}
+
 std::wstring FirstPrinter()
 {
     DWORD needed = 0, count = 0;
@@ -228,7 +246,11 @@ bool RunDemoTasks(VaultClient &client, const std::wstring &folder, const ClientO
             hr = client.RunTask(instance);
         ok = SUCCEEDED(hr) && ok;
     }
-    out.Line(L"The outputs are in " + root + L"\\Outputs, the task log in " + root + L"\\Logs");
+    std::wstring where = L"The outputs are in " + root + L"\\Outputs";
+    // A run writes its log only when something failed.
+    if (HoldsFiles(root + L"\\Logs"))
+        where += L", the task log in " + root + L"\\Logs";
+    out.Line(where);
     return ok;
 }
 
