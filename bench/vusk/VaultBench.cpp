@@ -205,4 +205,20 @@ void gvReportMenuRun()
     double growth = perFile[2] / perFile[0];
     printf("menu action per file, 1,000 files against 100: x%.2f (target flat, at most x1.2): target %s\n", growth,
            growth <= 1.2 ? "met" : "missed");
+    // The copy's new file costs more in a fuller folder: Wine looks a new name up letter case aside
+    // through the whole folder.
+    const std::wstring source = local + L"f0.txt";
+    double fresh[2] = {};
+    for (int f = 0; f < 2; f++) {
+        std::wstring folder = out + (f ? L"_full\\" : L"_empty\\");
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (int i = 0; f && i < 1000; i++)
+            CopyFileW(source.c_str(), (folder + L"old" + std::to_wstring(i)).c_str(), FALSE);
+        auto start = Clock::now();
+        for (int i = 0; i < 100; i++)
+            CopyFileW(source.c_str(), (folder + L"new" + std::to_wstring(i)).c_str(), FALSE);
+        fresh[f] = std::chrono::duration<double>(Clock::now() - start).count() / 100;
+    }
+    printf("%-40s %9.3f ms into an empty folder, %.3f ms into one of 1,000 files\n", "copy of a file to a new name",
+           fresh[0] * 1e3, fresh[1] * 1e3);
 }
