@@ -34,16 +34,26 @@ TEST_F(VaultStoreTest, AChangeOfAnotherConnectionIsSeen)
     EXPECT_EQ(addedId, id);
 }
 
-TEST_F(VaultStoreTest, AStateFileLargerThanAStateCanBeIsRefusedUnread)
+// Makes a file one byte larger than a state or journal may be.
+void Oversize(const std::wstring &path)
 {
-    std::wstring state = mRoot + L"\\.zemvault\\state.zem";
-    HANDLE handle = CreateFileW(state.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, handle);
     LARGE_INTEGER size;
     size.QuadPart = (512ll << 20) + 1;
     ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(handle));
     CloseHandle(handle);
+}
+
+TEST_F(VaultStoreTest, AStateOrJournalFileLargerThanOneCanBeIsRefusedUnread)
+{
+    Oversize(mRoot + L"\\.zemvault\\journal.zem");
+    CComPtr<IZemVaultEx> vault;
+    ASSERT_EQ(S_OK, vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER));
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, vault->LoginAuto(CComBSTR(mName.c_str()), 0));
+    EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault journal can be (536870913 bytes)"));
+    Oversize(mRoot + L"\\.zemvault\\state.zem");
     CComPtr<IZemFolder> root;
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, mVault->QueryRootFolder(&root));
     EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault state can be (536870913 bytes)"));
