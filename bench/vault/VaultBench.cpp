@@ -1,6 +1,7 @@
-// The stand-in vault's cost of one call on one file, and of listing 1,000 files, in vaults of
-// 1,000 and 10,000 files. Targets: the call costs the same in both, the listing stays under
-// 0.5 s. Run: ./run wine build/bin/vault_bench.exe
+// The stand-in vault's cost of one call on one file, of listing 1,000 files and of a dictionary
+// lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files. Targets:
+// the call costs the same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms.
+// Run: ./run wine build/bin/vault_bench.exe
 #include <windows.h>
 #include <atlbase.h>
 #include <chrono>
@@ -72,7 +73,7 @@ bool makeVault(const std::wstring &root, const std::wstring &name, int count)
 
 struct Result
 {
-    double call = 0, listing = 0;
+    double call = 0, listing = 0, lock = 0;
     long rows = 0;
 };
 
@@ -112,6 +113,19 @@ Result measure(int count)
             call();
         result.call = secondsSince(start) / calls;
 
+        // The busy lock of a client: set and removed, as often as a fold of the journal comes round.
+        CComPtr<IZemDictionary> dictionary;
+        if (SUCCEEDED(vault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &dictionary))) {
+            const int locks = 2000;
+            start = Clock::now();
+            for (int i = 0; i < locks; ++i) {
+                VARIANT_BOOL set = VARIANT_FALSE;
+                dictionary->TestAndSetText(1, CComBSTR(L"Busy"), &set);
+                dictionary->RemoveKey(1);
+            }
+            result.lock = secondsSince(start) / locks;
+        }
+
         start = Clock::now();
         CComPtr<IUnknown> utility;
         vault->OpenUtility(ZemUtil_BatchListing, &utility);
@@ -143,14 +157,16 @@ int wmain()
         return 1;
     }
     Result small = measure(1000), large = measure(10000);
-    printf("vault of  1,000 files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows)\n", small.call * 1e6,
-           small.listing, small.rows);
-    printf("vault of 10,000 files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows)\n", large.call * 1e6,
-           large.listing, large.rows);
+    for (const auto &[files, r] : {std::make_pair(" 1,000", small), std::make_pair("10,000", large)})
+        printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms\n",
+               files, r.call * 1e6, r.listing, r.rows, r.lock * 1e3);
     bool flat = large.call < small.call * 1.5;
     bool fast = small.listing < 0.5 && large.listing < 0.5;
+    bool locks = large.lock > 0 && large.lock < 0.002;
     printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
     printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
+    printf("target: a lock plus unlock under 2 ms in a vault of 10,000 files (%.3f ms): %s\n", large.lock * 1e3,
+           locks ? "met" : "NOT met");
     CoUninitialize();
-    return flat && fast ? 0 : 1;
+    return flat && fast && locks ? 0 : 1;
 }

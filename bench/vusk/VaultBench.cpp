@@ -82,7 +82,7 @@ ATL::CComPtr<IZemVaultEx> newVault(const wchar_t *tag)
 
 } // namespace
 
-double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds)
+double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds, double &dReadSeconds)
 {
     ATL::CComPtr<IZemVaultEx> vault = newVault(L"describe");
     ATL::CComPtr<IZemDictionary> dictionary;
@@ -107,6 +107,14 @@ double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds)
         dictionary->RemoveKey(1);
     }
     dLockSeconds = std::chrono::duration<double>(Clock::now() - lockStart).count() / 5;
+    // The read of the stored text: a fresh string of its length, handed over.
+    auto readStart = Clock::now();
+    for (int i = 0; i < 5; i++) {
+        ATL::CComBSTR bsText;
+        VARIANT_BOOL bFound = VARIANT_FALSE;
+        dictionary->ReadText(0, &bsText, &bFound);
+    }
+    dReadSeconds = std::chrono::duration<double>(Clock::now() - readStart).count() / 5;
     int runs = 0;
     auto start = Clock::now();
     do {
@@ -195,6 +203,22 @@ void gvReportMenuRun()
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskBench");
     double growth = perFile[2] / perFile[0];
-    printf("menu action per file, 1,000 files against 100: x%.2f (target linear, at most x1.5): target %s\n", growth,
-           growth <= 1.5 ? "met" : "missed");
+    printf("menu action per file, 1,000 files against 100: x%.2f (target flat, at most x1.2): target %s\n", growth,
+           growth <= 1.2 ? "met" : "missed");
+    // The copy's new file costs more in a fuller folder: Wine looks a new name up letter case aside
+    // through the whole folder.
+    const std::wstring source = local + L"f0.txt";
+    double fresh[2] = {};
+    for (int f = 0; f < 2; f++) {
+        std::wstring folder = out + (f ? L"_full\\" : L"_empty\\");
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (int i = 0; f && i < 1000; i++)
+            CopyFileW(source.c_str(), (folder + L"old" + std::to_wstring(i)).c_str(), FALSE);
+        auto start = Clock::now();
+        for (int i = 0; i < 100; i++)
+            CopyFileW(source.c_str(), (folder + L"new" + std::to_wstring(i)).c_str(), FALSE);
+        fresh[f] = std::chrono::duration<double>(Clock::now() - start).count() / 100;
+    }
+    printf("%-40s %9.3f ms into an empty folder, %.3f ms into one of 1,000 files\n", "copy of a file to a new name",
+           fresh[0] * 1e3, fresh[1] * 1e3);
 }

@@ -6,8 +6,9 @@
 
 // Seconds of one DescribeAddIn of dispatch.dll (lock, dictionary read, load, menu and hook
 // registration) with the stored text in a fresh stand-in vault; negative when it cannot run.
-// dLockSeconds: the stand-in vault's share for setting and removing the busy lock.
-double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds);
+// dLockSeconds: the stand-in vault's share for setting and removing the busy lock; dReadSeconds:
+// its share for reading the stored text.
+double gdDescribeSeconds(const CString &sStoredText, double &dLockSeconds, double &dReadSeconds);
 // Prints the time per file of a 10-command menu action over 100, 300 and 1,000 files and whether it
-// grows linearly.
+// stays flat.
 void gvReportMenuRun();

@@ -137,14 +137,20 @@ int main()
            loadOk ? "met" : "missed");
 
     OleInitialize(nullptr);
-    double lockSeconds = 0;
-    double describeSeconds = gdDescribeSeconds(text, lockSeconds);
+    double lockSeconds = 0, readSeconds = 0;
+    double describeSeconds = gdDescribeSeconds(text, lockSeconds, readSeconds);
     if (describeSeconds < 0)
         printf("DescribeAddIn: dispatch.dll or the stand-in vault could not be loaded\n");
     else
         printf("DescribeAddIn with 1,000 stored actions: %.1f ms (whole load alone %.1f ms, the stand-in vault's lock "
-               "and unlock %.1f ms; target under 50 ms): target %s\n",
-               describeSeconds * 1e3, loadSeconds * 1e3, lockSeconds * 1e3, describeSeconds < 0.05 ? "met" : "missed");
+               "and unlock %.1f ms, its read of the stored text %.1f ms; target under 50 ms): target %s\n",
+               describeSeconds * 1e3, loadSeconds * 1e3, lockSeconds * 1e3, readSeconds * 1e3,
+               describeSeconds < 0.05 ? "met" : "missed");
+    // Memory the process has not touched yet costs a fault per page, as the read's fresh string does.
+    double freshSeconds = timeOf([&] {
+        std::vector<wchar_t> fresh(text.GetString(), text.GetString() + text.GetLength());
+    });
+    printf("%-40s %9.1f ms\n", "copy of the text into fresh memory", freshSeconds * 1e3);
     gvReportMenuRun();
     OleUninitialize();
     return 0;

@@ -1,17 +1,45 @@
 // A second vault client for the tests: logs in to a vault and races for the keys of a dictionary
-// with test-and-set. Usage: vault_contender VAULT DICTIONARY ROUNDS TAG START_EVENT
+// with test-and-set. Usage: vault_contender VAULT DICTIONARY ROUNDS TAG START_EVENT [churn]
+// With "churn" each round also takes and gives back a lock key of its own, writes its progress
+// (key ProgressKey(TAG): the round's number, a space and padding), and every eighth round writes
+// the whole state, so that a kill lands in any kind of write.
 // Exit code: the number of keys this process won, or 1000 and more on a failure.
 #include <windows.h>
 #include <atlbase.h>
 #include <cwchar>
+#include <string>
 #include "ZemVault.h"
+
+namespace {
+
+long ProgressKey(const wchar_t *tag) { return -1000 - tag[0]; }
+long LockKey(const wchar_t *tag) { return -2000 - tag[0]; }
+
+// One round of churn; false on a failure.
+bool Churn(IZemVaultEx *vault, IZemDictionary *dictionary, const wchar_t *tag, int round)
+{
+    VARIANT_BOOL wasSet = VARIANT_FALSE;
+    std::wstring progress = std::to_wstring(round + 1) + L" " + std::wstring(1000, L'.');
+    if (dictionary->TestAndSetText(LockKey(tag), CComBSTR(L"Busy"), &wasSet) != S_OK
+        || dictionary->WriteText(ProgressKey(tag), CComBSTR(progress.c_str())) != S_OK
+        || dictionary->RemoveKey(LockKey(tag)) != S_OK)
+        return false;
+    if (round % 8 != 7)
+        return true;
+    CComBSTR scratch((std::wstring(L"Scratch") + tag).c_str());
+    CComPtr<IZemDictionary> made;
+    return vault->OpenDictionary(scratch, VARIANT_TRUE, &made) == S_OK && vault->RemoveDictionary(scratch) == S_OK;
+}
+
+} // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 1000;
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return 1001;
+    bool churn = argc == 7 && std::wstring(argv[6]) == L"churn";
     int won = 0;
     {
         CComPtr<IZemVaultEx> vault;
@@ -31,6 +59,8 @@ int wmain(int argc, wchar_t **argv)
             if (FAILED(hr) || (hr == S_OK) != (wasSet == VARIANT_TRUE))
                 return 1004;
             won += wasSet ? 1 : 0;
+            if (churn && !Churn(vault, dictionary, argv[4], key))
+                return 1005;
         }
     }
     CoUninitialize();

@@ -34,16 +34,26 @@ TEST_F(VaultStoreTest, AChangeOfAnotherConnectionIsSeen)
     EXPECT_EQ(addedId, id);
 }
 
-TEST_F(VaultStoreTest, AStateFileLargerThanAStateCanBeIsRefusedUnread)
+// Makes a file one byte larger than a state or journal may be.
+void Oversize(const std::wstring &path)
 {
-    std::wstring state = mRoot + L"\\.zemvault\\state.zem";
-    HANDLE handle = CreateFileW(state.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, handle);
     LARGE_INTEGER size;
     size.QuadPart = (512ll << 20) + 1;
     ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(handle));
     CloseHandle(handle);
+}
+
+TEST_F(VaultStoreTest, AStateOrJournalFileLargerThanOneCanBeIsRefusedUnread)
+{
+    Oversize(mRoot + L"\\.zemvault\\journal.zem");
+    CComPtr<IZemVaultEx> vault;
+    ASSERT_EQ(S_OK, vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER));
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, vault->LoginAuto(CComBSTR(mName.c_str()), 0));
+    EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault journal can be (536870913 bytes)"));
+    Oversize(mRoot + L"\\.zemvault\\state.zem");
     CComPtr<IZemFolder> root;
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, mVault->QueryRootFolder(&root));
     EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"is larger than a vault state can be (536870913 bytes)"));
@@ -88,3 +98,111 @@ TEST_F(VaultStoreTest, AddedFilesAndTheFilesInTheirWay)
     EXPECT_NE(std::wstring::npos, ErrorDescription().find(L"would be overwritten by the add"));
     EXPECT_EQ("mine", ReadLocal(inTheWay));
 }
+
+namespace {
+
+// Dictionary writes are small: they go to the journal, not into a rewrite of the state file.
+class VaultJournalTest : public VaultTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultTest::SetUp();
+        ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &mDictionary));
+    }
+    void TearDown() override
+    {
+        mDictionary.Release();
+        VaultTest::TearDown();
+    }
+    std::wstring StatePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
+    std::wstring JournalPath() const { return mRoot + L"\\.zemvault\\journal.zem"; }
+    // The text of a key as a client that logs in now reads it; "<absent>" when it has none.
+    std::wstring ReadAfresh(long key)
+    {
+        CComPtr<IZemVaultEx> vault = Login();
+        CComPtr<IZemDictionary> dictionary;
+        if (!vault || vault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_FALSE, &dictionary) != S_OK)
+            return L"<no vault>";
+        return Text(dictionary, key);
+    }
+    static std::wstring Text(IZemDictionary *dictionary, long key)
+    {
+        CComBSTR text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        HRESULT hr = dictionary->ReadText(key, &text, &found);
+        return hr == S_OK ? std::wstring(text ? text.m_str : L"") : hr == S_FALSE ? L"<absent>" : L"<failed>";
+    }
+
+    CComPtr<IZemDictionary> mDictionary;
+};
+
+TEST_F(VaultJournalTest, DictionaryWritesLeaveTheStateFileAndAreSeenByOthers)
+{
+    CComPtr<IZemVaultEx> other = Login();
+    CComPtr<IZemDictionary> seen;
+    ASSERT_EQ(S_OK, other->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_FALSE, &seen));
+    std::string state = ReadLocal(StatePath());
+    VARIANT_BOOL wasSet = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, mDictionary->WriteText(2, CComBSTR(L"17")));
+    ASSERT_EQ(S_OK, mDictionary->TestAndSetText(1, CComBSTR(L"Busy"), &wasSet));
+    EXPECT_EQ(L"Busy", Text(seen, 1));
+    ASSERT_EQ(S_OK, mDictionary->RemoveKey(1));
+    EXPECT_EQ(state, ReadLocal(StatePath()));
+    EXPECT_NE(std::string::npos, ReadLocal(JournalPath()).find("Entry\tVuskAddInDict\t2\t17\n"));
+    // A client that read the vault before, and one that reads it whole.
+    EXPECT_EQ(L"17", Text(seen, 2));
+    EXPECT_EQ(L"<absent>", Text(seen, 1));
+    EXPECT_EQ(L"17", ReadAfresh(2));
+    EXPECT_EQ(L"<absent>", ReadAfresh(1));
+    // A write of the whole state folds the journal in.
+    CComPtr<IZemDictionary> scratch;
+    ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"Other"), VARIANT_TRUE, &scratch));
+    ASSERT_EQ(S_OK, mVault->RemoveDictionary(CComBSTR(L"Other")));
+    EXPECT_EQ("<missing>", ReadLocal(JournalPath()));
+    EXPECT_EQ(L"17", ReadAfresh(2));
+    EXPECT_EQ(L"17", Text(seen, 2));
+}
+
+TEST_F(VaultJournalTest, TheJournalIsFoldedInOnceItOutgrowsTheState)
+{
+    std::wstring text(1000, L'x');
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(S_OK, mDictionary->WriteText(i % 10, CComBSTR((std::to_wstring(i) + text).c_str())));
+    EXPECT_LT(ReadLocal(JournalPath()).size(), std::max<size_t>(ReadLocal(StatePath()).size(), 64 << 10) + 4096);
+    EXPECT_EQ(L"199" + text, ReadAfresh(9));
+}
+
+TEST_F(VaultJournalTest, AnAppendCutShortIsLeftOutAndWrittenOver)
+{
+    ASSERT_EQ(S_OK, mDictionary->WriteText(2, CComBSTR(L"kept")));
+    std::string journal = ReadLocal(JournalPath());
+    // A record whose writer was killed before its closing line was complete.
+    WriteLocal(L".zemvault\\journal.zem", journal + "Entry\tVuskAddInDict\t3\tlost\nEnd\t01");
+    EXPECT_EQ(L"kept", ReadAfresh(2));
+    EXPECT_EQ(L"<absent>", ReadAfresh(3));
+    CComPtr<IZemVaultEx> other = Login();
+    CComPtr<IZemDictionary> dictionary;
+    ASSERT_EQ(S_OK, other->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_FALSE, &dictionary));
+    ASSERT_EQ(S_OK, dictionary->WriteText(4, CComBSTR(L"after")));
+    EXPECT_EQ(L"after", ReadAfresh(4));
+    EXPECT_EQ(L"<absent>", ReadAfresh(3));
+    EXPECT_EQ(std::string::npos, ReadLocal(JournalPath()).find("lost"));
+}
+
+TEST_F(VaultJournalTest, ADamagedRecordIsRefusedNeverReset)
+{
+    ASSERT_EQ(S_OK, mDictionary->WriteText(2, CComBSTR(L"first")));
+    ASSERT_EQ(S_OK, mDictionary->WriteText(3, CComBSTR(L"second")));
+    std::string journal = ReadLocal(JournalPath());
+    journal[journal.find("first")] = 'F';
+    WriteLocal(L".zemvault\\journal.zem", journal);
+    CComPtr<IZemVaultEx> vault;
+    ASSERT_EQ(S_OK, vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER));
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, vault->LoginAuto(CComBSTR(mName.c_str()), 0));
+    std::wstring error = ErrorDescription();
+    EXPECT_NE(std::wstring::npos, error.find(L"journal.zem' is damaged: its record 3 does not match its checksum")) << error;
+    EXPECT_EQ(journal, ReadLocal(JournalPath()));
+}
+
+} // namespace

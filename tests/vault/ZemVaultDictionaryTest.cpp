@@ -1,11 +1,39 @@
 // Named dictionaries: reads, writes, removal, and test-and-set between processes.
 #include "VaultFixture.h"
 #include <map>
+#include <random>
 
 namespace {
 
 class VaultDictionaries : public VaultTest
 {
+protected:
+    // Starts a vault_contender client on this test's vault (see VaultContender.cpp).
+    PROCESS_INFORMATION StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
+                                       const std::wstring &startEvent, bool churn = false)
+    {
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring contender = exe;
+        contender = contender.substr(0, contender.find_last_of(L'\\') + 1) + L"vault_contender.exe";
+        std::wstring command = L"\"" + contender + L"\" " + mName + L" " + dictionary + L" " + std::to_wstring(rounds)
+            + L" " + tag + L" " + startEvent + (churn ? L" churn" : L"");
+        STARTUPINFOW startup = {sizeof startup};
+        PROCESS_INFORMATION process = {};
+        EXPECT_TRUE(CreateProcessW(contender.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &process));
+        return process;
+    }
+    // Waits for a contender's end and returns its exit code.
+    static DWORD Finish(PROCESS_INFORMATION &process)
+    {
+        DWORD code = 2000;
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        return code;
+    }
 };
 
 TEST_F(VaultDictionaries, MissingDictionaryOpensOnlyWhenCreated)
@@ -66,28 +94,11 @@ TEST_F(VaultDictionaries, TestAndSetHasOneWinnerBetweenTwoProcesses)
     std::wstring eventName = L"ZemVaultContenders_" + mName;
     HANDLE start = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
     ASSERT_NE(nullptr, start);
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring contender = exe;
-    contender = contender.substr(0, contender.find_last_of(L'\\') + 1) + L"vault_contender.exe";
-    PROCESS_INFORMATION processes[2] = {};
-    const wchar_t *tags[2] = {L"A", L"B"};
-    for (int i = 0; i < 2; ++i) {
-        std::wstring command = L"\"" + contender + L"\" " + mName + L" Race " + std::to_wstring(rounds) + L" " + tags[i]
-            + L" " + eventName;
-        STARTUPINFOW startup = {sizeof startup};
-        ASSERT_TRUE(CreateProcessW(contender.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &processes[i]));
-    }
+    PROCESS_INFORMATION processes[2] = {StartContender(L"Race", rounds, L"A", eventName),
+                                        StartContender(L"Race", rounds, L"B", eventName)};
     Sleep(500);
     SetEvent(start);
-    DWORD won[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(processes[i].hProcess, 120000));
-        GetExitCodeProcess(processes[i].hProcess, &won[i]);
-        CloseHandle(processes[i].hProcess);
-        CloseHandle(processes[i].hThread);
-    }
+    DWORD won[2] = {Finish(processes[0]), Finish(processes[1])};
     CloseHandle(start);
     ASSERT_LT(won[0], 1000u);
     ASSERT_LT(won[1], 1000u);
@@ -104,6 +115,62 @@ TEST_F(VaultDictionaries, TestAndSetHasOneWinnerBetweenTwoProcesses)
     }
     EXPECT_EQ(won[0], counted[L"A"]);
     EXPECT_EQ(won[1], counted[L"B"]);
+}
+
+// Clients killed (kill -9) at random points of their writes while another goes on: the vault
+// always opens again, keeps every write that was answered, and takes new writes.
+TEST_F(VaultDictionaries, AClientKilledAtAnyPointLeavesAVaultThatOpens)
+{
+    const int rounds = 120;
+    unsigned seed = GetTickCount();
+    std::mt19937 random(seed);
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        std::wstring dictionaryName = L"Churn" + std::to_wstring(trial);
+        std::wstring eventName = L"ZemVaultChurn_" + mName + L"_" + std::to_wstring(trial);
+        HANDLE start = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
+        ASSERT_NE(nullptr, start);
+        PROCESS_INFORMATION victim = StartContender(dictionaryName, rounds, L"A", eventName, true);
+        PROCESS_INFORMATION survivor = StartContender(dictionaryName, rounds, L"B", eventName, true);
+        // The victim dies once its progress reaches a random round, or as soon as it is seen.
+        int target = std::uniform_int_distribution<int>(0, rounds - 1)(random), progress = 0;
+        DWORD deadline = GetTickCount() + 120000;
+        CComPtr<IZemDictionary> dictionary;
+        while (progress < target && WaitForSingleObject(victim.hProcess, 1) == WAIT_TIMEOUT
+               && GetTickCount() < deadline) {
+            if (!dictionary && mVault->OpenDictionary(CComBSTR(dictionaryName.c_str()), VARIANT_FALSE, &dictionary) != S_OK)
+                continue;
+            CComBSTR text;
+            VARIANT_BOOL found = VARIANT_FALSE;
+            ASSERT_TRUE(SUCCEEDED(dictionary->ReadText(-1000 - L'A', &text, &found)));
+            progress = text ? _wtoi(text) : 0;
+        }
+        TerminateProcess(victim.hProcess, 9);
+        Finish(victim);
+        EXPECT_LT(Finish(survivor), 1000u);
+        CloseHandle(start);
+
+        CComPtr<IZemVaultEx> fresh = Login();
+        ASSERT_TRUE(fresh);
+        CComPtr<IZemDictionary> seen;
+        ASSERT_EQ(S_OK, fresh->OpenDictionary(CComBSTR(dictionaryName.c_str()), VARIANT_FALSE, &seen));
+        CComBSTR text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        if (progress) {
+            ASSERT_EQ(S_OK, seen->ReadText(-1000 - L'A', &text, &found));
+            EXPECT_GE(_wtoi(text), progress);
+        }
+        text.Empty();
+        ASSERT_EQ(S_OK, seen->ReadText(-1000 - L'B', &text, &found));
+        EXPECT_EQ(std::to_wstring(rounds) + L" " + std::wstring(1000, L'.'), std::wstring(text));
+        for (int key = 0; key < rounds; ++key) {
+            text.Empty();
+            ASSERT_EQ(S_OK, seen->ReadText(key, &text, &found)) << key;
+            EXPECT_TRUE(text == CComBSTR(L"A") || text == CComBSTR(L"B")) << key;
+        }
+        VARIANT_BOOL wasSet = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, seen->TestAndSetText(rounds, CComBSTR(L"after"), &wasSet));
+    }
 }
 
 } // namespace

@@ -144,13 +144,170 @@ private:
     bool mOk = true;
 };
 
+// The lines that the state file and the journal share.
+void WriteChange(std::string &out, const VaultChange &c)
+{
+    switch (c.kind) {
+    case VaultChange::MakeDictionary: LineWriter(out, "Dict") << c.dictionary; break;
+    case VaultChange::SetEntry: LineWriter(out, "Entry") << c.dictionary << c.key << c.text; break;
+    case VaultChange::RemoveEntry: LineWriter(out, "Unentry") << c.dictionary << c.key; break;
+    case VaultChange::SetValue:
+        LineWriter(out, "Value") << c.valueKey.objectKind << c.valueKey.objectId << c.valueKey.version
+                                 << c.valueKey.configuration << c.valueKey.variableId << c.value;
+        break;
+    }
+}
+
+// False when the tag is not one of a change.
+bool ReadChange(const std::wstring &tag, LineReader &r, VaultChange &c)
+{
+    if (tag == L"Dict") {
+        c = VaultChange::Dictionary(r.Text());
+    } else if (tag == L"Entry" || tag == L"Unentry") {
+        std::wstring dictionary = r.Text();
+        long key = r.Long();
+        c = tag == L"Entry" ? VaultChange::Entry(dictionary, key, r.Text()) : VaultChange::Removal(dictionary, key);
+    } else if (tag == L"Value") {
+        VaultValueKey k;
+        k.objectKind = r.Long(); k.objectId = r.Long(); k.version = r.Long();
+        k.configuration = r.Text(); k.variableId = r.Long();
+        c = VaultChange::Value(k, r.Value());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A journal record: its lines, then a closing line with their checksum.
+std::string Closed(const std::string &lines)
+{
+    char end[40];
+    snprintf(end, sizeof end, "End\t%016llx\n", static_cast<unsigned long long>(Checksum(lines)));
+    return lines + end;
+}
+
+bool IsClosingLine(const std::string &text, size_t start, size_t eol)
+{
+    return text.compare(start, 4, "End\t") == 0 && start + 4 < eol;
+}
+
 } // namespace
+
+VaultChange VaultChange::Dictionary(const std::wstring &dictionary)
+{
+    VaultChange c;
+    c.kind = MakeDictionary;
+    c.dictionary = dictionary;
+    return c;
+}
+
+VaultChange VaultChange::Entry(const std::wstring &dictionary, long key, const std::wstring &text)
+{
+    VaultChange c;
+    c.kind = SetEntry;
+    c.dictionary = dictionary;
+    c.key = key;
+    c.text = text;
+    return c;
+}
+
+VaultChange VaultChange::Removal(const std::wstring &dictionary, long key)
+{
+    VaultChange c;
+    c.kind = RemoveEntry;
+    c.dictionary = dictionary;
+    c.key = key;
+    return c;
+}
+
+VaultChange VaultChange::Value(const VaultValueKey &key, const StoredValue &value)
+{
+    VaultChange c;
+    c.kind = SetValue;
+    c.valueKey = key;
+    c.value = value;
+    return c;
+}
+
+void VaultChange::ApplyTo(VaultState &state) const
+{
+    switch (kind) {
+    case MakeDictionary: state.dictionaries[dictionary]; break;
+    case SetEntry: state.dictionaries[dictionary][key] = text; break;
+    case RemoveEntry: state.dictionaries[dictionary].erase(key); break;
+    case SetValue: state.values[valueKey] = value; break;
+    }
+}
+
+namespace VaultJournal {
+
+std::string Header(long generation)
+{
+    std::string line;
+    LineWriter(line, "ZemVaultJournal") << 1L << generation;
+    return Closed(line);
+}
+
+std::string Record(const std::vector<VaultChange> &changes)
+{
+    std::string lines;
+    for (const VaultChange &change : changes)
+        WriteChange(lines, change);
+    return Closed(lines);
+}
+
+HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error)
+{
+    consumed = 0;
+    for (size_t start = 0, eol; (eol = text.find('\n', start)) != std::string::npos; start = eol + 1) {
+        if (!IsClosingLine(text, start, eol))
+            continue;
+        char *end = nullptr;
+        unsigned long long stored = strtoull(text.c_str() + start + 4, &end, 16);
+        std::string lines = text.substr(consumed, start - consumed);
+        if (end != text.c_str() + eol || eol - start != 20 || stored != Checksum(lines)) {
+            error = L"its record " + std::to_wstring(records.size() + 1) + L" does not match its checksum";
+            return E_ZEM_CANT_OPEN_DATABASE;
+        }
+        records.push_back(std::move(lines));
+        consumed = eol + 1;
+    }
+    return S_OK;
+}
+
+bool ReadHeader(const std::string &record, long &generation)
+{
+    if (record.empty() || record.back() != '\n' || record.find('\n') + 1 != record.size())
+        return false;
+    std::vector<std::wstring> fields = SplitLine(record.substr(0, record.size() - 1));
+    LineReader r(fields);
+    long version = r.Long();
+    generation = r.Long();
+    return fields[0] == L"ZemVaultJournal" && version == 1 && r.ok();
+}
+
+bool ReadChanges(const std::string &record, std::vector<VaultChange> &changes)
+{
+    for (size_t start = 0, eol; start < record.size(); start = eol + 1) {
+        eol = record.find('\n', start);
+        std::vector<std::wstring> fields = SplitLine(record.substr(start, eol - start));
+        LineReader r(fields);
+        VaultChange change;
+        if (!ReadChange(fields[0], r, change) || !r.ok())
+            return false;
+        changes.push_back(std::move(change));
+    }
+    return true;
+}
+
+} // namespace VaultJournal
 
 std::string VaultState::ToText() const
 {
     std::string out;
     { LineWriter(out, Header) << static_cast<long>(FormatVersion); }
     { LineWriter(out, "Vault") << name << nextId; }
+    { LineWriter(out, "Generation") << generation; }
     for (const auto &[id, f] : folders)
         LineWriter(out, "Folder") << id << f.parentId << f.name;
     for (const auto &[id, f] : files) {
@@ -176,11 +333,11 @@ std::string VaultState::ToText() const
     for (const auto &[id, v] : variables)
         LineWriter(out, "Variable") << id << v.name << v.type << v.flags;
     for (const auto &[k, v] : values)
-        LineWriter(out, "Value") << k.objectKind << k.objectId << k.version << k.configuration << k.variableId << v;
+        WriteChange(out, VaultChange::Value(k, v));
     for (const auto &[dict, entries] : dictionaries) {
-        LineWriter(out, "Dict") << dict;
+        WriteChange(out, VaultChange::Dictionary(dict));
         for (const auto &[key, text] : entries)
-            LineWriter(out, "Entry") << dict << key << text;
+            WriteChange(out, VaultChange::Entry(dict, key, text));
     }
     for (const auto &[n, s] : serialNumbers)
         LineWriter(out, "Serial") << n << s.prefix << s.digits << s.next;
@@ -237,6 +394,7 @@ HRESULT VaultState::FromText(const std::string &text, VaultState &out, std::wstr
         ++lineNumber;
         LineReader r(fields);
         const std::wstring &tag = fields[0];
+        VaultChange change;
         if (lineNumber == 1) {
             if (tag != L"ZemVaultState" || r.Long() != FormatVersion || !r.ok()) {
                 error = L"it is not a vault state file of format version 1";
@@ -247,6 +405,10 @@ HRESULT VaultState::FromText(const std::string &text, VaultState &out, std::wstr
         if (tag == L"Vault") {
             out.name = r.Text();
             out.nextId = r.Long();
+        } else if (tag == L"Generation") {
+            out.generation = r.Long();
+        } else if (tag != L"Unentry" && ReadChange(tag, r, change)) {
+            change.ApplyTo(out);
         } else if (tag == L"Folder") {
             VaultFolder f;
             f.id = r.Long(); f.parentId = r.Long(); f.name = r.Text();
@@ -294,17 +456,6 @@ HRESULT VaultState::FromText(const std::string &text, VaultState &out, std::wstr
             VaultVariable v;
             v.id = r.Long(); v.name = r.Text(); v.type = r.Long(); v.flags = r.Long();
             out.variables[v.id] = v;
-        } else if (tag == L"Value") {
-            VaultValueKey k;
-            k.objectKind = r.Long(); k.objectId = r.Long(); k.version = r.Long();
-            k.configuration = r.Text(); k.variableId = r.Long();
-            out.values[k] = r.Value();
-        } else if (tag == L"Dict") {
-            out.dictionaries[r.Text()];
-        } else if (tag == L"Entry") {
-            std::wstring dict = r.Text();
-            long key = r.Long();
-            out.dictionaries[dict][key] = r.Text();
         } else if (tag == L"Serial") {
             std::wstring n = r.Text();
             VaultSerialNumber s;

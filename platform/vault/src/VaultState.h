@@ -136,6 +136,7 @@ struct VaultState
     static const int FormatVersion = 1;
 
     std::wstring name;
+    long generation = 0;        // counts the writes of the whole state; names what a journal extends
     long nextId = 2;            // ids below 2 mean "nobody" to the vault's callers
     std::map<long, VaultFolder> folders;
     std::map<long, VaultFile> files;
@@ -160,3 +161,40 @@ struct VaultState
     // S_OK, or E_ZEM_CANT_OPEN_DATABASE with a description of the damage in error.
     static HRESULT FromText(const std::string &text, VaultState &out, std::wstring &error);
 };
+
+// A change small enough to be appended to the journal instead of rewriting the whole state: a
+// dictionary made, a dictionary entry set or removed, a card value set.
+struct VaultChange
+{
+    enum Kind { MakeDictionary, SetEntry, RemoveEntry, SetValue };
+    Kind kind = SetEntry;
+    std::wstring dictionary;
+    long key = 0;
+    std::wstring text;
+    VaultValueKey valueKey;
+    StoredValue value;
+
+    static VaultChange Dictionary(const std::wstring &dictionary);
+    static VaultChange Entry(const std::wstring &dictionary, long key, const std::wstring &text);
+    static VaultChange Removal(const std::wstring &dictionary, long key);
+    static VaultChange Value(const VaultValueKey &key, const StoredValue &value);
+    void ApplyTo(VaultState &state) const;
+};
+
+// The journal's text form: records, each its lines closed by a line with their checksum (as the
+// state file is closed). The first record is the header, which names the generation of the state
+// the journal extends; every other one holds the changes of one transaction. Text after the last
+// closing line is an append cut short and is left out; a record whose checksum fails is damage.
+namespace VaultJournal {
+
+std::string Header(long generation);
+std::string Record(const std::vector<VaultChange> &changes);
+// The complete records of a text; consumed: their length. E_ZEM_CANT_OPEN_DATABASE with the
+// damage in error.
+HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error);
+// False when the record is not a header.
+bool ReadHeader(const std::string &record, long &generation);
+// False when a line of the record is not a change.
+bool ReadChanges(const std::string &record, std::vector<VaultChange> &changes);
+
+} // namespace VaultJournal

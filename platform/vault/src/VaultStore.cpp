@@ -29,6 +29,36 @@ std::wstring MutexName(const std::wstring &root)
     return name;
 }
 
+// Closes a file handle when it goes.
+class FileHandle
+{
+public:
+    explicit FileHandle(HANDLE handle) : mHandle(handle) {}
+    ~FileHandle()
+    {
+        if (Valid())
+            CloseHandle(mHandle);
+    }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
+    operator HANDLE() const { return mHandle; }
+
+private:
+    HANDLE mHandle;
+};
+
+// The bytes of a file between two offsets.
+bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = from;
+    out.assign(static_cast<size_t>(to - from), '\0');
+    DWORD read = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN)
+        && (out.empty() || (ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size()));
+}
+
 HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -110,6 +140,13 @@ LONG64 VaultStore::Saves() const
 {
     // Without the shared count every transaction reads the file.
     return mSaves ? *mSaves : -2;
+}
+
+// Counted before the files change: a writer killed half-way still makes every other store look.
+void VaultStore::AnnounceChange()
+{
+    if (mSaves)
+        InterlockedIncrement64(const_cast<LONG64 *>(mSaves));
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
@@ -198,8 +235,19 @@ HRESULT VaultStore::Load()
         mError = L"The vault state file '" + path + L"' cannot be read.";
         return E_ZEM_CANT_OPEN_DATABASE;
     }
-    if (mLoaded && identity == mLoadedIdentity && Saves() == mLoadedSaves && mLoadedSaves != -2)
-        return S_OK;
+    if (mLoaded && identity == mLoadedIdentity) {
+        LONG64 saves = Saves();
+        if (saves == mLoadedSaves && saves != -2)
+            return S_OK;
+        // The state file is the one loaded: only the journal can have grown.
+        HRESULT hr = ReadJournal(mState, mJournalBytes);
+        if (hr == S_OK)
+            mLoadedSaves = saves;
+        if (hr != S_FALSE) {
+            mLoaded = SUCCEEDED(hr);
+            return hr;
+        }
+    }
     if (identity.size > MaxStateBytes) {
         mLoaded = false;
         mError = L"The vault state file '" + path + L"' is larger than a vault state can be ("
@@ -220,21 +268,36 @@ HRESULT VaultStore::Load()
         mLoaded = false;
         return hr;
     }
+    LONG64 saves = Saves();
+    size_t journalBytes = 0;
+    hr = ReadJournal(state, journalBytes);
+    if (FAILED(hr)) {
+        mLoaded = false;
+        return hr;
+    }
     mState = std::move(state);
+    mJournalBytes = journalBytes;
     mLoadedIdentity = identity;
-    mLoadedSaves = Saves();
+    mLoadedSaves = saves;
     mLoaded = true;
     mIndexValid = false;
     return S_OK;
 }
 
+// A new generation of the state: the journal, now folded in, extends the old one and goes.
 HRESULT VaultStore::Save()
 {
     std::wstring path = StateFilePath();
+    ++mState.generation;
     std::string text = mState.ToText();
+    AnnounceChange();
     HRESULT hr = ReplaceFileContents(path, text);
-    if (SUCCEEDED(hr) && mSaves)
-        InterlockedIncrement64(const_cast<LONG64 *>(mSaves));
+    if (SUCCEEDED(hr)) {
+        DeleteFileW(JournalFilePath().c_str());
+        mJournalBytes = 0;
+    } else {
+        --mState.generation;
+    }
     mLoadedSaves = Saves();
     mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(path, mLoadedIdentity));
     if (FAILED(hr))
@@ -242,14 +305,20 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
-HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &operation)
+HRESULT VaultStore::LoadUnder(const Lock &lock)
 {
-    Lock lock(mMutex);
     if (!lock.Held())
         return E_ZEM_LOCKED;
     HRESULT hr = Load();
+    return FAILED(hr) ? VaultFail(hr, mError) : hr;
+}
+
+HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &operation)
+{
+    Lock lock(mMutex);
+    HRESULT hr = LoadUnder(lock);
     if (FAILED(hr))
-        return VaultFail(hr, mError);
+        return hr;
     if (!mIndexValid)
         BuildIndex();
     return operation(mState);
@@ -258,11 +327,9 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
 HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
 {
     Lock lock(mMutex);
-    if (!lock.Held())
-        return E_ZEM_LOCKED;
-    HRESULT hr = Load();
+    HRESULT hr = LoadUnder(lock);
     if (FAILED(hr))
-        return VaultFail(hr, mError);
+        return hr;
     mIndexValid = false;
     VaultState before = mState;
     hr = operation(mState);
@@ -277,6 +344,125 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
         mState = std::move(before);
         return VaultFail(saved, mError);
     }
+    return hr;
+}
+
+HRESULT VaultStore::ReadJournal(VaultState &state, size_t &bytes)
+{
+    std::wstring path = JournalFilePath();
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return bytes ? S_FALSE : S_OK;
+        mError = L"The vault journal '" + path + L"' cannot be read.";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size)) {
+        mError = L"The vault journal '" + path + L"' cannot be read.";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
+    if (size.QuadPart > MaxStateBytes) {
+        mError = L"The vault journal '" + path + L"' is larger than a vault journal can be ("
+            + std::to_wstring(size.QuadPart) + L" bytes).";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
+    if (size.QuadPart < static_cast<long long>(bytes))
+        return S_FALSE;
+    // Past its header, a journal is read on only while the header is still the one of this state.
+    std::string header = VaultJournal::Header(state.generation), known, text;
+    if (bytes && (!ReadRange(file, 0, header.size(), known) || known != header))
+        return S_FALSE;
+    if (!ReadRange(file, bytes, size.QuadPart, text)) {
+        mError = L"The vault journal '" + path + L"' cannot be read.";
+        return E_ZEM_CANT_OPEN_DATABASE;
+    }
+    std::vector<std::string> records;
+    size_t consumed = 0;
+    std::wstring damage;
+    HRESULT hr = VaultJournal::ReadRecords(text, records, consumed, damage);
+    size_t first = 0;
+    if (SUCCEEDED(hr) && !bytes) {
+        long generation = 0;
+        // No complete header yet, or the journal of an older state, folded into this one: nothing to apply.
+        if (records.empty())
+            return S_OK;
+        if (!VaultJournal::ReadHeader(records.front(), generation)) {
+            damage = L"its header is damaged";
+            hr = E_ZEM_CANT_OPEN_DATABASE;
+        } else if (generation > state.generation) {
+            damage = L"it extends a later state than the state file holds";
+            hr = E_ZEM_CANT_OPEN_DATABASE;
+        } else if (generation < state.generation) {
+            return S_OK;
+        }
+        first = 1;
+    }
+    std::vector<VaultChange> changes;
+    for (size_t i = first; SUCCEEDED(hr) && i < records.size(); ++i)
+        if (!VaultJournal::ReadChanges(records[i], changes)) {
+            damage = L"its record " + std::to_wstring(i + 1) + L" is malformed";
+            hr = E_ZEM_CANT_OPEN_DATABASE;
+        }
+    if (FAILED(hr)) {
+        mError = L"The vault journal '" + path + L"' is damaged: " + damage + L".";
+        return hr;
+    }
+    for (const VaultChange &change : changes)
+        change.ApplyTo(state);
+    bytes += consumed;
+    return S_OK;
+}
+
+HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
+{
+    std::string text = (mJournalBytes ? std::string() : VaultJournal::Header(mState.generation))
+        + VaultJournal::Record(changes);
+    std::wstring path = JournalFilePath();
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<long long>(mJournalBytes);
+    DWORD written = 0;
+    AnnounceChange();
+    // Written where the last complete record ends: an append cut short, or the journal of an older
+    // state, goes.
+    bool ok = file.Valid() && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file)
+        && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+    if (!ok) {
+        mError = L"The vault journal '" + path + L"' cannot be written.";
+        return E_ZEM_IO_ERROR;
+    }
+    mJournalBytes += text.size();
+    mLoadedSaves = Saves();
+    return S_OK;
+}
+
+bool VaultStore::JournalOutgrown() const
+{
+    return static_cast<long long>(mJournalBytes) > std::max(mLoadedIdentity.size, 64ll << 10);
+}
+
+HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation)
+{
+    Lock lock(mMutex);
+    HRESULT hr = LoadUnder(lock);
+    if (FAILED(hr))
+        return hr;
+    std::vector<VaultChange> changes;
+    hr = operation(mState, changes);
+    if (FAILED(hr) || changes.empty())
+        return hr;
+    HRESULT appended = AppendJournal(changes);
+    if (FAILED(appended))
+        return VaultFail(appended, mError);
+    for (const VaultChange &change : changes)
+        change.ApplyTo(mState);
+    // The changes are kept in the journal whether the fold succeeds or not.
+    if (JournalOutgrown())
+        Save();
     return hr;
 }
 

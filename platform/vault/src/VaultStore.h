@@ -1,7 +1,9 @@
-// One vault folder on disk: the state file and the archive of file versions under
+// One vault folder on disk: the state file, its journal and the archive of file versions under
 // <root>\.zemvault, the local copies under <root> itself. Every change is a transaction under a
-// machine-wide mutex, so that several client processes see one consistent vault. The state stays
-// in memory and is read again only when another process (or another store) wrote the file.
+// machine-wide mutex, so that several client processes see one consistent vault. Small changes
+// (dictionary entries, card values) are appended to the journal; the next write of the whole state
+// folds them in. The state stays in memory and is read again only when another process (or
+// another store) wrote the files: only the journal's new lines when the state file is unchanged.
 #pragma once
 #include "VaultState.h"
 #include <functional>
@@ -25,13 +27,17 @@ public:
     // write saves the state when the operation succeeds and forgets its changes when it fails.
     HRESULT Read(const std::function<HRESULT(const VaultState &)> &operation);
     HRESULT Write(const std::function<HRESULT(VaultState &)> &operation);
+    // Runs an operation that decides on the current state which small changes to make; they are
+    // appended to the journal and made in memory. A failed operation changes nothing.
+    HRESULT Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation);
 
     std::wstring ArchivePath(long fileId, long version) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
+    std::wstring JournalFilePath() const { return mRoot + L"\\.zemvault\\journal.zem"; }
     // The last failure's description (a damaged state file found by a later transaction).
     const std::wstring &LastError() const { return mError; }
 
-    // A state file larger than this is refused unread.
+    // A state or journal file larger than this is refused unread.
     static constexpr long long MaxStateBytes = 512ll << 20;
 
     // Folders and files by parent and name (upper case), valid inside a read transaction only:
@@ -46,9 +52,19 @@ public:
 private:
     explicit VaultStore(const std::wstring &root);
     HRESULT Load();
+    // Loads what changed since, once the lock is held.
+    class Lock;
+    HRESULT LoadUnder(const Lock &lock);
     HRESULT Save();
+    // Applies the journal's lines from an offset (0: from its header) to a state of its
+    // generation. S_FALSE when the journal is no longer the one read up to that offset.
+    HRESULT ReadJournal(VaultState &state, size_t &bytes);
+    HRESULT AppendJournal(const std::vector<VaultChange> &changes);
+    // Folds the journal into the state file once it outgrows it.
+    bool JournalOutgrown() const;
     void BuildIndex();
     LONG64 Saves() const;
+    void AnnounceChange();
 
     // What tells a state file from the one loaded: the machine-wide count of saves of this vault
     // (file times are too coarse to tell two quick saves apart), and the file's size and write
@@ -61,7 +77,6 @@ private:
     };
     static HRESULT ReadIdentity(const std::wstring &path, FileIdentity &identity);
 
-    class Lock;
     std::wstring mRoot;
     HANDLE mMutex = nullptr;
     VaultState mState;
@@ -69,6 +84,7 @@ private:
     HANDLE mSavesMapping = nullptr;
     volatile LONG64 *mSaves = nullptr;   // shared by every store of this vault on the machine
     LONG64 mLoadedSaves = -1;
+    size_t mJournalBytes = 0;            // of the journal read and applied; 0: none of this state
     bool mLoaded = false;
     NameIndex mIndex;
     bool mIndexValid = false;

@@ -91,7 +91,7 @@ STDMETHODIMP CZemBatchValueUpdater::CommitValues(SAFEARRAY **ppsaErrors, long)
         HRESULT hr = ClearOut(ppsaErrors);
         std::vector<BatchErrorRecord> errors;
         if (SUCCEEDED(hr))
-            hr = mSession->Store().Write([&](VaultState &state) {
+            hr = mSession->Store().Change([&](const VaultState &state, std::vector<VaultChange> &changes) {
                 for (const Item &item : mItems) {
                     auto fail = [&](HRESULT result) {
                         errors.push_back(BatchErrorRecord{item.kind == ZemObj_File ? item.id : 0,
@@ -103,7 +103,7 @@ STDMETHODIMP CZemBatchValueUpdater::CommitValues(SAFEARRAY **ppsaErrors, long)
                         else if (IsDenied(state, item.id, mSession->UserId(), ZemPerm_Write))
                             fail(E_ZEM_PERMISSION_DENIED);
                         else
-                            state.values[VaultValueKey{ZemObj_Folder, item.id, 0, L"@", item.variable}] = item.value;
+                            changes.push_back(VaultChange::Value(VaultValueKey{ZemObj_Folder, item.id, 0, L"@", item.variable}, item.value));
                         continue;
                     }
                     auto file = state.files.find(item.id);
@@ -129,7 +129,7 @@ STDMETHODIMP CZemBatchValueUpdater::CommitValues(SAFEARRAY **ppsaErrors, long)
                         configurations.push_back(CardValues::ConfigurationKey(item.configuration));
                     }
                     for (const std::wstring &configuration : configurations)
-                        state.values[VaultValueKey{ZemObj_File, item.id, version, configuration, item.variable}] = item.value;
+                        changes.push_back(VaultChange::Value(VaultValueKey{ZemObj_File, item.id, version, configuration, item.variable}, item.value));
                 }
                 return S_OK;
             });

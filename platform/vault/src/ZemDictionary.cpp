@@ -48,11 +48,10 @@ STDMETHODIMP CZemDictionary::ReadText(long lKey, BSTR *pbsText, VARIANT_BOOL *pb
 STDMETHODIMP CZemDictionary::WriteText(long lKey, BSTR bsText)
 {
     return Call(L"WriteText", [&] {
-        return mSession->Store().Write([&](VaultState &state) {
-            auto dict = state.dictionaries.find(mName);
-            if (dict == state.dictionaries.end())
+        return mSession->Store().Change([&](const VaultState &state, std::vector<VaultChange> &changes) {
+            if (!state.dictionaries.count(mName))
                 return Removed(mName);
-            dict->second[lKey] = TextOf(bsText);
+            changes.push_back(VaultChange::Entry(mName, lKey, TextOf(bsText)));
             return S_OK;
         });
     });
@@ -62,12 +61,13 @@ STDMETHODIMP CZemDictionary::TestAndSetText(long lKey, BSTR bsText, VARIANT_BOOL
 {
     return Call(L"TestAndSetText", [&] {
         HRESULT hr = ClearOut(pbWasSet);
-        return FAILED(hr) ? hr : mSession->Store().Write([&](VaultState &state) {
+        return FAILED(hr) ? hr : mSession->Store().Change([&](const VaultState &state, std::vector<VaultChange> &changes) {
             auto dict = state.dictionaries.find(mName);
             if (dict == state.dictionaries.end())
                 return Removed(mName);
-            if (!dict->second.emplace(lKey, TextOf(bsText)).second)
+            if (dict->second.count(lKey))
                 return S_FALSE;
+            changes.push_back(VaultChange::Entry(mName, lKey, TextOf(bsText)));
             *pbWasSet = VARIANT_TRUE;
             return S_OK;
         });
@@ -77,11 +77,14 @@ STDMETHODIMP CZemDictionary::TestAndSetText(long lKey, BSTR bsText, VARIANT_BOOL
 STDMETHODIMP CZemDictionary::RemoveKey(long lKey)
 {
     return Call(L"RemoveKey", [&] {
-        return mSession->Store().Write([&](VaultState &state) {
+        return mSession->Store().Change([&](const VaultState &state, std::vector<VaultChange> &changes) {
             auto dict = state.dictionaries.find(mName);
             if (dict == state.dictionaries.end())
                 return Removed(mName);
-            return dict->second.erase(lKey) ? S_OK : S_FALSE;
+            if (!dict->second.count(lKey))
+                return S_FALSE;
+            changes.push_back(VaultChange::Removal(mName, lKey));
+            return S_OK;
         });
     });
 }

@@ -255,9 +255,11 @@ STDMETHODIMP CZemVault::OpenDictionary(BSTR bsName, VARIANT_BOOL bCreate, IZemDi
             return S_OK;
         };
         if (SUCCEEDED(hr))
-            hr = bCreate ? mSession->Store().Write([&](VaultState &state) {
-                state.dictionaries[name];
-                return find(state);
+            hr = bCreate ? mSession->Store().Change([&](const VaultState &state, std::vector<VaultChange> &changes) {
+                if (!state.dictionaries.count(name))
+                    changes.push_back(VaultChange::Dictionary(name));
+                exists = true;
+                return S_OK;
             })
                          : mSession->Store().Read(find);
         return FAILED(hr) ? hr : exists ? CZemDictionary::Make(mSession, name, ppoDictionary) : S_FALSE;
