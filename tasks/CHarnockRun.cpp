@@ -3,6 +3,7 @@
 #include "CHarnock.h"
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
+#include "RunJournal.h"
 #include "StlExportSettingsGuard.h"
 #include "TaskStatus.h"
 #include "TaskValues.h"
@@ -75,6 +76,8 @@ HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **
         return hr;
 
     ZemManager::FileList files;
+    // What a run killed with its host left changed is put back before this one changes it.
+    RunJournal::gvRecoverAbandonedRuns();
     m_kxManager.mvSwitchStartupAddIns(false);
     HRESULT result;
     try
