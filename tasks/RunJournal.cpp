@@ -175,6 +175,23 @@ void gvForgetFile(const wchar_t *path)
         RegDeleteValueW(files.mhGetKey(), path);
 }
 
+bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegistryValue &current,
+                       RawRegistryValue &restore)
+{
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return false;
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        Registry change;
+        RawRegistryValue written;
+        if (change.mbOpen(runs.mhGetKey(), runName + L"\\" + kChanges + L"\\" + changeName(key, value), KEY_READ, FALSE)
+            && RawRegistryValue::mbRead(change.mhGetKey(), kWritten, written) && written == current
+            && RawRegistryValue::mbRead(change.mhGetKey(), kRestore, restore) && isRunAlive(runName))
+            return true;
+    }
+    return false;
+}
+
 void gvRecoverAbandonedRuns()
 {
     Registry runs;

@@ -26,6 +26,12 @@ void gvForgetRegistryChange(const wchar_t *key, const wchar_t *value);
 void gvNoteFile(const wchar_t *path);
 void gvForgetFile(const wchar_t *path);
 
+// What a run still alive noted to put back for a value that still holds what that run wrote:
+// a run that starts while another has the value changed puts back the user's value, not the
+// other run's.
+bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegistryValue &current,
+                       RawRegistryValue &restore);
+
 // Puts back what runs of ended processes left and removes their files and notes.
 void gvRecoverAbandonedRuns();
 } // namespace RunJournal

@@ -60,6 +60,10 @@ StlExportSettingsGuard::StlExportSettingsGuard(IZemTaskInstance *instance)
 void StlExportSettingsGuard::mvChange(Setting &setting, const wchar_t *name, const RawRegistryValue &value)
 {
     setting.restorable = readOldValue(name, setting.old);
+    // Another host's run may have the value changed already: what it puts back is the user's.
+    RawRegistryValue usersValue;
+    if (setting.restorable && RunJournal::gbFindLiveRestore(Key, name, setting.old, usersValue))
+        setting.old = usersValue;
     // Noted first, so that a host killed mid-run still gets the old value back at the next run.
     if (setting.restorable)
         RunJournal::gvNoteRegistryChange(Key, name, setting.old, value);

@@ -4,6 +4,7 @@
 #include <RunJournal.h>
 #include <StartupAddIns.h>
 #include <StlExportSettingsGuard.h>
+#include <memory>
 #include <new>
 
 namespace
@@ -162,4 +163,22 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoNotes)
     setValue(kAddIn, nullptr, RawRegistryValue::moNumber(0));
     RunJournal::gvRecoverAbandonedRuns();
     EXPECT_EQ(RawRegistryValue::moNumber(0), valueOf(kAddIn, nullptr));
+}
+
+// Two runs at once (two hosts on one machine): the second one's old value is the first one's
+// task value, and whichever ends last must still put back what the user had.
+TEST_F(RunJournalTest, TwoRunsAtOncePutBackTheUsersStlValue)
+{
+    using namespace StlExportSettings;
+    setValue(Key, NumberValue, RawRegistryValue::moNumber(7));
+    setValue(Key, AngleValue, RawRegistryValue::moText(L"0.1"));
+    auto first = std::make_unique<StlExportSettingsGuard>(LaunchTask(
+        {{L"StlQuality", _variant_t(3L)}, {L"StlCustomDeviation", _variant_t(1.0)}, {L"StlCustomAngle", _variant_t(30.0)}}));
+    auto second = std::make_unique<StlExportSettingsGuard>(LaunchTask(
+        {{L"StlQuality", _variant_t(3L)}, {L"StlCustomDeviation", _variant_t(2.0)}, {L"StlCustomAngle", _variant_t(90.0)}}));
+    EXPECT_EQ(RawRegistryValue::moNumber(61), valueOf(Key, NumberValue));
+    first.reset();
+    second.reset();
+    EXPECT_EQ(RawRegistryValue::moNumber(7), valueOf(Key, NumberValue));
+    EXPECT_EQ(RawRegistryValue::moText(L"0.1"), valueOf(Key, AngleValue));
 }
