@@ -70,6 +70,8 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
     HRESULT hr = command->mpoExtra->QueryInterface(&instance);
     if (FAILED(hr))
         return hr;
+    // The page of an earlier launch is never saved into this one.
+    m_pages.pLaunchSettings.reset();
     unsigned long taskType = 0;
     if (FAILED(hr = mlLoadTaskType(instance, true, &taskType)))
         return hr;
@@ -90,10 +92,9 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
     }
     if (taskType == e_taskConvert && command->mhCancel == 0) {
         ATL::CComPtr<IZemVaultEx> extended = goQueryOptional<IZemVaultEx>(vault);
-        m_pages.pOutputFileDetails.reset(); // it borrows the conversion settings page replaced here
-        m_pages.pConversionSettings = std::make_unique<CConversionSettingsPageDlg>(
+        m_pages.pLaunchSettings = std::make_unique<CConversionSettingsPageDlg>(
             extended, instance, CConversionSettingsPageDlg::e_launchMode, CWnd::FromHandle(parent));
-        CConversionSettingsPageDlg &page = *m_pages.pConversionSettings;
+        CConversionSettingsPageDlg &page = *m_pages.pLaunchSettings;
         if (!page.Create(CConversionSettingsPageDlg::IDD, CWnd::FromHandle(parent)))
             return E_FAIL;
         unsigned long sourceKinds = 0;
@@ -122,10 +123,10 @@ HRESULT CHarnock::OnSaveLaunchPage(IZemVault5 *, ZemCmd *command)
     if (!command->mbsButtonText || wcscmp(command->mbsButtonText, L"OK") != 0)
         return S_OK;
     ATL::CComPtr<IZemTaskInstance> instance = goQueryTaskObject<IZemTaskInstance>(command->mpoExtra);
-    if (m_taskType != e_taskConvert || !m_pages.pConversionSettings)
+    if (!m_pages.pLaunchSettings)
         return S_OK;
     HarnockStringScope strings;
-    return m_pages.pConversionSettings->mlSaveToTask(instance);
+    return m_pages.pLaunchSettings->mlSaveToTask(instance);
 }
 
 HRESULT CHarnock::OnShowInstanceFiles(IZemVault5 *vault, ZemCmd *command)

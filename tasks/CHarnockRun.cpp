@@ -3,18 +3,23 @@
 #include "CHarnock.h"
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
+#include "RunJournal.h"
 #include "StlExportSettingsGuard.h"
+#include "TaskRunLock.h"
 #include "TaskStatus.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include <SafeArr.h>
 #include <VaultRecords.h>
 #include <comdef.h>
+#include <shlwapi.h>
 #include <optional>
 
 namespace
 {
 constexpr HRESULT kNoPermission = 0x80040203;
+// A second run of an instance that is running is refused; the first one reports the status.
+constexpr HRESULT kInstanceRunning = HRESULT_FROM_WIN32(ERROR_BUSY);
 
 // The task's log, written by the run's macro builder.
 class BuilderLog : public VaultErrorLog
@@ -59,6 +64,31 @@ CString textOfValue(const _variant_t &value)
 {
     return value.vt == VT_BSTR && value.bstrVal ? CString(value.bstrVal) : CString();
 }
+
+// Outputs the vault work skips while the run records them go to the run's log.
+class RunLogScope
+{
+public:
+    RunLogScope(ZemManager &manager, VaultErrorLog &log) : m_manager(manager) { m_manager.mvSetLog(&log); }
+    ~RunLogScope() { m_manager.mvSetLog(nullptr); }
+    RunLogScope(const RunLogScope &) = delete;
+    RunLogScope &operator=(const RunLogScope &) = delete;
+
+private:
+    ZemManager &m_manager;
+};
+
+// A convert task without an output path pattern would write its outputs into the host's
+// working folder.
+bool hasOutputPattern(IZemTaskInstance *instance)
+{
+    _variant_t pattern;
+    if (instance->ReadInstanceValue(_bstr_t(TaskValue::OutputPath), &pattern) != S_OK
+        || FAILED(VariantChangeType(&pattern, &pattern, 0, VT_BSTR)))
+        return false;
+    CString text = textOfValue(pattern);
+    return !text.Trim().IsEmpty();
+}
 } // namespace
 
 HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **items)
@@ -69,17 +99,31 @@ HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **
         _com_issue_error(hr);
     if (!instance)
         return E_POINTER;
+    ATL::CComBSTR instanceId;
+    TaskRunLock runLock;
+    if (FAILED(hr = instance->ReadInstanceId(&instanceId)))
+        return hr;
+    if (!runLock.mbTake(CString(instanceId.m_str)))
+        return kInstanceRunning;
     unsigned long taskType = 0;
     hr = mlLoadTaskType(instance, true, &taskType);
     if (FAILED(hr))
         return hr;
 
     ZemManager::FileList files;
+    // What a run killed with its host left changed is put back before this one changes it.
+    RunJournal::gvRecoverAbandonedRuns();
     m_kxManager.mvSwitchStartupAddIns(false);
     HRESULT result;
     try
     {
         result = mlProcessTaskFiles(vault, instance, command, items, files);
+    }
+    catch (const _com_error &error)
+    {
+        // A vault failure after the run's own (its outputs, its lists) still ends the instance
+        // with a status: it would stay "running" for ever.
+        result = error.Error();
     }
     catch (...)
     {
@@ -224,6 +268,8 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     long total = 1;
     CString log;
     bool started = false;
+    BuilderLog runLog(m_macroBuilder);
+    RunLogScope logScope(m_zemManager, runLog);
     try
     {
         script.ChangeType(VT_BSTR);
@@ -232,6 +278,11 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         m_zemManager.mvGetFiles(vault, instance, items ? *items : nullptr, files, true);
         if (files.empty())
             return kTaskCancelled;
+        if (m_taskType == e_taskConvert && !hasOutputPattern(instance))
+        {
+            m_runErrorText = gsHarnockText(600, L"The task has no output path.");
+            return E_INVALIDARG;
+        }
         log = m_macroBuilder.msGetErrorLogPath();
         m_zemManager.mvCheckOutLocalFile(log);
         // The application's STL settings follow the task for the run and come back on every way out.
@@ -302,8 +353,9 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
         instance->AdvanceProgress(total - 1, _bstr_t(gsHarnockText(164, L"Adding files to vault...").GetString()));
     BuilderLog builderLog(m_macroBuilder);
     HRESULT added = m_zemManager.mlAddOutputFilesToVault(vault, instance, builderLog);
-    // With no log folder the output pass's errors would be lost: the run fails with them.
-    if (FAILED(added) && log.IsEmpty())
+    // Without a log file to hold them (no log folder, or no room for it) the output pass's
+    // errors would be lost: the run fails with them.
+    if (FAILED(added) && (log.IsEmpty() || !PathFileExistsW(log)))
     {
         merge(result, added);
         _bstr_t name, description;

@@ -63,6 +63,7 @@ HRESULT CHarnock::OnCreateSetupPages(IZemVault5 *vault, ZemCmd *command)
     if (FAILED(hr = mlLoadTaskType(setup, false, &taskType)))
         return hr;
     m_pages.mvFreeSetupPages();
+    m_pages.setupTaskType = taskType;
     HarnockStringScope strings;
     std::vector<PageCaption> pages;
     CMenuCommandDlg *menu = CreatePage(m_pages.pMenuCommand, std::make_unique<CMenuCommandDlg>(taskType, nullptr),
@@ -127,23 +128,35 @@ HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *command)
             return S_OK;
         }
     }
-    if (m_taskType == e_taskConvert) {
-        // Each page is saved only while the ones before it succeeded.
-        HRESULT saved = m_pages.pConversionSettings ? m_pages.pConversionSettings->mlSaveToTask(setup) : S_OK;
-        if (SUCCEEDED(saved) && m_pages.pFileCard)
-            saved = m_pages.pFileCard->mlSaveToTask(setup);
-        if (SUCCEEDED(saved) && m_pages.pOutputFileDetails)
-            m_pages.pOutputFileDetails->mlSaveToTask(setup);
-    } else if (m_taskType == e_taskPrint && m_pages.pPrint) {
+    // Every page is saved; the first failure goes back to the vault, and the menu command is
+    // then not stored, so that no half-saved task is offered on the menu.
+    HRESULT failure = S_OK;
+    auto save = [&failure](HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(failure))
+            failure = hr;
+    };
+    unsigned long taskType = m_pages.setupTaskType;
+    if (taskType == e_taskConvert) {
+        if (m_pages.pConversionSettings)
+            save(m_pages.pConversionSettings->mlSaveToTask(setup));
+        if (m_pages.pFileCard)
+            save(m_pages.pFileCard->mlSaveToTask(setup));
+        if (m_pages.pOutputFileDetails)
+            save(m_pages.pOutputFileDetails->mlSaveToTask(setup));
+    } else if (taskType == e_taskPrint && m_pages.pPrint) {
         CString refused;
-        if (m_pages.pPrint->mlSave(setup, refused) == S_FALSE) {
+        HRESULT hr = m_pages.pPrint->mlSave(setup, refused);
+        if (hr == S_FALSE) {
             command->mhCancel = -1;
             SetButtonText(command, refused);
         }
-    } else if (m_taskType != e_taskPrint && m_pages.pScript) {
-        m_pages.pScript->mlSaveToTask(setup);
+        save(hr);
+    } else if (taskType != e_taskPrint && m_pages.pScript) {
+        save(m_pages.pScript->mlSaveToTask(setup));
     }
-    return mlSaveMenuCommand(setup, m_taskType);
+    if (FAILED(failure))
+        return failure;
+    return mlSaveMenuCommand(setup, taskType);
 }
 
 HRESULT CHarnock::mlSaveMenuCommand(IZemTaskSetup *setup, unsigned long taskType)

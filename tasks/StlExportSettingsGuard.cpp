@@ -2,6 +2,8 @@
 #include "TaskValues.h"
 #include "ZemVaultCalls.h"
 #include <Registry.h>
+#include "RawRegistryValue.h"
+#include "RunJournal.h"
 
 using namespace StlExportSettings;
 
@@ -18,29 +20,16 @@ _variant_t readValue(IZemTaskInstance *instance, const wchar_t *name, VARTYPE ty
     return value;
 }
 
-enum class ValueState
-{
-    Missing,
-    Present,
-    Unknown
-};
-
-ValueState stateOf(Registry &key, const wchar_t *name)
-{
-    LONG result = RegQueryValueExW(key.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr);
-    return result == ERROR_SUCCESS ? ValueState::Present
-        : result == ERROR_FILE_NOT_FOUND ? ValueState::Missing : ValueState::Unknown;
-}
-
 bool openForWriting(Registry &key)
 {
     return key.mbOpen(HKEY_CURRENT_USER, Key, KEY_WRITE, FALSE);
 }
 
-bool writeNumber(Registry &key, const wchar_t *name, DWORD number)
+// What a value held before the run, as it was stored; false when it could not be read.
+bool readOldValue(const wchar_t *name, RawRegistryValue &old)
 {
-    return RegSetValueExW(key.mhGetKey(), name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number), sizeof number)
-        == ERROR_SUCCESS;
+    Registry key;
+    return key.mbOpen(HKEY_CURRENT_USER, Key, KEY_READ, FALSE) && RawRegistryValue::mbRead(key.mhGetKey(), name, old);
 }
 } // namespace
 
@@ -54,41 +43,35 @@ StlExportSettingsGuard::StlExportSettingsGuard(IZemTaskInstance *instance)
     // A constructor that throws gets no destructor: it puts back what it wrote itself.
     try {
         double deviation = readValue(instance, TaskValue::StlCustomDeviation, VT_R8).dblVal;
-        mvChangeNumber(static_cast<DWORD>(static_cast<long>(deviation * 9.66 + 42.0)));
+        mvChange(m_number, NumberValue,
+                 RawRegistryValue::moNumber(static_cast<DWORD>(static_cast<long>(deviation * 9.66 + 42.0))));
         double angle = readValue(instance, TaskValue::StlCustomAngle, VT_R8).dblVal;
         CString text;
         text.Format(L"%0.8lf", angle / 57.295779513082195);
-        mvChangeAngle(text);
+        mvChange(m_angle, AngleValue, RawRegistryValue::moText(text));
     } catch (...) {
         mvRestore();
         throw;
     }
 }
 
-void StlExportSettingsGuard::mvChangeNumber(DWORD number)
+// The task's value is written whatever the old one was; only an old value that could be read is
+// put back afterwards.
+void StlExportSettingsGuard::mvChange(Setting &setting, const wchar_t *name, const RawRegistryValue &value)
 {
+    setting.restorable = readOldValue(name, setting.old);
+    // Another host's run may have the value changed already: what it puts back is the user's.
+    RawRegistryValue usersValue;
+    if (setting.restorable && RunJournal::gbFindLiveRestore(Key, name, setting.old, usersValue))
+        setting.old = usersValue;
+    // Noted first, so that a host killed mid-run still gets the old value back at the next run.
+    if (setting.restorable)
+        RunJournal::gvNoteRegistryChange(Key, name, setting.old, value);
     Registry key;
-    if (!key.mbOpen(HKEY_CURRENT_USER, Key, KEY_READ, FALSE))
-        return;
-    ValueState state = stateOf(key, NumberValue);
-    if (state == ValueState::Unknown || (state == ValueState::Present && !key.mbQueryDWord(NumberValue, &mlOldNumber)))
-        return;
-    mbNumberExisted = state == ValueState::Present;
-    if (openForWriting(key) && writeNumber(key, NumberValue, number))
-        mbNumberChanged = true;
-}
-
-void StlExportSettingsGuard::mvChangeAngle(const CString &text)
-{
-    Registry key;
-    if (!key.mbOpen(HKEY_CURRENT_USER, Key, KEY_READ, FALSE))
-        return;
-    ValueState state = stateOf(key, AngleValue);
-    if (state == ValueState::Unknown || (state == ValueState::Present && !key.mbQueryString(AngleValue, msOldAngle)))
-        return;
-    mbAngleExisted = state == ValueState::Present;
-    if (openForWriting(key) && key.mbSetString(AngleValue, text))
-        mbAngleChanged = true;
+    if (openForWriting(key) && value.mbWrite(key.mhGetKey(), name))
+        setting.changed = true;
+    else if (setting.restorable)
+        RunJournal::gvForgetRegistryChange(Key, name);
 }
 
 StlExportSettingsGuard::~StlExportSettingsGuard()
@@ -98,13 +81,18 @@ StlExportSettingsGuard::~StlExportSettingsGuard()
 
 void StlExportSettingsGuard::mvRestore()
 {
-    Registry key;
-    if ((mbNumberChanged || mbAngleChanged) && !openForWriting(key))
+    mvRestore(m_number, NumberValue);
+    mvRestore(m_angle, AngleValue);
+}
+
+void StlExportSettingsGuard::mvRestore(Setting &setting, const wchar_t *name)
+{
+    if (!setting.changed)
         return;
-    if (mbNumberChanged && (mbNumberExisted ? writeNumber(key, NumberValue, mlOldNumber)
-                                            : RegDeleteValueW(key.mhGetKey(), NumberValue) == ERROR_SUCCESS))
-        mbNumberChanged = false;
-    if (mbAngleChanged && (mbAngleExisted ? key.mbSetString(AngleValue, msOldAngle)
-                                          : RegDeleteValueW(key.mhGetKey(), AngleValue) == ERROR_SUCCESS))
-        mbAngleChanged = false;
+    Registry key;
+    if (setting.restorable && (!openForWriting(key) || !setting.old.mbWrite(key.mhGetKey(), name)))
+        return;
+    if (setting.restorable)
+        RunJournal::gvForgetRegistryChange(Key, name);
+    setting.changed = false;
 }

@@ -4,6 +4,7 @@
 // angle there for the run and puts back what was there on every way out.
 #include <afxstr.h>
 #include <ZemVault.h>
+#include "RawRegistryValue.h"
 
 namespace StlExportSettings
 {
@@ -22,16 +23,16 @@ public:
     ~StlExportSettingsGuard();
 
 private:
-    // A value is changed only when what it held can be put back: its old content was read, or it
-    // did not exist and is deleted again.
-    void mvChangeNumber(DWORD number);
-    void mvChangeAngle(const CString &text);
+    struct Setting
+    {
+        RawRegistryValue old;    // as stored before the run (absent: there was none)
+        bool restorable = false; // the old value could be read
+        bool changed = false;    // the task's value was written and is not put back yet
+    };
+    void mvChange(Setting &setting, const wchar_t *name, const RawRegistryValue &value);
     void mvRestore();
+    void mvRestore(Setting &setting, const wchar_t *name);
 
-    DWORD mlOldNumber = 0;
-    bool mbNumberChanged = false;
-    bool mbNumberExisted = false;
-    bool mbAngleChanged = false;
-    bool mbAngleExisted = false;
-    CString msOldAngle;
+    Setting m_number;
+    Setting m_angle;
 };

@@ -9,4 +9,5 @@ void TaskPages::mvFreeSetupPages()
     pPrint.reset();
     pFileDetails.reset();
     pMenuCommand.reset();
+    setupTaskType = 0;
 }

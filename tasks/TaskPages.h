@@ -1,7 +1,8 @@
 #pragma once
-// The pages the task add-in hands the vault: the set-up pages of the last set-up, the launch page
-// of the last launch and the page of the last instance details. They live until they are
-// replaced or the add-in object goes.
+// The pages the task add-in hands the vault: the set-up pages of the last set-up with the task
+// type they were made for, the launch page of the last launch and the page of the last instance
+// details. Each kind has its own slots, so that a launch or a details view between a set-up and
+// its OK leaves the set-up's pages alone. They live until they are replaced or the add-in goes.
 #include <memory>
 #include "CConversionSettingsPageDlg.h"
 #include "CFileCardPageDlg.h"
@@ -18,11 +19,12 @@ struct TaskPages
     TaskPages &operator=(const TaskPages &) = delete;
     ~TaskPages() { mvFreeSetupPages(); }
 
-    // Deletes every page, each with its window.
+    // Deletes every page but the launch page, each with its window.
     void mvFreeSetupPages();
 
+    // The task type of the set-up whose pages these are; its OK saves them by it.
+    unsigned long setupTaskType = 0;
     std::unique_ptr<CScriptPageDlg> pScript;
-    // The set-up page of a convert task, or the launch page of the last convert launch.
     std::unique_ptr<CConversionSettingsPageDlg> pConversionSettings;
     std::unique_ptr<CFileCardPageDlg> pFileCard;
     // Borrows the set-up's conversion settings page for its examples.
@@ -30,4 +32,6 @@ struct TaskPages
     std::unique_ptr<PrintSetupPages> pPrint;
     std::unique_ptr<CFileDetailsPageDlg> pFileDetails;
     std::unique_ptr<CMenuCommandDlg> pMenuCommand;
+    // The conversion settings page of the last convert launch, saved by that launch's OK.
+    std::unique_ptr<CConversionSettingsPageDlg> pLaunchSettings;
 };

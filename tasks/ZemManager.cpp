@@ -4,6 +4,7 @@
 #include "VaultErrorLog.h"
 #include "VaultPipeNotice.h"
 #include "ZemVaultCalls.h"
+#include <ZemErrorCodes.h>
 #include <comdef.h>
 #include <shlwapi.h>
 #include <algorithm>
@@ -90,6 +91,7 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
 {
     m_outputs.clear();
     m_currentFile.reset();
+    m_skippedOutput = S_OK;
     m_vault = vault;
     m_taskType = taskType;
     m_replaceOutput = replaceOutput;
@@ -121,7 +123,7 @@ bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
     if (m_log) {
         CString text;
         text.Format(L"The path '%s' is too long for the vault and was skipped.", static_cast<const wchar_t *>(path));
-        m_log->mvLogVaultError(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), text);
+        m_log->mvLogVaultError(E_ZEM_PATH_TOO_LONG, text);
     }
     return false;
 }
@@ -137,8 +139,12 @@ HRESULT ZemManager::mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &
 void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
 {
     CString canonical;
-    if (path.IsEmpty() || !mbCanonicalize(path, canonical))
+    if (path.IsEmpty())
         return;
+    if (!mbCanonicalize(path, canonical)) {
+        m_skippedOutput = E_ZEM_PATH_TOO_LONG;
+        return;
+    }
     for (const File &output : m_outputs) {
         // Either separator names the same file.
         CString recorded;

@@ -64,7 +64,7 @@ public:
     const CString &msGetVaultRoot() const { return m_vaultRoot; }
     unsigned long mlGetTaskTypeValue() const { return m_taskType; }
     bool mbGetReplaceOutput() const { return m_replaceOutput; }
-    // Where paths too long to handle are reported (the run's log); may be null.
+    // Where paths too long to handle are reported (the run's log, set for the run); may be null.
     void mvSetLog(VaultErrorLog *log) { m_log = log; }
 
     // Binding and recording. A missing vault raises _com_error E_POINTER.
@@ -122,6 +122,8 @@ private:
     HRESULT mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder, ATL::CComPtr<IZemFile> &file) const;
     // Recording an output that exists in the vault: false when nothing may be recorded.
     bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
+    HRESULT mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    void mvRemoveOutputsNotAdded(VaultErrorLog &log);
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
     HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
@@ -137,6 +139,8 @@ private:
     unsigned long m_taskType = 0;
     bool m_replaceOutput = false;
     VaultErrorLog *m_log = nullptr;
+    // Set when the run left an output out because its path was too long.
+    HRESULT m_skippedOutput = S_OK;
 };
 
 // The normalised form of a path: separators single backslashes, no trailing backslash except

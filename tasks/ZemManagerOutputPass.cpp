@@ -58,6 +58,31 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
+    HRESULT hr = mlAddOutputs(vault, instance, log);
+    mvRemoveOutputsNotAdded(log);
+    // An output left out of the vault work fails the pass as a failed add would.
+    return SUCCEEDED(hr) && FAILED(m_skippedOutput) ? m_skippedOutput : hr;
+}
+
+// A new output below the vault root that the vault did not take (a full disk, no right to add)
+// would stay behind as a local file the vault does not know.
+void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
+{
+    for (const File &output : m_outputs) {
+        if (output.informational || output.separate || output.checkedOut || output.fileId || !output.underVaultRoot
+            || !localFileExists(output.path))
+            continue;
+        SetFileAttributesW(output.path, FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileW(output.path)) {
+            CString text;
+            text.Format(L"Removed '%s': it could not be added to the vault.", static_cast<const wchar_t *>(output.path));
+            log.mvLogVaultError(E_ZEM_IO_ERROR, text);
+        }
+    }
+}
+
+HRESULT ZemManager::mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
+{
     ATL::CComPtr<IZemVaultEx> vaultEx = goQueryOptional<IZemVaultEx>(vault);
     if (m_outputs.empty())
         return S_OK;

@@ -4,6 +4,7 @@
 #include "ManagerTrace.h"
 #include "TaskValues.h"
 #include <Registry.h>
+#include <RunJournal.h>
 #include <SettingsLight.h>
 #include <psapi.h>
 #include <shlwapi.h>
@@ -109,6 +110,13 @@ HANDLE createMacroFile(CString &path, HRESULT &hr)
     }
     hr = HRESULT_FROM_WIN32(GetLastError());
     return INVALID_HANDLE_VALUE;
+}
+
+// A macro file goes with its note, so that no later run looks for it.
+void removeMacroFile(const CString &path)
+{
+    if (DeleteFileW(path))
+        RunJournal::gvForgetFile(path);
 }
 
 // A registry text that may go into a command line: one with a quote or a control character
@@ -696,6 +704,7 @@ CString KXManager::msWriteMacroFile(const _bstr_t &macro, HRESULT &hr)
     HANDLE file = createMacroFile(path, hr);
     if (file == INVALID_HANDLE_VALUE)
         _com_issue_error(hr);
+    RunJournal::gvNoteFile(path);
     const wchar_t *text = macro.length() ? static_cast<const wchar_t *>(macro) : L"";
     int length = static_cast<int>(wcslen(text));
     int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -707,7 +716,7 @@ CString KXManager::msWriteMacroFile(const _bstr_t &macro, HRESULT &hr)
     CloseHandle(file);
     if (!ok)
     {
-        DeleteFileW(path);
+        removeMacroFile(path);
         _com_issue_error(HRESULT_FROM_WIN32(error));
     }
     hr = S_OK;
@@ -765,7 +774,7 @@ void KXManager::mvExecuteMacro(const _bstr_t &macro)
             break;
     }
     copyForDiagnosis(macroPath);
-    DeleteFileW(macroPath);
+    removeMacroFile(macroPath);
     if (SUCCEEDED(hr) && success)
         return;
     m_lastError = macroFailureText(errorCode);

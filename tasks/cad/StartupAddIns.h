@@ -1,10 +1,10 @@
 #pragma once
 // The CAD application's start-up add-ins, switched off in the current user's registry for the
-// length of a task run and switched back afterwards with their old values and types.
+// length of a task run and switched back on afterwards.
 #include <afxstr.h>
 #include <windows.h>
 #include <map>
-#include <vector>
+#include <RawRegistryValue.h>
 
 class StartupAddIns
 {
@@ -18,13 +18,15 @@ public:
     void mvRestore() const;
     // Switches off the add-ins below one family; registry errors skip the subkey concerned.
     void mvDisableAddInsUnderKey(const wchar_t *family);
+    // The same below a family key already open (it needs the right to enumerate its subkeys).
+    void mvDisableAddInsUnderKey(HKEY familyKey, const wchar_t *family);
+
+    // The value that switches an add-in off, or none (absent) when its value does not load it.
+    static RawRegistryValue moSwitchedOff(const RawRegistryValue &old);
+    // The value that switches it back on: a "1" comes back as the number 1, a text as it was.
+    static RawRegistryValue moSwitchedOn(const RawRegistryValue &old);
 
 private:
-    struct OldValue
-    {
-        DWORD type;
-        std::vector<BYTE> data;
-    };
     // Full key path to its old default value, in key order; the first entry for a key wins.
-    std::map<CString, OldValue> m_oldValues;
+    std::map<CString, RawRegistryValue> m_oldValues;
 };

@@ -35,12 +35,11 @@ HRESULT PrintSetupPages::mlSave(IZemTaskSetup *pSetup, CString &sRefusedCaption)
             return S_FALSE;
         }
     }
-    HRESULT hr = m_pPrinter->mlSaveToTask(pSetup);
-    if (SUCCEEDED(hr))
-        hr = m_pPaperSize->mlSaveToTask(pSetup);
-    if (SUCCEEDED(hr))
-        hr = m_pMargins->mlSaveToTask(pSetup);
-    if (SUCCEEDED(hr))
-        hr = m_pFiles->mlSaveToTask(pSetup);
-    return FAILED(hr) ? hr : S_OK;
+    // Every page is saved, also after one failed; the first failure is the answer.
+    HRESULT results[] = {m_pPrinter->mlSaveToTask(pSetup), m_pPaperSize->mlSaveToTask(pSetup),
+                         m_pMargins->mlSaveToTask(pSetup), m_pFiles->mlSaveToTask(pSetup)};
+    for (HRESULT hr : results)
+        if (FAILED(hr))
+            return hr;
+    return S_OK;
 }

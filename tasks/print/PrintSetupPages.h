@@ -22,7 +22,7 @@ public:
     // The pages in order with their captions.
     std::vector<Page> moPages() const;
     // 1 with the caption of the first page whose exchange fails (the set-up dialog stays open on
-    // it); otherwise the first failing save, or S_OK when every page saved.
+    // it); otherwise every page is saved and the answer is the first failing save, or S_OK.
     HRESULT mlSave(IZemTaskSetup *pSetup, CString &sRefusedCaption);
 
 private:

@@ -1,4 +1,5 @@
-// Start-up add-ins switched off for a run and restored with their old values and types.
+// Start-up add-ins switched off for a run and switched back on: a "1" as the number 1, a text as
+// it was.
 #include <StartupAddIns.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -54,7 +55,7 @@ RawValue read(const std::wstring &key)
 }
 } // namespace
 
-TEST(StartupAddIns, OnlyLoadingAddInsAreSwitchedOffAndComeBackWithTheirType)
+TEST(StartupAddIns, OnlyLoadingAddInsAreSwitchedOffAndComeBackOn)
 {
     struct Case
     {
@@ -62,13 +63,16 @@ TEST(StartupAddIns, OnlyLoadingAddInsAreSwitchedOffAndComeBackWithTheirType)
         const wchar_t *name;
         RawValue before;
         RawValue during;
+        RawValue after;
     } cases[] = {
-        {0, L"TestOn", dword(1), dword(0)},
-        {0, L"TestOff", dword(0), dword(0)},
-        {0, L"TestTwo", dword(2), dword(2)},
-        {1, L"TestStringOne", text(REG_SZ, L"1"), text(REG_SZ, L"")},
-        {1, L"TestPath", text(REG_EXPAND_SZ, L"%ProgramFiles%\\addin.dll"), text(REG_SZ, L"")},
-        {1, L"TestEmpty", text(REG_SZ, L""), text(REG_SZ, L"")},
+        {0, L"TestOn", dword(1), dword(0), dword(1)},
+        {0, L"TestOff", dword(0), dword(0), dword(0)},
+        {0, L"TestTwo", dword(2), dword(2), dword(2)},
+        {1, L"TestStringOne", text(REG_SZ, L"1"), text(REG_SZ, L""), dword(1)},
+        {1, L"TestPlainPath", text(REG_SZ, L"C:\\addin.dll"), text(REG_SZ, L""), text(REG_SZ, L"C:\\addin.dll")},
+        {1, L"TestPath", text(REG_EXPAND_SZ, L"%ProgramFiles%\\addin.dll"), text(REG_SZ, L""),
+         text(REG_EXPAND_SZ, L"%ProgramFiles%\\addin.dll")},
+        {1, L"TestEmpty", text(REG_SZ, L""), text(REG_SZ, L""), text(REG_SZ, L"")},
     };
     for (const Case &c : cases)
         write(keyOf(c.family, c.name), &c.before);
@@ -82,7 +86,7 @@ TEST(StartupAddIns, OnlyLoadingAddInsAreSwitchedOffAndComeBackWithTheirType)
 
     addIns.mvRestore();
     for (const Case &c : cases)
-        EXPECT_TRUE(c.before == read(keyOf(c.family, c.name))) << c.name;
+        EXPECT_TRUE(c.after == read(keyOf(c.family, c.name))) << c.name;
     // A second restore writes the same values again.
     addIns.mvRestore();
     EXPECT_TRUE(dword(1) == read(keyOf(0, L"TestOn")));
@@ -102,4 +106,19 @@ TEST(StartupAddIns, AMissingFamilyLeavesTheOtherSwitched)
     addIns.mvRestore();
     EXPECT_TRUE(dword(1) == read(keyOf(1, L"TestOn")));
     RegDeleteTreeW(HKEY_CURRENT_USER, StartupAddIns::kFamilies[1]);
+}
+
+// An enumeration that fails for every index (here: a key opened without the right to enumerate)
+// ends the walk instead of trying the next index for ever.
+TEST(StartupAddIns, AnEnumerationErrorEndsTheWalk)
+{
+    RawValue on = dword(1);
+    write(keyOf(0, L"TestOn"), &on);
+    HKEY family = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, StartupAddIns::kFamilies[0], 0, KEY_QUERY_VALUE, &family));
+    StartupAddIns addIns;
+    addIns.mvDisableAddInsUnderKey(family, StartupAddIns::kFamilies[0]);
+    RegCloseKey(family);
+    EXPECT_TRUE(dword(1) == read(keyOf(0, L"TestOn")));
+    RegDeleteTreeW(HKEY_CURRENT_USER, StartupAddIns::kFamilies[0]);
 }

@@ -7,6 +7,8 @@
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
 #include <comdef.h>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <winspool.h>
 
@@ -102,8 +104,8 @@ protected:
         return instance;
     }
 
-    // Hook 43 on the files (all three unless told otherwise).
-    HRESULT run(IZemTaskInstance *instance, std::vector<IZemFile *> files)
+    // Hook 43 on the files, by the test's add-in unless another one is given.
+    HRESULT run(IZemTaskInstance *instance, std::vector<IZemFile *> files, CHarnock *addIn = nullptr)
     {
         IRecordInfo *info = nullptr;
         EXPECT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(ZemCmdEntry), &info));
@@ -123,11 +125,13 @@ protected:
         SafeArrayUnaccessData(items);
         CComPtr<IDispatch> vault;
         mVault->QueryInterface(&vault);
-        mCommand = ZemCmd{};
-        mCommand.mlCmdKind = VaultCmd_TaskRun;
-        mCommand.mpoVault = vault;
-        mCommand.mpoExtra = instance;
-        HRESULT hr = mAddIn->HandleVaultCommand(&mCommand, &items);
+        ZemCmd other{};
+        ZemCmd &command = addIn ? other : mCommand;
+        command = ZemCmd{};
+        command.mlCmdKind = VaultCmd_TaskRun;
+        command.mpoVault = vault;
+        command.mpoExtra = instance;
+        HRESULT hr = (addIn ? addIn : mAddIn)->HandleVaultCommand(&command, &items);
         SafeArrayDestroy(items);
         return hr;
     }
@@ -417,4 +421,86 @@ TEST_F(TaskRunTest, APrintTaskWithoutALogFolderStillChecksInWhatItsMacroLoggedAn
     std::wstring log = std::wstring(id.m_str) + L".log";
     expectInVaultAndCheckedIn(log);
     EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + log).find("No such printer"));
+}
+
+// The vault's path calls take paths of fewer than 260 characters: an output with a longer one is
+// written by the application but cannot be added, and the run says so in its log and status.
+TEST_F(TaskRunTest, AnOutputPathTooLongForTheVaultIsLoggedAndFailsTheRun)
+{
+    // The output "<folder>\b_0.dxf" below the root, 265 characters in all.
+    std::wstring folder(265 - mRoot.size() - 9, L'x');
+    CComPtr<IZemTaskInstance> instance =
+        prepare(L"Long", convertValues(8, (L"<VaultPath>\\" + folder + L"\\<Filename>").c_str()));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    expectStatus(instance, e_statusFailed, S_OK,
+                 L"Task finished with errors. Please see the log-file for more details.");
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::ifstream log(std::wstring(mRoot + L"\\Logs\\" + id.m_str + L".log").c_str(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::string path(folder.begin(), folder.end());
+    EXPECT_NE(std::string::npos, bytes.find("too long")) << bytes;
+}
+
+// Without an output path pattern the outputs would go to the host's working folder.
+TEST_F(TaskRunTest, AConvertTaskWithoutAnOutputPathIsRefusedWithAStatusText)
+{
+    for (const wchar_t *pattern : {L"", L"  "}) {
+        CComPtr<IZemTaskInstance> instance = prepare(L"NoPath", convertValues(5, pattern));
+        EXPECT_EQ(E_INVALIDARG, run(instance, {mFiles[1]}));
+        expectStatus(instance, e_statusFailed, E_INVALIDARG, L"The task has no output path.");
+    }
+    EXPECT_TRUE(mProcesses.empty());
+}
+
+// A second run of an instance while the first one runs is refused before it touches anything;
+// the first run adds and checks in all its outputs.
+TEST_F(TaskRunTest, ASecondRunOfARunningInstanceIsRefused)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    CComObject<CHarnock> *second = nullptr;
+    ASSERT_EQ(S_OK, CComObject<CHarnock>::CreateInstance(&second));
+    CComPtr<IUnknown> secondHolder = second->GetUnknown();
+    HRESULT secondResult = S_OK;
+    bool tried = false;
+    mSleeper.onWait = [&] {
+        mvNoteProcess();
+        if (tried)
+            return;
+        tried = true;
+        secondResult = run(instance, {mFiles[0]}, second);
+    };
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_BUSY), secondResult);
+    for (const wchar_t *output : {L"Out\\a-Default-A1.pdf", L"Out\\a-Light-A1.pdf", L"Out\\b-Default-B2.pdf",
+                                  L"Out\\c-All-C3.pdf"})
+        expectInVaultAndCheckedIn(output);
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    // Once the first run is over, the instance may run again.
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}, second));
+}
+
+// A full disk: the vault can take no new file. The run ends with a failure status, and no output
+// it could not add stays behind.
+TEST_F(TaskRunTest, AFullDiskFailsTheRunAndLeavesNoOrphanOutputs)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_DISK_FULL, 100));
+    EXPECT_TRUE(FAILED(run(instance, allFiles())));
+    long status = 0;
+    instance->ReadInstanceStatus(&status);
+    EXPECT_EQ(e_statusFailed, status);
+    for (const wchar_t *output : {L"Out\\a-Default-A1.pdf", L"Out\\a-Light-A1.pdf", L"Out\\b-Default-B2.pdf",
+                                  L"Out\\c-All-C3.pdf"})
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((mRoot + L"\\" + output).c_str())) << output;
+    SAFEARRAY *checkedOut = nullptr;
+    ASSERT_EQ(S_OK, mVault->QueryCheckedOutFiles(&checkedOut));
+    LONG upper = -1;
+    if (checkedOut)
+        SafeArrayGetUBound(checkedOut, 1, &upper);
+    EXPECT_EQ(-1, upper);
+    SafeArrayDestroy(checkedOut);
+    expectNoCadProcessLeft();
+    mTesting->FailOperation(CComBSTR(L"CommitAdd"), S_OK, 0);
 }

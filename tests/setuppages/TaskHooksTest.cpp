@@ -113,6 +113,17 @@ protected:
         return array;
     }
 
+    // A set-up object that stores nothing, records the names written to it and fails the write
+    // of one name.
+    static void RecordWrites(StrictTaskObject &task, std::vector<std::wstring> &written, const wchar_t *failing = L"")
+    {
+        EXPECT_CALL(task, ReadSetupValue(_, _)).WillRepeatedly(Return(S_FALSE));
+        EXPECT_CALL(task, WriteSetupValue(_, _)).WillRepeatedly(Invoke([&written, failing](BSTR name, VARIANT) {
+            written.push_back(name);
+            return written.back() == failing ? E_ACCESSDENIED : S_OK;
+        }));
+    }
+
     CComPtr<IZemAddIn5> mAddIn;
     std::vector<std::unique_ptr<SafeArr<ZemCmdEntry>>> mItems; // unlocked while the hooks have them
 };
@@ -271,7 +282,7 @@ TEST_F(TaskHooksTest, ALaunchOnSelectedFilesWritesTheirSelectionList)
     EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunchButton, instance, L"OK"));
 }
 
-TEST_F(TaskHooksTest, ConvertOkSavesTheConversionSettingsFirstAndItsFailureSkipsTheFileCard)
+TEST_F(TaskHooksTest, ConvertOkSavesEveryPageAndAFailureGoesBackWithoutTheMenuCommand)
 {
     CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
     setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(9L, VT_I4));
@@ -283,19 +294,16 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheConversionSettingsFirstAndItsFailureSkips
 
     StrictTaskObject failing(FakeTaskObject::e_answersSetup);
     std::vector<std::wstring> written;
-    EXPECT_CALL(failing, ReadSetupValue(_, _)).WillRepeatedly(Return(S_FALSE));
-    EXPECT_CALL(failing, WriteSetupValue(_, _)).WillRepeatedly(Invoke([&](BSTR name, VARIANT) {
-        written.push_back(name);
-        return written.back() == L"FileFormat" ? E_ACCESSDENIED : S_OK;
-    }));
-    EXPECT_CALL(failing, StoreMenuCommands(_)).WillOnce(Return(S_OK));
-    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, failing.mpUnknown(), L"OK"));
+    RecordWrites(failing, written, L"FileFormat");
+    EXPECT_CALL(failing, StoreMenuCommands(_)).Times(0);
+    EXPECT_EQ(E_ACCESSDENIED, Hook(VaultCmd_TaskSetupButton, failing.mpUnknown(), L"OK"));
     EXPECT_EQ(L"__menucmd_display", written.front());
-    EXPECT_EQ(L"FileFormat", written.back());
+    EXPECT_NE(written.end(), std::find(written.begin(), written.end(), L"FileCardData"));
+    EXPECT_EQ(L"UsedVariables", written.back());
 }
 
-// The output file details page is saved last, and only after the pages before it succeeded.
-TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSucceeded)
+// Every page is saved whichever write fails; the output file details page comes last.
+TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastWhateverFailedBefore)
 {
     CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
     setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(9L, VT_I4));
@@ -304,22 +312,17 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSu
     ASSERT_EQ(4u, PublishedCaptions(setup, &windows).size());
     // The examples take the extension of the format on the conversion settings page.
     EXPECT_EQ(L"Example: " + mRoot + L"\\Part_kdxprt_Default.dwg", DialogScript(windows[3]).Text(IDC_OUT_PRIMARY_EXAMPLE));
-    const struct { const wchar_t *failing; bool saved; } cases[] = {
-        {L"", true}, {L"FileFormat", false}, {L"FileCardData", false}, {L"OutputPath", false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.failing);
+    const wchar_t *const cases[] = {L"", L"FileFormat", L"FileCardData", L"OutputPath"};
+    for (const wchar_t *failing : cases) {
+        SCOPED_TRACE(failing);
         StrictTaskObject task(FakeTaskObject::e_answersSetup);
         std::vector<std::wstring> written;
-        EXPECT_CALL(task, ReadSetupValue(_, _)).WillRepeatedly(Return(S_FALSE));
-        EXPECT_CALL(task, WriteSetupValue(_, _)).WillRepeatedly(Invoke([&](BSTR name, VARIANT) {
-            written.push_back(name);
-            return written.back() == c.failing ? E_ACCESSDENIED : S_OK;
-        }));
-        EXPECT_CALL(task, StoreMenuCommands(_)).WillOnce(Return(S_OK));
-        EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, task.mpUnknown(), L"OK"));
+        RecordWrites(task, written, failing);
+        EXPECT_CALL(task, StoreMenuCommands(_)).Times(*failing ? 0 : 1).WillRepeatedly(Return(S_OK));
+        EXPECT_EQ(*failing ? E_ACCESSDENIED : S_OK, Hook(VaultCmd_TaskSetupButton, task.mpUnknown(), L"OK"));
         auto first = std::find(written.begin(), written.end(), L"ErrorLogPath");
-        EXPECT_EQ(c.saved || c.failing == std::wstring(L"OutputPath"), first != written.end());
-        if (c.saved) {
+        EXPECT_NE(written.end(), first);
+        if (std::wstring(failing) != L"OutputPath") {
             EXPECT_EQ(L"UsedVariables", written.back());
             EXPECT_EQ(7, written.end() - first);
         }
@@ -330,24 +333,50 @@ TEST_F(TaskHooksTest, ConvertOkSavesTheOutputFileDetailsLastAfterTheOtherPagesSu
     EXPECT_EQ(CComVariant(L""), Value(setup, L"UsedVariables"));
 }
 
-// The launch replaces the conversion settings page that the set-up's output file details page
-// borrowed: that page goes with it.
-TEST_F(TaskHooksTest, AConvertLaunchTakesAwayTheSetUpsOutputFileDetailsPage)
+// A launch or a details view of another task between a set-up and its OK leaves the set-up's
+// pages and type alone: OK saves the print pages it showed.
+TEST_F(TaskHooksTest, AConvertLaunchOrDetailsBetweenAPrintSetUpAndItsOkLeaveItsPagesAlone)
 {
-    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Convert", 1);
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Print", 2);
     ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
     std::vector<HWND> windows;
     PublishedCaptions(setup, &windows);
-    ASSERT_EQ(4u, windows.size());
-    EXPECT_TRUE(IsWindow(windows[3]));
+    ASSERT_EQ(5u, windows.size());
+    TypedSetup(L"Convert", 1);
     CComPtr<IZemTaskInstance> instance;
     ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert"), &instance));
     SAFEARRAY *items = Items({L"Parts\\a.kdxprt"});
     ZemCmd command{};
     ASSERT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &items, &command));
     SysFreeString(command.mbsButtonText);
-    EXPECT_FALSE(IsWindow(windows[3]));
-    EXPECT_TRUE(IsWindow(windows[2]));
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskDetails, instance, nullptr, nullptr, &command));
+    SysFreeString(command.mbsButtonText);
+    for (HWND page : windows)
+        EXPECT_TRUE(IsWindow(page));
+
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    std::vector<std::wstring> written;
+    RecordWrites(task, written);
+    EXPECT_CALL(task, StoreMenuCommands(_)).WillOnce(Invoke([](SAFEARRAY *array) {
+        SafeArrayDestroy(array);
+        return S_OK;
+    }));
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, task.mpUnknown(), L"OK"));
+    EXPECT_NE(written.end(), std::find(written.begin(), written.end(), L"__printer_prname"));
+    EXPECT_EQ(written.end(), std::find(written.begin(), written.end(), L"FileFormat"));
+}
+
+// Every print page is saved; the first failure goes back to the vault.
+TEST_F(TaskHooksTest, PrintOkSavesEveryPageAndAnswersTheFirstFailure)
+{
+    CComPtr<IZemTaskSetup> setup = TypedSetup(L"Print", 2);
+    ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    std::vector<std::wstring> written;
+    RecordWrites(task, written, L"__printer_prname");
+    EXPECT_CALL(task, StoreMenuCommands(_)).Times(0);
+    EXPECT_EQ(E_ACCESSDENIED, Hook(VaultCmd_TaskSetupButton, task.mpUnknown(), L"OK"));
+    EXPECT_NE(written.end(), std::find(written.begin(), written.end(), L"__printer_showprintdlg"));
 }
 
 TEST_F(TaskHooksTest, AConvertLaunchOffersTheSettingsPageOnlyWhenThereIsAChoice)

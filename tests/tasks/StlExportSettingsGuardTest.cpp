@@ -1,6 +1,7 @@
 // The STL export settings in the prefix's HKCU, changed for a run and put back.
 #include "TaskVaultFixture.h"
 #include <StlExportSettingsGuard.h>
+#include <sddl.h>
 
 namespace
 {
@@ -77,11 +78,13 @@ TEST_F(StlExportSettingsGuardTest, ChangesForTheRunAndPutsBackWhatWasThere)
     } cases[] = {
         {_variant_t(3L), 1.0, 30.0, dword(7), text(L"0.1"), dword(51), text(L"0.52359878")},
         {_variant_t(3L), 0.0, 0.0, RawValue(), RawValue(), dword(42), text(L"0.00000000")},
-        // A big-endian number reads with its four bytes reversed and comes back as a number.
+        // Old values of another type or size are still replaced for the run and come back as they
+        // were stored.
         {_variant_t(L"3"), 2.0, 90.0, dword(0x07000000, REG_DWORD_BIG_ENDIAN), text(L"x"), dword(61),
          text(L"1.57079633")},
-        // A value that cannot be read is neither changed nor restored.
-        {_variant_t(3L), 1.0, 30.0, text(L"7"), dword(1), RawValue{}, RawValue{}},
+        {_variant_t(3L), 1.0, 30.0, text(L"7"), dword(1), dword(51), text(L"0.52359878")},
+        {_variant_t(3L), 1.0, 30.0, RawValue{REG_BINARY, {1, 2, 3, 4, 5, 6}}, RawValue{REG_BINARY, {}}, dword(51),
+         text(L"0.52359878")},
         {_variant_t(2L), 1.0, 30.0, dword(7), text(L"0.1"), RawValue{}, RawValue{}},
         {_variant_t(), 1.0, 30.0, dword(7), text(L"0.1"), RawValue{}, RawValue{}},
     };
@@ -99,9 +102,7 @@ TEST_F(StlExportSettingsGuardTest, ChangesForTheRunAndPutsBackWhatWasThere)
             EXPECT_EQ(c.runNumber.type == REG_NONE ? c.oldNumber : c.runNumber, Get(NumberValue));
             EXPECT_EQ(c.runAngle.type == REG_NONE ? c.oldAngle : c.runAngle, Get(AngleValue));
         }
-        RawValue restoredNumber = c.oldNumber.type == REG_DWORD_BIG_ENDIAN && c.runNumber.type != REG_NONE ? dword(7)
-                                                                                                           : c.oldNumber;
-        EXPECT_EQ(restoredNumber, Get(NumberValue));
+        EXPECT_EQ(c.oldNumber, Get(NumberValue));
         EXPECT_EQ(c.oldAngle, Get(AngleValue));
     }
 }
@@ -133,4 +134,36 @@ TEST_F(StlExportSettingsGuardTest, AFailedReadIsThrownAndWhatWasWrittenIsRestore
         EXPECT_EQ(DISP_E_TYPEMISMATCH, error.Error());
     }
     EXPECT_EQ(dword(7), Get(NumberValue));
+}
+
+// A key the user may write but not read: the task's values hold for the run, and nothing that
+// could not be read is put back.
+TEST_F(StlExportSettingsGuardTest, AKeyThatCannotBeReadStillGetsTheTasksValues)
+{
+    using namespace StlExportSettings;
+    Set(NumberValue, dword(7));
+    SECURITY_DESCRIPTOR *writeOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x60006;;;WD)", SDDL_REVISION_1,
+                                                                     reinterpret_cast<PSECURITY_DESCRIPTOR *>(&writeOnly),
+                                                                     nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(mKey, DACL_SECURITY_INFORMATION, writeOnly));
+    LocalFree(writeOnly);
+    HKEY probe = nullptr;
+    ASSERT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExW(HKEY_CURRENT_USER, Key, 0, KEY_READ, &probe));
+    CComPtr<IZemTaskInstance> instance = LaunchTask(
+        {{L"StlQuality", _variant_t(3L)}, {L"StlCustomDeviation", _variant_t(1.0)}, {L"StlCustomAngle", _variant_t(30.0)}});
+    RawValue during, after;
+    {
+        StlExportSettingsGuard guard(instance);
+        during = Get(NumberValue);
+    }
+    after = Get(NumberValue);
+    EXPECT_EQ(dword(51), during);
+    EXPECT_EQ(dword(51), after);
+    EXPECT_EQ(text(L"0.52359878"), Get(AngleValue));
+    SECURITY_DESCRIPTOR *open = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1,
+                                                         reinterpret_cast<PSECURITY_DESCRIPTOR *>(&open), nullptr);
+    RegSetKeySecurity(mKey, DACL_SECURITY_INFORMATION, open);
+    LocalFree(open);
 }

@@ -124,6 +124,11 @@ TEST_F(ZemManagerCardsTest, OneCommitForAllOutputsAndTheFileLevelValueOfADrawing
 
 TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
 {
+    int n = 0;
+    auto removed = [this](int number) {
+        return RecordingLog::Entry{E_ZEM_IO_ERROR, L"Removed '" + Local(L"Out\\case" + std::to_wstring(number) + L".pdf")
+                                                       + L"': it could not be added to the vault."};
+    };
     const struct
     {
         const wchar_t *operation;
@@ -133,15 +138,15 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         bool checkedIn;
     } cases[] = {
         {L"OpenUtility", E_ZEM_PERMISSION_DENIED, E_ZEM_PERMISSION_DENIED,
-         {{E_ZEM_PERMISSION_DENIED, L"Creating ZemUtil_BatchAdd interface."}}, false},
+         {{E_ZEM_PERMISSION_DENIED, L"Creating ZemUtil_BatchAdd interface."}, removed(1)}, false},
         {L"CommitAdd", E_ZEM_PERMISSION_DENIED, E_ZEM_PERMISSION_DENIED,
-         {{E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"}}, false},
+         {{E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
+          removed(2)}, false},
         {L"CommitValues", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR,
          {{E_ZEM_IO_ERROR, L"Error creating references from source to destination file."}}, false},
         {L"CommitCheckIn", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR, {{E_ZEM_IO_ERROR, L"Unlocking files."}}, false},
         {L"", S_OK, S_OK, {}, true},
     };
-    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}, {L"FileCardData", _variant_t(L"Note;8;x\n")}});
@@ -159,6 +164,8 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         RecordingLog log;
         EXPECT_EQ(c.result, manager.mlAddOutputFilesToVault(mVault, instance, log));
         EXPECT_EQ(c.logged, log.entries);
+        // An output the vault did not take does not stay behind.
+        EXPECT_EQ(c.result == S_OK || c.logged.size() == 1, GetFileAttributesW(Local(output).c_str()) != INVALID_FILE_ATTRIBUTES);
         CComPtr<IZemFolder> folder;
         CComPtr<IZemFile> file;
         VARIANT_BOOL checkedOut = VARIANT_TRUE;
@@ -183,8 +190,10 @@ TEST_F(ZemManagerCardsTest, AQueueFailureIsLoggedAndTheNextFileGoesOn)
     RecordingLog log;
     EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
     EXPECT_EQ((std::vector<RecordingLog::Entry>{
-                  {E_ZEM_PERMISSION_DENIED, L"Adding file '" + Local(L"Out\\first.pdf") + L"' from path."}}),
+                  {E_ZEM_PERMISSION_DENIED, L"Adding file '" + Local(L"Out\\first.pdf") + L"' from path."},
+                  {E_ZEM_IO_ERROR, L"Removed '" + Local(L"Out\\first.pdf") + L"': it could not be added to the vault."}}),
               log.entries);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Local(L"Out\\first.pdf").c_str()));
     EXPECT_FALSE(manager.mvGetOutputs()[0].checkedOut);
     EXPECT_TRUE(manager.mvGetOutputs()[1].checkedOut);
     // A print task writes no card values.

@@ -2,6 +2,7 @@
 // result attachments, configured files and the task type.
 #include "TaskVaultFixture.h"
 #include <NoticePipeServer.h>
+#include <ZemErrorCodes.h>
 #include <fstream>
 
 namespace
@@ -120,7 +121,7 @@ TEST_F(ZemManagerTest, RecordingOutputsTable)
     std::wstring canonical = mRoot + L"\\Out/new.pdf";
     EXPECT_EQ((std::vector<std::wstring>{stale, stale, stale, canonical, canonical, canonical}), NoticedPaths(server));
     ASSERT_EQ(1u, mLog.entries.size());
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), mLog.entries[0].hr);
+    EXPECT_EQ(E_ZEM_PATH_TOO_LONG, mLog.entries[0].hr);
 }
 
 TEST_F(ZemManagerTest, ReplaceOutputDeletesTheVaultFileWithFourNotices)
