@@ -38,10 +38,15 @@ bool IsInteger(VARTYPE type)
 
 bool gbTaskBool(const VARIANT &value)
 {
-    if (V_VT(&value) == VT_BOOL || IsInteger(V_VT(&value)))
-        return (V_UI4(&value) & 0xFFFF) != 0;
     ATL::CComVariant converted = Converted(value, VT_BOOL);
     return V_BOOL(&converted) != VARIANT_FALSE;
+}
+
+bool gbTaskBoolLow16(const VARIANT &value)
+{
+    if (V_VT(&value) == VT_BOOL || IsInteger(V_VT(&value)))
+        return (V_UI4(&value) & 0xFFFF) != 0;
+    return gbTaskBool(value);
 }
 
 long glTaskLong(const VARIANT &value)
