@@ -442,12 +442,8 @@ void PrintUIDlg::mvShowPaperPrinter()
 
 void PrintUIDlg::mvWriteValue(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, const VARIANT &value)
 {
-    HRESULT hr = glWriteTaskValue(m_pInstance, true, pszName, value);
-    if (SUCCEEDED(hr))
-        return;
-    AfxMessageBox(ErrorText(hr), MB_OK);
     pDX->PrepareCtrl(nCtrlId);
-    pDX->Fail();
+    gvExchangeTaskValue(pDX, m_pInstance, pszName, value);
 }
 
 void PrintUIDlg::mvSave(CDataExchange *pDX)

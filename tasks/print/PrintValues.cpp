@@ -1,6 +1,17 @@
 #include "PrintValues.h"
 #include "TaskValues.h"
+#include "VaultErrorTexts.h"
+#include <afxwin.h>
 #include <comdef.h>
+
+void gvExchangeTaskValue(CDataExchange *pDX, IZemTaskInstance *instance, const wchar_t *name, const VARIANT &value)
+{
+    HRESULT hr = glWriteTaskValue(instance, true, name, value);
+    if (SUCCEEDED(hr))
+        return;
+    gvShowErrorMessage(hr);
+    pDX->Fail();
+}
 
 HRESULT glWriteTaskValues(IUnknown *task, bool fromInstance, std::initializer_list<TaskValueWrite> values)
 {

@@ -27,6 +27,12 @@ constexpr wchar_t AutoSelect[] = L"__printer_autoselectrefstype";
 constexpr wchar_t CopyCount[] = L"__printer_copycount";
 } // namespace PrintValue
 
+class CDataExchange;
+
+// Writes a value of the task instance inside a data exchange. A failed write, or one that throws,
+// shows the vault's text of its HRESULT and fails the exchange on the control prepared last.
+void gvExchangeTaskValue(CDataExchange *pDX, IZemTaskInstance *instance, const wchar_t *name, const VARIANT &value);
+
 struct TaskValueWrite
 {
     const wchar_t *name;

@@ -389,6 +389,38 @@ TEST_F(PrintDialogTest, FailedWriteOfTheMarginsTabKeepsTheDialogOnTheTab)
     EXPECT_EQ(CComVariant(15L, VT_I4), Value(mInstance, L"__printer_margintop"));
 }
 
+// A failed write of a section's type is told and keeps the dialog on the tab, as a failed margin
+// does: the print must not go on with values the user declined.
+TEST_F(PrintDialogTest, FailedTypeWriteOfTheMarginsTabKeepsTheDialogOnTheTab)
+{
+    const wchar_t *const types[] = {L"__printer_margintype", L"__printer_headertype", L"__printer_footertype"};
+    for (const wchar_t *failing : types) {
+        SCOPED_TRACE(failing);
+        mTaskName = failing;
+        // Only the failing section is the user's to choose: its type is the one write of the tab.
+        std::vector<std::pair<const wchar_t *, CComVariant>> values = {{L"__printer_prseltype", CComVariant(0L, VT_I4)}};
+        for (const wchar_t *type : types)
+            values.emplace_back(type, CComVariant(type == failing ? 1L : 2L, VT_I4));
+        Setup(values);
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            HWND margins = FindWindowExW(d.Window(), nullptr, L"#32770", nullptr);
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteInstanceValue"), E_ACCESSDENIED, 1));
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            EXPECT_EQ(1, static_cast<int>(SendMessageW(d.Item(IDC_FILE_TABS), TCM_GETCURSEL, 0, 0)));
+            EXPECT_TRUE(IsWindowVisible(margins));
+            d.Click(IDOK);
+        });
+        ui.OnMessageBox(IDOK);
+        ASSERT_TRUE(Run(true));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(CComVariant(0L, VT_I4), Value(mInstance, failing));
+        SafeArrayDestroy(mItems);
+        mItems = nullptr;
+    }
+}
+
 // Two files that reference each other: each row appears once, and no row is its own descendant.
 TEST_F(PrintDialogTest, RowsThatReferenceEachOtherDoNotNestEndlessly)
 {
