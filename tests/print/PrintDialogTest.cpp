@@ -520,6 +520,32 @@ TEST_F(PrintDialogTest, AFailedListingKeepsTheRowsBefore)
     EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, mDrawing.file}), ItemFiles());
 }
 
+// A first listing that fails is told; the dialog stays open without rows, and a later listing
+// fills it.
+TEST_F(PrintDialogTest, AFailedFirstListingLeavesTheDialogOpenWithoutRows)
+{
+    Setup({{L"__printer_prseltype", CComVariant(0L, VT_I4)}});
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CreateListEx"), E_ACCESSDENIED, 1));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK); // the listing's, while the dialog opens
+    ui.OnDialog([&](DialogScript &d) {
+        HWND list = FileList(d);
+        ASSERT_NE(nullptr, list);
+        EXPECT_TRUE(Rows(list).empty());
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen());
+        d.ChooseRadio(IDC_REF_LATEST);
+        EXPECT_EQ(5u, Rows(list).size());
+        d.Click(IDOK);
+    });
+    ui.OnMessageBox(IDOK);
+    ASSERT_TRUE(Run(true));
+    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Failed to read information about selected files.\n"));
+    EXPECT_EQ(L"Please select at least one file.", ui.MessageBoxes()[1].text);
+    EXPECT_EQ((std::vector<long>{mTop.file, mDrawing.file}), ItemFiles());
+}
+
 TEST_F(PrintDialogTest, AnInstanceWithoutPrintValuesOpensWithTheDefaultsAndAsksForAPrinter)
 {
     Setup();
