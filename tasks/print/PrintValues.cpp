@@ -6,7 +6,12 @@
 
 void gvExchangeTaskValue(CDataExchange *pDX, IZemTaskInstance *instance, const wchar_t *name, const VARIANT &value)
 {
-    HRESULT hr = glWriteTaskValue(instance, true, name, value);
+    HRESULT hr;
+    try {
+        hr = glWriteTaskValue(instance, true, name, value);
+    } catch (const _com_error &error) {
+        hr = error.Error();
+    }
     if (SUCCEEDED(hr))
         return;
     gvShowErrorMessage(hr);

@@ -9,6 +9,8 @@
 #include "CMarginsDlg.h"
 #include "CPaperSizeDlg.h"
 #include "CPrinterDlg.h"
+#include "FakeTaskObject.h"
+#include "VaultErrorTexts.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -416,6 +418,39 @@ TEST_F(PrintDialogTest, FailedTypeWriteOfTheMarginsTabKeepsTheDialogOnTheTab)
         ASSERT_TRUE(Run(true));
         ASSERT_EQ(1u, ui.MessageBoxes().size());
         EXPECT_EQ(CComVariant(0L, VT_I4), Value(mInstance, failing));
+        SafeArrayDestroy(mItems);
+        mItems = nullptr;
+    }
+}
+
+// A write that throws inside the exchange (the instance is gone) is told as a failed write: the
+// dialog stays open, whether the margins tab or the dialog itself was writing.
+TEST_F(PrintDialogTest, AWriteThatThrowsIsToldAndKeepsTheDialogOpen)
+{
+    using testing::_;
+    for (long type : {1L, 2L}) {
+        SCOPED_TRACE(type);
+        StrictTaskObject instance(FakeTaskObject::e_answersInstance);
+        EXPECT_CALL(instance, ReadInstanceValue(_, _)).WillRepeatedly(testing::Return(S_FALSE));
+        EXPECT_CALL(instance, ReadInstanceValue(BstrIs(L"__printer_prseltype"), _))
+            .WillRepeatedly(AnswerValue(CComVariant(0L, VT_I4)));
+        for (const wchar_t *name : {L"__printer_margintype", L"__printer_headertype", L"__printer_footertype"})
+            EXPECT_CALL(instance, ReadInstanceValue(BstrIs(name), _)).WillRepeatedly(AnswerValue(CComVariant(type, VT_I4)));
+        mItems = Items({mTop});
+        ZemCmd cmd = {};
+        cmd.mpoVault = mVault;
+        cmd.mpoExtra = instance.mpUnknown();
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            instance.mvFailQueries(RPC_E_DISCONNECTED);
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            d.Click(IDCANCEL);
+        });
+        ui.OnMessageBox(IDOK);
+        EXPECT_FALSE(gbRunPrintDialog(mVault, &cmd, &mItems, true));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(std::wstring(goGetErrorMessage(RPC_E_DISCONNECTED)), ui.MessageBoxes()[0].text);
         SafeArrayDestroy(mItems);
         mItems = nullptr;
     }
