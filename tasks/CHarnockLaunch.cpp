@@ -108,7 +108,7 @@ HRESULT CHarnock::OnPrepareLaunch(IZemVault5 *vault, ZemCmd *command, SAFEARRAY 
         ATL::CComVariant show;
         if (FAILED(hr = instance->ReadInstanceValue(ATL::CComBSTR(TaskValue::ShowPrintDialog), &show)))
             return hr;
-        bool shown = hr == S_FALSE || (SUCCEEDED(show.ChangeType(VT_I2)) && show.iVal != 0);
+        bool shown = hr == S_FALSE || (SUCCEEDED(show.ChangeType(VT_BOOL)) && show.boolVal != VARIANT_FALSE);
         if (!gbRunPrintDialog(vault, command, items, shown))
             command->mhCancel = -1;
     }

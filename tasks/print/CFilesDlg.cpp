@@ -52,7 +52,7 @@ HRESULT CFilesDlg::mlLoadFromTask(IZemTaskSetup *pTask)
         HRESULT hr = glReadTaskValue(task, false, ShowPrintDialog, &value);
         if (FAILED(hr))
             return hr;
-        m_nShowPrintDialog = hr == S_OK ? gbTaskBool(value) : 1;
+        m_nShowPrintDialog = hr == S_OK ? gbTaskBoolLow16(value) : 1;
         const struct { const wchar_t *name; int *member; int missing; } kinds[] = {
             {AutoSelect, &m_nAutoSelect, 1},
             {RefVersionType, &m_nVersion, 2},

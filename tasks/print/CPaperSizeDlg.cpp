@@ -69,19 +69,19 @@ HRESULT CPaperSizeDlg::mlLoadFromTask(IZemTaskSetup *pTask)
             if (hr == S_OK)
                 apply(value);
         };
-        read(UseDrawingInfo, [&](const VARIANT &v) { m_nUseDrawingInfo = gbTaskBool(v); });
+        read(UseDrawingInfo, [&](const VARIANT &v) { m_nUseDrawingInfo = gbTaskBoolLow16(v); });
         read(DefaultPaperSizeValue, [&](const VARIANT &v) {
             long id = glTaskLong(v);
             for (int i = 0; i < m_cboPaperSize.GetCount(); ++i)
                 if (static_cast<long>(m_cboPaperSize.GetItemData(i)) == id)
                     m_cboPaperSize.SetCurSel(i);
         });
-        read(UserSizeChange, [&](const VARIANT &v) { m_nAllowSizeChange = gbTaskBool(v); });
+        read(UserSizeChange, [&](const VARIANT &v) { m_nAllowSizeChange = gbTaskBoolLow16(v); });
         read(DefaultOrientation, [&](const VARIANT &v) { m_nOrientation = glTaskLong(v); });
-        read(UserOrientationChange, [&](const VARIANT &v) { m_nAllowOrientationChange = gbTaskBool(v); });
-        read(ScaleFit, [&](const VARIANT &v) { m_nScaleType = gbTaskBool(v) ? 0 : 1; });
+        read(UserOrientationChange, [&](const VARIANT &v) { m_nAllowOrientationChange = gbTaskBoolLow16(v); });
+        read(ScaleFit, [&](const VARIANT &v) { m_nScaleType = gbTaskBoolLow16(v) ? 0 : 1; });
         read(ScaleValue, [&](const VARIANT &v) { m_nScale = glTaskLong(v); });
-        read(UserScaleChange, [&](const VARIANT &v) { m_nAllowScaleChange = gbTaskBool(v); });
+        read(UserScaleChange, [&](const VARIANT &v) { m_nAllowScaleChange = gbTaskBoolLow16(v); });
         UpdateData(FALSE);
         m_bEnablePending = true;
         Invalidate();

@@ -3,6 +3,37 @@
 
 const UINT WM_GET_HWNDCLASSNAME = RegisterWindowMessageW(L"WM_GET_HWNDCLASSNAME");
 
+namespace {
+
+// The class-name request that this thread is sending to one of its own windows right now. The hook
+// of sent messages sees every send just before its window procedure does, and never a posted message.
+struct SentRequest
+{
+    HWND hwnd;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+thread_local SentRequest t_sentRequest = {};
+
+LRESULT CALLBACK NoteSentRequest(int code, WPARAM fromThisThread, LPARAM lParam)
+{
+    const auto *message = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && message->message == WM_GET_HWNDCLASSNAME)
+        t_sentRequest = fromThisThread ? SentRequest{message->hwnd, message->wParam, message->lParam} : SentRequest{};
+    return CallNextHookEx(nullptr, code, fromThisThread, lParam);
+}
+
+// True, once, when the request being handled was sent by this thread itself.
+bool TakeSentRequest(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    SentRequest sent = t_sentRequest;
+    t_sentRequest = {};
+    return InSendMessageEx(nullptr) == ISMEX_NOSEND && sent.hwnd == hwnd && sent.wParam == wParam &&
+        sent.lParam == lParam;
+}
+
+} // namespace
+
 bool FocusEditValue::mbFilterChar(UINT, UINT, UINT)
 {
     return false;
@@ -74,6 +105,8 @@ bool FocusEdit::mbBeginEdit(FocusEditValue *pValue, const RECT &rect, CWnd *pPar
         m_bClosing = true;
         return false;
     }
+    if (!m_hSendHook)
+        m_hSendHook = SetWindowsHookExW(WH_CALLWNDPROC, NoteSentRequest, nullptr, GetCurrentThreadId());
     SetWindowText(pValue->msGetValue(this));
     SendMessage(WM_SETFONT, pParent->SendMessage(WM_GETFONT), TRUE);
     ShowWindow(SW_SHOW);
@@ -90,6 +123,13 @@ void FocusEdit::mvCommit()
     if (m_bApplyOnClose && !m_bDiscard && m_pValue)
         m_pValue->mvSetValue(this, msGetText());
     DestroyWindow();
+}
+
+void FocusEdit::PostNcDestroy()
+{
+    if (m_hSendHook)
+        UnhookWindowsHookEx(m_hSendHook);
+    m_hSendHook = nullptr;
 }
 
 CString FocusEdit::msGetText() const
@@ -169,11 +209,11 @@ void FocusEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         Default();
 }
 
-// Answers only a caller of this thread: a pointer from another thread may belong to another
-// process, and a send from there is not written through.
+// Answers only a send of this thread: the pointer of a posted request, or of one from another
+// thread, may belong to another process or be gone, and is never written through.
 LRESULT FocusEdit::OnGetHwndClassName(WPARAM wParam, LPARAM lParam)
 {
-    if (InSendMessageEx(nullptr) != ISMEX_NOSEND)
+    if (!TakeSentRequest(m_hWnd, wParam, lParam))
         return EACCES;
     static const wchar_t Name[] = L"FocusEdit";
     auto *buffer = reinterpret_cast<wchar_t *>(wParam);

@@ -52,6 +52,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
 
     afx_msg void OnChange();
     afx_msg void OnActivate(UINT nState, CWnd *pWndOther, BOOL bMinimized);
@@ -74,4 +75,6 @@ private:
     // An Esc that the value handled: the close that follows applies nothing.
     bool m_bDiscard = false;
     UINT_PTR m_nTimer = 0;
+    // Sees the class-name requests this thread sends while the editor's window exists.
+    HHOOK m_hSendHook = nullptr;
 };

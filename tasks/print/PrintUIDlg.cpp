@@ -304,7 +304,10 @@ void PrintUIDlg::mvCreateListControl()
     long window = 0;
     ThrowIfFailed(m_pList->GetWindowHandle(&window));
     m_hList = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window));
-    ThrowIfFailed(m_pList->Reload());
+    // A listing that failed is no failure of the control: the dialog stays open without rows.
+    HRESULT hr = m_pList->Reload();
+    if (!m_bListingFailed)
+        ThrowIfFailed(hr);
 }
 
 void PrintUIDlg::mvLayout()
@@ -442,12 +445,8 @@ void PrintUIDlg::mvShowPaperPrinter()
 
 void PrintUIDlg::mvWriteValue(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, const VARIANT &value)
 {
-    HRESULT hr = glWriteTaskValue(m_pInstance, true, pszName, value);
-    if (SUCCEEDED(hr))
-        return;
-    AfxMessageBox(ErrorText(hr), MB_OK);
     pDX->PrepareCtrl(nCtrlId);
-    pDX->Fail();
+    gvExchangeTaskValue(pDX, m_pInstance, pszName, value);
 }
 
 void PrintUIDlg::mvSave(CDataExchange *pDX)
@@ -742,6 +741,7 @@ HRESULT PrintUIDlg::mlBuildRows()
     SafeArr<BatchListRowRecord> records;
     SafeArr<BatchListColumnRecord> columns;
     HRESULT hr = mlListReferences(records, columns);
+    m_bListingFailed = FAILED(hr);
     if (FAILED(hr))
         return hr;
     ColumnTexts texts(columns.mpGetData(), columns.mpGetArray() ? columns.mlGetCount() : 0);

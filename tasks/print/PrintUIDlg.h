@@ -86,6 +86,8 @@ private:
     CEdit m_edtScale;
     ATL::CComPtr<IXRefTreeListCtrl> m_pList;
     HWND m_hList = nullptr;
+    // The last listing of the launch's files failed (and told the user so).
+    bool m_bListingFailed = false;
     SAFEARRAY **m_ppItems;
     PrintUIMarginsDlg m_oMargins;
     ZemCmd *m_pCmd;

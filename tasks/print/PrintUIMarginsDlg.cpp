@@ -2,7 +2,6 @@
 #include "HarnockStringScope.h"
 #include "PrintValues.h"
 #include "TaskValues.h"
-#include "VaultErrorTexts.h"
 #include <uxtheme.h>
 
 IMPLEMENT_DYNAMIC(PrintUIMarginsDlg, CDllDlg)
@@ -140,33 +139,27 @@ void PrintUIMarginsDlg::mvLoad()
     }
 }
 
-void PrintUIMarginsDlg::mvSaveValue(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, const VARIANT &value)
-{
-    HRESULT hr = glWriteTaskValue(m_pInstance, true, pszName, value);
-    if (SUCCEEDED(hr))
-        return;
-    gvShowErrorMessage(hr);
-    pDX->PrepareEditCtrl(nCtrlId);
-    pDX->Fail();
-}
-
 // Whole millimetres; an empty field is 0.
 void PrintUIMarginsDlg::mvSaveNumber(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName)
 {
+    pDX->PrepareEditCtrl(nCtrlId);
     long value = static_cast<long>(GetDlgItemInt(nCtrlId, nullptr, FALSE));
-    mvSaveValue(pDX, nCtrlId, pszName, ATL::CComVariant(value, VT_I4));
+    gvExchangeTaskValue(pDX, m_pInstance, pszName, ATL::CComVariant(value, VT_I4));
 }
 
 void PrintUIMarginsDlg::mvSaveText(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName)
 {
+    pDX->PrepareEditCtrl(nCtrlId);
     CString text;
     GetDlgItemText(nCtrlId, text);
-    mvSaveValue(pDX, nCtrlId, pszName, ATL::CComVariant(text.GetString()));
+    gvExchangeTaskValue(pDX, m_pInstance, pszName, ATL::CComVariant(text.GetString()));
 }
 
-void PrintUIMarginsDlg::mvWriteType(const wchar_t *pszName, long nType)
+// The type tells the print whether the section's values count: a failed write is told like the others.
+void PrintUIMarginsDlg::mvSaveType(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, long nType)
 {
-    glWriteTaskValue(m_pInstance, true, pszName, ATL::CComVariant(nType, VT_I4));
+    pDX->PrepareCtrl(nCtrlId);
+    gvExchangeTaskValue(pDX, m_pInstance, pszName, ATL::CComVariant(nType, VT_I4));
 }
 
 void PrintUIMarginsDlg::mvSave(CDataExchange *pDX)
@@ -176,17 +169,17 @@ void PrintUIMarginsDlg::mvSave(CDataExchange *pDX)
             for (const auto &margin : Margins)
                 mvSaveNumber(pDX, margin.edit, margin.name);
         } else {
-            mvWriteType(L"__printer_margintype", 0);
+            mvSaveType(pDX, IDC_PRINTER_MARGINS, L"__printer_margintype", 0);
         }
     }
     for (const Section *section : {&Header, &Footer}) {
         if ((section == &Header ? m_nHeaderType : m_nFooterType) != 1)
             continue;
         if (!IsDlgButtonChecked(section->check)) {
-            mvWriteType(section->typeName, 0);
+            mvSaveType(pDX, section->check, section->typeName, 0);
             continue;
         }
-        mvWriteType(section->typeName, 2);
+        mvSaveType(pDX, section->check, section->typeName, 2);
         for (const auto &text : section->texts)
             mvSaveText(pDX, text.edit, text.name);
     }

@@ -28,10 +28,9 @@ protected:
 private:
     void mvLoad();
     void mvSave(CDataExchange *pDX);
-    void mvSaveValue(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, const VARIANT &value);
     void mvSaveNumber(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName);
     void mvSaveText(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName);
-    void mvWriteType(const wchar_t *pszName, long nType);
+    void mvSaveType(CDataExchange *pDX, int nCtrlId, const wchar_t *pszName, long nType);
     int miGroupDistance(int nLowerBox, int nUpperBox) const;
 
     ATL::CComPtr<IZemTaskInstance> m_pInstance;

@@ -1,6 +1,22 @@
 #include "PrintValues.h"
 #include "TaskValues.h"
+#include "VaultErrorTexts.h"
+#include <afxwin.h>
 #include <comdef.h>
+
+void gvExchangeTaskValue(CDataExchange *pDX, IZemTaskInstance *instance, const wchar_t *name, const VARIANT &value)
+{
+    HRESULT hr;
+    try {
+        hr = glWriteTaskValue(instance, true, name, value);
+    } catch (const _com_error &error) {
+        hr = error.Error();
+    }
+    if (SUCCEEDED(hr))
+        return;
+    gvShowErrorMessage(hr);
+    pDX->Fail();
+}
 
 HRESULT glWriteTaskValues(IUnknown *task, bool fromInstance, std::initializer_list<TaskValueWrite> values)
 {
@@ -38,10 +54,15 @@ bool IsInteger(VARTYPE type)
 
 bool gbTaskBool(const VARIANT &value)
 {
-    if (V_VT(&value) == VT_BOOL || IsInteger(V_VT(&value)))
-        return (V_UI4(&value) & 0xFFFF) != 0;
     ATL::CComVariant converted = Converted(value, VT_BOOL);
     return V_BOOL(&converted) != VARIANT_FALSE;
+}
+
+bool gbTaskBoolLow16(const VARIANT &value)
+{
+    if (V_VT(&value) == VT_BOOL || IsInteger(V_VT(&value)))
+        return (V_UI4(&value) & 0xFFFF) != 0;
+    return gbTaskBool(value);
 }
 
 long glTaskLong(const VARIANT &value)

@@ -27,6 +27,12 @@ constexpr wchar_t AutoSelect[] = L"__printer_autoselectrefstype";
 constexpr wchar_t CopyCount[] = L"__printer_copycount";
 } // namespace PrintValue
 
+class CDataExchange;
+
+// Writes a value of the task instance inside a data exchange. A failed write, or one that throws,
+// shows the vault's text of its HRESULT and fails the exchange on the control prepared last.
+void gvExchangeTaskValue(CDataExchange *pDX, IZemTaskInstance *instance, const wchar_t *name, const VARIANT &value);
+
 struct TaskValueWrite
 {
     const wchar_t *name;
@@ -37,9 +43,12 @@ struct TaskValueWrite
 // last write's result. Throws as goQueryTaskObject does.
 HRESULT glWriteTaskValues(IUnknown *task, bool fromInstance, std::initializer_list<TaskValueWrite> values);
 
-// A stored truth value: a VT_BOOL or an integer counts by its low 16 bits (as the pages always
-// read them); any other type is converted. A value that does not convert throws its HRESULT.
+// A stored truth value, converted to VT_BOOL: any non-zero number is true. A value that does not
+// convert throws its HRESULT.
 bool gbTaskBool(const VARIANT &value);
+// A stored truth value as the print set-up pages have always read it: a VT_BOOL or an integer
+// counts by its low 16 bits only; any other type as gbTaskBool.
+bool gbTaskBoolLow16(const VARIANT &value);
 // A stored number as VT_I4 (converted when of another type); throws when it does not convert.
 long glTaskLong(const VARIANT &value);
 // A stored number as VT_R4 (converted when of another type); throws when it does not convert.

@@ -4,6 +4,7 @@
 #include "ui_driver.h"
 #include <afxcmn.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,4 +169,59 @@ TEST(MessageRouting, ReachesEveryKindOfHandler)
               dlg.m_events);
     ASSERT_FALSE(dlg.m_list.m_asked.empty());
     EXPECT_EQ(L"row 417", dlg.m_list.m_asked.back());
+}
+
+namespace {
+
+// A window whose handlers throw what is no MFC exception.
+class CThrowingWnd : public CWnd
+{
+public:
+    bool m_bThrowOnCreate = false;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT)
+    {
+        if (m_bThrowOnCreate)
+            throw std::runtime_error("not now");
+        return 0;
+    }
+    afx_msg LRESULT OnPing(WPARAM wParam, LPARAM)
+    {
+        if (wParam == 99)
+            throw 99;
+        return 41;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+    ON_WM_CREATE()
+    ON_MESSAGE(WM_APP_PING, &CThrowingWnd::OnPing)
+END_MESSAGE_MAP()
+
+} // namespace
+
+// Any other C++ exception ends at the window procedure too: the message fails, the user is told,
+// and the window goes on working.
+TEST(MessageRouting, AForeignExceptionFailsItsMessageAndGoesNoFurther)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDOK);
+    CThrowingWnd window;
+    ASSERT_TRUE(window.CreateEx(0, L"STATIC", L"", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    EXPECT_EQ(0, window.SendMessage(WM_APP_PING, 99, 0));
+    EXPECT_EQ(41, window.SendMessage(WM_APP_PING, 1, 0));
+    window.DestroyWindow();
+
+    CThrowingWnd refused;
+    refused.m_bThrowOnCreate = true;
+    EXPECT_FALSE(refused.CreateEx(0, L"STATIC", L"", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    EXPECT_EQ(nullptr, refused.m_hWnd);
+    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    for (const MessageBoxSeen &box : ui.MessageBoxes()) {
+        EXPECT_EQ(L"Internal application error.", box.text);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONHAND), box.icon);
+    }
 }

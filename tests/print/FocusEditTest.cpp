@@ -151,7 +151,7 @@ TEST_F(FocusEditTest, ANarrowCellGetsAWiderEditor)
     mEdit.mvCommit();
 }
 
-TEST_F(FocusEditTest, AnswersItsClassNameOnlyWithinItsBufferAndItsThread)
+TEST_F(FocusEditTest, AnswersItsClassNameOnlyWithinItsBufferAndToASendOfItsThread)
 {
     Open();
     const struct { LPARAM size; LRESULT answer; const wchar_t *text; } cases[] = {
@@ -180,5 +180,14 @@ TEST_F(FocusEditTest, AnswersItsClassNameOnlyWithinItsBufferAndItsThread)
     other.join();
     EXPECT_EQ(EACCES, answer);
     EXPECT_EQ(L'#', buffer[0]);
+
+    // A posted request, from this thread or another, is not written through either.
+    PostMessageW(mEdit.m_hWnd, WM_GET_HWNDCLASSNAME, reinterpret_cast<WPARAM>(buffer), 32);
+    std::thread([&] { PostMessageW(mEdit.m_hWnd, WM_GET_HWNDCLASSNAME, reinterpret_cast<WPARAM>(buffer), 32); }).join();
+    PumpPending();
+    EXPECT_EQ(L'#', buffer[0]);
+    // And a send of this thread still is.
+    EXPECT_EQ(0, SendMessageW(mEdit.m_hWnd, WM_GET_HWNDCLASSNAME, reinterpret_cast<WPARAM>(buffer), 32));
+    EXPECT_EQ(std::wstring(L"FocusEdit"), buffer);
     mEdit.mvCommit();
 }

@@ -9,6 +9,8 @@
 #include "CMarginsDlg.h"
 #include "CPaperSizeDlg.h"
 #include "CPrinterDlg.h"
+#include "FakeTaskObject.h"
+#include "VaultErrorTexts.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -389,6 +391,71 @@ TEST_F(PrintDialogTest, FailedWriteOfTheMarginsTabKeepsTheDialogOnTheTab)
     EXPECT_EQ(CComVariant(15L, VT_I4), Value(mInstance, L"__printer_margintop"));
 }
 
+// A failed write of a section's type is told and keeps the dialog on the tab, as a failed margin
+// does: the print must not go on with values the user declined.
+TEST_F(PrintDialogTest, FailedTypeWriteOfTheMarginsTabKeepsTheDialogOnTheTab)
+{
+    const wchar_t *const types[] = {L"__printer_margintype", L"__printer_headertype", L"__printer_footertype"};
+    for (const wchar_t *failing : types) {
+        SCOPED_TRACE(failing);
+        mTaskName = failing;
+        // Only the failing section is the user's to choose: its type is the one write of the tab.
+        std::vector<std::pair<const wchar_t *, CComVariant>> values = {{L"__printer_prseltype", CComVariant(0L, VT_I4)}};
+        for (const wchar_t *type : types)
+            values.emplace_back(type, CComVariant(type == failing ? 1L : 2L, VT_I4));
+        Setup(values);
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            HWND margins = FindWindowExW(d.Window(), nullptr, L"#32770", nullptr);
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"WriteInstanceValue"), E_ACCESSDENIED, 1));
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            EXPECT_EQ(1, static_cast<int>(SendMessageW(d.Item(IDC_FILE_TABS), TCM_GETCURSEL, 0, 0)));
+            EXPECT_TRUE(IsWindowVisible(margins));
+            d.Click(IDOK);
+        });
+        ui.OnMessageBox(IDOK);
+        ASSERT_TRUE(Run(true));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(CComVariant(0L, VT_I4), Value(mInstance, failing));
+        SafeArrayDestroy(mItems);
+        mItems = nullptr;
+    }
+}
+
+// A write that throws inside the exchange (the instance is gone) is told as a failed write: the
+// dialog stays open, whether the margins tab or the dialog itself was writing.
+TEST_F(PrintDialogTest, AWriteThatThrowsIsToldAndKeepsTheDialogOpen)
+{
+    using testing::_;
+    for (long type : {1L, 2L}) {
+        SCOPED_TRACE(type);
+        StrictTaskObject instance(FakeTaskObject::e_answersInstance);
+        EXPECT_CALL(instance, ReadInstanceValue(_, _)).WillRepeatedly(testing::Return(S_FALSE));
+        EXPECT_CALL(instance, ReadInstanceValue(BstrIs(L"__printer_prseltype"), _))
+            .WillRepeatedly(AnswerValue(CComVariant(0L, VT_I4)));
+        for (const wchar_t *name : {L"__printer_margintype", L"__printer_headertype", L"__printer_footertype"})
+            EXPECT_CALL(instance, ReadInstanceValue(BstrIs(name), _)).WillRepeatedly(AnswerValue(CComVariant(type, VT_I4)));
+        mItems = Items({mTop});
+        ZemCmd cmd = {};
+        cmd.mpoVault = mVault;
+        cmd.mpoExtra = instance.mpUnknown();
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            instance.mvFailQueries(RPC_E_DISCONNECTED);
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            d.Click(IDCANCEL);
+        });
+        ui.OnMessageBox(IDOK);
+        EXPECT_FALSE(gbRunPrintDialog(mVault, &cmd, &mItems, true));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(std::wstring(goGetErrorMessage(RPC_E_DISCONNECTED)), ui.MessageBoxes()[0].text);
+        SafeArrayDestroy(mItems);
+        mItems = nullptr;
+    }
+}
+
 // Two files that reference each other: each row appears once, and no row is its own descendant.
 TEST_F(PrintDialogTest, RowsThatReferenceEachOtherDoNotNestEndlessly)
 {
@@ -486,6 +553,32 @@ TEST_F(PrintDialogTest, AFailedListingKeepsTheRowsBefore)
     ASSERT_EQ(1u, ui.MessageBoxes().size());
     EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Failed to read information about selected files.\n"));
     EXPECT_EQ((std::vector<long>{mTop.file, mPartA.file, mDrawing.file}), ItemFiles());
+}
+
+// A first listing that fails is told; the dialog stays open without rows, and a later listing
+// fills it.
+TEST_F(PrintDialogTest, AFailedFirstListingLeavesTheDialogOpenWithoutRows)
+{
+    Setup({{L"__printer_prseltype", CComVariant(0L, VT_I4)}});
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CreateListEx"), E_ACCESSDENIED, 1));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK); // the listing's, while the dialog opens
+    ui.OnDialog([&](DialogScript &d) {
+        HWND list = FileList(d);
+        ASSERT_NE(nullptr, list);
+        EXPECT_TRUE(Rows(list).empty());
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen());
+        d.ChooseRadio(IDC_REF_LATEST);
+        EXPECT_EQ(5u, Rows(list).size());
+        d.Click(IDOK);
+    });
+    ui.OnMessageBox(IDOK);
+    ASSERT_TRUE(Run(true));
+    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Failed to read information about selected files.\n"));
+    EXPECT_EQ(L"Please select at least one file.", ui.MessageBoxes()[1].text);
+    EXPECT_EQ((std::vector<long>{mTop.file, mDrawing.file}), ItemFiles());
 }
 
 TEST_F(PrintDialogTest, AnInstanceWithoutPrintValuesOpensWithTheDefaultsAndAsksForAPrinter)

@@ -333,3 +333,16 @@ TEST_F(OutputFileDetailsPageTest, ShowingThePageAfterAnotherFormatWasChosenUpdat
     page.DestroyWindow();
     settings.DestroyWindow();
 }
+
+// A flag stored as a number counts by its whole value: 65536 is true and is saved as true again.
+TEST_F(OutputFileDetailsPageTest, AFlagStoredAsANumberCountsByItsWholeValue)
+{
+    Store(L"RefToSource", CComVariant(65536L, VT_I4));
+    Store(L"PromptOutput", CComVariant(static_cast<short>(0)));
+    auto page = Open(S_OK);
+    DialogScript d(page->m_hWnd);
+    EXPECT_TRUE(d.IsChecked(IDC_OUT_REF_TO_SOURCE));
+    EXPECT_FALSE(d.IsChecked(IDC_OUT_PROMPT));
+    ASSERT_EQ(S_OK, page->mlSaveToTask(mSetup));
+    EXPECT_EQ(CComVariant(true), Value(mSetup, L"RefToSource"));
+}

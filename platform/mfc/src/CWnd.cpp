@@ -77,6 +77,17 @@ void ReportException(CException *e, UINT nType)
         AfxMessageBox(AFX_IDP_INTERNAL_FAILURE, nType);
 }
 
+// The answer of a message whose handler failed: a window that fails in WM_CREATE is not created,
+// a failed WM_PAINT leaves the window validated.
+LRESULT FailedMessageResult(const MSG &msg)
+{
+    if (msg.message == WM_CREATE)
+        return -1;
+    if (msg.message == WM_PAINT)
+        ::ValidateRect(msg.hwnd, nullptr);
+    return 0;
+}
+
 BOOL IsIdleMessage(const MSG &msg)
 {
     static thread_local POINT lastMouse = {-1, -1};
@@ -160,24 +171,23 @@ LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
         lResult = pWnd->WindowProc(nMsg, wParam, lParam);
     } catch (CException *e) {
         lResult = AfxProcessWndProcException(e, &state.lastSentMsg);
+    } catch (...) {
+        // No C++ exception may unwind through the system's frames: the message fails instead.
+        AfxMessageBox(AFX_IDP_INTERNAL_FAILURE, MB_ICONSTOP);
+        lResult = FailedMessageResult(state.lastSentMsg);
     }
     state.lastSentMsg = oldState;
     return lResult;
 }
 
 // An MFC exception must not unwind through the system's frames: it ends at the window procedure.
-// The user learns of it (unless it is a CUserException, reported already); a window that fails
-// in WM_CREATE is not created, a failed WM_PAINT leaves the window validated.
+// The user learns of it (unless it is a CUserException, reported already) and the message fails.
 LRESULT AfxProcessWndProcException(CException *e, const MSG *pMsg)
 {
     if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
         ReportException(e, MB_ICONSTOP);
     e->Delete();
-    if (pMsg->message == WM_CREATE)
-        return -1;
-    if (pMsg->message == WM_PAINT)
-        ::ValidateRect(pMsg->hwnd, nullptr);
-    return 0;
+    return FailedMessageResult(*pMsg);
 }
 
 BOOL AfxPumpMessage()
@@ -466,22 +476,25 @@ BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask)
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
-    // Control notifications are not dispatched while the controls are being set.
-    HWND &lockout = afx_details::LockoutNotifyWindow();
-    HWND hWndOldLockout = lockout;
-    lockout = m_hWnd;
-    BOOL bOK = FALSE;
+    // Control notifications are not dispatched while the controls are being set; the lockout ends
+    // also when a foreign exception leaves the exchange.
+    struct NotifyLockout
+    {
+        HWND &window = afx_details::LockoutNotifyWindow();
+        HWND before = window;
+        ~NotifyLockout() { window = before; }
+    } lockout;
+    lockout.window = m_hWnd;
     try {
         DoDataExchange(&dx);
-        bOK = TRUE;
+        return TRUE;
     } catch (CUserException *e) {
         e->Delete();  // the user was told already
     } catch (CException *e) {
         ReportException(e, MB_ICONEXCLAMATION);  // a failure of the program, not of the input
         e->Delete();
     }
-    lockout = hWndOldLockout;
-    return bOK;
+    return FALSE;
 }
 
 // Modal loops
