@@ -169,6 +169,18 @@ void copyForDiagnosis(const CString &macroPath)
         CopyFileW(macroPath, copyPath, FALSE);
 }
 
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const CString &path) : m_path(path) {}
+    ~TemporaryFile() { DeleteFileW(m_path); }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+private:
+    CString m_path;
+};
+
 // Stops the watchdog on every way out of a start.
 class WatchdogScope
 {
@@ -212,8 +224,8 @@ KXManager::KXManager(Sleeper &sleeper) : m_sleeper(sleeper), m_watchdog(m_proces
 KXManager::~KXManager()
 {
     m_watchdog.mvStop();
-    mvUnadviseDocuments();
-    mvFreeDetachedDocuments();
+    // An application still attached must not keep a connection into this freed sink.
+    mvDetachApplicationSinks();
 }
 
 void KXManager::mvSetTaskContext(ZemManager *zemManager, long taskType, IZemTaskInstance *instance,
@@ -251,6 +263,10 @@ void KXManager::mvDetectRegressionMode(const CString &programPath)
 
 HRESULT KXManager::mlStart()
 {
+    // An application still attached is stopped, not dropped: its sink would stay advised and its
+    // process would be left running.
+    if (m_app || m_process.mbHasHandle())
+        mlStop(true, S_OK);
     m_lastError.Empty();
     m_app = nullptr;
     gvManagerTrace(L"Creating KX Instance");
@@ -325,8 +341,8 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     gvManagerTrace(L"CreateProcess ID: %ld", static_cast<long>(created.dwProcessId));
     if (connected)
     {
-        // The created process is the launcher; the application is the process it starts.
-        m_process.mvClose();
+        // The created process is the launcher; the application is the process it starts. The
+        // launcher stays held (and watched) until then, and is ended when none is found.
         mvFindCloudProcess();
         return m_app ? S_OK : E_FAIL;
     }
@@ -563,14 +579,19 @@ HRESULT KXManager::mlPrepareAttached()
     return hr;
 }
 
-HRESULT KXManager::mlStop(bool wait, HRESULT reason)
+void KXManager::mvDetachApplicationSinks()
 {
-    gvManagerTrace(L"Stopping KX");
-    if (m_app)
+    if (m_app && m_dwEventCookie != kNotAdvised)
         DispEventUnadvise(m_app);
     m_dwEventCookie = kNotAdvised;
     mvUnadviseDocuments();
     mvFreeDetachedDocuments();
+}
+
+HRESULT KXManager::mlStop(bool wait, HRESULT reason)
+{
+    gvManagerTrace(L"Stopping KX");
+    mvDetachApplicationSinks();
 
     HRESULT result = reason;
     if (!m_app)
@@ -730,6 +751,8 @@ void KXManager::mvExecuteMacro(const _bstr_t &macro)
 {
     HRESULT hr = S_OK;
     CString macroPath = msWriteMacroFile(macro, hr);
+    // Gone also when a restart throws.
+    TemporaryFile macroFile(macroPath);
     gvManagerTrace(L"Execute macro from location %s", macroPath.GetString());
 
     int tries = 3 - m_consequentRestarts / 3;
@@ -765,7 +788,6 @@ void KXManager::mvExecuteMacro(const _bstr_t &macro)
             break;
     }
     copyForDiagnosis(macroPath);
-    DeleteFileW(macroPath);
     if (SUCCEEDED(hr) && success)
         return;
     m_lastError = macroFailureText(errorCode);
@@ -814,21 +836,28 @@ HRESULT KXManager::mlAttachDocumentSinks()
         {
             long type = 0;
             hr = document->DocType(&type);
-            CKXDocument *sink = nullptr;
+            std::unique_ptr<CKXDocument> sink;
             if (SUCCEEDED(hr))
             {
-                sink = new CKXDocument(m_zemManager, this, identity, type, m_taskType, m_major, m_minor);
-                hr = sink->mlAdvise();
+                sink.reset(new CKXDocument(m_zemManager, this, identity, type, m_taskType, m_major, m_minor));
+                try
+                {
+                    hr = sink->mlAdvise();
+                }
+                catch (const _com_error &error)
+                {
+                    hr = error.Error();
+                }
             }
-            // A document that gets no sink is skipped; the later ones still get theirs.
+            // A document that gets no sink is skipped (its view sinks are unadvised with it); the
+            // later ones still get theirs.
             if (FAILED(hr))
             {
-                delete sink;
                 if (SUCCEEDED(firstFailure))
                     firstFailure = hr;
             }
             else
-                m_documents[identity.p] = sink;
+                m_documents[identity.p] = sink.release();
         }
         IKrdxDocumentPtr next;
         hr = document->DocNext(&next);

@@ -6,7 +6,9 @@
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
 #include <comdef.h>
+#include <algorithm>
 #include <set>
+#include <tlhelp32.h>
 #include <winspool.h>
 
 namespace
@@ -59,6 +61,20 @@ std::wstring firstPrinter()
     if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) || !count)
         return std::wstring();
     return reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())->pPrinterName;
+}
+
+// KRDX.EXE processes that this test process started and that still run, read from the prefix's
+// process list, not from the driver.
+std::set<DWORD> runningApplications()
+{
+    std::set<DWORD> running;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"KRDX.EXE") == 0 && entry.th32ParentProcessID == GetCurrentProcessId())
+            running.insert(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return running;
 }
 
 constexpr char kPartA[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\nconfiguration \"Light\"\n";
@@ -356,4 +372,112 @@ TEST_F(TaskRunTest, ARunWithoutFilesReportsNoFileSelectedAndStartsNothing)
     EXPECT_EQ(-1, mCommand.mhCancel);
     expectStatus(instance, e_statusFailed, 1, L"No file selected.");
     EXPECT_TRUE(mProcesses.empty());
+}
+
+TEST_F(TaskRunTest, EveryEarlyEndLeavesNoApplicationRunning)
+{
+    struct Case
+    {
+        const wchar_t *task;
+        long format;
+        const wchar_t *leftOut;
+        const wchar_t *mapFile;
+        const wchar_t *failingCall;
+        HRESULT result;
+    } cases[] = {
+        // The map file is no vault file.
+        {L"Map", 8, nullptr, L"<VaultPath>\\Maps\\missing.ini", nullptr, 0},
+        // No 3D PDF theme is stored for parts.
+        {L"Theme", 1, nullptr, nullptr, nullptr, E_UNEXPECTED},
+        {L"Format", 5, L"FileFormat", nullptr, nullptr, E_UNEXPECTED},
+        // The start fails after the attach, and so does the restart's.
+        {L"LateStart", 5, nullptr, nullptr, L"AppSetToggle", E_ACCESSDENIED},
+        {L"Exception", 5, nullptr, nullptr, L"AppVersionTexts", E_ACCESSDENIED},
+    };
+    for (const Case &c : cases)
+    {
+        mFaults.mvClear();
+        if (c.failingCall)
+            mFaults.mvFailCall(c.failingCall, E_ACCESSDENIED);
+        auto values = convertValues(c.format);
+        if (c.leftOut)
+            values.erase(std::remove_if(values.begin(), values.end(),
+                                        [&](const auto &value) { return wcscmp(value.first, c.leftOut) == 0; }),
+                         values.end());
+        if (c.mapFile)
+            values.push_back({L"MapFilePath", c.mapFile});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        HRESULT hr = run(instance, {mFiles[0]});
+        EXPECT_TRUE(FAILED(hr)) << c.task;
+        if (c.result)
+            EXPECT_EQ(c.result, hr) << c.task;
+        EXPECT_TRUE(runningApplications().empty()) << c.task;
+        EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId()) << c.task;
+    }
+}
+
+// A failed macro keeps its own text when the output pass fails too, with no log folder.
+TEST_F(TaskRunTest, TheStatusTextBelongsToTheReportedFailure)
+{
+    // A macro task stores no log folder.
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(1));
+    mFaults.mvSetValue(L"RunSuccess", 0);
+    mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1);
+    EXPECT_EQ(E_FAIL, run(instance, {mFiles[0]}));
+    expectStatus(instance, e_statusFailed, E_FAIL, L"Failed to run KADRIX macro.");
+}
+
+// A failing output pass with no log folder fails the run with its own code and text, also when
+// the vault cannot describe the code.
+TEST_F(TaskRunTest, AFailedOutputPassWithoutALogFolderFailsTheRun)
+{
+    for (bool described : {true, false})
+    {
+        CComPtr<IZemTaskInstance> instance = prepare(described ? L"Described" : L"Undescribed", stepMacroValues(1));
+        mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1);
+        if (!described)
+            mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), E_FAIL, 1);
+        EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run(instance, {mFiles[0]}));
+        // The vault's own description; the add-in's texts of vault codes give the same one.
+        CComBSTR name, description;
+        ASSERT_EQ(S_OK, mVault->DescribeErrorCode(E_ZEM_PERMISSION_DENIED, &name, &description));
+        ASSERT_STREQ(L"Permission denied.", description);
+        expectStatus(instance, e_statusFailed, E_ZEM_PERMISSION_DENIED, description);
+    }
+}
+
+// The application dies in the middle of the first file's macro; the run restarts it (the new one
+// has no fault) and ends well. Run in a process of its own by the test below, whose end is the
+// host's COM shutdown.
+TEST_F(TaskRunTest, DISABLED_AnApplicationKilledMidRun)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    mFaults.mvSetValue(L"RunDies", 1);
+    // The only waits with an application attached are those for its end.
+    mSleeper.onWait = [this] {
+        mvNoteProcess();
+        if (mAddIn->moKXManager().mpGetApp())
+            mFaults.mvClear();
+    };
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    EXPECT_EQ(2u, mProcesses.size());
+    expectNoCadProcessLeft();
+}
+
+TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
+{
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(program) +
+                        L"\" --gtest_also_run_disabled_tests --gtest_filter=TaskRunTest.DISABLED_AnApplicationKilledMidRun";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION created = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created));
+    CloseHandle(created.hThread);
+    WaitForSingleObject(created.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(created.hProcess, &code);
+    CloseHandle(created.hProcess);
+    EXPECT_EQ(0u, code) << "the host's run and its COM shutdown";
 }
