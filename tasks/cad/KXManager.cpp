@@ -1,5 +1,6 @@
 #include "KXManager.h"
 #include "CKXDocument.h"
+#include "CKXView.h"
 #include "HarnockStrings.h"
 #include "ManagerTrace.h"
 #include "TaskValues.h"
@@ -584,6 +585,7 @@ void KXManager::mvDetachApplicationSinks()
     if (m_app && m_dwEventCookie != kNotAdvised)
         DispEventUnadvise(m_app);
     m_dwEventCookie = kNotAdvised;
+    gvDisconnectSink(this);
     mvUnadviseDocuments();
     mvFreeDetachedDocuments();
 }

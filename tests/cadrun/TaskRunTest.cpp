@@ -471,9 +471,15 @@ TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(program) +
                         L"\" --gtest_also_run_disabled_tests --gtest_filter=TaskRunTest.DISABLED_AnApplicationKilledMidRun";
+    // Freed memory is overwritten in the host, so that a call into a freed sink cannot go unseen.
+    wchar_t debug[256] = L"";
+    bool hadDebug = GetEnvironmentVariableW(L"WINEDEBUG", debug, 256) > 0;
+    SetEnvironmentVariableW(L"WINEDEBUG", L"warn+heap");
     STARTUPINFOW startup = {sizeof(startup)};
     PROCESS_INFORMATION created = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created));
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created);
+    SetEnvironmentVariableW(L"WINEDEBUG", hadDebug ? debug : nullptr);
+    ASSERT_TRUE(started);
     CloseHandle(created.hThread);
     WaitForSingleObject(created.hProcess, INFINITE);
     DWORD code = 1;
