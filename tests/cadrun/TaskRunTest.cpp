@@ -6,6 +6,7 @@
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
 #include <comdef.h>
+#include <VaultErrorTexts.h>
 #include <algorithm>
 #include <set>
 #include <tlhelp32.h>
@@ -436,13 +437,16 @@ TEST_F(TaskRunTest, AFailedOutputPassWithoutALogFolderFailsTheRun)
         CComPtr<IZemTaskInstance> instance = prepare(described ? L"Described" : L"Undescribed", stepMacroValues(1));
         mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1);
         if (!described)
-            mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), E_FAIL, 1);
+            mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), E_FAIL, 1000);
         EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run(instance, {mFiles[0]}));
-        // The vault's own description; the add-in's texts of vault codes give the same one.
+        mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), S_OK, 0);
+        // The vault's description, else the add-in's own text of the code.
         CComBSTR name, description;
         ASSERT_EQ(S_OK, mVault->DescribeErrorCode(E_ZEM_PERMISSION_DENIED, &name, &description));
-        ASSERT_STREQ(L"Permission denied.", description);
-        expectStatus(instance, e_statusFailed, E_ZEM_PERMISSION_DENIED, description);
+        _bstr_t own = goGetErrorMessage(E_ZEM_PERMISSION_DENIED);
+        ASSERT_TRUE(own.length());
+        expectStatus(instance, e_statusFailed, E_ZEM_PERMISSION_DENIED,
+                     described ? static_cast<const wchar_t *>(description) : static_cast<const wchar_t *>(own));
     }
 }
 
