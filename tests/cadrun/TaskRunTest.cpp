@@ -491,3 +491,65 @@ TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
     CloseHandle(created.hProcess);
     EXPECT_EQ(0u, code) << "the host's run and its COM shutdown";
 }
+
+// The preparation of each file of a convert task: a configured file the user may not read, or a
+// map file that cannot be had, ends the run with its status (seen while the application is being
+// stopped), a log line for a refusal, and the application stopped.
+TEST_F(TaskRunTest, AConvertTasksPreparationRefusesConfiguredFilesItCannotHave)
+{
+    CComPtr<IZemFile> theme = AddFile(L"Themes\\part.theme", "theme");
+    long folderId = 0, user = 0;
+    theme->FileFolderId(&folderId);
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(folderId, user, ZemPerm_Read));
+    const std::wstring denied = mRoot + L"\\Themes\\part.theme";
+    struct Case
+    {
+        const wchar_t *task;
+        long format;
+        const wchar_t *value;
+        const wchar_t *configured;
+        std::wstring logged;
+        HRESULT result;
+        const wchar_t *status;
+    } cases[] = {
+        {L"Theme", 1, L"Part3DPDFThemePath", L"<VaultPath>\\Themes\\part.theme", denied, E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access 3dPDF Theme Path"},
+        {L"LocalMap", 8, L"MapFilePath", L"C:\\nowhere\\map.ini", L"C:\\nowhere\\map.ini", E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+        {L"VaultMap", 9, L"MapFilePath", L"<VaultPath>\\Themes\\part.theme", denied, E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+        {L"MissingMap", 8, L"MapFilePath", L"<VaultPath>\\Maps\\missing.ini", L"", 0, L"Can't get map file "},
+    };
+    for (const Case &c : cases)
+    {
+        auto values = convertValues(c.format);
+        values.push_back({c.value, c.configured});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        std::vector<std::wstring> seen;
+        mSleeper.onWait = [&] {
+            mvNoteProcess();
+            long hr = 0;
+            CComBSTR text;
+            if (mAddIn->moKXManager().mpGetApp() && SUCCEEDED(instance->ReadStatusText(&hr, &text)) && text)
+                seen.push_back(text.m_str);
+        };
+        HRESULT hr = run(instance, {mFiles[0]});
+        mSleeper.onWait = nullptr;
+        EXPECT_TRUE(FAILED(hr)) << c.task;
+        if (c.result)
+            EXPECT_EQ(c.result, hr) << c.task;
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), c.status)) << c.task;
+        EXPECT_TRUE(runningApplications().empty()) << c.task;
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::string log;
+        std::wstring logPath = mRoot + L"\\Logs\\" + id.m_str + L".log";
+        if (GetFileAttributesW(logPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+            log = ReadLocal(logPath);
+        if (c.logged.empty())
+            continue;
+        std::wstring line = std::wstring(c.status) + L" '" + c.logged + L"' ";
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << c.task << "\n" << log;
+    }
+}
