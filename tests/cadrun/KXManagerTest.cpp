@@ -3,6 +3,7 @@
 // 1000 ms polls are shortened; faults that must outlive a restart are set in the stand-in's
 // fault profile of this test process.
 #include "KrdxFaultProfile.h"
+#include "OwnProcess.h"
 #include <KXManager.h>
 #include <InterfaceHold.h>
 #include <gtest/gtest.h>
@@ -294,6 +295,51 @@ TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEnded)
     CString text = mManager.msGetLastError();
     EXPECT_EQ(0, text.Find(L"Failed to start KADRIX ")) << text.GetString();
     EXPECT_EQ(-1, text.Find(L"2031")) << text.GetString();
+}
+
+// Run in a process of its own by the test below: a process reads where its trace goes once.
+TEST_F(KXManagerTest, DISABLED_TracesAStartAndAStop)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + L"cadrun_trace_" + std::to_wstring(GetCurrentProcessId()) + L".log";
+    DeleteFileW(path.c_str());
+    const wchar_t key[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Harnock";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"KXManagerTrace", REG_SZ, path.c_str(),
+                                             static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))));
+    HRESULT started = mManager.mlStart();
+    DWORD process = mManager.mlProcessId();
+    mManager.mlStop(true, S_OK);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, L"KXManagerTrace");
+    ASSERT_EQ(S_OK, started);
+
+    std::wstring trace;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    trace.resize(GetFileSize(file, nullptr) / sizeof(wchar_t));
+    DWORD read = 0;
+    ReadFile(file, &trace[0], static_cast<DWORD>(trace.size() * sizeof(wchar_t)), &read, nullptr);
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    // Each line: "[date time] program<TAB>message<TAB><LF>", in the order the start and stop
+    // wrote them.
+    size_t at = 0;
+    for (std::wstring message :
+         {std::wstring(L"Creating KX Instance"), std::wstring(L"oVeClsID: Krdx.Application"),
+          L"CreateProcess ID: " + std::to_wstring(process), L"Using moniker Kadrix_PID_" + std::to_wstring(process),
+          std::wstring(L"KXVersion : 33 1 "), std::wstring(L"Fourth hRes : 0"), std::wstring(L"Stopping KX")})
+    {
+        size_t found = trace.find(L"] cadrun_tests.exe\t" + message + L"\t\n", at);
+        EXPECT_NE(std::wstring::npos, found) << message << " in\n" << std::string(trace.begin(), trace.end());
+        if (found != std::wstring::npos)
+            at = found;
+    }
+    EXPECT_EQ(L'[', trace.empty() ? 0 : trace[0]);
+}
+
+TEST(KXManagerTraceTest, TheDriverTracesAStartAndAStop)
+{
+    EXPECT_EQ(0u, glRunTestInOwnProcess(L"KXManagerTest.DISABLED_TracesAStartAndAStop"));
 }
 
 // Each sink interface gets its stand-by stub (the application's type library is registered), and

@@ -1,6 +1,7 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "KrdxFaultProfile.h"
+#include "OwnProcess.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
 #include <TaskStatus.h>
@@ -471,25 +472,9 @@ TEST_F(TaskRunTest, DISABLED_AnApplicationKilledMidRun)
 
 TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
 {
-    wchar_t program[MAX_PATH];
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(program) +
-                        L"\" --gtest_also_run_disabled_tests --gtest_filter=TaskRunTest.DISABLED_AnApplicationKilledMidRun";
     // Freed memory is overwritten in the host, so that a call into a freed sink cannot go unseen.
-    wchar_t debug[256] = L"";
-    bool hadDebug = GetEnvironmentVariableW(L"WINEDEBUG", debug, 256) > 0;
-    SetEnvironmentVariableW(L"WINEDEBUG", L"warn+heap");
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION created = {};
-    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created);
-    SetEnvironmentVariableW(L"WINEDEBUG", hadDebug ? debug : nullptr);
-    ASSERT_TRUE(started);
-    CloseHandle(created.hThread);
-    WaitForSingleObject(created.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(created.hProcess, &code);
-    CloseHandle(created.hProcess);
-    EXPECT_EQ(0u, code) << "the host's run and its COM shutdown";
+    EXPECT_EQ(0u, glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AnApplicationKilledMidRun", L"warn+heap"))
+        << "the host's run and its COM shutdown";
 }
 
 // The preparation of each file of a convert task: a configured file the user may not read, or a
