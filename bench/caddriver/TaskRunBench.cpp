@@ -1,8 +1,10 @@
 // A convert run of 100 and of 1,000 demo parts to PDF against the stand-in application: the
-// time per file, the application's own time per macro run measured in the same run, and their
-// difference, the add-in's own cost per file (fetch, build, recording, add and check-in). Beside
-// it, what holds less on a busy machine: the run's waits, the CPU time of its thread, and the time
-// one start of the application takes.
+// time per file, split into the application's own time (its macro runs, measured on the same
+// application right after the run, and its starts), the fixed waits of the driver (for an
+// application to register, for it to end), and what is left: the add-in's own cost per file
+// (fetch, build, recording, add and check-in). Beside it the CPU time of the run's thread.
+// Needs a prefix where "KRDX.EXE /install" and fileprinters.exe have run; says so and ends when
+// not, and ends at the first failed run instead of measuring failures.
 // Each vault is made in the Temp folder and removed again once measured.
 // Run: ./run wine "$PWD/build/bin/caddriver_bench.exe"
 #include <CHarnock.h>
@@ -13,13 +15,15 @@
 #include <ZemVaultApi.h>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <winspool.h>
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 constexpr double kTargetMs = 10.0;
-constexpr int kMacroRuns = 50;
+constexpr int kMacroRuns = 20;
 constexpr char kPart[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\n";
 
 double msSince(Clock::time_point start)
@@ -27,12 +31,14 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The run's own waits (for the application to register, for it to end), timed; the watchdog's
-// polls beside the run are not counted.
+// The run's own waits (for the application to register, for it to end), timed, and the
+// applications seen while waiting; the watchdog's polls beside the run are not counted.
 class TimingSleeper : public Sleeper
 {
 public:
     double waitedMs = 0;
+    const KXManager *manager = nullptr;
+    std::set<DWORD> applications;
     void mvSleep(DWORD milliseconds) override
     {
         auto start = Clock::now();
@@ -50,8 +56,11 @@ public:
 private:
     void mvCount(Clock::time_point start)
     {
-        if (GetCurrentThreadId() == m_runThread)
-            waitedMs += msSince(start);
+        if (GetCurrentThreadId() != m_runThread)
+            return;
+        waitedMs += msSince(start);
+        if (manager && manager->mlProcessId())
+            applications.insert(manager->mlProcessId());
     }
 
     DWORD m_runThread = GetCurrentThreadId();
@@ -70,12 +79,29 @@ double threadCpuMs()
 struct RunTimes
 {
     double wall = 0, waited = 0, cpu = 0;
+    size_t starts = 0;
+    bool ok = false;
 };
 
+// The application's own times: one macro run, one start without the driver's waits.
 struct MacroTimes
 {
     double start = 0, run = 0;
+    bool ok = false;
 };
+
+// What the run needs of the prefix, or the reason it cannot run.
+const wchar_t *missingFromPrefix()
+{
+    CLSID application = {};
+    if (FAILED(CLSIDFromProgID(L"Krdx.Application", &application)))
+        return L"the CAD application stand-in is not registered in this prefix: run \"KRDX.EXE /install\" first";
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0)
+        return L"this prefix has no printer for the PDF output: run fileprinters.exe first";
+    return nullptr;
+}
 
 std::wstring programFolder()
 {
@@ -186,6 +212,7 @@ RunTimes runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstr
     command.mpoVault = dispatch;
     command.mpoExtra = instance;
     TimingSleeper sleeper;
+    sleeper.manager = &addIn->moKXManager();
     addIn->mvSetSleeper(sleeper);
     RunTimes times;
     double cpu = threadCpuMs();
@@ -194,12 +221,16 @@ RunTimes runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstr
     times.wall = msSince(start);
     times.cpu = threadCpuMs() - cpu;
     times.waited = sleeper.waitedMs;
+    // Every application of the run is seen at least once: its stop waits for its end.
+    times.starts = sleeper.applications.size();
     addIn->mvSetSleeper(goSystemSleeper());
     SafeArrayDestroy(items);
     long status = 0;
     instance->ReadInstanceStatus(&status);
-    if (hr != S_OK || status != 7)
-        wprintf(L"  the run ended with 0x%08lX, status %ld\n", static_cast<unsigned long>(hr), status);
+    times.ok = hr == S_OK && status == 7;
+    if (!times.ok)
+        wprintf(L"The run of %u parts ended with 0x%08lX, status %ld: nothing to measure.\n",
+                static_cast<unsigned>(vault.parts.size()), static_cast<unsigned long>(hr), status);
     return times;
 }
 
@@ -216,12 +247,17 @@ MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
     vault.parts[0]->FileFolderId(&folder);
     vault.parts[0]->LocalPathInFolder(folder, &path);
     builder.mvSetFile(_bstr_t(path.m_str), L"", 0, folder, 1);
-    KXManager manager;
+    TimingSleeper sleeper;
+    KXManager manager(sleeper);
     MacroTimes times;
     auto started = Clock::now();
-    if (FAILED(manager.mlStart()))
+    HRESULT hr = manager.mlStart();
+    if (FAILED(hr))
+    {
+        wprintf(L"The application does not start (0x%08lX): nothing to measure.\n", static_cast<unsigned long>(hr));
         return times;
-    times.start = msSince(started);
+    }
+    times.start = msSince(started) - sleeper.waitedMs;
     _bstr_t base, current, fixes;
     manager.mpGetApp()->AppVersionTexts(base.GetAddress(), current.GetAddress(), fixes.GetAddress());
     _bstr_t macro = builder.msBuildMacro(base);
@@ -236,10 +272,18 @@ MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
     long error = 0;
     VARIANT_BOOL success = VARIANT_FALSE;
     auto start = Clock::now();
-    for (int i = 0; i < kMacroRuns; ++i)
-        manager.mpGetApp()->AppRunMacroEx(_bstr_t(file.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0, &error,
-                                           &success);
+    for (int i = 0; i < kMacroRuns && SUCCEEDED(hr); ++i)
+    {
+        hr = manager.mpGetApp()->AppRunMacroEx(_bstr_t(file.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0,
+                                                &error, &success);
+        if (SUCCEEDED(hr) && !success)
+            hr = E_FAIL;
+    }
     times.run = msSince(start) / kMacroRuns;
+    times.ok = SUCCEEDED(hr);
+    if (!times.ok)
+        wprintf(L"The application's macro run failed (0x%08lX, error %ld): nothing to measure.\n",
+                static_cast<unsigned long>(hr), error);
     manager.mlStop(true, S_OK);
     DeleteFileW(file.c_str());
     return times;
@@ -249,6 +293,11 @@ MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
 int wmain()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (const wchar_t *missing = missingFromPrefix())
+    {
+        wprintf(L"caddriver_bench cannot run: %ls.\n", missing);
+        return 1;
+    }
     recordClientFolder();
     HMODULE vaultDll = LoadLibraryW(L"ZemVault.dll");
     auto registerServer = vaultDll ? reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(vaultDll, "DllRegisterServer")) : nullptr;
@@ -272,7 +321,8 @@ int wmain()
             ATL::CComObject<CHarnock>::CreateInstance(&addIn);
             ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
             run = runTask(vault, addIn, script);
-            macro = macroRunTime(vault, script);
+            if (run.ok)
+                macro = macroRunTime(vault, script);
         }
         vault.parts.clear();
         vault.vault.Release();
@@ -282,14 +332,19 @@ int wmain()
             wprintf(L"the vault of %d parts cannot be made\n", counts[n]);
             return 1;
         }
+        if (!run.ok || !macro.ok)
+            return 1;
         perFile[n] = run.wall / counts[n];
-        double own = perFile[n] - macro.run;
-        wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"
-                L" (target under %.0f ms: %ls)\n",
-                counts[n], perFile[n], macro.run, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
-        wprintf(L"             the run's waits %6.2f ms per file, its thread's CPU %6.2f ms per file, one start of the"
-                L" application %6.0f ms\n",
-                run.waited / counts[n], run.cpu / counts[n], macro.start);
+        double waits = run.waited / counts[n];
+        double starts = run.starts * macro.start / counts[n];
+        double own = perFile[n] - waits - macro.run - starts;
+        wprintf(L"%5d parts: %8.2f ms per file = the application %6.2f ms per macro + its %zu starts %6.2f ms"
+                L" + the driver's fixed waits %6.2f ms + the add-in's own %6.2f ms (target under %.0f ms: %ls)\n",
+                counts[n], perFile[n], macro.run, run.starts, starts, waits, own, kTargetMs,
+                own < kTargetMs ? L"met" : L"not met");
+        wprintf(L"             the run's thread's CPU %6.2f ms per file; one start of the application %6.0f ms"
+                L" besides the driver's waits\n",
+                run.cpu / counts[n], macro.start);
         fflush(stdout);
     }
     wprintf(L"Growth from 100 to 1,000 files: %.2fx the time per file (linear: about 1x)\n", perFile[1] / perFile[0]);

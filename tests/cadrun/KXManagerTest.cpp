@@ -214,6 +214,35 @@ TEST_F(KXManagerTest, AFailingRunIsTriedThreeTimesWithTwoRestarts)
     EXPECT_STREQ(L"Failed to run KADRIX macro.", mManager.msGetLastError().GetString());
 }
 
+// TFR*.kxb files in the temporary folder.
+size_t macroFiles()
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(folder) + L"TFR*.kxb").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    size_t count = 0;
+    do
+        ++count;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+
+// The restart after a failed run throws (the new application hands out no frame): the macro file
+// is still removed.
+TEST_F(KXManagerTest, TheMacroFileGoesAlsoWhenARestartThrows)
+{
+    ASSERT_EQ(S_OK, mManager.mlStart());
+    testing()->FailCall(_bstr_t(L"AppRunMacroEx"), E_ACCESSDENIED);
+    mFaults.mvSetValue(L"NoFrame", 1);
+    size_t before = macroFiles();
+    EXPECT_EQ(E_NOINTERFACE, runMacro(kEmptyMacro));
+    EXPECT_EQ(before, macroFiles());
+}
+
 TEST_F(KXManagerTest, TheHealthCheckRestartsAnOldInstance)
 {
     ASSERT_EQ(S_OK, mManager.mlStart());

@@ -538,3 +538,23 @@ TEST_F(TaskRunTest, AConvertTasksPreparationRefusesConfiguredFilesItCannotHave)
         EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << c.task << "\n" << log;
     }
 }
+
+// A sheet-metal part exported as DXF: the document sink records one file per flat pattern, named
+// after it, and nothing under the path the export announced.
+TEST_F(TaskRunTest, ASheetMetalExportRecordsOneFilePerFlatPattern)
+{
+    CComPtr<IZemFile> sheet = addCadFile(
+        L"Parts\\sheet.kdxprt", "KRDX document 1\ntype part\nconfiguration \"Default\"\nflatpattern \"Flat1\"\nflatpattern \"Flat2\"\n",
+        {L"Default"}, L"S:4");
+    // The pattern names no configuration: the one output of the part is numbered.
+    auto values = convertValues(8, L"<VaultPath>\\Out\\<Filename>");
+    values.push_back({L"SheetMetalExportAs", 1L});
+    CComPtr<IZemTaskInstance> instance = prepare(L"Sheet", values);
+    EXPECT_EQ(S_OK, run(instance, {sheet}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(L"Out\\Flat1 - sheet_0.dxf");
+    expectInVaultAndCheckedIn(L"Out\\Flat2 - sheet_0.dxf");
+    CComPtr<IZemFile> announced;
+    EXPECT_NE(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Out\\sheet_0.dxf").c_str()), nullptr, &announced));
+    expectNoCadProcessLeft();
+}

@@ -204,8 +204,8 @@ HRESULT KrdxApplication::AppGetFrame(IDispatch **frame)
         return hr;
     if (frame == nullptr)
         return E_POINTER;
-    *frame = m_frame;
-    m_frame->AddRef();
+    *frame = m_faults.noFrame ? static_cast<IDispatch *>(static_cast<IKrdx *>(this)) : m_frame;
+    (*frame)->AddRef();
     return S_OK;
 }
 
