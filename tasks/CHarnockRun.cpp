@@ -9,6 +9,7 @@
 #include "TaskStatus.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
+#include <VaultErrorTexts.h>
 #include <SafeArr.h>
 #include <VaultRecords.h>
 #include <comdef.h>
@@ -52,6 +53,33 @@ void merge(HRESULT &result, HRESULT next)
 {
     if (result >= 0)
         result = next;
+}
+
+// Stops the CAD application on every way out of the run that has not stopped it: an early end
+// or an exception would otherwise leave it running with this add-in's sinks advised.
+class ApplicationStop
+{
+public:
+    explicit ApplicationStop(KXManager &manager) : m_manager(manager) {}
+    ~ApplicationStop()
+    {
+        if (m_manager.mbHoldsApplication())
+            m_manager.mlStop(true, S_OK);
+    }
+    ApplicationStop(const ApplicationStop &) = delete;
+    ApplicationStop &operator=(const ApplicationStop &) = delete;
+
+private:
+    KXManager &m_manager;
+};
+
+// The vault's description of a failure; the HRESULT's own text when the vault has none.
+CString describeVaultError(IZemVault5 *vault, HRESULT hr)
+{
+    _bstr_t name, description;
+    if (FAILED(vault->DescribeErrorCode(hr, name.GetAddress(), description.GetAddress())) || !description.length())
+        description = goGetErrorMessage(hr);
+    return description.length() ? CString(static_cast<const wchar_t *>(description)) : CString();
 }
 
 CString extensionOf(const CString &path)
@@ -270,6 +298,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     bool started = false;
     BuilderLog runLog(m_macroBuilder);
     RunLogScope logScope(m_zemManager, runLog);
+    ApplicationStop applicationStop(m_kxManager);
     try
     {
         script.ChangeType(VT_BSTR);
@@ -354,13 +383,12 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
     BuilderLog builderLog(m_macroBuilder);
     HRESULT added = m_zemManager.mlAddOutputFilesToVault(vault, instance, builderLog);
     // Without a log file to hold them (no log folder, or no room for it) the output pass's
-    // errors would be lost: the run fails with them.
-    if (FAILED(added) && (log.IsEmpty() || !PathFileExistsW(log)))
+    // errors would be lost: the run fails with them, unless it failed already (its own failure
+    // and text stay).
+    if (FAILED(added) && (log.IsEmpty() || !PathFileExistsW(log)) && result >= 0)
     {
-        merge(result, added);
-        _bstr_t name, description;
-        if (SUCCEEDED(vault->DescribeErrorCode(added, name.GetAddress(), description.GetAddress())))
-            m_runErrorText = description.length() ? static_cast<const wchar_t *>(description) : L"";
+        result = added;
+        m_runErrorText = describeVaultError(vault, added);
     }
     if (m_taskType == e_taskConvert)
         merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, nullptr));

@@ -1,25 +1,28 @@
 // A convert run of 100 and of 1,000 demo parts to PDF against the stand-in application: the
-// time per file, the application's own time per macro run measured in the same run, and their
-// difference, the add-in's own cost per file (fetch, build, recording, add and check-in). Beside
-// it, what holds less on a busy machine: the run's waits, the CPU time of its thread, and the time
-// one start of the application takes.
+// time per file, split into the application's own time (its macro runs, as the applications of
+// the run record them, and its starts, one of which is timed apart), the fixed waits of the
+// driver (for an application to register, for it to end), and what is left: the add-in's own cost
+// per file (fetch, build, recording, add and check-in). Beside it the CPU time of the run's thread.
+// Needs a prefix where "KRDX.EXE /install" and fileprinters.exe have run; says so and ends when
+// not, and ends at the first failed run instead of measuring failures.
 // Each vault is made in the Temp folder and removed again once measured.
 // Run: ./run wine "$PWD/build/bin/caddriver_bench.exe"
 #include <CHarnock.h>
 #include <KXManager.h>
-#include <MacroBuilder.h>
 #include <BenchVault.h>
 #include <comdef.h>
 #include <ZemVaultApi.h>
 #include <chrono>
 #include <cstdio>
+#include <set>
+#include <vector>
 #include <string>
+#include <winspool.h>
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 constexpr double kTargetMs = 10.0;
-constexpr int kMacroRuns = 50;
 constexpr char kPart[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\n";
 
 double msSince(Clock::time_point start)
@@ -27,12 +30,14 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The run's own waits (for the application to register, for it to end), timed; the watchdog's
-// polls beside the run are not counted.
+// The run's own waits (for the application to register, for it to end), timed, and the
+// applications seen while waiting; the watchdog's polls beside the run are not counted.
 class TimingSleeper : public Sleeper
 {
 public:
     double waitedMs = 0;
+    const KXManager *manager = nullptr;
+    std::set<DWORD> applications;
     void mvSleep(DWORD milliseconds) override
     {
         auto start = Clock::now();
@@ -50,8 +55,11 @@ public:
 private:
     void mvCount(Clock::time_point start)
     {
-        if (GetCurrentThreadId() == m_runThread)
-            waitedMs += msSince(start);
+        if (GetCurrentThreadId() != m_runThread)
+            return;
+        waitedMs += msSince(start);
+        if (manager && manager->mlProcessId())
+            applications.insert(manager->mlProcessId());
     }
 
     DWORD m_runThread = GetCurrentThreadId();
@@ -70,12 +78,22 @@ double threadCpuMs()
 struct RunTimes
 {
     double wall = 0, waited = 0, cpu = 0;
+    size_t starts = 0;
+    bool ok = false;
 };
 
-struct MacroTimes
+// What the run needs of the prefix, or the reason it cannot run.
+const wchar_t *missingFromPrefix()
 {
-    double start = 0, run = 0;
-};
+    CLSID application = {};
+    if (FAILED(CLSIDFromProgID(L"Krdx.Application", &application)))
+        return L"the CAD application stand-in is not registered in this prefix: run \"KRDX.EXE /install\" first";
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0)
+        return L"this prefix has no printer for the PDF output: run fileprinters.exe first";
+    return nullptr;
+}
 
 std::wstring programFolder()
 {
@@ -186,6 +204,7 @@ RunTimes runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstr
     command.mpoVault = dispatch;
     command.mpoExtra = instance;
     TimingSleeper sleeper;
+    sleeper.manager = &addIn->moKXManager();
     addIn->mvSetSleeper(sleeper);
     RunTimes times;
     double cpu = threadCpuMs();
@@ -194,54 +213,44 @@ RunTimes runTask(Vault &vault, ATL::CComObject<CHarnock> *addIn, const std::wstr
     times.wall = msSince(start);
     times.cpu = threadCpuMs() - cpu;
     times.waited = sleeper.waitedMs;
+    // Every application of the run is seen at least once: its stop waits for its end.
+    times.starts = sleeper.applications.size();
     addIn->mvSetSleeper(goSystemSleeper());
     SafeArrayDestroy(items);
     long status = 0;
     instance->ReadInstanceStatus(&status);
-    if (hr != S_OK || status != 7)
-        wprintf(L"  the run ended with 0x%08lX, status %ld\n", static_cast<unsigned long>(hr), status);
+    times.ok = hr == S_OK && status == 7;
+    if (!times.ok)
+        wprintf(L"The run of %u parts ended with 0x%08lX, status %ld: nothing to measure.\n",
+                static_cast<unsigned>(vault.parts.size()), static_cast<unsigned long>(hr), status);
     return times;
 }
 
-// The application's own time for one macro run (the first part's macro, run again and again), and
-// the time of one start.
-MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
+// One start of the application without the driver's waits, measured apart from the run.
+bool startTime(double &milliseconds)
 {
-    MacroBuilder builder;
-    ATL::CComPtr<IZemTaskInstance> instance;
-    vault.vault->LaunchTask(ATL::CComBSTR(L"Bench PDF"), &instance);
-    builder.mvPrepareRun(vault.vault, instance, _bstr_t(script.c_str()));
-    ATL::CComBSTR path;
-    long folder = 0;
-    vault.parts[0]->FileFolderId(&folder);
-    vault.parts[0]->LocalPathInFolder(folder, &path);
-    builder.mvSetFile(_bstr_t(path.m_str), L"", 0, folder, 1);
-    KXManager manager;
-    MacroTimes times;
+    TimingSleeper sleeper;
+    KXManager manager(sleeper);
     auto started = Clock::now();
-    if (FAILED(manager.mlStart()))
-        return times;
-    times.start = msSince(started);
-    _bstr_t base, current, fixes;
-    manager.mpGetApp()->AppVersionTexts(base.GetAddress(), current.GetAddress(), fixes.GetAddress());
-    _bstr_t macro = builder.msBuildMacro(base);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring file = std::wstring(temp) + L"CadBench.kxb";
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    std::string narrow(static_cast<const wchar_t *>(macro), static_cast<const wchar_t *>(macro) + macro.length());
-    DWORD written = 0;
-    WriteFile(handle, narrow.data(), static_cast<DWORD>(narrow.size()), &written, nullptr);
-    CloseHandle(handle);
-    long error = 0;
-    VARIANT_BOOL success = VARIANT_FALSE;
-    auto start = Clock::now();
-    for (int i = 0; i < kMacroRuns; ++i)
-        manager.mpGetApp()->AppRunMacroEx(_bstr_t(file.c_str()), _bstr_t(L"KXMacro1"), _bstr_t(L"main"), 0, &error,
-                                           &success);
-    times.run = msSince(start) / kMacroRuns;
+    HRESULT hr = manager.mlStart();
+    milliseconds = msSince(started) - sleeper.waitedMs;
     manager.mlStop(true, S_OK);
-    DeleteFileW(file.c_str());
+    if (FAILED(hr))
+        wprintf(L"The application does not start (0x%08lX): nothing to measure.\n", static_cast<unsigned long>(hr));
+    return SUCCEEDED(hr);
+}
+
+// The application's own macro times of a run, as each application of it recorded them.
+std::vector<double> recordedMacroTimes(const std::wstring &path)
+{
+    std::vector<double> times;
+    FILE *file = _wfopen(path.c_str(), L"r");
+    if (!file)
+        return times;
+    double milliseconds = 0;
+    while (fscanf(file, "%lf", &milliseconds) == 1)
+        times.push_back(milliseconds);
+    fclose(file);
     return times;
 }
 } // namespace
@@ -249,6 +258,11 @@ MacroTimes macroRunTime(Vault &vault, const std::wstring &script)
 int wmain()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (const wchar_t *missing = missingFromPrefix())
+    {
+        wprintf(L"caddriver_bench cannot run: %ls.\n", missing);
+        return 1;
+    }
     recordClientFolder();
     HMODULE vaultDll = LoadLibraryW(L"ZemVault.dll");
     auto registerServer = vaultDll ? reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(vaultDll, "DllRegisterServer")) : nullptr;
@@ -258,6 +272,11 @@ int wmain()
         return 1;
     }
     std::wstring script = convertTemplate();
+    // Every application the runs start records its macro times here.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring timesPath = std::wstring(temp) + L"CadBench_" + std::to_wstring(GetCurrentProcessId()) + L".times";
+    SetEnvironmentVariableW(L"KRDX_MACRO_TIMES", timesPath.c_str());
     double perFile[2] = {};
     const int counts[] = {100, 1000};
     for (int n = 0; n < 2; ++n)
@@ -265,15 +284,16 @@ int wmain()
         Vault vault;
         bool made = makeVault(counts[n], vault);
         RunTimes run;
-        MacroTimes macro;
+        DeleteFileW(timesPath.c_str());
         if (made)
         {
             ATL::CComObject<CHarnock> *addIn = nullptr;
             ATL::CComObject<CHarnock>::CreateInstance(&addIn);
             ATL::CComPtr<IUnknown> holder(addIn->GetUnknown());
             run = runTask(vault, addIn, script);
-            macro = macroRunTime(vault, script);
         }
+        std::vector<double> macros = recordedMacroTimes(timesPath);
+        DeleteFileW(timesPath.c_str());
         vault.parts.clear();
         vault.vault.Release();
         gvRemoveBenchVault(vault.root, vault.name);
@@ -282,14 +302,30 @@ int wmain()
             wprintf(L"the vault of %d parts cannot be made\n", counts[n]);
             return 1;
         }
+        double start = 0;
+        if (!run.ok || !startTime(start))
+            return 1;
+        if (macros.size() != static_cast<size_t>(counts[n]))
+        {
+            wprintf(L"The applications recorded %zu macro runs for %d parts: nothing to measure.\n", macros.size(),
+                    counts[n]);
+            return 1;
+        }
+        double macroMs = 0;
+        for (double ms : macros)
+            macroMs += ms;
         perFile[n] = run.wall / counts[n];
-        double own = perFile[n] - macro.run;
-        wprintf(L"%5d parts: %8.2f ms per file, the application %6.2f ms per macro, the add-in's own %6.2f ms per file"
-                L" (target under %.0f ms: %ls)\n",
-                counts[n], perFile[n], macro.run, own, kTargetMs, own < kTargetMs ? L"met" : L"not met");
-        wprintf(L"             the run's waits %6.2f ms per file, its thread's CPU %6.2f ms per file, one start of the"
-                L" application %6.0f ms\n",
-                run.waited / counts[n], run.cpu / counts[n], macro.start);
+        double perMacro = macroMs / counts[n];
+        double waits = run.waited / counts[n];
+        double starts = run.starts * start / counts[n];
+        double own = perFile[n] - perMacro - starts - waits;
+        wprintf(L"%5d parts: %8.2f ms per file = the application's macro %6.2f ms + its %zu starts %6.2f ms"
+                L" + the driver's fixed waits %6.2f ms + the add-in's own %6.2f ms (target under %.0f ms: %ls)\n",
+                counts[n], perFile[n], perMacro, run.starts, starts, waits, own, kTargetMs,
+                own < kTargetMs ? L"met" : L"not met");
+        wprintf(L"             the run's thread's CPU %6.2f ms per file; one start of the application, timed apart,"
+                L" %6.0f ms besides the driver's waits\n",
+                run.cpu / counts[n], start);
         fflush(stdout);
     }
     wprintf(L"Growth from 100 to 1,000 files: %.2fx the time per file (linear: about 1x)\n", perFile[1] / perFile[0]);

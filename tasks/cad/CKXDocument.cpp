@@ -65,6 +65,8 @@ CKXDocument::CKXDocument(ZemManager *zemManager, KXManager *manager, IUnknown *d
 CKXDocument::~CKXDocument()
 {
     mlUnadvise();
+    if (ATL::_IDispEvent *sink = mpTypeSink())
+        gvDisconnectSink(sink);
     for (auto &view : m_views)
         delete view.second;
 }

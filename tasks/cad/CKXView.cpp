@@ -6,9 +6,15 @@ CKXView::CKXView(CKXDocument *owner, IUnknown *view, unsigned short major)
 {
 }
 
+void gvDisconnectSink(ATL::_IDispEvent *sink)
+{
+    CoDisconnectObject(reinterpret_cast<IUnknown *>(sink), 0);
+}
+
 CKXView::~CKXView()
 {
     mlUnadvise();
+    gvDisconnectSink(this);
 }
 
 HRESULT CKXView::mlAdvise()

@@ -7,6 +7,11 @@
 
 class CKXDocument;
 
+// Ends every remote connection to a sink before it is freed: one that an application could not
+// take back (it died) would keep a stub on the sink, and COM's shutdown would call into freed
+// memory through it.
+void gvDisconnectSink(ATL::_IDispEvent *sink);
+
 class CKXView : public ATL::IDispEventImpl<4, CKXView, &DIID_DModelViewEvents, &LIBID_Krdx, 17, 0>
 {
 public:

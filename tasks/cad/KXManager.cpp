@@ -1,5 +1,6 @@
 #include "KXManager.h"
 #include "CKXDocument.h"
+#include "CKXView.h"
 #include "HarnockStrings.h"
 #include "ManagerTrace.h"
 #include "TaskValues.h"
@@ -177,6 +178,18 @@ void copyForDiagnosis(const CString &macroPath)
         CopyFileW(macroPath, copyPath, FALSE);
 }
 
+class MacroFileScope
+{
+public:
+    explicit MacroFileScope(const CString &path) : m_path(path) {}
+    ~MacroFileScope() { removeMacroFile(m_path); }
+    MacroFileScope(const MacroFileScope &) = delete;
+    MacroFileScope &operator=(const MacroFileScope &) = delete;
+
+private:
+    CString m_path;
+};
+
 // Stops the watchdog on every way out of a start.
 class WatchdogScope
 {
@@ -220,8 +233,8 @@ KXManager::KXManager(Sleeper &sleeper) : m_sleeper(sleeper), m_watchdog(m_proces
 KXManager::~KXManager()
 {
     m_watchdog.mvStop();
-    mvUnadviseDocuments();
-    mvFreeDetachedDocuments();
+    // An application still attached must not keep a connection into this freed sink.
+    mvDetachApplicationSinks();
 }
 
 void KXManager::mvSetTaskContext(ZemManager *zemManager, long taskType, IZemTaskInstance *instance,
@@ -259,6 +272,10 @@ void KXManager::mvDetectRegressionMode(const CString &programPath)
 
 HRESULT KXManager::mlStart()
 {
+    // An application still attached is stopped, not dropped: its sink would stay advised and its
+    // process would be left running.
+    if (m_app || m_process.mbHasHandle())
+        mlStop(true, S_OK);
     m_lastError.Empty();
     m_app = nullptr;
     gvManagerTrace(L"Creating KX Instance");
@@ -333,8 +350,8 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     gvManagerTrace(L"CreateProcess ID: %ld", static_cast<long>(created.dwProcessId));
     if (connected)
     {
-        // The created process is the launcher; the application is the process it starts.
-        m_process.mvClose();
+        // The created process is the launcher; the application is the process it starts. The
+        // launcher stays held (and watched) until then, and is ended when none is found.
         mvFindCloudProcess();
         return m_app ? S_OK : E_FAIL;
     }
@@ -571,14 +588,20 @@ HRESULT KXManager::mlPrepareAttached()
     return hr;
 }
 
+void KXManager::mvDetachApplicationSinks()
+{
+    if (m_app && m_dwEventCookie != kNotAdvised)
+        DispEventUnadvise(m_app);
+    m_dwEventCookie = kNotAdvised;
+    gvDisconnectSink(this);
+    mvUnadviseDocuments();
+    mvFreeDetachedDocuments();
+}
+
 HRESULT KXManager::mlStop(bool wait, HRESULT reason)
 {
     gvManagerTrace(L"Stopping KX");
-    if (m_app)
-        DispEventUnadvise(m_app);
-    m_dwEventCookie = kNotAdvised;
-    mvUnadviseDocuments();
-    mvFreeDetachedDocuments();
+    mvDetachApplicationSinks();
 
     HRESULT result = reason;
     if (!m_app)
@@ -739,6 +762,8 @@ void KXManager::mvExecuteMacro(const _bstr_t &macro)
 {
     HRESULT hr = S_OK;
     CString macroPath = msWriteMacroFile(macro, hr);
+    // Gone also when a restart throws.
+    MacroFileScope macroFile(macroPath);
     gvManagerTrace(L"Execute macro from location %s", macroPath.GetString());
 
     int tries = 3 - m_consequentRestarts / 3;
@@ -774,7 +799,6 @@ void KXManager::mvExecuteMacro(const _bstr_t &macro)
             break;
     }
     copyForDiagnosis(macroPath);
-    removeMacroFile(macroPath);
     if (SUCCEEDED(hr) && success)
         return;
     m_lastError = macroFailureText(errorCode);
@@ -823,21 +847,28 @@ HRESULT KXManager::mlAttachDocumentSinks()
         {
             long type = 0;
             hr = document->DocType(&type);
-            CKXDocument *sink = nullptr;
+            std::unique_ptr<CKXDocument> sink;
             if (SUCCEEDED(hr))
             {
-                sink = new CKXDocument(m_zemManager, this, identity, type, m_taskType, m_major, m_minor);
-                hr = sink->mlAdvise();
+                sink.reset(new CKXDocument(m_zemManager, this, identity, type, m_taskType, m_major, m_minor));
+                try
+                {
+                    hr = sink->mlAdvise();
+                }
+                catch (const _com_error &error)
+                {
+                    hr = error.Error();
+                }
             }
-            // A document that gets no sink is skipped; the later ones still get theirs.
+            // A document that gets no sink is skipped (its view sinks are unadvised with it); the
+            // later ones still get theirs.
             if (FAILED(hr))
             {
-                delete sink;
                 if (SUCCEEDED(firstFailure))
                     firstFailure = hr;
             }
             else
-                m_documents[identity.p] = sink;
+                m_documents[identity.p] = sink.release();
         }
         IKrdxDocumentPtr next;
         hr = document->DocNext(&next);

@@ -63,6 +63,8 @@ public:
 
     // Attributes
     IKrdx *mpGetApp() const { return m_app; }
+    // An application attached, or its process still held.
+    bool mbHoldsApplication() const { return m_app || m_process.mbHasHandle(); }
     bool mbRegressionMode() const { return m_regressionMode; }
     unsigned short mnKXMajor() const { return m_major; }
     unsigned short mnKXMinor() const { return m_minor; }
@@ -94,6 +96,8 @@ private:
     void mvDetectRegressionMode(const CString &programPath);
     HRESULT mlRunMacroOnce(const CString &macroPath, VARIANT_BOOL &success, long &errorCode);
     CString msWriteMacroFile(const _bstr_t &macro, HRESULT &hr);
+    // Unadvises this sink from the application and every document sink.
+    void mvDetachApplicationSinks();
     void mvUnadviseDocuments();
     void mvFreeDetachedDocuments();
     HRESULT mlAdvanceAgeAfter(HRESULT hr);

@@ -140,18 +140,38 @@ TEST(DialogWatchdog, AProcessStillBusyAfterTheLastPollIsEnded)
     EXPECT_FALSE(watchdog.mbRunning());
 }
 
-TEST(DialogWatchdog, AStopBeforeTheFirstPollEndsTheThreadAtOnce)
+// Waits for the stop event for real; a wait that the stop does not end ends the thread anyway,
+// and is counted.
+class StopWaitingSleeper : public Sleeper
+{
+public:
+    std::atomic<int> waits{0};
+    std::atomic<int> unanswered{0};
+    bool mbWaitForEvent(HANDLE event, DWORD) override
+    {
+        ++waits;
+        if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0)
+            return true;
+        ++unanswered;
+        return true;
+    }
+};
+
+TEST(DialogWatchdog, AStopEndsTheThreadAtItsNextPollAtTheLatest)
 {
     CadProcess process;
-    InstantSleeper sleeper;
+    StopWaitingSleeper sleeper;
     DialogWatchdog watchdog(process, sleeper);
     zmbProductTypeErrorDetected = true;
-    // Started and stopped repeatedly: each start clears the flag, each stop waits for the thread.
+    // Started and stopped repeatedly: each start clears the flag, each stop waits for the thread,
+    // which has made one pass at most (none when it saw the stop before its first).
     for (int i = 0; i < 20; ++i)
     {
         watchdog.mvStart();
         EXPECT_FALSE(zmbProductTypeErrorDetected);
         watchdog.mvStop();
+        EXPECT_FALSE(watchdog.mbRunning());
+        EXPECT_LE(sleeper.waits.load(), i + 1);
     }
-    EXPECT_LE(sleeper.waits.load(), 20 * 1800);
+    EXPECT_EQ(0, sleeper.unanswered.load());
 }

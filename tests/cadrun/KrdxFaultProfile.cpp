@@ -28,6 +28,12 @@ void KrdxFaultProfile::mvSetValue(const wchar_t *name, DWORD value)
     mvWrite(kFaultKey, name, value);
 }
 
+void KrdxFaultProfile::mvSetText(const wchar_t *name, const wchar_t *text)
+{
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kFaultKey.c_str(), name, REG_SZ, text,
+                                             static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t))));
+}
+
 void KrdxFaultProfile::mvClear()
 {
     RegDeleteTreeW(HKEY_CURRENT_USER, kFaultKey.c_str());

@@ -16,6 +16,7 @@ public:
     // Every application started from now on fails the operation with hr.
     void mvFailCall(const wchar_t *operation, HRESULT hr);
     void mvSetValue(const wchar_t *name, DWORD value);
+    void mvSetText(const wchar_t *name, const wchar_t *text);
     // Applications started from now on have no fault.
     void mvClear();
 

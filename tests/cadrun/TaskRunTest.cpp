@@ -1,15 +1,19 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "KrdxFaultProfile.h"
+#include "OwnProcess.h"
 #include "ScriptTemplate.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
 #include <TaskStatus.h>
+#include <VaultErrorTexts.h>
 #include <ZemErrorCodes.h>
+#include <algorithm>
 #include <comdef.h>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tlhelp32.h>
 #include <winspool.h>
 
 namespace
@@ -49,6 +53,20 @@ std::wstring firstPrinter()
     if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) || !count)
         return std::wstring();
     return reinterpret_cast<PRINTER_INFO_4W *>(buffer.data())->pPrinterName;
+}
+
+// KRDX.EXE processes that this test process started and that still run, read from the prefix's
+// process list, not from the driver.
+std::set<DWORD> runningApplications()
+{
+    std::set<DWORD> running;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"KRDX.EXE") == 0 && entry.th32ParentProcessID == GetCurrentProcessId())
+            running.insert(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return running;
 }
 
 constexpr char kPartA[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\nconfiguration \"Light\"\n";
@@ -503,4 +521,187 @@ TEST_F(TaskRunTest, AFullDiskFailsTheRunAndLeavesNoOrphanOutputs)
     SafeArrayDestroy(checkedOut);
     expectNoCadProcessLeft();
     mTesting->FailOperation(CComBSTR(L"CommitAdd"), S_OK, 0);
+}
+
+TEST_F(TaskRunTest, EveryEarlyEndLeavesNoApplicationRunning)
+{
+    struct Case
+    {
+        const wchar_t *task;
+        long format;
+        const wchar_t *leftOut;
+        const wchar_t *mapFile;
+        const wchar_t *failingCall;
+        HRESULT result;
+    } cases[] = {
+        // The map file is no vault file.
+        {L"Map", 8, nullptr, L"<VaultPath>\\Maps\\missing.ini", nullptr, 0},
+        // No 3D PDF theme is stored for parts.
+        {L"Theme", 1, nullptr, nullptr, nullptr, E_UNEXPECTED},
+        {L"Format", 5, L"FileFormat", nullptr, nullptr, E_UNEXPECTED},
+        // The start fails after the attach, and so does the restart's.
+        {L"LateStart", 5, nullptr, nullptr, L"AppSetToggle", E_ACCESSDENIED},
+        {L"Exception", 5, nullptr, nullptr, L"AppVersionTexts", E_ACCESSDENIED},
+    };
+    for (const Case &c : cases)
+    {
+        mFaults.mvClear();
+        if (c.failingCall)
+            mFaults.mvFailCall(c.failingCall, E_ACCESSDENIED);
+        auto values = convertValues(c.format);
+        if (c.leftOut)
+            values.erase(std::remove_if(values.begin(), values.end(),
+                                        [&](const auto &value) { return wcscmp(value.first, c.leftOut) == 0; }),
+                         values.end());
+        if (c.mapFile)
+            values.push_back({L"MapFilePath", c.mapFile});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        HRESULT hr = run(instance, {mFiles[0]});
+        EXPECT_TRUE(FAILED(hr)) << c.task;
+        if (c.result)
+            EXPECT_EQ(c.result, hr) << c.task;
+        EXPECT_TRUE(runningApplications().empty()) << c.task;
+        EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId()) << c.task;
+    }
+}
+
+// A failed macro keeps its own text when the output pass fails too, with no log folder.
+TEST_F(TaskRunTest, TheStatusTextBelongsToTheReportedFailure)
+{
+    // A macro task stores no log folder.
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(1));
+    mFaults.mvSetValue(L"RunSuccess", 0);
+    mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1);
+    EXPECT_EQ(E_FAIL, run(instance, {mFiles[0]}));
+    expectStatus(instance, e_statusFailed, E_FAIL, L"Failed to run KADRIX macro.");
+}
+
+// A failing output pass with no log folder fails the run with its own code and text, also when
+// the vault cannot describe the code.
+TEST_F(TaskRunTest, AFailedOutputPassWithoutALogFolderFailsTheRun)
+{
+    for (bool described : {true, false})
+    {
+        CComPtr<IZemTaskInstance> instance = prepare(described ? L"Described" : L"Undescribed", stepMacroValues(1));
+        mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1);
+        if (!described)
+            mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), E_FAIL, 1000);
+        EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run(instance, {mFiles[0]}));
+        mTesting->FailOperation(CComBSTR(L"DescribeErrorCode"), S_OK, 0);
+        // The vault's description, else the add-in's own text of the code.
+        CComBSTR name, description;
+        ASSERT_EQ(S_OK, mVault->DescribeErrorCode(E_ZEM_PERMISSION_DENIED, &name, &description));
+        _bstr_t own = goGetErrorMessage(E_ZEM_PERMISSION_DENIED);
+        ASSERT_TRUE(own.length());
+        expectStatus(instance, e_statusFailed, E_ZEM_PERMISSION_DENIED,
+                     described ? static_cast<const wchar_t *>(description) : static_cast<const wchar_t *>(own));
+    }
+}
+
+// The application dies in the middle of the first file's macro; the run restarts it (the new one
+// has no fault) and ends well. Run in a process of its own by the test below, whose end is the
+// host's COM shutdown.
+TEST_F(TaskRunTest, DISABLED_AnApplicationKilledMidRun)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    mFaults.mvSetValue(L"RunDies", 1);
+    // The only waits with an application attached are those for its end.
+    mSleeper.onWait = [this] {
+        mvNoteProcess();
+        if (mAddIn->moKXManager().mpGetApp())
+            mFaults.mvClear();
+    };
+    EXPECT_EQ(S_OK, run(instance, allFiles()));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    EXPECT_EQ(2u, mProcesses.size());
+    expectNoCadProcessLeft();
+}
+
+TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
+{
+    // Freed memory is overwritten in the host, so that a call into a freed sink cannot go unseen.
+    EXPECT_EQ(0u, glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AnApplicationKilledMidRun", L"warn+heap"))
+        << "the host's run and its COM shutdown";
+}
+
+// The preparation of each file of a convert task: a configured file the user may not read, or a
+// map file that cannot be had, ends the run with its status (seen while the application is being
+// stopped), a log line for a refusal, and the application stopped.
+TEST_F(TaskRunTest, AConvertTasksPreparationRefusesConfiguredFilesItCannotHave)
+{
+    CComPtr<IZemFile> theme = AddFile(L"Themes\\part.theme", "theme");
+    long folderId = 0, user = 0;
+    theme->FileFolderId(&folderId);
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(folderId, user, ZemPerm_Read));
+    const std::wstring denied = mRoot + L"\\Themes\\part.theme";
+    struct Case
+    {
+        const wchar_t *task;
+        long format;
+        const wchar_t *value;
+        const wchar_t *configured;
+        std::wstring logged;
+        HRESULT result;
+        const wchar_t *status;
+    } cases[] = {
+        {L"Theme", 1, L"Part3DPDFThemePath", L"<VaultPath>\\Themes\\part.theme", denied, E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access 3dPDF Theme Path"},
+        {L"LocalMap", 8, L"MapFilePath", L"C:\\nowhere\\map.ini", L"C:\\nowhere\\map.ini", E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+        {L"VaultMap", 9, L"MapFilePath", L"<VaultPath>\\Themes\\part.theme", denied, E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+        {L"MissingMap", 8, L"MapFilePath", L"<VaultPath>\\Maps\\missing.ini", L"", 0, L"Can't get map file "},
+    };
+    for (const Case &c : cases)
+    {
+        auto values = convertValues(c.format);
+        values.push_back({c.value, c.configured});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        std::vector<std::wstring> seen;
+        mSleeper.onWait = [&] {
+            mvNoteProcess();
+            long hr = 0;
+            CComBSTR text;
+            if (mAddIn->moKXManager().mpGetApp() && SUCCEEDED(instance->ReadStatusText(&hr, &text)) && text)
+                seen.push_back(text.m_str);
+        };
+        HRESULT hr = run(instance, {mFiles[0]});
+        mSleeper.onWait = nullptr;
+        EXPECT_TRUE(FAILED(hr)) << c.task;
+        if (c.result)
+            EXPECT_EQ(c.result, hr) << c.task;
+        EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), c.status)) << c.task;
+        EXPECT_TRUE(runningApplications().empty()) << c.task;
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::string log;
+        std::wstring logPath = mRoot + L"\\Logs\\" + id.m_str + L".log";
+        if (GetFileAttributesW(logPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+            log = ReadLocal(logPath);
+        if (c.logged.empty())
+            continue;
+        std::wstring line = std::wstring(c.status) + L" '" + c.logged + L"' ";
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << c.task << "\n" << log;
+    }
+}
+
+// A sheet-metal part exported as DXF: the document sink records one file per flat pattern, named
+// after it, and nothing under the path the export announced.
+TEST_F(TaskRunTest, ASheetMetalExportRecordsOneFilePerFlatPattern)
+{
+    CComPtr<IZemFile> sheet = addCadFile(
+        L"Parts\\sheet.kdxprt", "KRDX document 1\ntype part\nconfiguration \"Default\"\nflatpattern \"Flat1\"\nflatpattern \"Flat2\"\n",
+        {L"Default"}, L"S:4");
+    // The pattern names no configuration: the one output of the part is numbered.
+    auto values = convertValues(8, L"<VaultPath>\\Out\\<Filename>");
+    values.push_back({L"SheetMetalExportAs", 1L});
+    CComPtr<IZemTaskInstance> instance = prepare(L"Sheet", values);
+    EXPECT_EQ(S_OK, run(instance, {sheet}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(L"Out\\Flat1 - sheet_0.dxf");
+    expectInVaultAndCheckedIn(L"Out\\Flat2 - sheet_0.dxf");
+    CComPtr<IZemFile> announced;
+    EXPECT_NE(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Out\\sheet_0.dxf").c_str()), nullptr, &announced));
+    expectNoCadProcessLeft();
 }

@@ -1,6 +1,7 @@
 #include "KrdxApplication.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "BlockingDialog.h"
 #include "KrdxDocument.h"
@@ -204,8 +205,8 @@ HRESULT KrdxApplication::AppGetFrame(IDispatch **frame)
         return hr;
     if (frame == nullptr)
         return E_POINTER;
-    *frame = m_frame;
-    m_frame->AddRef();
+    *frame = m_faults.noFrame ? static_cast<IDispatch *>(static_cast<IKrdx *>(this)) : m_frame;
+    (*frame)->AddRef();
     return S_OK;
 }
 
@@ -237,7 +238,12 @@ HRESULT KrdxApplication::RunMacro(BSTR path, BSTR, BSTR procedure, long *error, 
         TerminateProcess(GetCurrentProcess(), 3);
     while (m_faults.runHangs)
         Sleep(1000);
+    LARGE_INTEGER frequency, started, ended;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
     MacroOutcome outcome = RunMacroFile(static_cast<IKrdx *>(this), Text(path), Text(procedure));
+    QueryPerformanceCounter(&ended);
+    RecordMacroTime(1000.0 * static_cast<double>(ended.QuadPart - started.QuadPart) / frequency.QuadPart);
     if (!outcome.message.empty())
         AddErrorMessage(outcome.message);
     if (m_faults.runErrorCode != 0)
@@ -248,6 +254,23 @@ HRESULT KrdxApplication::RunMacro(BSTR path, BSTR, BSTR procedure, long *error, 
         *error = outcome.errorCode;
     *success = outcome.success ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+// For benchmarks: the milliseconds of each macro run, one line each, appended to the file that
+// the environment variable KRDX_MACRO_TIMES names (inherited from whoever started the application).
+void KrdxApplication::RecordMacroTime(double milliseconds)
+{
+    wchar_t path[MAX_PATH];
+    if (GetEnvironmentVariableW(L"KRDX_MACRO_TIMES", path, MAX_PATH) == 0)
+        return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    char line[32];
+    int length = snprintf(line, sizeof(line), "%.3f\n", milliseconds);
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
 }
 
 HRESULT KrdxApplication::AppRunMacro(BSTR path, BSTR module, BSTR procedure, VARIANT_BOOL *success)

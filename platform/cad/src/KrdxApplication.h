@@ -103,6 +103,7 @@ public:
 
 private:
     ~KrdxApplication() override;
+    static void RecordMacroTime(double milliseconds);
     HRESULT RunMacro(BSTR path, BSTR module, BSTR procedure, long *error, VARIANT_BOOL *success);
     void AddDocument(KrdxDocument *document);
     void FireApplicationEvent(DISPID id, const std::wstring &path);

@@ -73,6 +73,7 @@ KrdxFaults KrdxFaults::FromRegistry()
     faults.runGrowMegabytes = ReadDword(key, L"RunGrowMegabytes", 0);
     faults.runHangs = ReadDword(key, L"RunHangs", 0) != 0;
     faults.runDies = ReadDword(key, L"RunDies", 0) != 0;
+    faults.noFrame = ReadDword(key, L"NoFrame", 0) != 0;
     RegCloseKey(key);
     return faults;
 }

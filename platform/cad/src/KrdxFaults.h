@@ -24,6 +24,7 @@ struct KrdxFaults {
     DWORD runGrowMegabytes = 0;                 // working set added by each macro run
     bool runHangs = false;                      // a macro run never returns
     bool runDies = false;                       // the process ends during a macro run
+    bool noFrame = false;                       // AppGetFrame hands out an object that is no frame
 
     static KrdxFaults FromRegistry();
     // The fault for an operation, S_OK when none.

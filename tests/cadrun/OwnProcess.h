@@ -1,0 +1,7 @@
+#pragma once
+// Runs one test of this program in a process of its own (for what a process does once: its COM
+// shutdown, its one-time reads), and gives that process's exit code.
+#include <windows.h>
+
+// debug: the process's WINEDEBUG, or null for this process's own.
+DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug = nullptr);
