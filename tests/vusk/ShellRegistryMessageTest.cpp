@@ -210,6 +210,16 @@ TEST_F(ShellRegistryMessageTest, AnUnknownProgramFails)
     EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
 }
 
+TEST_F(ShellRegistryMessageTest, ExploringAPathLongerThanMaxPathFails)
+{
+    // Cut at MAX_PATH, the path would name this existing folder.
+    std::wstring folder = mRoot + L"\\" + std::wstring(MAX_PATH - mRoot.size() - 10, L'f');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    UiDriver ui;
+    f.mvAdd(ShellRec(L"explore", folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt", L"", false, 0));
+    EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+}
+
 TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
 {
     f.mvAddVariable(L"N", 100, L"12abc");
