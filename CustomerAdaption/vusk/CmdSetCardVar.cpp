@@ -277,22 +277,15 @@ bool CmdSetCardVar::mbSetValues(ActionData &run, const CList<long> &fileIds, con
         }
     }
 
-    SAFEARRAY *psaErrors = nullptr;
-    hr = pUpdater->CommitValues(&psaErrors, 0);
+    // The array is the wrapper's before its layout is checked, so that a wrong one is freed too.
+    SafeArr<BatchErrorRecord> records;
+    hr = pUpdater->CommitValues(SafeArrOut<BatchErrorRecord>(records), 0);
     if (FAILED(hr)) {
         mvShowError(run.mhParent, hr, unexpectedError(), &run);
         return false;
     }
-    if (psaErrors) {
-        BatchErrorRecord *pRecords = nullptr;
-        gvCheckSafeArrLayout<BatchErrorRecord>(psaErrors);
-        if (SUCCEEDED(SafeArrayAccessData(psaErrors, reinterpret_cast<void **>(&pRecords)))) {
-            for (ULONG i = 0; i < psaErrors->rgsabound[0].cElements; i++)
-                errors.AddTail(moDescribeBatchError(run, pRecords[i]));
-            SafeArrayUnaccessData(psaErrors);
-        }
-        SafeArrayDestroy(psaErrors);
-    }
+    for (long i = 0; i < records.mlGetCount(); i++)
+        errors.AddTail(moDescribeBatchError(run, records[i]));
 
     if (errors.IsEmpty())
         return true;
@@ -322,6 +315,10 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
         HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sPath), &pFolder);
         if (hr == S_OK)
             hr = gpRequire(pFolder)->FolderId(&lFolderId);
+        if (FAILED(hr)) {
+            mvShowError(run.mhParent, hr, unexpectedError(), &run);
+            return false;
+        }
         if (hr != S_OK) {
             mvShowActionMessage(run.mhParent, formatted(164, L"Error, folder %s doesn't exist.", sPath), &run);
             return false;
@@ -338,6 +335,10 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
             hr = gpRequire(pFile)->FileId(&lCandidate);
         if (hr == S_OK)
             hr = pFile->FileName(&bsName);
+        if (FAILED(hr)) {
+            mvShowError(run.mhParent, hr, unexpectedError(), &run);
+            return false;
+        }
         if (hr != S_OK) {
             mvShowActionMessage(run.mhParent, formatted(163, L"Error, file %s doesn't exist.", sPath), &run);
             return false;

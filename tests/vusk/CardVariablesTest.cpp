@@ -142,6 +142,22 @@ TEST_F(CardVariablesTest, ProblemsWithTheVariableOrTheTargetSaySo)
     EXPECT_EQ(VT_EMPTY, Value(L"Proj\\a.txt", L"Qty").vt);
 }
 
+TEST_F(CardVariablesTest, AFailedLookUpOfTheTargetShowsTheVaultsError)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDOK);
+    Folder(L"Proj");
+    const std::wstring lines = L"Unexpected error.\r\n[" + errorText(E_ACCESSDENIED) + L"]\r\n[0x80070005]";
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFileByPath"), E_ACCESSDENIED, 1));
+    Run({CardRec(1, Path(L"Proj\\a.txt"), L"", L"x", L"Text", CardVar_Text)});
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFolderByPath"), E_ACCESSDENIED, 1));
+    Run({CardRec(2, L"", Path(L"Proj"), L"x", L"Text", CardVar_Text)});
+    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    EXPECT_EQ(Action(lines), ui.MessageBoxes()[0].text);
+    EXPECT_EQ(Action(lines), ui.MessageBoxes()[1].text);
+}
+
 TEST_F(CardVariablesTest, FilesNotCheckedOutAreListedUntilOkToAll)
 {
     AddFile(L"Proj\\b.txt", "b");
