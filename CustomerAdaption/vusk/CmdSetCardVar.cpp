@@ -94,6 +94,7 @@ void CmdSetCardVar::mvShowErrorOkToAll(HWND hParent, const CString &sText, const
     ok.miResultId = 1;
     buttons.AddTail(ok);
     MsgBoxButton all;
+    // Not 178: that id is "Block START" (see VuskText.h).
     all.msText = goVuskText(192, L"OK to All");
     all.miResultId = e_OkToAllId;
     buttons.AddTail(all);
