@@ -96,25 +96,47 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces)
     }
 }
 
+namespace
+{
+// Outside quotes a value that cmd and the program take as one plain word as it is stays bare.
+bool isPlainWord(const CString &sValue, bool bQuoteFollows)
+{
+    return !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
+           !(bQuoteFollows && sValue.Right(1) == L"\\");
+}
+} // namespace
+
 CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces)
 {
     CString sOut;
-    bool bInQuotes = false;
+    bool bInQuotes = false, bOpenQuoteTaken = false;
     for (size_t i = 0; i < pieces.size(); i++) {
         const CmdLinePiece &piece = pieces[i];
         if (!piece.bValue) {
-            for (int k = 0; k < piece.sText.GetLength(); k++)
-                bInQuotes ^= piece.sText[k] == L'"';
-            sOut += piece.sText;
+            // A value's own quote already opened what this leading quote would.
+            CString sText = bOpenQuoteTaken ? piece.sText.Mid(1) : piece.sText;
+            bInQuotes ^= bOpenQuoteTaken;
+            bOpenQuoteTaken = false;
+            for (int k = 0; k < sText.GetLength(); k++)
+                bInQuotes ^= sText[k] == L'"';
+            sOut += sText;
             continue;
         }
-        bool bQuoteFollows =
-            !bInQuotes || (i + 1 < pieces.size() && !pieces[i + 1].bValue && pieces[i + 1].sText.Left(1) == L"\"");
-        if (!bInQuotes)
+        bool bQuoteFollows = i + 1 < pieces.size() && !pieces[i + 1].bValue && pieces[i + 1].sText.Left(1) == L"\"";
+        if (bInQuotes)
+            appendQuotedValue(sOut, piece.sText, bQuoteFollows);
+        else if (isPlainWord(piece.sText, bQuoteFollows))
+            sOut += piece.sText;
+        else {
+            // A closing quote right before an opening one would read as a literal quote: the
+            // value's quote stays open into the quoted text that follows.
             sOut += L'"';
-        appendQuotedValue(sOut, piece.sText, bQuoteFollows);
-        if (!bInQuotes)
-            sOut += L'"';
+            appendQuotedValue(sOut, piece.sText, !bQuoteFollows);
+            if (bQuoteFollows)
+                bOpenQuoteTaken = true;
+            else
+                sOut += L'"';
+        }
     }
     return sOut;
 }

@@ -65,6 +65,7 @@ TEST(ShellCommand, ACmdLineKeepsItsWrittenMeaningAndQuotesEveryValue)
     f.mvAddVariable(L"P", 100, L"C:\\Proj (2)\\a&b.txt");
     f.mvAddVariable(L"D", 100, L"C:\\dir\\");
     f.mvAddVariable(L"V", 100, L"50% \"q\" !x!");
+    f.mvAddVariable(L"E", 100, L"");
     const struct
     {
         const wchar_t *text, *expected;
@@ -75,8 +76,9 @@ TEST(ShellCommand, ACmdLineKeepsItsWrittenMeaningAndQuotesEveryValue)
         // A leading quote and the last one are cmd's, so the value stands outside quotes.
         {L"/c \"%P%\"", L"/S /C \"\"C:\\Proj (2)\\a&b.txt\"\""},
         {L"/C \"\"x.exe\" \"%P%\"\"", L"/S /C \"\"x.exe\" \"C:\\Proj (2)\\a&b.txt\"\""},
-        {L"/c echo %Missing%", L"/S /C \"echo \"N/A\"\""},
-        {L"/c echo \"%D%\" %D%", L"/S /C \"echo \"C:\\dir\\\\\" \"C:\\dir\\\\\"\""},
+        // A plain word stays bare; an empty value is still one argument.
+        {L"/c echo %Missing% %E% %D%", L"/S /C \"echo N/A \"\" C:\\dir\\\""},
+        {L"/c echo \"%D%\" %D%\"x\"", L"/S /C \"echo \"C:\\dir\\\\\" \"C:\\dir\\x\"\""},
         {L"/c echo \"%V%\"", L"/S /C \"echo \"50\"%\" \"\"q\"\" \"!\"x\"!\"\"\""},
         {L"/c echo %P%%D%", L"/S /C \"echo \"C:\\Proj (2)\\a&b.txtC:\\dir\\\\\"\""},
         {L"echo %P%", L"echo \"C:\\Proj (2)\\a&b.txt\""},
@@ -166,7 +168,7 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
     {
         const wchar_t *head, *each, *tail, *received;
     } lines[] = {
-        {L"{E}", L" %V% \"%V%\" \"pre %V% post\" x%V%y", L"", L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n"},
+        {L"{E}", L" %V% \"%V%\" \"pre %V% post\" x%V%y %V%\"-\"", L"", L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n[{V}-]\n"},
         {L"\"{E}\"", L" %V%", L"", L"[{V}]\n"},
         {L"\"\"{E}\"", L" \"%V%\"", L"\"", L"[{V}]\n"},
         {L"\"\"{C}\" /c {E}", L" %V% \"%V%\"", L"\"", L"[{V}]\n[{V}]\n"},
