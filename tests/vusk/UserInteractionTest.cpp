@@ -51,13 +51,18 @@ protected:
     RunFixture f;
 };
 
-// Clicks Cancel in the wait box once it is shown, from another thread, as a user would.
-std::thread cancelWaitLater()
+// Clicks Cancel in the wait box once it is shown, from another thread, as a user would; reads its
+// message first when asked.
+std::thread cancelWaitLater(std::wstring *message = nullptr)
 {
-    return std::thread([] {
+    return std::thread([message] {
         for (int i = 0; i < 200; i++) {
             HWND box = FindWindowW(L"#32770", L"Waiting...");
             if (box && IsWindowVisible(box)) {
+                wchar_t text[512] = L"";
+                GetDlgItemTextW(box, 313, text, 512);
+                if (message)
+                    *message = text;
                 PostMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
                 return;
             }
@@ -189,6 +194,30 @@ TEST_F(UserInteractionTest, WaitForARegistryValueAndCancel)
     EXPECT_TRUE(cancelled.mbRun());
     user.join();
     EXPECT_EQ(L"done", std::wstring(cancelled.mAction.mVariables.GetHead()->moGetValue().GetString()));
+}
+
+TEST_F(UserInteractionTest, TheWaitBoxSaysWhatItWaitsFor)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const struct
+    {
+        int condition;
+        std::wstring path, message;
+    } cases[] = {
+        {0, L"C:\\nowhere\\%Amp%.txt", L"Waiting for C:\\nowhere\\R&D.txt to be created"},
+        {1, self, L"Waiting for " + std::wstring(self) + L" to be deleted"},
+        {2, L"HKEY_CURRENT_USER\\Software\\VuskTests\\None\\Flag",
+         L"Waiting for HKEY_CURRENT_USER\\Software\\VuskTests\\None\\Flag to be set"},
+    };
+    for (const auto &c : cases) {
+        f.mvAdd(WaitRec(c.path, c.condition));
+        std::wstring message;
+        std::thread user = cancelWaitLater(&message);
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+        user.join();
+        EXPECT_EQ(c.message, message);
+    }
 }
 
 // The choice dialog and the errors dialog take their texts from the add-in's string file, under
