@@ -96,17 +96,35 @@ void Str::mvReplaceProtected(const wchar_t *find, const wchar_t *replace, const 
     miReplace(marker, escape);
 }
 
+// One pass over the template: what a value brings in is never read as a placeholder.
+void Str::mvFillTemplate(const wchar_t *pszTemplate, const Str *const values[], int count)
+{
+    std::wstring text = pszTemplate ? pszTemplate : L"";
+    m_text.clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+        int index = next - L'1';
+        if (text[i] == L'%' && next == L'%') {
+            m_text += L"%%";
+            i++;
+        } else if (text[i] == L'%' && index >= 0 && index < count) {
+            m_text += values[index]->m_text;
+            i++;
+        } else
+            m_text += text[i];
+    }
+}
+
 void Str::mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2)
 {
-    m_text = pszTemplate ? pszTemplate : L"";
-    mvReplaceProtected(L"%1", value1, L"%%");
-    mvReplaceProtected(L"%2", value2, L"%%");
+    const Str *values[] = {&value1, &value2};
+    mvFillTemplate(pszTemplate, values, 2);
 }
 
 void Str::mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2, const Str &value3)
 {
-    mvSetTemplate(pszTemplate, value1, value2);
-    mvReplaceProtected(L"%3", value3, L"%%");
+    const Str *values[] = {&value1, &value2, &value3};
+    mvFillTemplate(pszTemplate, values, 3);
 }
 
 StrComp::StrComp(long number, int width, bool zeroPad)

@@ -39,6 +39,8 @@ public:
     void mvSetTemplate(const wchar_t *pszTemplate, const Str &value1, const Str &value2, const Str &value3);
 
 private:
+    void mvFillTemplate(const wchar_t *pszTemplate, const Str *const values[], int count);
+
     std::wstring m_text;
 };
 

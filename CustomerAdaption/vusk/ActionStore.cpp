@@ -1,6 +1,7 @@
 #include "ActionStore.h"
 
 #include <atlcomcli.h>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -174,6 +175,7 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
     if (FAILED(hr))
         return false;
     if (!bFound || !bsText || !bsText.Length()) {
+        mStoredIds.clear();
         mbActionsLoaded = true;
         mbStoredTextUnreadable = false;
         return true;
@@ -190,9 +192,17 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
         return false;
     }
     miHighestIdAtLoad = miHighestId;
+    mvRememberStoredActions();
     mbActionsLoaded = true;
     mbStoredTextUnreadable = false;
     return true;
+}
+
+void ActionStore::mvRememberStoredActions()
+{
+    mStoredIds.clear();
+    for (POSITION pos = mActions.GetHeadPosition(); pos;)
+        mStoredIds.insert(mActions.GetNext(pos)->miGetId());
 }
 
 int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
@@ -216,39 +226,52 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
         return -1;
     }
 
-    int iHighestStored = 0;
+    // Actions are matched by their stored ids: an action stored at this client's load (or last save)
+    // is the same action here and there; any other stored one is another client's new action.
+    int iHighest = miHighestIdAtLoad;
     std::set<int> storedIds;
+    std::set<const Action *> fromStore;
+    for (POSITION pos = mActions.GetHeadPosition(); pos;)
+        iHighest = std::max(iHighest, mActions.GetNext(pos)->miGetId());
     while (!stored.actions.IsEmpty()) {
         std::unique_ptr<Action> pStored(stored.actions.RemoveHead());
         int iId = pStored->miGetId();
-        if (iId > iHighestStored)
-            iHighestStored = iId;
-        if (iId > miHighestIdAtLoad) {
-            mActions.AddTail(pStored.release()); // added by another client
+        iHighest = std::max(iHighest, iId);
+        storedIds.insert(iId);
+        fromStore.insert(pStored.get());
+        if (!mStoredIds.count(iId)) {
+            mActions.AddTail(pStored.release());
             continue;
         }
-        storedIds.insert(iId);
-        for (POSITION pos = mActions.GetHeadPosition(); pos; mActions.GetNext(pos)) {
-            Action *pOwn = mActions.GetAt(pos);
-            if (pOwn->miGetId() != iId)
-                continue;
-            if (!pOwn->mbModified) {
-                mActions.SetAt(pos, pStored.release());
-                delete pOwn;
-            }
-            break;
+        // Stored here too: this client's edit or deletion wins, else the stored version.
+        POSITION pos = mpFindKnownAction(iId);
+        if (pos && !mActions.GetAt(pos)->mbModified) {
+            delete mActions.GetAt(pos);
+            mActions.SetAt(pos, pStored.release());
         }
     }
-    // What another client deleted is gone here as well.
     for (POSITION pos = mActions.GetHeadPosition(); pos;) {
         POSITION posHere = pos;
         Action *pOwn = mActions.GetNext(pos);
-        if (pOwn->miGetId() <= miHighestIdAtLoad && !storedIds.count(pOwn->miGetId())) {
+        int iId = pOwn->miGetId();
+        if (fromStore.count(pOwn))
+            continue;
+        if (mStoredIds.count(iId) && !storedIds.count(iId)) {
+            // What another client deleted is gone here as well.
             mActions.RemoveAt(posHere);
             delete pOwn;
-        }
+        } else if (!mStoredIds.count(iId) && storedIds.count(iId))
+            pOwn->mvSetId(++iHighest); // new here, its id taken by another client's new action
     }
-    return iHighestStored > miHighestIdAtLoad ? iHighestStored : miHighestIdAtLoad;
+    return iHighest;
+}
+
+POSITION ActionStore::mpFindKnownAction(int iId) const
+{
+    for (POSITION pos = mActions.GetHeadPosition(); pos; mActions.GetNext(pos))
+        if (mActions.GetAt(pos)->miGetId() == iId)
+            return pos;
+    return nullptr;
 }
 
 bool ActionStore::mbSaveActions(IZemVault5 *pVault)
@@ -279,11 +302,6 @@ bool ActionStore::mbSaveActions(IZemVault5 *pVault)
             return false;
         }
         miHighestId = iMerged;
-        for (POSITION pos = mActions.GetHeadPosition(); pos;) {
-            Action *pAction = mActions.GetNext(pos);
-            if (pAction->miGetId() > miHighestIdAtLoad)
-                pAction->mvSetId(++miHighestId);
-        }
         if (!mbEncodeActions(sText)) {
             mvUnlockActionStore(pDictionary);
             showArchiveError();
@@ -298,8 +316,14 @@ bool ActionStore::mbSaveActions(IZemVault5 *pVault)
     CString sCounter;
     sCounter.Format(L"%d", iNewCounter);
     bool bWritten = SUCCEEDED(pDictionary->WriteText(e_KeyCounter, CComBSTR(sCounter)));
-    if (bWritten)
+    if (bWritten) {
         miChangeCounter = iNewCounter;
+        // What was written is what the next merge starts from.
+        miHighestIdAtLoad = miHighestId;
+        mvRememberStoredActions();
+        for (POSITION pos = mActions.GetHeadPosition(); pos;)
+            mActions.GetNext(pos)->mbModified = false;
+    }
     mvUnlockActionStore(pDictionary);
     return bWritten;
 }

@@ -6,6 +6,8 @@
 #include <afx.h>
 #include <afxtempl.h>
 
+#include <set>
+
 #include "ZemVault.h"
 
 class Action;
@@ -29,7 +31,8 @@ public:
     // A load that fails keeps the list as it was.
     bool mbLoadActions(IZemVault5 *pVault);
     bool mbSaveActions(IZemVault5 *pVault);
-    // Merges the stored list into this one; the new highest action id, or -1.
+    // Merges the stored list into this one by the actions' ids; actions added here whose ids
+    // another client took get new ones. The new highest action id, or -1.
     int mbMergeStoredActions(IZemDictionary *pDictionary);
     // Writes the list stream, or reads one and replaces the list only when the whole stream
     // was read.
@@ -44,6 +47,9 @@ public:
     bool mbActionsLoaded = false;
 
 private:
+    // The ids of the actions as stored at the last load or save.
+    void mvRememberStoredActions();
+    POSITION mpFindKnownAction(int iId) const;
     // Reads an action list stream into a new list; the stream's version and count come first.
     static void mvReadActionList(CArchive &ar, ActionList &actions);
     // The hexadecimal text of the list stream; false after a failure of the archive.
@@ -53,6 +59,7 @@ private:
     // never saw: saves are refused. A load that failed for another reason (the lock, a failed
     // read) blocks nothing: the save locks, compares the counter and merges.
     bool mbStoredTextUnreadable = false;
+    std::set<int> mStoredIds;
 };
 
 // Deletes every action of a list and empties it.

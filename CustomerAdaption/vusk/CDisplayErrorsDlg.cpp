@@ -12,6 +12,7 @@ CDisplayErrorsDlg::CDisplayErrorsDlg(HWND hParent, const CStringList &errors, co
 BOOL CDisplayErrorsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    mbInitStrWnd(this, L"CDisplayErrorsDlg", e_strWndLocalise, L"", L"", L"");
     ::SetDlgItemTextW(m_hWnd, IDC_ERRORS_ACTION, msActionName);
     ::SetDlgItemTextW(m_hWnd, IDC_ERRORS_COMMAND, L"Set Variables");
     ::SetDlgItemTextW(m_hWnd, IDC_ERRORS_VARIABLE, msDetail);

@@ -10,6 +10,8 @@ CRunComboBoxDlg::CRunComboBoxDlg(const CString &sPrompt, const CStringList &choi
 BOOL CRunComboBoxDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Texts and the Help button's topic come from the string file; the prompt is the run's.
+    mbInitStrWnd(this, L"CRunComboBoxDlg", e_strWndLocalise, L"", L"", L"");
     ::SetDlgItemTextW(m_hWnd, IDC_RUN_PROMPT, msPrompt);
     HWND hList = ::GetDlgItem(m_hWnd, IDC_RUN_CHOICES);
     for (POSITION pos = mChoices.GetHeadPosition(); pos;)

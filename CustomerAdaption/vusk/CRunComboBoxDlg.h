@@ -1,9 +1,10 @@
 // The choice prompt of a combo-box command: the choices in order, the first one selected.
 #pragma once
 
+#include <StrWnd.h>
 #include <afxwin.h>
 
-class CRunComboBoxDlg : public CDialog
+class CRunComboBoxDlg : public CDialog, public StrWnd
 {
 public:
     CRunComboBoxDlg(const CString &sPrompt, const CStringList &choices, HWND hParent);

@@ -74,6 +74,9 @@ bool CmdCopyFile::mbExecute(ActionData &run)
     bool bResult = true;
     CComPtr<IZemFolder> pDestination;
     HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sDestination), &pDestination);
+    // A destination the vault cannot answer for fails the copy without a word.
+    if (FAILED(hr))
+        return false;
     if (hr == S_FALSE) {
         if (sNewName.Right(1) == L"\\")
             sNewName += goAfterLastBackslash(sSource);
@@ -84,9 +87,8 @@ bool CmdCopyFile::mbExecute(ActionData &run)
     } else {
         long lFlags = gbReadClearDuplicateVars() ? 17 : 1;
         CComPtr<IZemFile> pAdded;
-        if (SUCCEEDED(hr))
-            hr = gpRequire(pDestination)->AddLocalFile(reinterpret_cast<LONG_PTR>(run.mhParent), bsSource,
-                                                       CComBSTR(goAfterLastBackslash(sNewName)), lFlags, &pAdded);
+        hr = gpRequire(pDestination)->AddLocalFile(reinterpret_cast<LONG_PTR>(run.mhParent), bsSource,
+                                                   CComBSTR(goAfterLastBackslash(sNewName)), lFlags, &pAdded);
         if (hr != S_OK) {
             gvShowCmdWarning(run, goVuskText(109, L"Error copying file") + L"\n" + goVuskText(179, L"Cause:") +
                                       goDescribeVaultCode(run.mpVault, hr));

@@ -31,20 +31,24 @@ bool CmdLockFile::mbExecute(ActionData &run)
     CString sPath = VarHandler(run).moExpandVariables(msPath, false);
     VaultFileRef ref;
     HRESULT hr = ref.mlLookUp(run.mpVault, sPath);
+    // A file the user already holds here stays checked out: the check-out is skipped (code 0).
+    bool bSkip = false;
     if (hr == S_OK && run.mbBeforeEvent) {
-        bool bCheckedOut = false, bHere = false;
-        if (!gbIsFileCheckedOut(run, ref.mpFolder, ref.mpFile, sPath, bCheckedOut, bHere))
+        bool bCheckedOut = false;
+        if (!gbIsFileCheckedOut(run, ref.mpFolder, ref.mpFile, sPath, bCheckedOut, bSkip))
             return false;
-        if (bHere) {
+        if (bSkip)
             run.mKeptCheckedOut.insert(ref.mlFileId);
-            return true;
-        }
-        if (bCheckedOut)
+        else if (bCheckedOut)
             hr = E_ZEM_FILE_IS_LOCKED;
     }
-    if (hr == S_OK)
-        hr = ref.mpFile->CheckOutFile(ref.mlFolderId, reinterpret_cast<LONG_PTR>(run.mhParent), 0);
-    if (hr < 0 || hr == S_FALSE) {
+    // A lookup that finds no vault file answers 1; a check-out fails only with a negative code.
+    if (hr == S_OK && !bSkip) {
+        HRESULT hrCheckOut = ref.mpFile->CheckOutFile(ref.mlFolderId, reinterpret_cast<LONG_PTR>(run.mhParent), 0);
+        if (FAILED(hrCheckOut))
+            hr = hrCheckOut;
+    }
+    if (hr != S_OK) {
         gvShowCmdWarning(run, goVuskText(104, L"Error checking out file") + L"\n" +
                                   goDescribeVaultCode(run.mpVault, hr));
         return false;

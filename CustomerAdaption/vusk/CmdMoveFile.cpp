@@ -32,8 +32,10 @@ bool CmdMoveFile::mbExecute(ActionData &run)
     CString sOldName = goAfterLastBackslash(sOldPath), sNewName = goAfterLastBackslash(sNewPath);
     CString sOldFolder = sOldPath.Left(sOldPath.ReverseFind(L'\\') + 1);
     CString sNewFolder = sNewPath.Left(sNewPath.ReverseFind(L'\\') + 1);
-    if (sOldFolder.IsEmpty()) {
-        sOldFolder = goCurrentFolderPath(run) + L"\\";
+    // Without a readable current folder a bare name stays as it is, as a copy keeps it.
+    CString sCurrentFolder = sOldFolder.IsEmpty() ? goCurrentFolderPath(run) : CString();
+    if (!sCurrentFolder.IsEmpty()) {
+        sOldFolder = sCurrentFolder + L"\\";
         sOldPath = sOldFolder + sOldName;
     }
     bool bSameFolder = true, bSameName = true;

@@ -94,6 +94,7 @@ void CmdSetCardVar::mvShowErrorOkToAll(HWND hParent, const CString &sText, const
     ok.miResultId = 1;
     buttons.AddTail(ok);
     MsgBoxButton all;
+    // Not 178: that id is "Block START" (see VuskText.h).
     all.msText = goVuskText(192, L"OK to All");
     all.miResultId = e_OkToAllId;
     buttons.AddTail(all);
@@ -277,22 +278,15 @@ bool CmdSetCardVar::mbSetValues(ActionData &run, const CList<long> &fileIds, con
         }
     }
 
-    SAFEARRAY *psaErrors = nullptr;
-    hr = pUpdater->CommitValues(&psaErrors, 0);
+    // The array is the wrapper's before its layout is checked, so that a wrong one is freed too.
+    SafeArr<BatchErrorRecord> records;
+    hr = pUpdater->CommitValues(SafeArrOut<BatchErrorRecord>(records), 0);
     if (FAILED(hr)) {
         mvShowError(run.mhParent, hr, unexpectedError(), &run);
         return false;
     }
-    if (psaErrors) {
-        BatchErrorRecord *pRecords = nullptr;
-        gvCheckSafeArrLayout<BatchErrorRecord>(psaErrors);
-        if (SUCCEEDED(SafeArrayAccessData(psaErrors, reinterpret_cast<void **>(&pRecords)))) {
-            for (ULONG i = 0; i < psaErrors->rgsabound[0].cElements; i++)
-                errors.AddTail(moDescribeBatchError(run, pRecords[i]));
-            SafeArrayUnaccessData(psaErrors);
-        }
-        SafeArrayDestroy(psaErrors);
-    }
+    for (long i = 0; i < records.mlGetCount(); i++)
+        errors.AddTail(moDescribeBatchError(run, records[i]));
 
     if (errors.IsEmpty())
         return true;
@@ -322,6 +316,10 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
         HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sPath), &pFolder);
         if (hr == S_OK)
             hr = gpRequire(pFolder)->FolderId(&lFolderId);
+        if (FAILED(hr)) {
+            mvShowError(run.mhParent, hr, unexpectedError(), &run);
+            return false;
+        }
         if (hr != S_OK) {
             mvShowActionMessage(run.mhParent, formatted(164, L"Error, folder %s doesn't exist.", sPath), &run);
             return false;
@@ -338,6 +336,10 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
             hr = gpRequire(pFile)->FileId(&lCandidate);
         if (hr == S_OK)
             hr = pFile->FileName(&bsName);
+        if (FAILED(hr)) {
+            mvShowError(run.mhParent, hr, unexpectedError(), &run);
+            return false;
+        }
         if (hr != S_OK) {
             mvShowActionMessage(run.mhParent, formatted(163, L"Error, file %s doesn't exist.", sPath), &run);
             return false;

@@ -75,6 +75,9 @@ bool CmdShell::mbExecute(ActionData &run)
     info.fMask = mlMaskOfVerb(sVerb, miHalt != 0);
     wchar_t szFolder[MAX_PATH] = L"";
     if (sVerb.CompareNoCase(L"explore") == 0) {
+        // A cut path would open another folder.
+        if (sFile.GetLength() >= MAX_PATH)
+            return false;
         lstrcpynW(szFolder, sFile, MAX_PATH);
         PathRemoveFileSpecW(szFolder);
         info.lpFile = info.lpDirectory = szFolder;

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "Action.h"
+#include "CmdLineQuoting.h"
 #include "ActionData.h"
 #include "Variable.h"
 #include "VaultErrorTexts.h"
@@ -185,59 +186,50 @@ CString VarHandler::moExpand(const CString &sText, bool bDoubleAmpersand, int iD
     return moEvaluateFunction(sCopy);
 }
 
-namespace
+// Values next to each other form one value: one argument.
+void VarHandler::mvSplitCommandLine(const CString &sText, std::vector<CmdLinePiece> &pieces)
 {
-// Outside quotes a caret makes the next character plain. Inside quotes carets are plain, so a
-// percent sign or a quote is put outside: the quote is closed, the character escaped, and the
-// quote opened again.
-void appendEscapedForCmd(CString &sOut, const CString &sValue, bool bInQuotes)
-{
-    static const wchar_t szSpecial[] = L"^&|<>()%!\"";
-    for (int i = 0; i < sValue.GetLength(); i++) {
-        wchar_t c = sValue[i];
-        if (!wcschr(szSpecial, c) || c == 0)
-            sOut += c;
-        else if (!bInQuotes)
-            (sOut += L'^') += c;
-        else if (c == L'%' || c == L'"' || c == L'!')
-            ((sOut += L"\"^") += c) += L'"';
-        else
-            sOut += c;
-    }
-}
-} // namespace
-
-CString VarHandler::moExpandCommandLine(const CString &sText)
-{
-    miResolutionsLeft = giMaxResolutions;
-    CString sOut;
-    bool bInQuotes = false;
+    auto append = [&pieces](const CString &sPart, bool bValue) {
+        if (sPart.IsEmpty() && !bValue)
+            return;
+        if (pieces.empty() || pieces.back().bValue != bValue)
+            pieces.push_back({CString(), bValue});
+        pieces.back().sText += sPart;
+    };
     int i = 0;
     while (i < sText.GetLength()) {
         int d = sText.Find(L'%', i);
         int e = d < 0 ? -1 : sText.Find(L'%', d + 1);
-        if (e < 0)
-            d = e = sText.GetLength();
-        for (int k = i; k < d; k++) {
-            if (sText[k] == L'"')
-                bInQuotes = !bInQuotes;
-            sOut += sText[k];
+        if (e < 0) {
+            append(sText.Mid(i), false);
+            return;
         }
-        if (d >= sText.GetLength())
-            break;
+        append(sText.Mid(i, d - i), false);
         if (e == d + 1)
-            sOut += L'%';
+            append(L"%", false);
         else {
             CString sValue = gszNotAvailable;
             if (miResolutionsLeft-- > 0)
                 sValue = moExpand(moResolve(sText.Mid(d + 1, e - d - 1), 0), false, 1);
-            appendEscapedForCmd(sOut, sValue, bInQuotes);
+            append(sValue, true);
         }
-        if (sOut.GetLength() > giMaxExpandedLength)
-            return gszNotAvailable;
         i = e + 1;
     }
-    return moEvaluateFunction(sOut);
+}
+
+CString VarHandler::moExpandCommandLine(const CString &sText)
+{
+    miResolutionsLeft = giMaxResolutions;
+    std::vector<CmdLinePiece> pieces;
+    mvSplitCommandLine(sText, pieces);
+    bool bCmdSwitch = gbTakeCmdSwitch(pieces);
+    if (bCmdSwitch)
+        gvStripQuotesAsCmdDoes(pieces);
+    CString sLine = goQuoteCmdLine(pieces);
+    if (sLine.GetLength() > giMaxExpandedLength)
+        return gszNotAvailable;
+    sLine = moEvaluateFunction(sLine);
+    return bCmdSwitch ? goCmdParametersOf(sLine) : sLine;
 }
 
 CString VarHandler::moResolveVariable(const CString &sReference)

@@ -6,6 +6,9 @@
 #include <afx.h>
 #include <atlcomcli.h>
 
+#include <vector>
+
+#include "CmdLineQuoting.h"
 #include "ZemVault.h"
 
 class ActionData;
@@ -25,9 +28,9 @@ public:
     // With bDoubleAmpersand every "&" of a resolved value is doubled once, so that a dialog
     // prompt does not take it as a mnemonic.
     CString moExpandVariables(const CString &sText, bool bDoubleAmpersand);
-    // Expands a line for cmd.exe: the text as written stays as it is, while every value put into it
-    // has cmd's special characters escaped for where it lands (inside or outside double quotes), so
-    // that a file name, a card value or a typed answer cannot change the command.
+    // Expands a line for cmd.exe: the text as written keeps the meaning cmd gives it, while every
+    // value put into it reaches the program as one literal argument, so that a file name, a card
+    // value or a typed answer cannot change the command. A "/c " line becomes cmd's parameters.
     CString moExpandCommandLine(const CString &sText);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
@@ -47,6 +50,7 @@ public:
 
 private:
     CString moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth);
+    void mvSplitCommandLine(const CString &sText, std::vector<CmdLinePiece> &pieces);
     CString moResolve(const CString &sName, int iDepth);
     CString moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
                             int iDepth);

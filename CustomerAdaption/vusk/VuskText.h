@@ -1,5 +1,8 @@
 // Every text the dispatch add-in shows: looked up by string id in table "TS" of the default string
 // file (the add-in pushes "Vusk" while it works), with the English text as default.
+//
+// One id names one text. Id 178 is "Block START", the text the editor gives a loop's start; "OK to
+// All" therefore has an id of its own, 192, so that a translated string file can word the two apart.
 #pragma once
 
 #include <afx.h>

@@ -113,3 +113,17 @@ TEST(Str, TemplateFillsNumberedPlaces)
                         StrComp(L"Default", 0));
     EXPECT_STREQ(L"Error setting variable 1 on file 2 on configuration Default.", three.mpGetText());
 }
+
+TEST(StrTest, SetTemplateNeverReadsAValueAsAPlaceholder)
+{
+    Str s;
+    s.mvSetTemplate(L"Error setting variable for file %1. %2", StrComp(L"plan%2.txt", 0),
+                    StrComp(L"The file is locked. %1 %%", 0));
+    EXPECT_STREQ(L"Error setting variable for file plan%2.txt. The file is locked. %1 %%", s.mpGetText());
+    // The two-value form leaves a third placeholder as written.
+    s.mvSetTemplate(L"%3 %1", StrComp(L"%3", 0), StrComp(2));
+    EXPECT_STREQ(L"%3 %3", s.mpGetText());
+    Str three;
+    three.mvSetTemplate(L"%1|%2|%3", StrComp(L"%2", 0), StrComp(L"%3", 0), StrComp(L"%1", 0));
+    EXPECT_STREQ(L"%2|%3|%1", three.mpGetText());
+}

@@ -154,10 +154,11 @@ TEST_F(ActionStoreTest, TwoAdministratorsKeepBothNewActions)
     EXPECT_EQ(L"5", Read(2));
     ASSERT_TRUE(a.mbSaveActions(Vault()));
     EXPECT_EQ(L"6", Read(2));
-    EXPECT_EQ(L"102:p 105:q 107:fromA 108:fromB ", describe(a.mActions));
+    // B's action keeps the id B saved it under; A's new one moves past it.
+    EXPECT_EQ(L"102:p 105:q 107:fromA 106:fromB ", describe(a.mActions));
     ActionStore c;
     ASSERT_TRUE(c.mbLoadActions(Vault()));
-    EXPECT_EQ(L"102:p 105:q 107:fromA 108:fromB ", describe(c.mActions));
+    EXPECT_EQ(L"102:p 105:q 107:fromA 106:fromB ", describe(c.mActions));
 }
 
 TEST_F(ActionStoreTest, MergeDecidesBetweenEditsAndDeletions)
@@ -180,6 +181,26 @@ TEST_F(ActionStoreTest, MergeDecidesBetweenEditsAndDeletions)
     ActionStore c;
     ASSERT_TRUE(c.mbLoadActions(Vault()));
     EXPECT_EQ(L"103:B's edit ", describe(c.mActions));
+}
+
+TEST_F(ActionStoreTest, ASecondSaveKeepsWhatAnotherClientChangedAfterTheFirst)
+{
+    StoreList({record(102, L"x")}, 1);
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    a.mActions.GetHead()->mvSetName(L"A's name");
+    a.mActions.GetHead()->mbModified = true;
+    a.mActions.AddTail(newAction(103, L"mine"));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    b.mActions.GetHead()->mvSetName(L"B's rename");
+    b.mActions.GetHead()->mbModified = true;
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    a.mActions.AddTail(newAction(104, L"more"));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:B's rename 103:mine 104:more ", describe(c.mActions));
 }
 
 TEST_F(ActionStoreTest, MergeReadsAnUnmarkedStoredStream)
@@ -233,7 +254,7 @@ TEST_F(ActionStoreTest, ALoadThatFailedToReadStillLetsASaveMerge)
     EXPECT_EQ(L"2", Read(2));
 }
 
-TEST_F(ActionStoreTest, TwoClientProcessesSavingAtOnceLoseNoAction)
+TEST_F(ActionStoreTest, ClientProcessesSavingAtOnceKeepEveryActionItsIdAndEveryRename)
 {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
@@ -242,10 +263,11 @@ TEST_F(ActionStoreTest, TwoClientProcessesSavingAtOnceLoseNoAction)
     std::wstring eventName = L"VuskSaverStart" + std::to_wstring(GetCurrentProcessId());
     HANDLE start = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
     ASSERT_NE(nullptr, start);
-    PROCESS_INFORMATION processes[2] = {};
-    const wchar_t *tags[] = {L"first", L"second"};
-    for (int i = 0; i < 2; i++) {
-        std::wstring command = L"\"" + saver + L"\" " + mName + L" " + tags[i] + L" 4 " + eventName;
+    PROCESS_INFORMATION processes[3] = {};
+    const wchar_t *tags[] = {L"first", L"second", L"third"};
+    for (int i = 0; i < 3; i++) {
+        std::wstring command =
+            L"\"" + saver + L"\" " + mName + L" " + tags[i] + L" 4 " + eventName + L" " + std::to_wstring(i) + L" 3";
         STARTUPINFOW startup = {sizeof(startup)};
         ASSERT_TRUE(CreateProcessW(saver.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &processes[i]));
@@ -270,9 +292,10 @@ TEST_F(ActionStoreTest, TwoClientProcessesSavingAtOnceLoseNoAction)
         names.insert(a->moGetName().GetString());
         ids.insert(a->miGetId());
     }
-    EXPECT_EQ((std::set<std::wstring>{L"first0", L"first1", L"first2", L"first3", L"second0", L"second1", L"second2",
-                                      L"second3"}),
+    // Each client renamed the action of its round before, found by the id it saved it under.
+    EXPECT_EQ((std::set<std::wstring>{L"first0r", L"first1r", L"first2r", L"first3", L"second0r", L"second1r",
+                                      L"second2r", L"second3", L"third0r", L"third1r", L"third2r", L"third3"}),
               names);
-    EXPECT_EQ(8u, ids.size());
+    EXPECT_EQ(12u, ids.size());
     EXPECT_EQ(L"<absent>", Read(1));
 }

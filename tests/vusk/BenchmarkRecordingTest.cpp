@@ -110,3 +110,21 @@ TEST_F(BenchmarkRecordingTest, VaultFolderAndDeleteScenarios)
                   "DeleteScenario\tDeleting file through Dispatch\t" + root + "\\Proj\\a.txt\t" + root + "\t1"}),
               Lines());
 }
+
+TEST_F(BenchmarkRecordingTest, ACheckOutKeptBeforeAStateChangeIsRecordedAndRefreshes)
+{
+    const std::wstring path = Path(L"Proj\\a.txt");
+    const std::string p(path.begin(), path.end());
+    CComPtr<IZemFile> file;
+    mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file);
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    mRecorder->SetVaultEnabled(mRoot, true);
+    f.mRun.mbBeforeEvent = true;
+    UiDriver ui;
+    Run({LockRec(path)});
+    EXPECT_TRUE(f.mAction.mbRefreshNeeded);
+    EXPECT_EQ((std::vector<std::string>{"BeginFileSet\t" + p + "\t0\t0",
+                                        "FileSetScenario\tChecking out the file through dispatch\t" + p + "\t1",
+                                        "EndFileSet"}),
+              Lines());
+}

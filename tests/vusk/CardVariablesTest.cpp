@@ -142,6 +142,22 @@ TEST_F(CardVariablesTest, ProblemsWithTheVariableOrTheTargetSaySo)
     EXPECT_EQ(VT_EMPTY, Value(L"Proj\\a.txt", L"Qty").vt);
 }
 
+TEST_F(CardVariablesTest, AFailedLookUpOfTheTargetShowsTheVaultsError)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDOK);
+    Folder(L"Proj");
+    const std::wstring lines = L"Unexpected error.\r\n[" + errorText(E_ACCESSDENIED) + L"]\r\n[0x80070005]";
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFileByPath"), E_ACCESSDENIED, 1));
+    Run({CardRec(1, Path(L"Proj\\a.txt"), L"", L"x", L"Text", CardVar_Text)});
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFolderByPath"), E_ACCESSDENIED, 1));
+    Run({CardRec(2, L"", Path(L"Proj"), L"x", L"Text", CardVar_Text)});
+    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    EXPECT_EQ(Action(lines), ui.MessageBoxes()[0].text);
+    EXPECT_EQ(Action(lines), ui.MessageBoxes()[1].text);
+}
+
 TEST_F(CardVariablesTest, FilesNotCheckedOutAreListedUntilOkToAll)
 {
     AddFile(L"Proj\\b.txt", "b");
@@ -195,4 +211,32 @@ TEST_F(CardVariablesTest, MenuFoldersGetTheValueAndFilesFoundInThemDoNot)
     CComVariant value;
     ASSERT_EQ(S_OK, proj->FolderVariableValue(variable, &value));
     EXPECT_STREQ(L"folder value", value.bstrVal);
+}
+
+// Several problems of one command are listed in the errors dialog, with the action and the variable.
+TEST_F(CardVariablesTest, SeveralProblemsOfACommandAreListedInTheErrorsDialog)
+{
+    long me = 0;
+    mVault->QueryLoggedInUserId(&me);
+    for (const wchar_t *name : {L"Locked1", L"Locked2"}) {
+        CComPtr<IZemFolder> folder = Folder(name);
+        long id = 0;
+        folder->FolderId(&id);
+        ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(id, me, ZemPerm_Write));
+        f.mMenuFolderIds.AddTail(id);
+    }
+    const std::wstring denied = errorText(E_ZEM_PERMISSION_DENIED);
+    UiDriver ui;
+    ui.OnDialog([&](DialogScript &d) {
+        EXPECT_EQ(L"Dispatch Errors", d.Caption());
+        EXPECT_EQ(L"Stamp", d.Text(IDC_ERRORS_ACTION));
+        EXPECT_EQ(L"Text", d.Text(IDC_ERRORS_VARIABLE));
+        EXPECT_EQ(L"Error setting variable for folder Locked1. " + denied + L"\r\n\r\nError setting variable for folder Locked2. " +
+                      denied + L"\r\n\r\n",
+                  d.Text(IDC_ERRORS_TEXT));
+        d.Click(IDOK);
+    });
+    Run({CardRec(0, L"", L"", L"x", L"Text", CardVar_Text)});
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(ui.MessageBoxes().empty());
 }

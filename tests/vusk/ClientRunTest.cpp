@@ -194,3 +194,66 @@ TEST_F(ClientRunTest, EveryCommandTypeRunsOnTheVault)
     // The commands changed the vault's view: the client is asked to refresh.
     EXPECT_NE(std::wstring::npos, lines.back().find(L"refresh 1")) << lines.back();
 }
+
+// Actions on the vault's other events, fired by the vault client: each writes the name of the file
+// it ran on under its own registry value; a before-check-out action that cancels stops the
+// check-out of the files its condition names.
+TEST_F(ClientRunTest, CheckOutCheckInUndoAndAddEventsRunTheirActionsAndACancelStopsTheVault)
+{
+    const std::wstring key = L"HKEY_CURRENT_USER\\" + std::wstring(kKey) + L"\\";
+    auto writer = [&](int id, const wchar_t *value, int flags) {
+        ActionRec rec;
+        rec.flags = flags;
+        rec.id = id;
+        rec.name = value;
+        rec.commands = Count({CmdRec(9, L"", Str(key + value) + Str(L"%NameOfSelectedFile%") + I32(0))});
+        return rec;
+    };
+    ActionRec afterCheckOut = writer(102, L"CheckedOut", 4), afterCheckIn = writer(103, L"CheckedIn", 4),
+              beforeUndo = writer(104, L"Undone", 4), afterAdd = writer(105, L"Added", 8);
+    afterCheckOut.checkOutKind = 1;
+    afterCheckIn.checkOutKind = 2;
+    beforeUndo.checkOutKind = 3;
+    beforeUndo.checkOutAfter = 0;
+    ActionRec cancel;
+    cancel.flags = 4;
+    cancel.id = 106;
+    cancel.name = L"Keep locked";
+    cancel.checkOutKind = 1;
+    cancel.checkOutAfter = 0;
+    cancel.checkOutPath = L"%locked.txt";
+    cancel.commands = Count({CmdRec(22, L"TRUE")});
+    Bytes stream = I32(-3302) + I32(5) + afterCheckOut.Encode() + afterCheckIn.Encode() + beforeUndo.Encode() +
+                   afterAdd.Encode() + cancel.Encode();
+    CComPtr<IZemDictionary> dictionary;
+    ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &dictionary));
+    ASSERT_EQ(S_OK, dictionary->WriteText(0, CComBSTR(Hex(stream).c_str())));
+    AddFile(L"Proj\\a.txt", "a");
+    AddFile(L"Proj\\locked.txt", "b");
+    std::wstring local = WriteLocal(L"..\\" + mName + L"_new.txt", "n");
+
+    CComPtr<IDispatch> vault;
+    mVault->QueryInterface(&vault);
+    VaultClient client(mVault, LoadAddIns(vault, {gClsidVuskAddIn}), ClientOutput([](const std::wstring &) {}));
+    UiDriver ui;
+    const std::wstring a = mRoot + L"\\Proj\\a.txt", locked = mRoot + L"\\Proj\\locked.txt";
+    EXPECT_EQ(S_OK, client.CheckOut({a}));
+    EXPECT_EQ(L"a.txt", RegistryText(L"CheckedOut"));
+    EXPECT_EQ(S_OK, client.CheckIn({a}, L"c"));
+    EXPECT_EQ(L"a.txt", RegistryText(L"CheckedIn"));
+    EXPECT_EQ(S_OK, client.CheckOut({a}));
+    EXPECT_EQ(S_OK, client.UndoCheckOut({a}));
+    EXPECT_EQ(L"a.txt", RegistryText(L"Undone"));
+    EXPECT_EQ(S_OK, client.AddFile(local, mRoot + L"\\Proj"));
+    EXPECT_EQ(mName + L"_new.txt", RegistryText(L"Added"));
+
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"CheckedOut");
+    EXPECT_EQ(E_ABORT, client.CheckOut({locked}));
+    CComPtr<IZemFile> file;
+    long holder = -1;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(locked.c_str()), nullptr, &file));
+    file->CheckedOutByUser(&holder);
+    EXPECT_EQ(0, holder);
+    EXPECT_EQ(L"<none>", RegistryText(L"CheckedOut"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}

@@ -94,6 +94,18 @@ TEST_F(FileCommandsTest, FailedCopiesSayWhy)
     EXPECT_TRUE(f.mAction.mbRefreshNeeded);
 }
 
+TEST_F(FileCommandsTest, ACopyWhoseDestinationCannotBeLookedUpFailsQuietly)
+{
+    std::wstring source = WriteOutside(L"a.txt", "x");
+    Folder(L"Export");
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFolderByPath"), E_FAIL, 1));
+    UiDriver ui;
+    f.mvAdd(CopyRec(source, Path(L"Export\\b.txt")));
+    EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_FALSE(VaultFile(L"Export\\b.txt"));
+}
+
 TEST_F(FileCommandsTest, ClearDuplicateVarsSwitch)
 {
     const std::wstring key = std::wstring(gszProductKey) + L"\\Namespace";
@@ -130,6 +142,20 @@ TEST_F(FileCommandsTest, LocalMoveAndRename)
     Run({MoveRec(Local(L"a.txt"), Local(L"sub\\b.txt"))});
     EXPECT_EQ("x", ReadLocal(Local(L"sub\\b.txt")));
     EXPECT_TRUE(f.mAction.mbRefreshNeeded);
+}
+
+TEST_F(FileCommandsTest, ABareMoveWithoutACurrentFolderStaysInTheCurrentDirectory)
+{
+    WriteOutside(L"a.txt", "x");
+    wchar_t saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    SetCurrentDirectoryW(mLocal.c_str());
+    f.mRun.mlFolderId = 987654;
+    UiDriver ui;
+    Run({MoveRec(L"a.txt", L"b.txt")});
+    SetCurrentDirectoryW(saved);
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ("x", ReadLocal(Local(L"b.txt")));
 }
 
 TEST_F(FileCommandsTest, VaultRenameAndMove)

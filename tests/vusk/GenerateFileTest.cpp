@@ -153,3 +153,32 @@ TEST_F(GenerateFileTest, AnOutputCheckedOutOnAnotherComputerStopsTheCommand)
               ui.MessageBoxes()[0].text);
     EXPECT_EQ("old", ReadLocal(Path(L"Params\\p.txt")));
 }
+
+// A template kept in the vault is brought up to date before it is read, unless the user has it
+// checked out here: then the local copy is the one being worked on.
+TEST_F(GenerateFileTest, ATemplateInTheVaultIsReadAtItsLatestVersion)
+{
+    const std::string vaultText = "from the vault %NameOfCurrentVault%\r\n";
+    AddFile(L"Templates\\t.txt", vaultText);
+    const std::wstring templ = Path(L"Templates\\t.txt"), out = mLocal + L"\\p.txt";
+    auto writeLocal = [&](const std::string &text) {
+        HANDLE h = CreateFileW(templ.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+        CloseHandle(h);
+    };
+    SetFileAttributesW(templ.c_str(), FILE_ATTRIBUTE_NORMAL);
+    writeLocal("stale\r\n");
+    UiDriver ui;
+    Run({GenerateRec(out, templ, L"", false, false)});
+    const std::string vault(mName.begin(), mName.end());
+    EXPECT_EQ("from the vault " + vault + "\r\n", ReadLocal(out));
+
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(templ.c_str()), nullptr, &file));
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    writeLocal("mine %NameOfCurrentVault%\r\n");
+    Run({GenerateRec(out, templ, L"", false, false)});
+    EXPECT_EQ("mine " + vault + "\r\n", ReadLocal(out));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}

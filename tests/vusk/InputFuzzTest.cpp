@@ -20,11 +20,14 @@ std::wstring randomText(std::mt19937 &random, const wchar_t *alphabet, size_t ma
     return text;
 }
 
-// What cmd acts on in a line: the special characters it sees outside an escape (outside quotes
-// any of them not after a caret, inside quotes a percent sign), in order. A caret makes the next
-// character plain, a quote too.
-std::wstring operatorsOf(const std::wstring &line)
+// What cmd acts on in a line inside its /S /C quotes: the operators outside quotes not after a
+// caret, and the signs that begin a name it could expand, in order; and whether a quote is left
+// open.
+std::wstring operatorsOf(std::wstring line)
 {
+    const std::wstring wrap = L"/S /C \"";
+    if (line.compare(0, wrap.size(), wrap) == 0)
+        line = line.substr(wrap.size(), line.size() - wrap.size() - 1);
     std::wstring seen;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); i++) {
@@ -33,8 +36,14 @@ std::wstring operatorsOf(const std::wstring &line)
             quoted = !quoted;
         else if (!quoted && c == L'^')
             i++;
-        else if ((!quoted && wcschr(L"&|<>()%!", c)) || (quoted && c == L'%'))
+        else if (!quoted && wcschr(L"&|<>()", c))
             seen += c;
+        else if (c == L'%' || c == L'!') {
+            // A name that cmd could expand: up to the next sign, without a quote.
+            size_t end = line.find(c, i + 1);
+            if (end != std::wstring::npos && end > i + 1 && line.find(L'"', i + 1) > end)
+                seen += c;
+        }
     }
     return seen + (quoted ? L"\"" : L"");
 }

@@ -5,6 +5,7 @@
 #include "CmdShell.h"
 #include "FuzzSetting.h"
 #include "VarHandler.h"
+#include "Variable.h"
 #include "VaultCommandFixture.h"
 #include "VuskRegistry.h"
 #include "ui_driver.h"
@@ -58,19 +59,29 @@ TEST(ShellCommand, MasksOfTheVerbs)
         EXPECT_EQ(c.mask, CmdShell::mlMaskOfVerb(c.verb, c.halt)) << c.verb << " " << c.halt;
 }
 
-TEST(ShellCommand, ValuesInACmdLineAreEscapedAndTheWrittenTextIsNot)
+TEST(ShellCommand, ACmdLineKeepsItsWrittenMeaningAndQuotesEveryValue)
 {
     RunFixture f;
-    f.mvAddVariable(L"V", 100, L"a & b | c > d ( e ) 50% ^ ! \"q\"");
     f.mvAddVariable(L"P", 100, L"C:\\Proj (2)\\a&b.txt");
+    f.mvAddVariable(L"D", 100, L"C:\\dir\\");
+    f.mvAddVariable(L"V", 100, L"50% \"q\" !x!");
+    f.mvAddVariable(L"E", 100, L"");
     const struct
     {
         const wchar_t *text, *expected;
     } cases[] = {
-        {L"/c echo %V%", L"/c echo a ^& b ^| c ^> d ^( e ^) 50^% ^^ ^! ^\"q^\""},
-        {L"/c type \"%P%\" > out.txt & echo 100%%", L"/c type \"C:\\Proj (2)\\a&b.txt\" > out.txt & echo 100%"},
-        {L"/c echo \"%V%\"", L"/c echo \"a & b | c > d ( e ) 50\"^%\" ^ \"^!\" \"^\"\"q\"^\"\"\""},
-        {L"/c echo %Missing%", L"/c echo N/A"},
+        // cmd takes a line as written unless it starts with a quote; /S makes it strip just the
+        // pair put around the line.
+        {L"/c type \"%P%\" > out.txt & echo 100%%", L"/S /C \"type \"C:\\Proj (2)\\a&b.txt\" > out.txt & echo 100%\""},
+        // A leading quote and the last one are cmd's, so the value stands outside quotes.
+        {L"/c \"%P%\"", L"/S /C \"\"C:\\Proj (2)\\a&b.txt\"\""},
+        {L"/C \"\"x.exe\" \"%P%\"\"", L"/S /C \"\"x.exe\" \"C:\\Proj (2)\\a&b.txt\"\""},
+        // A plain word stays bare; an empty value is still one argument.
+        {L"/c echo %Missing% %E% %D%", L"/S /C \"echo N/A \"\" C:\\dir\\\""},
+        {L"/c echo \"%D%\" %D%\"x\"", L"/S /C \"echo \"C:\\dir\\\\\" \"C:\\dir\\x\"\""},
+        {L"/c echo \"%V%\"", L"/S /C \"echo \"50\"%\" \"\"q\"\" \"!\"x\"!\"\"\""},
+        {L"/c echo %P%%D%", L"/S /C \"echo \"C:\\Proj (2)\\a&b.txtC:\\dir\\\\\"\""},
+        {L"echo %P%", L"echo \"C:\\Proj (2)\\a&b.txt\""},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(c.expected, VarHandler(f.mRun).moExpandCommandLine(c.text).GetString()) << c.text;
@@ -99,8 +110,97 @@ TEST_F(ShellRegistryMessageTest, CmdLineRunsAndWaitsWithoutLettingAValueAddAComm
     f.mvAddVariable(L"Answer", 100, (L"x & echo bad > \"" + injected + L"\"").c_str());
     UiDriver ui;
     Run({ShellRec(L"Open", cmdExe(), L"/c echo %Answer%> \"" + out + L"\"", true, 1)});
-    EXPECT_EQ("x & echo bad > \"" + std::string(injected.begin(), injected.end()) + "\"\r\n", ReadLocal(out));
+    // cmd's echo shows the value in the quotes that keep it one argument.
+    EXPECT_EQ("\"x & echo bad > \"\"" + std::string(injected.begin(), injected.end()) + "\"\"\"\r\n", ReadLocal(out));
     EXPECT_FALSE(Exists(injected));
+}
+
+namespace
+{
+std::wstring argEchoExe()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\')) + L"\\vusk_argecho.exe";
+}
+
+std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)
+{
+    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string utf8(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += static_cast<char>(c);
+    return out;
+}
+} // namespace
+
+// Lines as an administrator writes them ({E} the test program, {C} cmd itself, {O} an output file)
+// run through the real cmd with values that hold cmd's special characters: the program receives
+// every value as one argument as it was expanded, and no value adds a command.
+TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCommand)
+{
+    const std::wstring args = mRoot + L"\\args.txt", injected = mRoot + L"\\x.txt", echoed = mRoot + L"\\echoed.txt";
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(mRoot.c_str());
+    const struct
+    {
+        const wchar_t *value, *arrives;
+    } values[] = {
+        {L"R&D plan.txt", L"R&D plan.txt"},
+        {L"nofile&echo INJECTED>x.txt", L"nofile&echo INJECTED>x.txt"},
+        {L"say \"hi\"&echo INJECTED>x.txt", L"say \"hi\"&echo INJECTED>x.txt"},
+        {L"\"&echo INJECTED>x.txt&\"", L"\"&echo INJECTED>x.txt&\""},
+        {L"(x) <y> ^z | a", L"(x) <y> ^z | a"},
+        {L"50%% %%PATH%% !PATH!", L"50% %PATH% !PATH!"},
+        {L"C:\\dir\\", L"C:\\dir\\"},
+        {L"a\\\"b  c", L"a\\\"b  c"},
+    };
+    const struct
+    {
+        const wchar_t *head, *each, *tail, *received;
+    } lines[] = {
+        {L"{E}", L" %V% \"%V%\" \"pre %V% post\" x%V%y %V%\"-\"", L"", L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n[{V}-]\n"},
+        {L"\"{E}\"", L" %V%", L"", L"[{V}]\n"},
+        {L"\"\"{E}\"", L" \"%V%\"", L"\"", L"[{V}]\n"},
+        {L"\"\"{C}\" /c {E}", L" %V% \"%V%\"", L"\"", L"[{V}]\n[{V}]\n"},
+    };
+    auto fill = [&](std::wstring text) {
+        return replaced(replaced(replaced(text, L"{E}", argEchoExe()), L"{C}", cmdExe()), L"{O}", echoed);
+    };
+    UiDriver ui;
+    for (size_t i = 0; i < std::size(values); i++)
+        f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), 100, values[i].value);
+    for (const auto &l : lines) {
+        std::wstring line = fill(l.head), received;
+        for (size_t i = 0; i < std::size(values); i++) {
+            line += replaced(l.each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+            received += replaced(l.received, L"{V}", values[i].arrives);
+        }
+        line += l.tail;
+        DeleteFileW(args.c_str());
+        Run({ShellRec(L"Open", cmdExe(), L"/c " + line, true, 1)});
+        EXPECT_EQ(utf8(received), ReadLocal(args)) << utf8(line);
+        EXPECT_FALSE(Exists(injected)) << utf8(line);
+    }
+    // A value that is the whole quoted line, or that cmd's own echo gets in its quotes.
+    const wchar_t *alone[] = {L"\"%V1%\"", L"\"{C}\" /c echo \"%V1%\"", L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"",
+                              L"\"%V2%\"", L"\"{C}\" /c echo \"%V3%\""};
+    for (const wchar_t *line : alone) {
+        Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(line), true, 1)});
+        EXPECT_FALSE(Exists(injected)) << utf8(fill(line));
+    }
+    EXPECT_EQ("\"R&D plan.txt\"\r\n", ReadLocal(echoed));
+    SetCurrentDirectoryW(previous);
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
 }
 
 TEST_F(ShellRegistryMessageTest, AnUnknownProgramFails)
@@ -109,6 +209,16 @@ TEST_F(ShellRegistryMessageTest, AnUnknownProgramFails)
     UiDriver ui;
     ui.OnMessageBox(IDOK);
     f.mvAdd(ShellRec(L"", mRoot + L"\\none.exe", L"", true, 0));
+    EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+}
+
+TEST_F(ShellRegistryMessageTest, ExploringAPathLongerThanMaxPathFails)
+{
+    // Cut at MAX_PATH, the path would name this existing folder.
+    std::wstring folder = mRoot + L"\\" + std::wstring(MAX_PATH - mRoot.size() - 10, L'f');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    UiDriver ui;
+    f.mvAdd(ShellRec(L"explore", folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt", L"", false, 0));
     EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
 }
 

@@ -4,6 +4,10 @@
 
 #include <thread>
 
+#include <Lexmund.h>
+
+#include "CDisplayErrorsDlg.h"
+#include "CRunComboBoxDlg.h"
 #include "Cmd.h"
 #include "RunFixture.h"
 #include "Variable.h"
@@ -47,13 +51,18 @@ protected:
     RunFixture f;
 };
 
-// Clicks Cancel in the wait box once it is shown, from another thread, as a user would.
-std::thread cancelWaitLater()
+// Clicks Cancel in the wait box once it is shown, from another thread, as a user would; reads its
+// message first when asked.
+std::thread cancelWaitLater(std::wstring *message = nullptr)
 {
-    return std::thread([] {
+    return std::thread([message] {
         for (int i = 0; i < 200; i++) {
             HWND box = FindWindowW(L"#32770", L"Waiting...");
             if (box && IsWindowVisible(box)) {
+                wchar_t text[512] = L"";
+                GetDlgItemTextW(box, 313, text, 512);
+                if (message)
+                    *message = text;
                 PostMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
                 return;
             }
@@ -185,4 +194,70 @@ TEST_F(UserInteractionTest, WaitForARegistryValueAndCancel)
     EXPECT_TRUE(cancelled.mbRun());
     user.join();
     EXPECT_EQ(L"done", std::wstring(cancelled.mAction.mVariables.GetHead()->moGetValue().GetString()));
+}
+
+TEST_F(UserInteractionTest, TheWaitBoxSaysWhatItWaitsFor)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const struct
+    {
+        int condition;
+        std::wstring path, message;
+    } cases[] = {
+        {0, L"C:\\nowhere\\%Amp%.txt", L"Waiting for C:\\nowhere\\R&D.txt to be created"},
+        {1, self, L"Waiting for " + std::wstring(self) + L" to be deleted"},
+        {2, L"HKEY_CURRENT_USER\\Software\\VuskTests\\None\\Flag",
+         L"Waiting for HKEY_CURRENT_USER\\Software\\VuskTests\\None\\Flag to be set"},
+    };
+    for (const auto &c : cases) {
+        f.mvAdd(WaitRec(c.path, c.condition));
+        std::wstring message;
+        std::thread user = cancelWaitLater(&message);
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+        user.join();
+        EXPECT_EQ(c.message, message);
+    }
+}
+
+// The choice dialog and the errors dialog take their texts from the add-in's string file, under
+// their own names, as the other dialogs do; what the run puts in stays.
+TEST(RunDialogTexts, ComeFromTheStringFile)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"VuskRunDialogTexts\\", gb = folder + L"GB\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW(gb.c_str(), nullptr);
+    const char texts[] = "[CRunComboBoxDlg]\n0=Wahl\n238=nicht\n[CDisplayErrorsDlg]\n0=Fehler\n465=Fehlerliste:\n";
+    HANDLE file = CreateFileW((gb + L"VuskRunTexts.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, texts, sizeof texts - 1, &written, nullptr);
+    CloseHandle(file);
+    gvInitStrDll(L"KADRIX", L"KADRIX VORN", L"GB", folder.c_str(), nullptr);
+    gvPushDefaultFile(L"VuskRunTexts");
+
+    CStringList choices, errors;
+    choices.AddTail(L"A");
+    errors.AddTail(L"first");
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &d) {
+        EXPECT_EQ(L"Wahl", d.Caption());
+        EXPECT_EQ(L"Pick", d.Text(IDC_RUN_PROMPT));
+        d.Click(IDOK);
+    });
+    ui.OnDialog([](DialogScript &d) {
+        EXPECT_EQ(L"Fehler", d.Caption());
+        EXPECT_EQ(L"Fehlerliste:", d.Text(465));
+        EXPECT_EQ(L"first\r\n\r\n", d.Text(IDC_ERRORS_TEXT));
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(IDOK, CRunComboBoxDlg(L"Pick", choices, nullptr).DoModal());
+    EXPECT_EQ(IDOK, CDisplayErrorsDlg(nullptr, errors, L"Stamp", L"Weight").DoModal());
+
+    gvPopDefaultFile();
+    gvInitStrDll(L"KADRIX", L"KADRIX VORN", L"GB", L"", nullptr);
+    DeleteFileW((gb + L"VuskRunTexts.txt").c_str());
+    RemoveDirectoryW(gb.c_str());
+    RemoveDirectoryW(folder.c_str());
 }

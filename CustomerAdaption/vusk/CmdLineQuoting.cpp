@@ -1,0 +1,147 @@
+#include "CmdLineQuoting.h"
+
+#include <wchar.h>
+
+bool gbTakeCmdSwitch(std::vector<CmdLinePiece> &pieces)
+{
+    if (pieces.empty() || pieces.front().bValue || pieces.front().sText.Left(3).CompareNoCase(L"/c ") != 0)
+        return false;
+    pieces.front().sText = pieces.front().sText.Mid(3);
+    return true;
+}
+
+namespace
+{
+bool isBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+
+// cmd keeps the quotes of a line like "C:\Program Files\tool.exe" -x: two quotes, the first at the
+// start, a blank and no special character between them, and a program between them.
+bool isQuotedProgramLine(const CString &sLine)
+{
+    if (sLine.IsEmpty() || sLine[0] != L'"')
+        return false;
+    int iClose = sLine.Find(L'"', 1);
+    if (iClose < 0 || sLine.Find(L'"', iClose + 1) >= 0)
+        return false;
+    CString sName = sLine.Mid(1, iClose - 1);
+    if (sName.FindOneOf(L"&<>()@^|") >= 0 || (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0))
+        return false;
+    wchar_t szFound[MAX_PATH];
+    DWORD dwLength = SearchPathW(nullptr, sName, L".exe", MAX_PATH, szFound, nullptr);
+    if (dwLength == 0 || dwLength >= MAX_PATH)
+        return false;
+    DWORD dwAttributes = GetFileAttributesW(szFound);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Backslashes reach the program as written, unless a quote follows them: then each counts twice.
+void appendBackslashes(CString &sOut, int iCount, bool bQuoteFollows)
+{
+    for (int i = 0; i < (bQuoteFollows ? 2 * iCount : iCount); i++)
+        sOut += L'\\';
+}
+
+// A value inside quotes. Special characters are plain there, except that cmd still expands
+// %name% (and !name! with delayed expansion): such a sign goes between quotes of its own, so that
+// every name it could start or end holds a quote and names nothing. A quote of the value is
+// doubled, which keeps cmd inside the quotes and gives the program one literal quote.
+void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows)
+{
+    int iBackslashes = 0;
+    for (int i = 0; i < sValue.GetLength(); i++) {
+        wchar_t c = sValue[i];
+        if (c == L'\\') {
+            iBackslashes++;
+            continue;
+        }
+        bool bQuoted = c == L'"' || c == L'%' || c == L'!';
+        appendBackslashes(sOut, iBackslashes, bQuoted);
+        iBackslashes = 0;
+        if (c == L'"')
+            sOut += L"\"\"";
+        else if (bQuoted)
+            ((sOut += L'"') += c) += L'"';
+        else
+            sOut += c;
+    }
+    appendBackslashes(sOut, iBackslashes, bQuoteFollows);
+}
+} // namespace
+
+void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces)
+{
+    if (pieces.empty() || pieces.front().bValue)
+        return;
+    CString &sFirst = pieces.front().sText;
+    int iStart = 0;
+    while (iStart < sFirst.GetLength() && isBlank(sFirst[iStart]))
+        iStart++;
+    if (iStart >= sFirst.GetLength() || sFirst[iStart] != L'"')
+        return;
+    CString sLine;
+    for (const CmdLinePiece &piece : pieces)
+        sLine += piece.sText;
+    if (isQuotedProgramLine(sLine.Mid(iStart)))
+        return;
+    sFirst = sFirst.Mid(iStart + 1);
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        int iLast = it->bValue ? -1 : it->sText.ReverseFind(L'"');
+        if (iLast >= 0) {
+            it->sText.Delete(iLast);
+            return;
+        }
+    }
+}
+
+namespace
+{
+// Outside quotes a value that cmd and the program take as one plain word as it is stays bare.
+bool isPlainWord(const CString &sValue, bool bQuoteFollows)
+{
+    return !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
+           !(bQuoteFollows && sValue.Right(1) == L"\\");
+}
+} // namespace
+
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces)
+{
+    CString sOut;
+    bool bInQuotes = false, bOpenQuoteTaken = false;
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const CmdLinePiece &piece = pieces[i];
+        if (!piece.bValue) {
+            // A value's own quote already opened what this leading quote would.
+            CString sText = bOpenQuoteTaken ? piece.sText.Mid(1) : piece.sText;
+            bInQuotes ^= bOpenQuoteTaken;
+            bOpenQuoteTaken = false;
+            for (int k = 0; k < sText.GetLength(); k++)
+                bInQuotes ^= sText[k] == L'"';
+            sOut += sText;
+            continue;
+        }
+        bool bQuoteFollows = i + 1 < pieces.size() && !pieces[i + 1].bValue && pieces[i + 1].sText.Left(1) == L"\"";
+        if (bInQuotes)
+            appendQuotedValue(sOut, piece.sText, bQuoteFollows);
+        else if (isPlainWord(piece.sText, bQuoteFollows))
+            sOut += piece.sText;
+        else {
+            // A closing quote right before an opening one would read as a literal quote: the
+            // value's quote stays open into the quoted text that follows.
+            sOut += L'"';
+            appendQuotedValue(sOut, piece.sText, !bQuoteFollows);
+            if (bQuoteFollows)
+                bOpenQuoteTaken = true;
+            else
+                sOut += L'"';
+        }
+    }
+    return sOut;
+}
+
+CString goCmdParametersOf(const CString &sQuotedLine)
+{
+    return L"/S /C \"" + sQuotedLine + L"\"";
+}
