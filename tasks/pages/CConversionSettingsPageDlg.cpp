@@ -3,6 +3,7 @@
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
 #include "OutputPathPatterns.h"
+#include "SharedListIcons.h"
 #include "TaskValues.h"
 #include <CDPIHelper.h>
 #include <DefaultFileGuard.h>
@@ -68,11 +69,9 @@ void gvAddFormatItem(CComboBoxEx &combo, long code, bool select)
             image = info.iIcon;
     }
     if (code == kPdfFormat) {
-        HICON icon = static_cast<HICON>(ghLoadWorkflowIconById(kPdfIconId, 1, 0x8000, 0, 0));
         HIMAGELIST images = reinterpret_cast<HIMAGELIST>(combo.SendMessage(CBEM_GETIMAGELIST));
-        image = icon && images ? ImageList_ReplaceIcon(images, -1, icon) : -1;
-        if (icon)
-            DestroyIcon(icon);
+        image = giSharedListIcon(images, L"3D PDF",
+                                 [] { return static_cast<HICON>(ghLoadWorkflowIconById(kPdfIconId, 1, 0x8000, 0, 0)); });
     }
     COMBOBOXEXITEMW item = {};
     item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_INDENT | CBEIF_LPARAM;
