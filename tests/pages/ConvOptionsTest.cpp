@@ -6,6 +6,7 @@
 #include <CDPIHelper.h>
 #include <VaultErrorTexts.h>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -234,6 +235,22 @@ TEST(StlSpin, StepsOnTheTwelfthDegreeGridWithinItsLimits)
         EXPECT_NEAR(c.deviation, gdStlDeviationStep(c.from, c.delta), 1e-12) << c.from << " " << c.delta;
 }
 
+// A field that reads as no finite number still steps inside the limits.
+TEST(StlSpin, NonFiniteAndHugeFieldsStepInsideTheLimits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double from;
+        int delta;
+        double angle;
+    } angles[] = {{nan, 1, 0.5}, {nan, 0, 0.5}, {inf, 1, 30.0}, {1e300, 0, 30.0}, {-inf, 1, 0.5}, {-1e300, 0, 0.5}};
+    for (const auto &c : angles)
+        EXPECT_EQ(c.angle, gdStlAngleStep(c.from, c.delta)) << c.from << " " << c.delta;
+    EXPECT_EQ(0.0, gdStlDeviationStep(nan, 1));
+    EXPECT_EQ(100.0, gdStlDeviationStep(inf, 1));
+}
+
 // The angle is refused outside its range, however the message box is closed; the host stays open.
 TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
 {
@@ -243,8 +260,8 @@ TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
         bool accepted;
         int boxAnswer; // the box has only OK
     } cases[] = {
-        {L"30.0000058 deg", false, IDOK}, {L"0.4999994", false, IDOK}, {L"30.0000057 deg", true, 0},
-        {L"0.49999943", true, 0},
+        {L"30.0000058 deg", false, IDOK}, {L"0.4999994", false, IDOK}, {L"nan deg", false, IDOK},
+        {L"inf", false, IDOK}, {L"30.0000057 deg", true, 0}, {L"0.49999943", true, 0},
     };
     for (const auto &c : cases)
     {
@@ -261,10 +278,11 @@ TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
         _variant_t angle = Stored(L"StlCustomAngle");
         EXPECT_EQ(c.accepted ? VT_R8 : VT_EMPTY, angle.vt) << c.typed;
     }
-    ASSERT_EQ(2u, ui.MessageBoxes().size());
-    EXPECT_EQ(L"Please enter angle tolerance value greater than or equal to 0.49999943 and less than or equal to "
-              L"30.0000057",
-              ui.MessageBoxes()[0].text);
+    ASSERT_EQ(4u, ui.MessageBoxes().size());
+    for (const auto &box : ui.MessageBoxes())
+        EXPECT_EQ(L"Please enter angle tolerance value greater than or equal to 0.49999943 and less than or equal to "
+                  L"30.0000057",
+                  box.text);
 }
 
 TEST_F(ConvOptionsTest, StlResetAllKeepsTheTolerances)
