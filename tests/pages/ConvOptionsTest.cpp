@@ -380,3 +380,17 @@ TEST_F(ConvOptionsTest, PictovaMotionStudyChoicesFollowTheirBox)
     });
     EXPECT_TRUE(IsVariant(Stored(L"PvdrwSaveMotionStudiesToAllConfs"), VT_BOOL, _variant_t(true)));
 }
+
+// The two motion study radios are one group: choosing one clears the other, either way.
+TEST_F(ConvOptionsTest, PictovaMotionStudyRadiosAreOneGroup)
+{
+    runHost(10, L"Pictova (*.pvprt)", [&](DialogScript &host, DialogScript &o) {
+        o.ChooseRadio(IDC_PV_ALL_CONFS);
+        EXPECT_TRUE(o.IsChecked(IDC_PV_ALL_CONFS));
+        EXPECT_FALSE(o.IsChecked(IDC_PV_LAST_CONF));
+        o.ChooseRadio(IDC_PV_LAST_CONF);
+        EXPECT_FALSE(o.IsChecked(IDC_PV_ALL_CONFS));
+        EXPECT_TRUE(o.IsChecked(IDC_PV_LAST_CONF));
+        host.Click(IDCANCEL);
+    });
+}
