@@ -1,4 +1,5 @@
 // The options dialogs of the output formats in their host, and the host's windowless save.
+#include "FakeTaskObject.h"
 #include "PageFixture.h"
 #include "ui_driver.h"
 #include <CAdvancedConvOpDlg.h>
@@ -106,6 +107,23 @@ TEST_F(ConvOptionsTest, AnUnreadableValueStopsTheLoadAndTheWindowlessSave)
     EXPECT_TRUE(IsVariant(Stored(L"AcisGeometry"), VT_BSTR, L"abc"));
     EXPECT_EQ(VT_EMPTY, Stored(L"AcisOutputAsUnit").vt);
     EXPECT_TRUE(IsVariant(Stored(L"AcisVersion"), VT_I4, 9L));
+}
+
+// A write that fails part way is shown: the options before it in name order are written, the others not.
+TEST_F(ConvOptionsTest, AWriteFailingPartWayIsShownAndEndsTheWriting)
+{
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    std::vector<std::wstring> written;
+    EXPECT_CALL(task, ReadSetupValue(testing::_, testing::_)).WillRepeatedly(testing::Return(S_FALSE));
+    EXPECT_CALL(task, WriteSetupValue(testing::_, testing::_)).WillRepeatedly(testing::Invoke([&](BSTR name, VARIANT) {
+        written.push_back(name);
+        return written.back() == L"PdfInColor" ? E_ACCESSDENIED : S_OK;
+    }));
+    ui.OnMessageBox(IDOK);
+    CAdvancedConvOpDlg(task.mpUnknown(), 5, L"", mVault, nullptr, 0).mvSaveWithoutWindow();
+    EXPECT_EQ((std::vector<std::wstring>{L"PdfEmbedFonts", L"PdfHighQuality", L"PdfInColor"}), written);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_ACCESSDENIED)), ui.MessageBoxes()[0].text);
 }
 
 TEST_F(ConvOptionsTest, StoredValuesOfOtherTypesAreConverted)
