@@ -662,7 +662,9 @@ void CConversionSettingsPageDlg::mvSendTabNotification(int tabId, UINT code, LRE
 void CConversionSettingsPageDlg::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     CDialog::OnShowWindow(bShow, nStatus);
-    if (bShow && nStatus == 0 && mlSelectedFormat() == kPdfFormat)
+    // A 3D PDF area removed at launch stays away: its pane was not offered.
+    bool pdfArea = (m_pdfTabs.GetStyle() & WS_VISIBLE) != 0;
+    if (bShow && nStatus == 0 && mlSelectedFormat() == kPdfFormat && pdfArea)
         mvSendTabNotification(IDC_CONV_PDF_TABS, TCN_SELCHANGE, nullptr);
 }
 
