@@ -7,6 +7,7 @@
 #include "TaskValues.h"
 #include <CDPIHelper.h>
 #include <DefaultFileGuard.h>
+#include <VaultErrorTexts.h>
 #include <WorkflowIcons.h>
 #include <shellapi.h>
 #include <uxtheme.h>
@@ -304,8 +305,22 @@ HRESULT CConversionSettingsPageDlg::mlLoadFromTask(IUnknown *task, unsigned long
         mvOnBlobTextChanged(&m_pattern);
         return S_OK;
     } catch (const _com_error &e) {
+        mvLayOutAfterFailedLoad();
+        gvShowErrorMessage(e.Error());
         return e.Error();
     }
+}
+
+// A load stopped before the layout still leaves one tab area, a selected format and the options
+// button of that format.
+void CConversionSettingsPageDlg::mvLayOutAfterFailedLoad()
+{
+    if (!m_loading)
+        return;
+    if (m_formats.GetCurSel() == CB_ERR)
+        m_formats.SetCurSel(0);
+    OnFormatChanged();
+    m_loading = false;
 }
 
 void CConversionSettingsPageDlg::mvLoadLaunchChoices(long format, bool formatFound, bool promptOutput,

@@ -9,6 +9,8 @@
 #include <OutputFormatNames.h>
 #include <algorithm>
 #include <PagesResource.h>
+#include <VaultErrorTexts.h>
+#include <ZemErrorCodes.h>
 #include <gtest/gtest.h>
 
 using testing::_;
@@ -310,7 +312,48 @@ TEST_F(ConversionSettingsPageTest, AFailingWriteEndsTheSaveWithItsResult)
     EXPECT_EQ(E_ACCESSDENIED, page->mlSaveToTask(task.mpUnknown()));
     EXPECT_EQ(L"FileFormat", written.back());
     StrictTaskObject neither(FakeTaskObject::e_answersNone);
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
     EXPECT_EQ(E_POINTER, page->mlLoadFromTask(neither.mpUnknown(), 0));
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+// A load that fails part way tells why and leaves the page laid out for the format it read.
+TEST_F(ConversionSettingsPageTest, AFailedLoadIsShownAndLeavesAConsistentPage)
+{
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    EXPECT_CALL(task, ReadSetupValue(_, _)).WillRepeatedly(Invoke([](BSTR name, VARIANT *value) {
+        if (wcscmp(name, L"FileFormat") != 0)
+            return E_ACCESSDENIED;
+        V_VT(value) = VT_I4;
+        V_I4(value) = 1;
+        return S_OK;
+    }));
+    auto page = std::make_unique<Page>(CComQIPtr<IZemVault5>(mVault), task.mpUnknown(), Page::e_setupMode, nullptr);
+    ASSERT_TRUE(page->Create(Page::IDD, Host()));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(E_ACCESSDENIED, page->mlLoadFromTask(task.mpUnknown(), 0));
+    page->ShowWindow(SW_SHOW);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(static_cast<const wchar_t *>(goGetErrorMessage(E_ACCESSDENIED)), ui.MessageBoxes()[0].text);
+    DialogScript d(page->GetSafeHwnd());
+    EXPECT_EQ(1, Rows(d.Item(IDC_CONV_FORMAT))[d.ComboSelection(IDC_CONV_FORMAT)].first);
+    EXPECT_EQ((std::vector<std::wstring>{L"Assembly", L"Part"}), ShownTabs(d));
+    EXPECT_FALSE(d.IsEnabled(IDC_CONV_OPTIONS));
+    EXPECT_FALSE(IsWindowVisible(PaneOf(d, IDC_CONFS_ALL)));
+    page.reset();
+}
+
+// A vault that cannot tell its root shows why in the example line, as other failures do.
+TEST_F(ConversionSettingsPageTest, AVaultWithoutItsRootShowsWhyInTheExampleLine)
+{
+    Store(L"FileFormat", CComVariant(5L, VT_I4));
+    auto page = Open(Launch(), Page::e_launchMode);
+    DialogScript d(page->GetSafeHwnd());
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"QueryRootPath"), E_ZEM_NOT_LOGGED_IN, 2));
+    d.SetText(IDC_CONV_PATH, L"<Path>\\<Filename>");
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_ZEM_NOT_LOGGED_IN)), d.Text(IDC_CONV_EXAMPLE));
 }
 
 TEST_F(ConversionSettingsPageTest, ALaunchSaveListsTheUsedVariablesInVaultOrderEachTime)
