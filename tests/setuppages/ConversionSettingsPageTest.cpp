@@ -6,7 +6,6 @@
 #include "SetupPagesFixture.h"
 #include "dialog_script.h"
 #include "ui_driver.h"
-#include <OutputFormatNames.h>
 #include <algorithm>
 #include <PagesResource.h>
 #include <VaultErrorTexts.h>
@@ -128,12 +127,33 @@ constexpr long kPdfViewsAndTheme = 1 | 4 | 8; // theme and views may change, 3D 
 TEST_F(ConversionSettingsPageTest, SetUpListsEveryFormatAndLaunchAllButThePrompt)
 {
     auto setup = OpenSetup();
-    std::vector<std::pair<long, std::wstring>> expected;
-    for (const OutputFormat &format : gaOutputFormats)
-        expected.emplace_back(format.code, format.defaultName);
+    std::vector<std::pair<long, std::wstring>> expected = {
+        {0, L"<Prompt the user>"},
+        {1, L"3D PDF - MBD (*.pdf)"},
+        {2, L"3D XML (*.3dxml)"},
+        {3, L"ACIS (*.sat)"},
+        {4, L"Adobe Illustrator (*.ai)"},
+        {5, L"Adobe PDF (*.pdf)"},
+        {6, L"Adobe Photoshop (*.psd)"},
+        {7, L"Brevik Graphics (*.cgr)"},
+        {8, L"DXF Format (*.dxf)"},
+        {9, L"DWG Format (*.dwg)"},
+        {10, L"Pictova (*.pvprt; *.pvasm; *.pvdrw)"},
+        {11, L"HCG-File (*.hcg)"},
+        {12, L"HOOPS HSF (*.hsf)"},
+        {13, L"IGES (*.igs)"},
+        {14, L"JPEG (*.jpg)"},
+        {15, L"Microsoft XAML (*.xaml)"},
+        {16, L"Parasolid (*.x_t)"},
+        {17, L"Parasolid Binary (*.x_b)"},
+        {18, L"STEP (*.step)"},
+        {19, L"STL (*.stl)"},
+        {20, L"TIF (*.tif)"},
+        {21, L"VDAFS (*.vda)"},
+        {22, L"VRML (*.wrl)"},
+    };
     DialogScript d(setup->GetSafeHwnd());
     EXPECT_EQ(expected, Rows(d.Item(IDC_CONV_FORMAT)));
-    EXPECT_EQ(23u, expected.size());
 
     // Rows show the shell's icon of their extension; 3D PDF its own workflow icon, not the PDF file's.
     auto image = [&](int row) {
