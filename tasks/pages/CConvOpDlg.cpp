@@ -184,7 +184,8 @@ void CConvOpDlg::OnOK()
     if (angle != map.end())
     {
         double degrees = *static_cast<double *>(angle->second.target);
-        if (degrees < kMinAngle || degrees > kMaxAngle)
+        // Written so that NaN is refused too.
+        if (!(degrees >= kMinAngle && degrees <= kMaxAngle))
         {
             gvPushDefaultFile(L"Harnock");
             DefaultFileGuard pop;

@@ -1,5 +1,6 @@
 #include "CConvOpSTLDlg.h"
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 namespace
@@ -50,8 +51,11 @@ void exchangeNumber(CDataExchange *pDX, int id, double &value, CString (*format)
 }
 } // namespace
 
+// A field that is no number reads as 0; a huge one is brought near the grid first, so that the
+// grid index stays a number a long can hold (the limits give the same result).
 double gdStlAngleStep(double degrees, int delta)
 {
+    degrees = std::isnan(degrees) ? 0.0 : std::clamp(degrees, -360.0, 360.0);
     double x = (kGridTop - degrees / kDegreesPerRadian) / kGridStep;
     long k = static_cast<long>(x + 0.5);
     k = delta <= 0 ? k - 1 : k + 1;
@@ -60,7 +64,7 @@ double gdStlAngleStep(double degrees, int delta)
 
 double gdStlDeviationStep(double percent, int delta)
 {
-    return std::clamp(percent - delta * 0.1, 0.0, 100.0);
+    return std::isnan(percent) ? 0.0 : std::clamp(percent - delta * 0.1, 0.0, 100.0);
 }
 
 IMPLEMENT_DYNAMIC(CConvOpSTLDlg, CConvOpDlg)

@@ -3,9 +3,11 @@
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
 #include "OutputPathPatterns.h"
+#include "SharedListIcons.h"
 #include "TaskValues.h"
 #include <CDPIHelper.h>
 #include <DefaultFileGuard.h>
+#include <VaultErrorTexts.h>
 #include <WorkflowIcons.h>
 #include <shellapi.h>
 #include <uxtheme.h>
@@ -68,11 +70,9 @@ void gvAddFormatItem(CComboBoxEx &combo, long code, bool select)
             image = info.iIcon;
     }
     if (code == kPdfFormat) {
-        HICON icon = static_cast<HICON>(ghLoadWorkflowIconById(kPdfIconId, 1, 0x8000, 0, 0));
         HIMAGELIST images = reinterpret_cast<HIMAGELIST>(combo.SendMessage(CBEM_GETIMAGELIST));
-        image = icon && images ? ImageList_ReplaceIcon(images, -1, icon) : -1;
-        if (icon)
-            DestroyIcon(icon);
+        image = giSharedListIcon(images, L"3D PDF",
+                                 [] { return static_cast<HICON>(ghLoadWorkflowIconById(kPdfIconId, 1, 0x8000, 0, 0)); });
     }
     COMBOBOXEXITEMW item = {};
     item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_INDENT | CBEIF_LPARAM;
@@ -305,8 +305,22 @@ HRESULT CConversionSettingsPageDlg::mlLoadFromTask(IUnknown *task, unsigned long
         mvOnBlobTextChanged(&m_pattern);
         return S_OK;
     } catch (const _com_error &e) {
+        mvLayOutAfterFailedLoad();
+        gvShowErrorMessage(e.Error());
         return e.Error();
     }
+}
+
+// A load stopped before the layout still leaves one tab area, a selected format and the options
+// button of that format.
+void CConversionSettingsPageDlg::mvLayOutAfterFailedLoad()
+{
+    if (!m_loading)
+        return;
+    if (m_formats.GetCurSel() == CB_ERR)
+        m_formats.SetCurSel(0);
+    OnFormatChanged();
+    m_loading = false;
 }
 
 void CConversionSettingsPageDlg::mvLoadLaunchChoices(long format, bool formatFound, bool promptOutput,
@@ -663,7 +677,9 @@ void CConversionSettingsPageDlg::mvSendTabNotification(int tabId, UINT code, LRE
 void CConversionSettingsPageDlg::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     CDialog::OnShowWindow(bShow, nStatus);
-    if (bShow && nStatus == 0 && mlSelectedFormat() == kPdfFormat)
+    // A 3D PDF area removed at launch stays away: its pane was not offered.
+    bool pdfArea = (m_pdfTabs.GetStyle() & WS_VISIBLE) != 0;
+    if (bShow && nStatus == 0 && mlSelectedFormat() == kPdfFormat && pdfArea)
         mvSendTabNotification(IDC_CONV_PDF_TABS, TCN_SELCHANGE, nullptr);
 }
 

@@ -74,6 +74,7 @@ private:
     void mvBuildTabs();
     void mvPlacePanes(CTabCtrl &tabs, CWnd &shown, CWnd &hidden);
     void mvLoadLaunchChoices(long format, bool formatFound, bool promptOutput, bool sourceOffered);
+    void mvLayOutAfterFailedLoad();
     void mvNarrowPdfTabs();
     void mvRemoveGroup(int group);
     void mvBringBackGroup(int group);

@@ -3,6 +3,7 @@
 #include "HarnockStringScope.h"
 #include "HarnockStrings.h"
 #include "Registry.h"
+#include "SharedListIcons.h"
 #include "TaskValues.h"
 #include "WorkflowIcons.h"
 
@@ -34,6 +35,18 @@ int ShellIconOf(const CString &name)
     if (!SHGetFileInfoW(extension, FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES))
         return -1;
     return info.iIcon;
+}
+
+// A stored width that is no number (an empty string of a damaged value) keeps the layout's width:
+// read as 0 it would hide the column, and closing would store the 0 for good.
+bool ReadWidth(const CString &text, int &width)
+{
+    wchar_t *end = nullptr;
+    long value = wcstol(text, &end, 10);
+    if (end == text.GetString())
+        return false;
+    width = static_cast<int>(value);
+    return true;
 }
 
 void SplitPath(const CString &path, CString &folder, CString &name)
@@ -174,15 +187,10 @@ void CFileDetailsPageDlg::mvTakeImages()
         SHGetFileInfoW(L"", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON));
     if (info.hIcon)
         DestroyIcon(info.hIcon);
-    auto append = [&](HICON icon) {
-        if (!icon || !m_hImages)
-            return -1;
-        int index = ImageList_ReplaceIcon(m_hImages, -1, icon);
-        DestroyIcon(icon);
-        return index;
-    };
-    m_printerIcon = append(static_cast<HICON>(ghLoadWorkflowIconById(kPrinterIconId, 1, 0x8000, 0, 0)));
-    m_folderIcon = append(ghLoadWorkflowPngIcon(L"PNG_FOLDER_VAULT", 3));
+    m_printerIcon = giSharedListIcon(m_hImages, L"printer", [] {
+        return static_cast<HICON>(ghLoadWorkflowIconById(kPrinterIconId, 1, 0x8000, 0, 0));
+    });
+    m_folderIcon = giSharedListIcon(m_hImages, L"vault folder", [] { return ghLoadWorkflowPngIcon(L"PNG_FOLDER_VAULT", 3); });
     if (m_hImages)
         m_list.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_hImages));
 }
@@ -194,8 +202,12 @@ void CFileDetailsPageDlg::mvFillRows()
     std::vector<ZemManager::File> files;
     if (FAILED(manager.mlReadFileList(m_pInstance, files, m_bEnded)))
         return;
-    HRESULT hr = glCallGuarded([&] { return manager.mlInit(m_pVault, 0, false); });
-    if (FAILED(hr) || FAILED(manager.mlListFiles(files)))
+    // The listing raises as well as returns its failures: nothing may leave the window procedure.
+    HRESULT hr = glCallGuarded([&] {
+        HRESULT bound = manager.mlInit(m_pVault, 0, false);
+        return FAILED(bound) ? bound : manager.mlListFiles(files);
+    });
+    if (FAILED(hr))
         return;
     // The list keeps the rows; inserted at the top, they show in the reverse of the list's order.
     for (const ZemManager::File &file : files)
@@ -220,8 +232,11 @@ void CFileDetailsPageDlg::mvLoadWidths()
         return;
     int column = 0;
     int columns = miColumnCount();
-    for (POSITION at = widths.GetHeadPosition(); at && column < columns; ++column)
-        m_list.SendMessage(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(_wtoi(widths.GetNext(at)), 0));
+    for (POSITION at = widths.GetHeadPosition(); at && column < columns; ++column) {
+        int width = 0;
+        if (ReadWidth(widths.GetNext(at), width))
+            m_list.SendMessage(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0));
+    }
 }
 
 void CFileDetailsPageDlg::mvSaveWidths()

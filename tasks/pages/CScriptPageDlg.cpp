@@ -135,6 +135,13 @@ CScriptPageDlg::CScriptPageDlg(bool bPageForm, unsigned long defaultType, CWnd *
 {
 }
 
+// The window goes before the icon it shows.
+CScriptPageDlg::~CScriptPageDlg()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
 void CScriptPageDlg::DoDataExchange(CDataExchange *pDX)
 {
     CDialog::DoDataExchange(pDX);
@@ -196,10 +203,11 @@ BOOL CScriptPageDlg::OnInitDialog()
             m_types.SetCurSel(index);
     mvFillVersions();
 
-    HICON icon = static_cast<HICON>(ghLoadWorkflowIconById(kWindowIconId, 1, 0x8000, 0, 0));
-    if (icon) {
-        SetIcon(icon, FALSE);
-        SetIcon(icon, TRUE);
+    // A new icon at every opening: the dialog frees it when it goes.
+    m_icon.reset(static_cast<HICON>(ghLoadWorkflowIconById(kWindowIconId, 1, 0x8000, 0, 0)));
+    if (m_icon) {
+        SetIcon(m_icon.get(), FALSE);
+        SetIcon(m_icon.get(), TRUE);
     }
     return TRUE;
 }
@@ -253,15 +261,19 @@ bool CScriptPageDlg::mbScriptEdited() const
     return Lines(msEditorText()) != Lines(TemplateText(m_shownType));
 }
 
+bool CScriptPageDlg::mbDiscardAgreed() const
+{
+    return AfxMessageBox(gsHarnockText(127, L"Are you sure you want to discard any changes you have made to the script?"),
+                         MB_YESNO) == IDYES;
+}
+
 // A new type brings its own template; an edited script is discarded only when the user agrees.
 void CScriptPageDlg::OnTypeChanged()
 {
     unsigned long chosen = mlChosenType();
     if (chosen == m_shownType || (m_bPageForm && chosen == m_uiType))
         return;
-    if (mbScriptEdited()
-        && AfxMessageBox(gsHarnockText(127, L"Are you sure you want to discard any changes you have made to the script?"),
-                         MB_YESNO) != IDYES) {
+    if (mbScriptEdited() && !mbDiscardAgreed()) {
         for (int index = 0; index < m_types.GetCount(); ++index)
             if (m_types.GetItemData(index) == m_shownType)
                 m_types.SetCurSel(index);
@@ -275,12 +287,16 @@ void CScriptPageDlg::OnTypeChanged()
                   MB_OK);
 }
 
+// In the dialog a new type brings its template at OK; a macro the user edited is replaced only when
+// the user agrees, otherwise it is kept under the new type.
 void CScriptPageDlg::mvCollectControls()
 {
     unsigned long chosen = mlChosenType();
     if (!m_bPageForm && chosen != m_uiType) {
-        m_shownType = chosen;
-        mvShowScript(TemplateText(chosen));
+        if (!mbScriptEdited() || mbDiscardAgreed()) {
+            m_shownType = chosen;
+            mvShowScript(TemplateText(chosen));
+        }
         AfxMessageBox(gsHarnockText(124, L"You must restart the task property dialog box in order to see the new user interface."),
                       MB_OK);
     }
@@ -300,10 +316,12 @@ HRESULT CScriptPageDlg::mlSaveToTask(IZemTaskSetup *pTask)
         HRESULT hr = pTask->WriteSetupValue(ATL::CComBSTR(TaskValue::Script), ATL::CComVariant(m_sScript.GetString()));
         if (FAILED(hr))
             return hr;
-        if (FAILED(hr = pTask->WriteSetupValue(ATL::CComBSTR(TaskValue::KxVersion),
-                                               ATL::CComVariant(static_cast<long>(m_version), VT_I4))))
-            return hr;
-        return pTask->WriteSetupValue(ATL::CComBSTR(TaskValue::Type), ATL::CComVariant(static_cast<long>(m_uiType), VT_I4));
+        // The type decides the task's pages: it is written even when the version could not be.
+        HRESULT version = pTask->WriteSetupValue(ATL::CComBSTR(TaskValue::KxVersion),
+                                                 ATL::CComVariant(static_cast<long>(m_version), VT_I4));
+        HRESULT type = pTask->WriteSetupValue(ATL::CComBSTR(TaskValue::Type),
+                                              ATL::CComVariant(static_cast<long>(m_uiType), VT_I4));
+        return FAILED(version) ? version : type;
     });
 }
 

@@ -4,6 +4,8 @@
 // and "__type" of the set-up object.
 #include <afxcmn.h>
 #include <afxwin.h>
+#include <memory>
+#include <type_traits>
 #include <StrWnd.h>
 #include <ZemVault.h>
 #include "SetupPagesResource.h"
@@ -21,6 +23,7 @@ class CScriptPageDlg : public CDialog, public StrWnd
     DECLARE_DYNAMIC(CScriptPageDlg)
 public:
     CScriptPageDlg(bool bPageForm, unsigned long defaultType, CWnd *pParent = nullptr);
+    ~CScriptPageDlg() override;
 
     HRESULT mlLoadFromTask(IZemTaskSetup *pTask);
     HRESULT mlSaveToTask(IZemTaskSetup *pTask);
@@ -49,6 +52,8 @@ private:
     // The type chosen in the list; the loaded type while nothing is chosen.
     unsigned long mlChosenType() const;
     bool mbScriptEdited() const;
+    // Asks whether the edited script may be discarded.
+    bool mbDiscardAgreed() const;
     void mvCollectControls();
 
     CString m_sScript;
@@ -62,6 +67,11 @@ private:
     unsigned long m_shownType = 0;
     CString m_sShown;
     CString m_sShownEditorText;
+    struct IconDeleter
+    {
+        void operator()(HICON icon) const { DestroyIcon(icon); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter> m_icon;
 };
 
 // The advanced scripting dialog of a set-up page: loaded from the set-up object and, when the user

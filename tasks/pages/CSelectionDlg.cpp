@@ -161,6 +161,8 @@ HRESULT CSelectionDlg::mlAddFile(const CComBSTR &path)
     HRESULT hr = m_vault->LookUpFileByPath(path, &folder, &file);
     if (hr != S_OK)
         return FAILED(hr) ? hr : S_OK; // not a vault file: skipped
+    if (!file)
+        return E_POINTER; // found, yet no file handed back: a fault of the vault
     long fileId = 0, folderId = 0, version = 0;
     hr = file->FileId(&fileId);
     if (SUCCEEDED(hr) && folder)

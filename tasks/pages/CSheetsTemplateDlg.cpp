@@ -64,6 +64,15 @@ void CSheetsTemplateDlg::mvHideMultiExtras()
     mbShowCtrl(IDC_SHEETS_PAPER_SPACE, FALSE);
 }
 
+// The paper-space box and the allow-change box's home stand in the multi-sheet group's frame.
+void CSheetsTemplateDlg::mvMoveMultiExtras(int dy)
+{
+    CRect box = moGetCtrlPos(IDC_SHEETS_PAPER_SPACE);
+    box.OffsetRect(0, dy);
+    mvSetCtrlPos(IDC_SHEETS_PAPER_SPACE, box);
+    m_allowHome.OffsetRect(0, dy);
+}
+
 void CSheetsTemplateDlg::mvLoadFileExtras(long file)
 {
     if (file & e_paperSpace)

@@ -18,6 +18,7 @@ protected:
     void mvRememberLayout() override;
     void mvArrangeMulti(bool fromSelection) override;
     void mvHideMultiExtras() override;
+    void mvMoveMultiExtras(int dy) override;
     void mvLoadFileExtras(long file) override;
     long mlFileExtras() const override;
     DECLARE_MESSAGE_MAP()

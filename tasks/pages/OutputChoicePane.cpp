@@ -118,6 +118,7 @@ void OutputChoicePane::mvHideUnofferedChoices(long output, long file)
     {
         shrink = moGetCtrlPos(m_layout.group1Box).top - moGetCtrlPos(m_layout.group2Box).top;
         mvMoveGroup(2, 0, shrink);
+        mvMoveMultiExtras(shrink);
         mvShowGroup(1, SW_HIDE);
     }
     else

@@ -53,6 +53,8 @@ protected:
     virtual void mvRememberLayout() {}
     virtual void mvArrangeMulti(bool fromSelection) { (void)fromSelection; }
     virtual void mvHideMultiExtras() {}
+    // The pane's own controls of the multi-output choice outside its group follow the group.
+    virtual void mvMoveMultiExtras(int dy) { (void)dy; }
     virtual void mvLoadFileExtras(long file) { (void)file; }
     virtual long mlFileExtras() const { return 0; }
 

@@ -168,7 +168,10 @@ CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, c
     CString text(pattern.moGetText().c_str());
     CString prefix = gsHarnockText(123, L"Example");
     CComBSTR root, vaultName;
-    vault->QueryRootPath(&root);
+    // Without its root the example would show a path that is not there: the line tells why instead.
+    HRESULT hr = vault->QueryRootPath(&root);
+    if (FAILED(hr))
+        _com_issue_error(hr);
     vault->QueryVaultName(&vaultName);
     const std::pair<const wchar_t *, CString> samples[] = {
         {L"<Path>", CString(root.m_str)}, {L"<Filename>", L"Part"},   {L"<Extension>", L"kdxprt"},

@@ -20,7 +20,7 @@ void gvAddVariablesMenu(Blob &pattern, CStringList &names);
 
 // "Example: " and the pattern with sample values in place of the tokens, followed by the extension
 // of the selected output format (none selected: formatText null). Raises _com_error E_POINTER
-// without a vault.
+// without a vault, and the vault's failure when it cannot give its root.
 CString gsExpandPathExample(Blob &pattern, IZemVault5 *vault, long formatCode, const CString *formatText);
 
 // What an output path field's owner does on every change of its text: the example line into the

@@ -1,4 +1,5 @@
 // The selection dialog against the stand-in vault: its browse dialogs answer what the test sets.
+#include "FakeVault.h"
 #include "VaultFixture.h"
 #include "ui_driver.h"
 #include <CSelectionDlg.h>
@@ -219,4 +220,42 @@ TEST_F(SelectionDlgTest, AVaultFailureIsShownAndKeepsWhatWasAdded)
     ASSERT_EQ(2u, ui.MessageBoxes().size());
     for (const MessageBoxSeen &box : ui.MessageBoxes())
         EXPECT_EQ(std::wstring(goGetErrorMessage(E_ZEM_PERMISSION_DENIED)), box.text);
+}
+
+// A lookup that answers success without a file is a vault failure: shown, nothing added.
+TEST_F(SelectionDlgTest, ALookupWithoutAFileIsShownAndAddsNothing)
+{
+    AddFile(L"P\\a.kdxprt", "part");
+    testing::StrictMock<FakeVault> vault;
+    EXPECT_CALL(vault, QueryRootPath(testing::_)).WillRepeatedly(testing::Invoke([&](BSTR *root) {
+        return mVault->QueryRootPath(root);
+    }));
+    EXPECT_CALL(vault, BrowseForFiles(testing::_, testing::_, testing::_, testing::_, testing::_, testing::_,
+                                      testing::_, testing::_))
+        .WillOnce(testing::Invoke([&](long window, long options, BSTR filter, BSTR a, BSTR b, BSTR c, BSTR title,
+                                      IZemStringList **paths) {
+            return mVault->BrowseForFiles(window, options, filter, a, b, c, title, paths);
+        }));
+    EXPECT_CALL(vault, LookUpFileByPath(testing::_, testing::_, testing::_))
+        .WillOnce(testing::Invoke([](BSTR, IZemFolder **folder, IZemFile **file) {
+            *folder = nullptr;
+            *file = nullptr;
+            return S_OK;
+        }));
+    UiDriver ui;
+    std::vector<std::wstring> shown;
+    {
+        CSelectionDlg dlg(&vault, L"", nullptr);
+        ui.OnDialog([&](DialogScript &d) {
+            browseAnswers(L"", {mRoot + L"\\P\\a.kdxprt"});
+            ui.OnMessageBox(IDOK);
+            d.Click(IDC_SEL_ADD_FILES);
+            shown = rows(d);
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    }
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_POINTER)), ui.MessageBoxes()[0].text);
 }

@@ -1,4 +1,5 @@
 // The options dialogs of the output formats in their host, and the host's windowless save.
+#include "FakeTaskObject.h"
 #include "PageFixture.h"
 #include "ui_driver.h"
 #include <CAdvancedConvOpDlg.h>
@@ -6,6 +7,7 @@
 #include <CDPIHelper.h>
 #include <VaultErrorTexts.h>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -105,6 +107,23 @@ TEST_F(ConvOptionsTest, AnUnreadableValueStopsTheLoadAndTheWindowlessSave)
     EXPECT_TRUE(IsVariant(Stored(L"AcisGeometry"), VT_BSTR, L"abc"));
     EXPECT_EQ(VT_EMPTY, Stored(L"AcisOutputAsUnit").vt);
     EXPECT_TRUE(IsVariant(Stored(L"AcisVersion"), VT_I4, 9L));
+}
+
+// A write that fails part way is shown: the options before it in name order are written, the others not.
+TEST_F(ConvOptionsTest, AWriteFailingPartWayIsShownAndEndsTheWriting)
+{
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    std::vector<std::wstring> written;
+    EXPECT_CALL(task, ReadSetupValue(testing::_, testing::_)).WillRepeatedly(testing::Return(S_FALSE));
+    EXPECT_CALL(task, WriteSetupValue(testing::_, testing::_)).WillRepeatedly(testing::Invoke([&](BSTR name, VARIANT) {
+        written.push_back(name);
+        return written.back() == L"PdfInColor" ? E_ACCESSDENIED : S_OK;
+    }));
+    ui.OnMessageBox(IDOK);
+    CAdvancedConvOpDlg(task.mpUnknown(), 5, L"", mVault, nullptr, 0).mvSaveWithoutWindow();
+    EXPECT_EQ((std::vector<std::wstring>{L"PdfEmbedFonts", L"PdfHighQuality", L"PdfInColor"}), written);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_ACCESSDENIED)), ui.MessageBoxes()[0].text);
 }
 
 TEST_F(ConvOptionsTest, StoredValuesOfOtherTypesAreConverted)
@@ -234,6 +253,22 @@ TEST(StlSpin, StepsOnTheTwelfthDegreeGridWithinItsLimits)
         EXPECT_NEAR(c.deviation, gdStlDeviationStep(c.from, c.delta), 1e-12) << c.from << " " << c.delta;
 }
 
+// A field that reads as no finite number still steps inside the limits.
+TEST(StlSpin, NonFiniteAndHugeFieldsStepInsideTheLimits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double from;
+        int delta;
+        double angle;
+    } angles[] = {{nan, 1, 0.5}, {nan, 0, 0.5}, {inf, 1, 30.0}, {1e300, 0, 30.0}, {-inf, 1, 0.5}, {-1e300, 0, 0.5}};
+    for (const auto &c : angles)
+        EXPECT_EQ(c.angle, gdStlAngleStep(c.from, c.delta)) << c.from << " " << c.delta;
+    EXPECT_EQ(0.0, gdStlDeviationStep(nan, 1));
+    EXPECT_EQ(100.0, gdStlDeviationStep(inf, 1));
+}
+
 // The angle is refused outside its range, however the message box is closed; the host stays open.
 TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
 {
@@ -243,8 +278,8 @@ TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
         bool accepted;
         int boxAnswer; // the box has only OK
     } cases[] = {
-        {L"30.0000058 deg", false, IDOK}, {L"0.4999994", false, IDOK}, {L"30.0000057 deg", true, 0},
-        {L"0.49999943", true, 0},
+        {L"30.0000058 deg", false, IDOK}, {L"0.4999994", false, IDOK}, {L"nan deg", false, IDOK},
+        {L"inf", false, IDOK}, {L"30.0000057 deg", true, 0}, {L"0.49999943", true, 0},
     };
     for (const auto &c : cases)
     {
@@ -261,10 +296,11 @@ TEST_F(ConvOptionsTest, StlAngleOutsideItsRangeIsRefused)
         _variant_t angle = Stored(L"StlCustomAngle");
         EXPECT_EQ(c.accepted ? VT_R8 : VT_EMPTY, angle.vt) << c.typed;
     }
-    ASSERT_EQ(2u, ui.MessageBoxes().size());
-    EXPECT_EQ(L"Please enter angle tolerance value greater than or equal to 0.49999943 and less than or equal to "
-              L"30.0000057",
-              ui.MessageBoxes()[0].text);
+    ASSERT_EQ(4u, ui.MessageBoxes().size());
+    for (const auto &box : ui.MessageBoxes())
+        EXPECT_EQ(L"Please enter angle tolerance value greater than or equal to 0.49999943 and less than or equal to "
+                  L"30.0000057",
+                  box.text);
 }
 
 TEST_F(ConvOptionsTest, StlResetAllKeepsTheTolerances)
@@ -361,4 +397,18 @@ TEST_F(ConvOptionsTest, PictovaMotionStudyChoicesFollowTheirBox)
         host.Click(IDOK);
     });
     EXPECT_TRUE(IsVariant(Stored(L"PvdrwSaveMotionStudiesToAllConfs"), VT_BOOL, _variant_t(true)));
+}
+
+// The two motion study radios are one group: choosing one clears the other, either way.
+TEST_F(ConvOptionsTest, PictovaMotionStudyRadiosAreOneGroup)
+{
+    runHost(10, L"Pictova (*.pvprt)", [&](DialogScript &host, DialogScript &o) {
+        o.ChooseRadio(IDC_PV_ALL_CONFS);
+        EXPECT_TRUE(o.IsChecked(IDC_PV_ALL_CONFS));
+        EXPECT_FALSE(o.IsChecked(IDC_PV_LAST_CONF));
+        o.ChooseRadio(IDC_PV_LAST_CONF);
+        EXPECT_FALSE(o.IsChecked(IDC_PV_ALL_CONFS));
+        EXPECT_TRUE(o.IsChecked(IDC_PV_LAST_CONF));
+        host.Click(IDCANCEL);
+    });
 }

@@ -89,7 +89,9 @@ TEST_F(OutputChoicePaneTest, SheetChoicesAreSavedAsTheirBits)
         pane->mvSetFormat(c.laterFormat);
         bool multiShown = c.laterFormat != 3;
         EXPECT_EQ(multiShown, d.IsVisible(IDC_SHEETS_ONE_FILE)) << c.what;
-        EXPECT_EQ(c.laterFormat == 8 || c.laterFormat == 9, d.IsVisible(IDC_SHEETS_PAPER_SPACE) || c.choice == IDC_SHEETS_LAST)
+        // With the last active sheet the box stays hidden whatever the format.
+        EXPECT_EQ((c.laterFormat == 8 || c.laterFormat == 9) && c.choice != IDC_SHEETS_LAST,
+                  d.IsVisible(IDC_SHEETS_PAPER_SPACE))
             << c.what;
         pane->mvSaveToTask(mSetup);
         EXPECT_TRUE(IsVariant(Stored(L"OutputSheets"), VT_I4, c.outputSheets)) << c.what;
@@ -154,6 +156,16 @@ TEST_F(OutputChoicePaneTest, LaunchShowsOnlyTheChoicesLeftOpen)
             pane->GetDlgItem(IDC_SHEETS_GROUP)->GetWindowRect(&group1);
             pane->GetDlgItem(IDC_SHEETS_MULTI_GROUP)->GetWindowRect(&group2);
             EXPECT_EQ(group1.top, group2.top);
+        }
+        if (c.multiOffered)
+        {
+            // The paper-space box moves with its group and stays inside the pane.
+            CRect box, group2;
+            pane->GetDlgItem(IDC_SHEETS_PAPER_SPACE)->GetWindowRect(&box);
+            pane->GetDlgItem(IDC_SHEETS_MULTI_GROUP)->GetWindowRect(&group2);
+            EXPECT_LT(group2.top, box.top) << c.outputSheets << c.fileSheets;
+            EXPECT_LT(box.bottom, group2.bottom) << c.outputSheets << c.fileSheets;
+            EXPECT_LE(box.bottom, shown.bottom) << c.outputSheets << c.fileSheets;
         }
     }
 }

@@ -115,6 +115,11 @@ TEST_F(DialogPicture, EveryPageInItsMainStates)
         pane.mvSetFormat(5);
         pane.mvLoadFromTask(mSetup);
     }, BYTE(1));
+    Store(L"FileSheets", 5L);
+    panePicture<CSheetsTemplateDlg>(L"pages_sheets_launch_dwg.png", [&](CSheetsTemplateDlg &pane) {
+        pane.mvSetFormat(9);
+        pane.mvLoadFromTask(mSetup);
+    }, BYTE(1));
     Store(L"AsmThemeAndViewsChecks", 11L);
     Store(L"AsmPrimaryViews", 276L);
     Store(L"Asm3DPDFThemePath", L"<VaultPath>\\Themes\\theme.xml");

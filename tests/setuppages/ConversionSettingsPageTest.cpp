@@ -6,8 +6,10 @@
 #include "SetupPagesFixture.h"
 #include "dialog_script.h"
 #include "ui_driver.h"
-#include <OutputFormatNames.h>
+#include <algorithm>
 #include <PagesResource.h>
+#include <VaultErrorTexts.h>
+#include <ZemErrorCodes.h>
 #include <gtest/gtest.h>
 
 using testing::_;
@@ -125,12 +127,33 @@ constexpr long kPdfViewsAndTheme = 1 | 4 | 8; // theme and views may change, 3D 
 TEST_F(ConversionSettingsPageTest, SetUpListsEveryFormatAndLaunchAllButThePrompt)
 {
     auto setup = OpenSetup();
-    std::vector<std::pair<long, std::wstring>> expected;
-    for (const OutputFormat &format : gaOutputFormats)
-        expected.emplace_back(format.code, format.defaultName);
+    std::vector<std::pair<long, std::wstring>> expected = {
+        {0, L"<Prompt the user>"},
+        {1, L"3D PDF - MBD (*.pdf)"},
+        {2, L"3D XML (*.3dxml)"},
+        {3, L"ACIS (*.sat)"},
+        {4, L"Adobe Illustrator (*.ai)"},
+        {5, L"Adobe PDF (*.pdf)"},
+        {6, L"Adobe Photoshop (*.psd)"},
+        {7, L"Brevik Graphics (*.cgr)"},
+        {8, L"DXF Format (*.dxf)"},
+        {9, L"DWG Format (*.dwg)"},
+        {10, L"Pictova (*.pvprt; *.pvasm; *.pvdrw)"},
+        {11, L"HCG-File (*.hcg)"},
+        {12, L"HOOPS HSF (*.hsf)"},
+        {13, L"IGES (*.igs)"},
+        {14, L"JPEG (*.jpg)"},
+        {15, L"Microsoft XAML (*.xaml)"},
+        {16, L"Parasolid (*.x_t)"},
+        {17, L"Parasolid Binary (*.x_b)"},
+        {18, L"STEP (*.step)"},
+        {19, L"STL (*.stl)"},
+        {20, L"TIF (*.tif)"},
+        {21, L"VDAFS (*.vda)"},
+        {22, L"VRML (*.wrl)"},
+    };
     DialogScript d(setup->GetSafeHwnd());
     EXPECT_EQ(expected, Rows(d.Item(IDC_CONV_FORMAT)));
-    EXPECT_EQ(23u, expected.size());
 
     // Rows show the shell's icon of their extension; 3D PDF its own workflow icon, not the PDF file's.
     auto image = [&](int row) {
@@ -309,7 +332,48 @@ TEST_F(ConversionSettingsPageTest, AFailingWriteEndsTheSaveWithItsResult)
     EXPECT_EQ(E_ACCESSDENIED, page->mlSaveToTask(task.mpUnknown()));
     EXPECT_EQ(L"FileFormat", written.back());
     StrictTaskObject neither(FakeTaskObject::e_answersNone);
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
     EXPECT_EQ(E_POINTER, page->mlLoadFromTask(neither.mpUnknown(), 0));
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+// A load that fails part way tells why and leaves the page laid out for the format it read.
+TEST_F(ConversionSettingsPageTest, AFailedLoadIsShownAndLeavesAConsistentPage)
+{
+    StrictTaskObject task(FakeTaskObject::e_answersSetup);
+    EXPECT_CALL(task, ReadSetupValue(_, _)).WillRepeatedly(Invoke([](BSTR name, VARIANT *value) {
+        if (wcscmp(name, L"FileFormat") != 0)
+            return E_ACCESSDENIED;
+        V_VT(value) = VT_I4;
+        V_I4(value) = 1;
+        return S_OK;
+    }));
+    auto page = std::make_unique<Page>(CComQIPtr<IZemVault5>(mVault), task.mpUnknown(), Page::e_setupMode, nullptr);
+    ASSERT_TRUE(page->Create(Page::IDD, Host()));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(E_ACCESSDENIED, page->mlLoadFromTask(task.mpUnknown(), 0));
+    page->ShowWindow(SW_SHOW);
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(static_cast<const wchar_t *>(goGetErrorMessage(E_ACCESSDENIED)), ui.MessageBoxes()[0].text);
+    DialogScript d(page->GetSafeHwnd());
+    EXPECT_EQ(1, Rows(d.Item(IDC_CONV_FORMAT))[d.ComboSelection(IDC_CONV_FORMAT)].first);
+    EXPECT_EQ((std::vector<std::wstring>{L"Assembly", L"Part"}), ShownTabs(d));
+    EXPECT_FALSE(d.IsEnabled(IDC_CONV_OPTIONS));
+    EXPECT_FALSE(IsWindowVisible(PaneOf(d, IDC_CONFS_ALL)));
+    page.reset();
+}
+
+// A vault that cannot tell its root shows why in the example line, as other failures do.
+TEST_F(ConversionSettingsPageTest, AVaultWithoutItsRootShowsWhyInTheExampleLine)
+{
+    Store(L"FileFormat", CComVariant(5L, VT_I4));
+    auto page = Open(Launch(), Page::e_launchMode);
+    DialogScript d(page->GetSafeHwnd());
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"QueryRootPath"), E_ZEM_NOT_LOGGED_IN, 2));
+    d.SetText(IDC_CONV_PATH, L"<Path>\\<Filename>");
+    EXPECT_EQ(std::wstring(goGetErrorMessage(E_ZEM_NOT_LOGGED_IN)), d.Text(IDC_CONV_EXAMPLE));
 }
 
 TEST_F(ConversionSettingsPageTest, ALaunchSaveListsTheUsedVariablesInVaultOrderEachTime)
@@ -398,6 +462,13 @@ TEST_F(ConversionSettingsPageTest, ALaunchOffersOnlyWhatTheAdministratorLeftOpen
         EXPECT_FALSE(d.IsVisible(IDC_CONV_SOURCE_ALLOW)) << c.name;
         EXPECT_EQ(c.tabs, ShownTabs(d)) << c.name;
         EXPECT_EQ(Top(d, IDC_CONV_TABS), Top(d, IDC_CONV_PDF_TABS)) << c.name;
+        // A pane shows only under its own tab: none where no tab area is left, after the vault showed the page.
+        bool assemblyTab = std::find(c.tabs.begin(), c.tabs.end(), L"Assembly") != c.tabs.end();
+        if (!assemblyTab)
+            EXPECT_FALSE(IsWindowVisible(PaneOf(d, IDC_ASM_3D_VIEWS))) << c.name;
+        if (c.tabs.empty())
+            for (int id : {IDC_CONFS_ALL, IDC_SHEETS_ALL, IDC_ASM_3D_VIEWS, IDC_PART_3D_VIEWS})
+                EXPECT_FALSE(IsWindowVisible(PaneOf(d, id))) << c.name << " " << id;
         if (c.format == 0) {
             EXPECT_EQ(1, Rows(d.Item(IDC_CONV_FORMAT))[d.ComboSelection(IDC_CONV_FORMAT)].first);
         }

@@ -1,8 +1,13 @@
 // The task instance's file details page: its layouts, rows and the column widths it keeps.
 #include "CFileDetailsPageDlg.h"
+#include "FakeVault.h"
 #include "SetupPagesFixture.h"
+#include "ui_driver.h"
 #include "dialog_script.h"
 #include <gtest/gtest.h>
+
+using testing::_;
+using testing::Invoke;
 
 namespace {
 
@@ -182,6 +187,64 @@ TEST_F(FileDetailsPageTest, ColumnWidthsRoundTripThroughTheRegistryPerType)
     general.reset();
     EXPECT_EQ((std::vector<std::wstring>{L"33", std::to_wstring(layoutWidth), StoredWidths(L"Col_General")[2]}),
               StoredWidths(L"Col_General"));
+}
+
+// A width that reads as no number keeps the layout's width, and that is what closing stores.
+TEST_F(FileDetailsPageTest, UnreadableStoredWidthsKeepTheLayoutsWidths)
+{
+    const struct { std::wstring stored; } cases[] = {
+        {std::wstring(L"\0\0", 2)}, {std::wstring(L"\0" L"25\0\0", 5)}, {std::wstring(L"wide\0" L"25\0\0", 9)}};
+    for (const auto &c : cases) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        RegSetValueExW(key, L"Col_General", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE *>(c.stored.data()),
+                       static_cast<DWORD>(c.stored.size() * sizeof(wchar_t)));
+        RegCloseKey(key);
+        auto page = Open(Instance(3, L"", L"", false), 3, false);
+        HWND list = page->GetDlgItem(IDC_DETAILS_LIST)->GetSafeHwnd();
+        CRect window;
+        GetWindowRect(list, &window);
+        int layoutWidth = window.Width() / 10 * 3;
+        ASSERT_LT(0, layoutWidth);
+        EXPECT_EQ(layoutWidth, SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) << c.stored.size();
+        page.reset();
+        EXPECT_EQ(std::to_wstring(layoutWidth), StoredWidths(L"Col_General")[0]) << c.stored.size();
+    }
+}
+
+// A vault whose listing raises gives an empty list and no message.
+TEST_F(FileDetailsPageTest, AListingThatRaisesGivesAnEmptyList)
+{
+    testing::StrictMock<FakeVault> vault;
+    FakeDispatch noListing;
+    EXPECT_CALL(vault, QueryRootPath(_)).WillRepeatedly(Invoke([&](BSTR *root) { return mVault->QueryRootPath(root); }));
+    EXPECT_CALL(vault, OpenUtility(_, _)).WillOnce(Invoke([&](long, IUnknown **utility) {
+        noListing.AddRef();
+        *utility = &noListing;
+        return S_OK;
+    }));
+    std::wstring selection = Entry(mPart, L"Parts\\bracket.kdxprt", 1, nullptr, nullptr);
+    UiDriver ui;
+    CFileDetailsPageDlg page(&vault, Instance(3, selection, L"", false), 3, false);
+    ASSERT_TRUE(page.Create(IDD_FILE_DETAILS, Host()));
+    DialogScript d(page.GetSafeHwnd());
+    EXPECT_EQ(0, d.ListRowCount(IDC_DETAILS_LIST));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    page.DestroyWindow();
+}
+
+// The shell's image list is shared by the process: its two icons are added once, not at every opening.
+TEST_F(FileDetailsPageTest, OpeningAgainAddsNoIconsToTheSharedList)
+{
+    SHFILEINFOW info = {};
+    auto shared = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ASSERT_NE(nullptr, shared);
+    Open(Instance(2, L"", L"", false), 2, false).reset();
+    int count = ImageList_GetImageCount(shared);
+    for (int again = 0; again < 2; ++again)
+        Open(Instance(2, L"", L"", false), 2, false).reset();
+    EXPECT_EQ(count, ImageList_GetImageCount(shared));
 }
 
 TEST(FileDetailsWidths, ValueNamesFollowTheTaskType)

@@ -5,6 +5,7 @@
 #include <ConversionSettingsResource.h>
 #include "CScriptPageDlg.h"
 #include "FakeTaskObject.h"
+#include "TaskPages.h"
 #include "SetupPagesFixture.h"
 #include "VaultErrorTexts.h"
 #include "dialog_script.h"
@@ -345,4 +346,43 @@ TEST_F(OutputFileDetailsPageTest, AFlagStoredAsANumberCountsByItsWholeValue)
     EXPECT_FALSE(d.IsChecked(IDC_OUT_PROMPT));
     ASSERT_EQ(S_OK, page->mlSaveToTask(mSetup));
     EXPECT_EQ(CComVariant(true), Value(mSetup, L"RefToSource"));
+}
+
+namespace {
+
+// Whether the lender's window was still there when the borrower's window went.
+HWND gLender = nullptr;
+HWND gBorrower = nullptr;
+bool gLenderAliveAtBorrowersEnd = false;
+
+LRESULT CALLBACK WatchBorrower(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto *sent = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && sent->hwnd == gBorrower && sent->message == WM_DESTROY)
+        gLenderAliveAtBorrowersEnd = IsWindow(gLender) != FALSE;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+// The output file details page borrows the conversion settings page: the borrower goes first.
+TEST_F(OutputFileDetailsPageTest, FreeingThePagesFreesTheBorrowerBeforeWhatItBorrows)
+{
+    CComQIPtr<IZemVault5> vault(mVault);
+    TaskPages pages;
+    pages.pConversionSettings =
+        std::make_unique<CConversionSettingsPageDlg>(vault, mSetup, CConversionSettingsPageDlg::e_setupMode, nullptr);
+    ASSERT_TRUE(pages.pConversionSettings->Create(CConversionSettingsPageDlg::IDD, Host()));
+    pages.pOutputFileDetails =
+        std::make_unique<COutputFileDetailsPageDlg>(vault, mSetup, 1, pages.pConversionSettings.get(), nullptr);
+    ASSERT_TRUE(pages.pOutputFileDetails->Create(IDD_OUTPUT_FILE_DETAILS, Host()));
+    gLender = pages.pConversionSettings->GetSafeHwnd();
+    gBorrower = pages.pOutputFileDetails->GetSafeHwnd();
+    gLenderAliveAtBorrowersEnd = false;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchBorrower, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    pages.mvFreeSetupPages();
+    UnhookWindowsHookEx(hook);
+    EXPECT_FALSE(IsWindow(gBorrower));
+    EXPECT_TRUE(gLenderAliveAtBorrowersEnd);
 }

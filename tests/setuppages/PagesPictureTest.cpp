@@ -108,6 +108,19 @@ TEST_F(PagesPicture, ConversionSettingsPageAtSetUpAndLaunch)
     ASSERT_TRUE(page.Create(CConversionSettingsPageDlg::IDD, Host()));
     ASSERT_EQ(S_OK, page.mlLoadFromTask(instance, 8 | 16));
     Picture(page, folder + L"setup_conversion_settings_launch.png");
+
+    // The format asked for, no 3D PDF pane offered: the format row and the source row alone.
+    setup->WriteSetupValue(CComBSTR(L"FileFormat"), CComVariant(0L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"AsmThemeAndViewsChecks"), CComVariant(0L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"PartThemeAndViewsChecks"), CComVariant(0L, VT_I4));
+    setup->WriteSetupValue(CComBSTR(L"PromptOutput"), CComVariant(false));
+    CComPtr<IZemTaskInstance> prompted;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Convert to PDF"), &prompted));
+    CConversionSettingsPageDlg formatPage(CComQIPtr<IZemVault5>(mVault), prompted,
+                                          CConversionSettingsPageDlg::e_launchMode, nullptr);
+    ASSERT_TRUE(formatPage.Create(CConversionSettingsPageDlg::IDD, Host()));
+    ASSERT_EQ(S_OK, formatPage.mlLoadFromTask(prompted, 4 | 8));
+    Picture(formatPage, folder + L"setup_conversion_settings_launch_format.png");
 }
 
 TEST_F(PagesPicture, OutputFileDetailsPage)

@@ -188,16 +188,79 @@ TEST_F(ScriptPageTest, TheDialogsOkStoresTheChosenTypesTemplateAndResetComesBack
     EXPECT_EQ(CComVariant(1L, VT_I4), Value(mSetup, L"__type"));
 }
 
-TEST(ScriptPageSave, AFailedWriteIsReturnedAndEndsTheSave)
+// A macro typed after choosing another type in the dialog is discarded at OK only when the user agrees.
+TEST_F(ScriptPageTest, TheDialogsOkAsksBeforeReplacingAMacroTypedAfterATypeChange)
 {
-    const struct { int failing; } cases[] = {{0}, {1}, {2}};
+    const struct {
+        int answer;
+        std::wstring stored;
+    } cases[] = {{IDNO, L"' mine"}, {IDYES, Lines(ResourceText(209) + L"\n")}};
+    for (const auto &c : cases) {
+        mSetup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(2L, VT_I4));
+        mSetup->RemoveSetupValue(CComBSTR(L"__script"));
+        CScriptPageDlg dialog(false, 2);
+        ASSERT_EQ(S_OK, dialog.mlLoadFromTask(mSetup));
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            d.SelectCombo(IDC_SCRIPT_TYPE, 0);
+            d.SetText(IDC_SCRIPT_EDITOR, L"' mine");
+            d.Click(IDOK);
+        });
+        ui.OnMessageBox(c.answer);
+        ui.OnMessageBox(IDOK);
+        ASSERT_EQ(IDOK, dialog.DoModal());
+        ASSERT_EQ(2u, ui.MessageBoxes().size()) << c.answer;
+        EXPECT_EQ(L"Are you sure you want to discard any changes you have made to the script?", ui.MessageBoxes()[0].text);
+        EXPECT_EQ(L"You must restart the task property dialog box in order to see the new user interface.",
+                  ui.MessageBoxes()[1].text);
+        EXPECT_EQ(S_OK, dialog.mlSaveToTask(mSetup));
+        CComVariant script = Value(mSetup, L"__script");
+        ASSERT_EQ(VT_BSTR, script.vt);
+        EXPECT_EQ(c.stored, Lines(script.bstrVal)) << c.answer;
+        EXPECT_EQ(CComVariant(1L, VT_I4), Value(mSetup, L"__type"));
+    }
+}
+
+// The window's icon is freed with the dialog.
+TEST_F(ScriptPageTest, TheWindowIconGoesWithTheDialog)
+{
+    HICON icon = nullptr;
+    {
+        CScriptPageDlg dialog(false, 2);
+        ASSERT_EQ(S_OK, dialog.mlLoadFromTask(mSetup));
+        UiDriver ui;
+        ui.OnDialog([&](DialogScript &d) {
+            icon = reinterpret_cast<HICON>(SendMessageW(d.Window(), WM_GETICON, ICON_BIG, 0));
+            d.Click(IDCANCEL);
+        });
+        ASSERT_EQ(IDCANCEL, dialog.DoModal());
+    }
+    if (!icon)
+        GTEST_SKIP() << "the workflow-icon library has no window icon";
+    ICONINFO info = {};
+    EXPECT_FALSE(GetIconInfo(icon, &info));
+}
+
+// A failed script ends the save; the version and the type are both written, the first failure returned.
+TEST(ScriptPageSave, AFailedWriteIsReturnedAndOnlyAFailedScriptEndsTheSave)
+{
     const wchar_t *names[] = {L"__script", L"__kx_version", L"__type"};
+    const struct {
+        HRESULT results[3];
+        int written;
+        HRESULT returned;
+    } cases[] = {
+        {{E_ACCESSDENIED}, 1, E_ACCESSDENIED},
+        {{S_OK, E_ACCESSDENIED, S_OK}, 3, E_ACCESSDENIED},
+        {{S_OK, S_OK, E_ACCESSDENIED}, 3, E_ACCESSDENIED},
+        {{S_OK, E_ACCESSDENIED, E_OUTOFMEMORY}, 3, E_ACCESSDENIED},
+    };
     for (const auto &c : cases) {
         StrictTaskObject task(FakeTaskObject::e_answersSetup);
-        for (int i = 0; i <= c.failing; ++i)
-            EXPECT_CALL(task, WriteSetupValue(BstrIs(names[i]), _))
-                .WillOnce(Return(i == c.failing ? E_ACCESSDENIED : S_OK));
+        testing::InSequence order;
+        for (int i = 0; i < c.written; ++i)
+            EXPECT_CALL(task, WriteSetupValue(BstrIs(names[i]), _)).WillOnce(Return(c.results[i]));
         CScriptPageDlg page(false, 3);
-        EXPECT_EQ(E_ACCESSDENIED, page.mlSaveToTask(&task)) << names[c.failing];
+        EXPECT_EQ(c.returned, page.mlSaveToTask(&task)) << c.written;
     }
 }

@@ -1,5 +1,6 @@
 // The set-up, launch and details hooks of the add-in object against the stand-in vault: the pages
 // it publishes, what OK saves, the launch's dialogs and lists, and the details page's caption.
+#include <CFileDetailsPageDlg.h>
 #include <CHarnock.h>
 #include <ConversionSettingsResource.h>
 #include <OutputFileDetailsResource.h>
@@ -223,7 +224,9 @@ TEST_F(TaskHooksTest, DetailsAreTitledByTheInstancesTypeAndEnd)
         EXPECT_STREQ(c.caption, command.mbsButtonText) << name;
         HWND page = reinterpret_cast<HWND>(static_cast<LONG_PTR>(command.mlParentWnd));
         EXPECT_EQ(Host()->GetSafeHwnd(), GetParent(page));
-        EXPECT_EQ(IDD_FILE_DETAILS, 119);
+        CWnd *pageObject = CWnd::FromHandlePermanent(page);
+        ASSERT_NE(nullptr, pageObject) << name;
+        EXPECT_TRUE(pageObject->IsKindOf(RUNTIME_CLASS(CFileDetailsPageDlg))) << name;
         EXPECT_NE(nullptr, GetDlgItem(page, IDC_DETAILS_LIST));
         CComQIPtr<IZemAddIn5> addIn(command.mpoExtra);
         EXPECT_EQ(mAddIn, addIn);
@@ -247,6 +250,43 @@ TEST_F(TaskHooksTest, ALaunchWithoutItemsAsksForThemAndItsCancelDropsTheLaunch)
     EXPECT_EQ(-1, command.mhCancel);
     CComVariant list;
     EXPECT_EQ(S_FALSE, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+}
+
+// OK in the selection dialog hands the chosen files to the launch as if they had been selected.
+TEST_F(TaskHooksTest, ALaunchWithoutItemsGoesOnWithWhatTheUserChose)
+{
+    CComPtr<IZemFile> part = AddFile(L"Parts\\a.kdxprt", "a");
+    long fileId = 0;
+    part->FileId(&fileId);
+    TypedSetup(L"Macro", 3);
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Macro"), &instance));
+    std::wstring path = mRoot + L"\\Parts\\a.kdxprt";
+    SAFEARRAY *answers = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    LONG first = 0;
+    SafeArrayPutElement(answers, &first, CComBSTR(path.c_str()).m_str);
+    ASSERT_EQ(S_OK, mTesting->SetBrowseAnswers(CComBSTR(L""), answers));
+    SafeArrayDestroy(answers);
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &d) {
+        d.Click(IDC_SEL_ADD_FILES);
+        d.Click(IDOK);
+    });
+    ZemCmd command{};
+    SAFEARRAY *items = nullptr;
+    EXPECT_EQ(S_OK, Hook(VaultCmd_TaskLaunch, instance, nullptr, &items, &command));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(0, command.mhCancel);
+    ASSERT_NE(nullptr, items);
+    SafeArr<ZemCmdEntry> chosen(items); // the command's owner frees the array
+    ASSERT_EQ(1, chosen.mlGetCount());
+    EXPECT_EQ(fileId, chosen[0].mlObjectID);
+    EXPECT_EQ(1, chosen[0].mlKind);
+    EXPECT_EQ(path, chosen[0].mbsPath);
+    CComVariant list;
+    ASSERT_EQ(S_OK, instance->ReadInstanceValue(CComBSTR(L"__selection_list"), &list));
+    EXPECT_NE(std::wstring::npos,
+              std::wstring(list.bstrVal).find(L"<doc_id>" + std::to_wstring(fileId) + L"</doc_id>"));
 }
 
 TEST_F(TaskHooksTest, ALaunchOnSelectedFilesWritesTheirSelectionList)
