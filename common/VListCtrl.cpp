@@ -9,16 +9,9 @@
 
 namespace {
 
-// One process-wide key for qsort's comparison, so sorts are serialised.
+// One process-wide key for the sort's comparison, so sorts are serialised.
 CCriticalSection sortLock;
 long sortKey;
-
-int compareItems(const void *a, const void *b)
-{
-    VListCtrlItem *first = *static_cast<VListCtrlItem *const *>(a);
-    VListCtrlItem *second = *static_cast<VListCtrlItem *const *>(b);
-    return first->miCompare(second, sortKey);
-}
 
 // The reference that moFindItem took, released on every way out.
 struct ItemRef
@@ -116,7 +109,12 @@ void VListCtrl::mvSort(long key)
         return;
     CSingleLock lock(&sortLock, TRUE);
     sortKey = mlSortKey;
-    qsort(maItems.GetData(), maItems.GetSize(), sizeof(VListCtrlItem *), compareItems);
+    // Made once per row here, not twice per comparison: the default comparison uses them.
+    VListCtrlSortKeys keys(maItems.GetData(), maItems.GetSize(), std::labs(mlSortKey) - 1);
+    // A merge sort: a row class's own comparison that is not quite consistent cannot lead it out of
+    // the array.
+    std::stable_sort(maItems.GetData(), maItems.GetData() + maItems.GetSize(),
+                     [](VListCtrlItem *first, VListCtrlItem *second) { return first->miCompare(second, sortKey) < 0; });
     Invalidate();
 }
 

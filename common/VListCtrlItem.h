@@ -6,7 +6,17 @@
 
 #include <afxwin.h>
 
+#include <vector>
+
 class VListCtrl;
+
+// A row's key of the default comparison for one column: bytes whose order is the texts' order.
+struct VListCtrlSortKey
+{
+    const BYTE *bytes = nullptr; // null: no key
+    size_t size = 0;
+    int column = -1;
+};
 
 class VListCtrlItem : public RefObj
 {
@@ -24,6 +34,8 @@ public:
 
     // Attributes
     bool mbVisible = true; // only visible rows take a display row
+    // The default comparison's key of this row while VListCtrlSortKeys holds one.
+    VListCtrlSortKey mSortKey;
 
     // Overridables
     virtual void mvGetText(int column, wchar_t *pszBuffer, int bufferSize) = 0;
@@ -40,4 +52,21 @@ public:
     virtual bool mbOnMouseMove(int row, int column, const RECT &iconRect, UINT keyFlags, CPoint point,
                                VListCtrl *pList);
     virtual bool mbOnHover(int row, int column, const RECT &iconRect, UINT zero, CPoint point, VListCtrl *pList);
+};
+
+// The default comparison's keys of rows for one column, one per row, made once for one sort:
+// comparing two keys byte by byte gives the order that comparing the texts gives, at a fraction of
+// the cost. The rows forget their keys when this ends.
+class VListCtrlSortKeys
+{
+public:
+    VListCtrlSortKeys(VListCtrlItem *const *items, INT_PTR count, int column);
+    ~VListCtrlSortKeys();
+    VListCtrlSortKeys(const VListCtrlSortKeys &) = delete;
+    VListCtrlSortKeys &operator=(const VListCtrlSortKeys &) = delete;
+
+private:
+    VListCtrlItem *const *m_items;
+    INT_PTR m_count;
+    std::vector<BYTE> m_bytes;
 };

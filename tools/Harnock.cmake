@@ -30,6 +30,27 @@ function(add_wine_test name)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${WINE_TEST_LOCALE}")
+  # Once the folder's tests are all known, picture tests included.
+  get_property(scheduled DIRECTORY PROPERTY WINE_TEST_COSTS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY WINE_TEST_COSTS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL apply_test_costs)
+  endif()
+endfunction()
+
+# Gives each test of the current folder its COST from TEST_COSTS (entries NAME=SECONDS, set in
+# tests/CMakeLists.txt): ctest starts the costliest first, so that a run on few processors does
+# not end with one long suite running alone.
+function(apply_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(entry ${TEST_COSTS})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 test)
+    list(GET pair 1 seconds)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
 endfunction()
 
 # Compiles an IDL file with widl into a header, interface ids and a type library.
@@ -75,4 +96,70 @@ function(add_client_library name)
     add_dependencies(${name}_delay ${name})
     target_link_libraries(${name}_delay INTERFACE ${lib} delayimp)
   endif()
+endfunction()
+
+# Every C++ target of the source tree, below the given folder.
+function(collect_targets folder out)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    collect_targets(${child} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Appends to out the libraries whose usage requirements reach a target that links the given ones:
+# those linked publicly, through every level.
+function(usage_targets out)
+  set(seen ${${out}})
+  foreach(link ${ARGN})
+    if(TARGET ${link} AND NOT link IN_LIST seen)
+      list(APPEND seen ${link})
+      get_target_property(interface ${link} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        usage_targets(seen ${interface})
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Most of a translation unit's compile time is spent in the same headers: windows.h, the standard
+# library, the MFC and ATL stand-ins, the COM support and GoogleTest. Each target with a few C++
+# sources compiles them once into a precompiled header; a stand-in's headers come in only when the
+# target links it, so a target gets only what it could include itself.
+function(precompile_common_headers)
+  set(common <windows.h> <string> <vector> <map> <memory> <algorithm> <functional>)
+  set(headers_comsupp <comdef.h>)
+  set(headers_atl <atlbase.h> <atlcom.h>)
+  set(headers_mfc <afxwin.h> <afxcmn.h> <afxtempl.h>)
+  set(headers_gtest <gtest/gtest.h>)
+  collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+    list(LENGTH sources count)
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(count LESS 3 OR NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/")
+      continue()
+    endif()
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    set(links ${target})
+    if(direct)
+      usage_targets(links ${direct})
+    endif()
+    set(headers ${common})
+    foreach(library comsupp atl mfc gtest)
+      if(library IN_LIST links)
+        list(APPEND headers ${headers_${library}})
+      endif()
+    endforeach()
+    list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endforeach()
 endfunction()

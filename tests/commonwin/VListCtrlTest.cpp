@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -393,5 +394,79 @@ TEST(VListCtrlItem, DefaultComparisonTakesTheSortColumnsTexts)
         RefPtr<PaddedRow> first(new PaddedRow(c.first, L'z')), second(new PaddedRow(c.second, L'a'));
         int result = first->miCompare(second, c.key);
         EXPECT_EQ(c.sign, (result > 0) - (result < 0)) << c.first << " " << c.second << " " << c.key;
+    }
+}
+
+namespace {
+
+// Names that sort apart only by a locale's rules: case, accents, digits, hyphens and apostrophes
+// (which weigh less than letters), spaces, empty texts and texts equal without regard to case.
+const wchar_t *const kTrickyNames[] = {
+    L"",         L"a",          L"A",           L"ab",        L"aB",        L"abc",       L"ab-c",     L"abc-",
+    L"a-bc",     L"-abc",       L"ab'c",        L"'abc",      L"abc'",      L"co-op",     L"coop",     L"co op",
+    L"Coop",     L"\u00e9",     L"e",           L"E",         L"\u00c9",    L"f",         L"r\u00e9sum\u00e9",
+    L"resume",   L"Resume",     L"R\u00e9sum\u00e9", L"file1", L"file10",   L"file2",     L"File02",   L"file 1",
+    L"file_1",   L"file.1",     L"a1",          L"a01",       L"1",         L"01",        L"10",       L"9",
+    L"x-",       L"x--",        L"x'",          L"-",         L"--",        L"'",         L"\u00df",   L"ss",
+    L"\u00e6",   L"ae",         L"\u00c5",      L"\u00f1",    L"n",         L"\u00f6",    L"oe",       L"z",
+    L"Bracket-00001-A.kdxprt",  L"bracket-00001-a.kdxprt",    L"Bracket00001A.kdxprt",   L" a",       L"a ",
+};
+
+class NameRow : public VListCtrlItem
+{
+public:
+    explicit NameRow(const wchar_t *name) : m_name(name) {}
+    void mvGetText(int, wchar_t *buffer, int size) override { lstrcpynW(buffer, m_name, size); }
+    const wchar_t *m_name;
+};
+
+// The order the rows' default comparison stands for: the thread locale's, case ignored.
+int localeOrder(const wchar_t *a, const wchar_t *b)
+{
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    LCIDToLocaleName(GetThreadLocale(), locale, LOCALE_NAME_MAX_LENGTH, 0);
+    return CompareStringEx(locale, NORM_IGNORECASE, a, -1, b, -1, nullptr, nullptr, 0) - CSTR_EQUAL;
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+} // namespace
+
+// The sort's keys order every pair of names as comparing the texts does, in both directions.
+TEST(VListCtrlItem, SortKeysOrderAsTheComparison)
+{
+    std::vector<RefPtr<NameRow>> rows;
+    std::vector<VListCtrlItem *> items;
+    for (const wchar_t *name : kTrickyNames) {
+        rows.emplace_back(new NameRow(name));
+        items.push_back(rows.back());
+    }
+    VListCtrlSortKeys keys(items.data(), items.size(), 0);
+    for (auto &first : rows)
+        for (auto &second : rows) {
+            ASSERT_TRUE(first->mSortKey.bytes && second->mSortKey.bytes);
+            int expected = sign(localeOrder(first->m_name, second->m_name));
+            EXPECT_EQ(expected, sign(first->miCompare(second, 1))) << first->m_name << " | " << second->m_name;
+            EXPECT_EQ(-expected, sign(first->miCompare(second, -1))) << first->m_name << " | " << second->m_name;
+        }
+}
+
+TEST_F(VListCtrlTest, SortOrdersTrickyNamesAsTheComparisonAndForgetsItsKeys)
+{
+    for (int i = static_cast<int>(std::size(kTrickyNames)) - 1; i >= 0; --i)
+        add(new Row(kTrickyNames[(i * 7) % std::size(kTrickyNames)], L"", L""));
+    for (long key : {1L, -1L}) {
+        list.mvSort(key);
+        for (INT_PTR i = 0; i + 1 < list.maItems.GetSize(); ++i) {
+            wchar_t first[64], second[64];
+            list.maItems[i]->mvGetText(0, first, 64);
+            list.maItems[i + 1]->mvGetText(0, second, 64);
+            EXPECT_LE(sign(localeOrder(first, second)) * key, 0) << first << " | " << second << " key " << key;
+        }
+        for (INT_PTR i = 0; i < list.maItems.GetSize(); ++i)
+            EXPECT_EQ(nullptr, list.maItems[i]->mSortKey.bytes);
     }
 }
