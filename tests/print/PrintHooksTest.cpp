@@ -1,6 +1,7 @@
 // The add-in's hooks for a print task: the launch shows the print dialog or accepts it unseen as
 // "__printer_showprintdlg" says, and a print page that refuses a value keeps the set-up open on it.
 #include <CHarnock.h>
+#include "HookCommand.h"
 #include "PrintFixture.h"
 #include "SafeArr.h"
 #include "VaultRecords.h"
@@ -28,14 +29,8 @@ protected:
     // The command record as the hook left it; its button text is the caller's to free.
     ZemCmd Hook(long kind, IUnknown *extra, const wchar_t *button = nullptr, SAFEARRAY **items = nullptr)
     {
-        ZemCmd command{};
-        command.mlCmdKind = kind;
-        command.mpoVault = mVault;
-        command.mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(Host()->GetSafeHwnd()));
-        command.mpoExtra = extra;
-        command.mbsButtonText = button ? SysAllocString(button) : nullptr;
-        SAFEARRAY *none = nullptr;
-        EXPECT_EQ(S_OK, mAddIn->HandleVaultCommand(&command, items ? items : &none));
+        ZemCmd command;
+        EXPECT_EQ(S_OK, glSendHook(mAddIn, mVault, Host()->GetSafeHwnd(), kind, extra, button, items, command));
         return command;
     }
 

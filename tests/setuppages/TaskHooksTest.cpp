@@ -5,6 +5,7 @@
 #include <ConversionSettingsResource.h>
 #include <OutputFileDetailsResource.h>
 #include "FakeTaskObject.h"
+#include "HookCommand.h"
 #include <PagesResource.h>
 #include <print_resource.h>
 #include "SetupPagesFixture.h"
@@ -42,14 +43,8 @@ protected:
     HRESULT Hook(long kind, IUnknown *extra, const wchar_t *button = nullptr, SAFEARRAY **items = nullptr,
                  ZemCmd *out = nullptr)
     {
-        ZemCmd command{};
-        command.mlCmdKind = kind;
-        command.mpoVault = mVault;
-        command.mlParentWnd = static_cast<long>(reinterpret_cast<LONG_PTR>(Host()->GetSafeHwnd()));
-        command.mpoExtra = extra;
-        command.mbsButtonText = button ? SysAllocString(button) : nullptr;
-        SAFEARRAY *none = nullptr;
-        HRESULT hr = mAddIn->HandleVaultCommand(&command, items ? items : &none);
+        ZemCmd command;
+        HRESULT hr = glSendHook(mAddIn, mVault, Host()->GetSafeHwnd(), kind, extra, button, items, command);
         if (out)
             *out = command;
         else
