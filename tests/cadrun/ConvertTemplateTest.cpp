@@ -1,6 +1,7 @@
 // The convert template, built by the macro builder for a task of the stand-in vault and run in the
 // stand-in application, judged by what it leaves: the outputs, the log, the application's export
 // options and its open documents.
+#include "OwnProcess.h"
 #include "ScriptTemplate.h"
 #include "VaultFixture.h"
 #include <KXManager.h>
@@ -202,12 +203,9 @@ TEST_F(ConvertTemplateTest, ADrawingGivesOneFileOfAllChosenSheetsOrOneFilePerShe
     EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Out\\c-Sheet2.pdf").find("(Sheet: Sheet2)"));
 }
 
-// The switch is read once per process: this case runs alone in cadrun_unicode_off, which names
-// itself in the environment, and is skipped in the shared run.
-TEST_F(ConvertTemplateTest, WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged)
+// The switch is read once per process: this case runs in a process of its own.
+TEST_F(ConvertTemplateTest, DISABLED_WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged)
 {
-    if (!GetEnvironmentVariableW(L"CADRUN_UNICODE_OFF", nullptr, 0))
-        GTEST_SKIP() << "runs in cadrun_unicode_off";
     const wchar_t key[] = L"Software\\Kadrix\\Applications\\Malvetta EnterpriseHarnock";
     HKEY switchKey = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &switchKey,
@@ -226,4 +224,10 @@ TEST_F(ConvertTemplateTest, WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAnd
     EXPECT_TRUE(exists(L"Out\\\u00e9t\u00e9 \u20ac\\wheel.pdf"));
     EXPECT_EQ("", log());
     EXPECT_NE(std::wstring::npos, std::wstring(mBuilder.msBuildMacro(L"kx2025")).find(L"\\Out\\\u00e9t\u00e9 \" & ChrW(8364) & \""));
+}
+
+TEST(ConvertTemplateUnicodeTest, WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged)
+{
+    EXPECT_EQ(0u, glRunTestInOwnProcess(
+                      L"ConvertTemplateTest.DISABLED_WithTheUnicodeSwitchOffAccentsAreWrittenLiterallyAndArriveUnchanged"));
 }
