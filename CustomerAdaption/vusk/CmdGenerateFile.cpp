@@ -1,6 +1,9 @@
 #include "CmdGenerateFile.h"
 
 #include <afxstdiofile_.h>
+#include <stdlib.h>
+
+#include <string>
 
 #include "Action.h"
 #include "ActionData.h"
@@ -97,6 +100,19 @@ bool CmdGenerateFile::mbAddToVault(ActionData &run, const CString &sPath)
     return true;
 }
 
+void CmdGenerateFile::mvUndoCheckOut(ActionData &run, const CString &sPath)
+{
+    CComPtr<IZemFolder> pFolder;
+    CComPtr<IZemFile> pFile;
+    HRESULT hr = run.mpVault->LookUpFileByPath(CComBSTR(sPath), &pFolder, &pFile);
+    if (hr == S_OK)
+        hr = gpRequire(pFile)->UndoCheckOut(reinterpret_cast<LONG_PTR>(run.mhParent), 0);
+    if (hr != S_OK)
+        mvShowFailure(run, 602,
+                      L"Error generating parameter file.\n\n Failed to undo the check-out of the file '%s'.\n\n%s",
+                      sPath, hr);
+}
+
 bool CmdGenerateFile::mbCheckIn(ActionData &run, const CString &sPath)
 {
     const wchar_t *pszFormat = L"Error generating parameter file.\n\n Failed to check in the file '%s'.\n\n%s";
@@ -121,26 +137,120 @@ bool CmdGenerateFile::mbCheckIn(ActionData &run, const CString &sPath)
     return true;
 }
 
+namespace
+{
+
+// The output while it is written: a file of its own beside the output (holding the output's content
+// when appending), moved over the output once whole, so that a failure leaves the output as it was.
+class PendingOutput
+{
+public:
+    PendingOutput(const CString &sOutput, bool bAppend) : msOutput(sOutput)
+    {
+        mvRefuseReadOnlyOutput();
+        wchar_t szFolder[MAX_PATH], szTemp[MAX_PATH];
+        wchar_t *pszName = nullptr;
+        DWORD nFull = GetFullPathNameW(sOutput, MAX_PATH, szFolder, &pszName);
+        if (nFull == 0 || nFull >= MAX_PATH || !pszName)
+            CFileException::ThrowOsError(nFull ? ERROR_FILENAME_EXCED_RANGE : GetLastError(), sOutput);
+        *pszName = L'\0';
+        if (!GetTempFileNameW(szFolder, L"gen", 0, szTemp))
+            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), sOutput);
+        mTemp.msPath = szTemp;
+        if (bAppend && !CopyFileW(sOutput, szTemp, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), sOutput);
+        CFileException error;
+        if (!mFile.Open(szTemp, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::typeText,
+                        &error))
+            AfxThrowFileException(error.m_cause, error.m_lOsError, sOutput);
+        // Failures name the file the user asked for.
+        mFile.SetFilePath(sOutput);
+        mFile.SeekToEnd();
+    }
+
+    CStdioFile &moFile() { return mFile; }
+
+    void mvReplaceOutput()
+    {
+        mFile.Close();
+        mvRefuseReadOnlyOutput();
+        if (!MoveFileExW(mTemp.msPath, msOutput, MOVEFILE_REPLACE_EXISTING))
+            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), msOutput);
+        mTemp.msPath.Empty();
+    }
+
+private:
+    // A read-only output (a vault copy not checked out) is left alone, before any line is expanded
+    // and again when it would be replaced: Windows refuses to move a file over it, Wine does not.
+    void mvRefuseReadOnlyOutput() const
+    {
+        DWORD dwAttributes = GetFileAttributesW(msOutput);
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
+            CFileException::ThrowOsError(ERROR_ACCESS_DENIED, msOutput);
+    }
+
+    struct TempFile
+    {
+        ~TempFile()
+        {
+            if (!msPath.IsEmpty())
+                DeleteFileW(msPath);
+        }
+        CString msPath;
+    };
+
+    CString msOutput;
+    TempFile mTemp;    // declared before the file: removed after the file is closed
+    CStdioFile mFile;
+};
+
+// Whether the run-time can write the text in its current locale, as the output's text mode does.
+bool fitsCodePage(const CString &sText)
+{
+    std::string narrow(static_cast<size_t>(sText.GetLength()) * MB_CUR_MAX + 1, '\0');
+    return wcstombs(&narrow[0], sText, narrow.size()) != static_cast<size_t>(-1);
+}
+
+// Empty when the expanded line can be written as one line of the output; else why not.
+CString refusal(const CString &sExpanded, int iLine, const CString &sTemplate, const CString &sOutput)
+{
+    CString sText;
+    if (sExpanded.FindOneOf(L"\r\n") >= 0)
+        sText.Format(goVuskText(600, L"Line %d of the template '%s' holds a line break once its variables are "
+                                     L"replaced; a value cannot add a line to the file '%s'."),
+                     iLine, sTemplate.GetString(), sOutput.GetString());
+    else if (!fitsCodePage(sExpanded))
+        sText.Format(goVuskText(601, L"Line %d of the template '%s' holds characters that the code page of the "
+                                     L"file '%s' cannot hold:\n\n%s"),
+                     iLine, sTemplate.GetString(), sOutput.GetString(), sExpanded.GetString());
+    return sText;
+}
+
+} // namespace
+
 bool CmdGenerateFile::mbWrite(ActionData &run, VarHandler &handler, const CString &sTemplate, const CString &sOutput)
 {
+    const CString sError = goVuskText(121, L"Error generating parameter file.\n\n");
     try {
         CStdioFile input(sTemplate, CFile::modeRead | CFile::typeText | CFile::shareDenyWrite);
-        UINT nFlags = CFile::modeCreate | CFile::modeWrite | CFile::typeText;
-        if (miAppend)
-            nFlags |= CFile::modeNoTruncate;
-        CStdioFile output(sOutput, nFlags);
-        output.SeekToEnd();
+        PendingOutput output(sOutput, miAppend != 0);
         CString sLine;
-        while (input.ReadString(sLine))
-            output.WriteString(handler.moExpandVariables(sLine, false) + L"\n");
-        output.Close();
-        input.Close();
+        for (int iLine = 1; input.ReadString(sLine); ++iLine) {
+            CString sExpanded = handler.moExpandVariables(sLine, false);
+            CString sRefusal = refusal(sExpanded, iLine, sTemplate, sOutput);
+            if (!sRefusal.IsEmpty()) {
+                gvShowCmdWarning(run, sError + sRefusal);
+                return false;
+            }
+            output.moFile().WriteString(sExpanded + L"\n");
+        }
+        output.mvReplaceOutput();
         return true;
     } catch (CFileException *e) {
         wchar_t szError[257] = L"";
         e->GetErrorMessage(szError, 256);
         e->Delete();
-        gvShowCmdWarning(run, goVuskText(121, L"Error generating parameter file.\n\n") + szError);
+        gvShowCmdWarning(run, sError + szError);
         return false;
     }
 }
@@ -193,12 +303,16 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
         mvShowFailure(run, 123, L"Error generating parameter file.\n\n Failed to access the file '%s'.\n\n%s",
                       sOutput, hr);
 
-    if (!mbWrite(run, handler, sTemplate, sOutput))
+    // A check-out or add of this command that is not checked in again is undone: a failed command
+    // leaves nothing checked out that it took.
+    if (!mbWrite(run, handler, sTemplate, sOutput)) {
+        if (afterWriting == e_CheckIn)
+            mvUndoCheckOut(run, sOutput);
         return false;
-    if (afterWriting == e_Add && mbAddToVault(run, sOutput))
-        mbCheckIn(run, sOutput);
-    else if (afterWriting == e_CheckIn)
-        mbCheckIn(run, sOutput);
+    }
+    bool bTaken = afterWriting == e_CheckIn || (afterWriting == e_Add && mbAddToVault(run, sOutput));
+    if (bTaken && !mbCheckIn(run, sOutput))
+        mvUndoCheckOut(run, sOutput);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Writes a text file from a template with its variables expanded. In a vault folder the
-// output is checked out and in, or added.
+// output is checked out and in, or added; a failure leaves the old output whole and undoes the
+// command's own check-out.
 #pragma once
 
 #include "Cmd.h"
@@ -25,6 +26,7 @@ private:
     static bool mbCheckOut(ActionData &run, IZemFolder *pFolder, IZemFile *pFile, const CString &sPath);
     static bool mbAddToVault(ActionData &run, const CString &sPath);
     static bool mbCheckIn(ActionData &run, const CString &sPath);
+    static void mvUndoCheckOut(ActionData &run, const CString &sPath);
     bool mbWrite(ActionData &run, VarHandler &handler, const CString &sTemplate, const CString &sOutput);
 
     CString msOutputFile;

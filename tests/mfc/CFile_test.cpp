@@ -1,6 +1,7 @@
 #include <afx.h>
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <string>
 
 namespace {
@@ -128,6 +129,24 @@ TEST(CFile, OsErrorsMapToCauses)
     EXPECT_EQ(CFileException::accessDenied, CFileException::OsErrorToException(ERROR_ACCESS_DENIED));
     EXPECT_EQ(CFileException::diskFull, CFileException::OsErrorToException(ERROR_DISK_FULL));
     EXPECT_EQ(CFileException::genericException, CFileException::OsErrorToException(12345));
+}
+
+TEST(CFile, ErrnosMapToCauses)
+{
+    const struct
+    {
+        int nErrno, cause;
+    } cases[] = {
+        {ENOSPC, CFileException::diskFull},
+        {EACCES, CFileException::accessDenied},
+        {EBADF, CFileException::invalidFile},
+        {ENOENT, CFileException::fileNotFound},
+        {EIO, CFileException::hardIO},
+        {EILSEQ, CFileException::genericException},
+        {0, CFileException::genericException},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.cause, CFileException::ErrnoToException(c.nErrno)) << "errno " << c.nErrno;
 }
 
 TEST(CException, SimpleExceptionsAreStaticAndKeepTheirText)
@@ -260,7 +279,8 @@ TEST(CStdioFile, TextConvertsThroughTheRunTimeLocale)
             e->Delete();
         }
     }
-    EXPECT_EQ(CFileException::diskFull, cause);
+    // A character the code page cannot hold is no full disk.
+    EXPECT_EQ(CFileException::genericException, cause);
     EXPECT_EQ("caf\xE9\r\n", readBytes(path));
     CStdioFile file(path, CFile::modeRead);
     CString line;

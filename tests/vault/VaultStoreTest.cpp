@@ -34,6 +34,42 @@ TEST_F(VaultStoreTest, AChangeOfAnotherConnectionIsSeen)
     EXPECT_EQ(addedId, id);
 }
 
+// Two quick saves of states of one size leave the state file looking as it did: the same size and,
+// within one tick of the file system's clock, the same write time. Another connection sees the
+// second all the same, and its next write keeps it.
+TEST_F(VaultStoreTest, ASaveThatLeavesTheStateFileLookingAsLoadedIsSeen)
+{
+    AddFile(L"Parts\\a.txt", "a");
+    CComPtr<IZemVaultEx> other = Login();
+    ASSERT_TRUE(other);
+    const std::wstring a = mRoot + L"\\Parts\\a.txt", b = mRoot + L"\\Parts\\b.txt";
+    const std::wstring state = mRoot + L"\\.zemvault\\state.zem";
+    CComPtr<IZemFolder> folder;
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, other->LookUpFileByPath(CComBSTR(a.c_str()), &folder, &file));
+    WIN32_FILE_ATTRIBUTE_DATA loaded, saved;
+    ASSERT_TRUE(GetFileAttributesExW(state.c_str(), GetFileExInfoStandard, &loaded));
+
+    CComPtr<IZemFile> mine;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(a.c_str()), nullptr, &mine));
+    ASSERT_EQ(S_OK, mine->RenameFile(0, CComBSTR(L"b.txt"), 0));
+    ASSERT_TRUE(GetFileAttributesExW(state.c_str(), GetFileExInfoStandard, &saved));
+    ASSERT_EQ(loaded.nFileSizeLow, saved.nFileSizeLow);
+    HANDLE handle = CreateFileW(state.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &loaded.ftLastWriteTime));
+    CloseHandle(handle);
+
+    file.Release();
+    EXPECT_EQ(S_OK, other->LookUpFileByPath(CComBSTR(b.c_str()), &folder, &file));
+    CComPtr<IZemFolder> root, made;
+    ASSERT_EQ(S_OK, other->QueryRootFolder(&root));
+    ASSERT_EQ(S_OK, root->CreateFolderPath(CComBSTR(L"Made"), 0, &made));
+    file.Release();
+    EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(b.c_str()), &folder, &file));
+}
+
 // Makes a file one byte larger than a state or journal may be.
 void Oversize(const std::wstring &path)
 {

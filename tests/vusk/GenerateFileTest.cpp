@@ -2,9 +2,12 @@
 // around an output in a vault folder.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "CmdGenerateFile.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
+#include "ZemErrorCodes.h"
 #include "ui_driver.h"
 
 namespace
@@ -13,6 +16,14 @@ Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const s
                   bool append)
 {
     return CmdRec(13, L"", Str(output) + Str(templ) + Str(assignTo) + I32(counter) + I32(append));
+}
+
+void WriteBytes(const std::wstring &path, const std::string &bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
 }
 
 class GenerateFileTest : public VaultCommandTest
@@ -24,11 +35,7 @@ protected:
         mLocal = mRoot + L"_out";
         CreateDirectoryW(mLocal.c_str(), nullptr);
         mTemplate = mLocal + L"\\template.txt";
-        HANDLE h = CreateFileW(mTemplate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        const char text[] = "vault=%NameOfCurrentVault%\r\nfile=%NameOfSelectedFile%\r\n";
-        DWORD n = 0;
-        WriteFile(h, text, sizeof text - 1, &n, nullptr);
-        CloseHandle(h);
+        WriteBytes(mTemplate, "vault=%NameOfCurrentVault%\r\nfile=%NameOfSelectedFile%\r\n");
         mExpected = "vault=" + std::string(mName.begin(), mName.end()) + "\r\nfile=N/A\r\n";
     }
     void TearDown() override
@@ -81,10 +88,7 @@ TEST_F(GenerateFileTest, CountersOfOneRunAndTheAssignedVariable)
 TEST_F(GenerateFileTest, AppendKeepsTheContentAndReplaceDoesNot)
 {
     std::wstring out = mLocal + L"\\out.txt";
-    HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(h, "old\r\n", 5, &n, nullptr);
-    CloseHandle(h);
+    WriteBytes(out, "old\r\n");
     UiDriver ui;
     Run({GenerateRec(out, mTemplate, L"", false, true)});
     EXPECT_EQ("old\r\n" + mExpected, ReadLocal(out));
@@ -161,14 +165,8 @@ TEST_F(GenerateFileTest, ATemplateInTheVaultIsReadAtItsLatestVersion)
     const std::string vaultText = "from the vault %NameOfCurrentVault%\r\n";
     AddFile(L"Templates\\t.txt", vaultText);
     const std::wstring templ = Path(L"Templates\\t.txt"), out = mLocal + L"\\p.txt";
-    auto writeLocal = [&](const std::string &text) {
-        HANDLE h = CreateFileW(templ.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-        CloseHandle(h);
-    };
     SetFileAttributesW(templ.c_str(), FILE_ATTRIBUTE_NORMAL);
-    writeLocal("stale\r\n");
+    WriteBytes(templ, "stale\r\n");
     UiDriver ui;
     Run({GenerateRec(out, templ, L"", false, false)});
     const std::string vault(mName.begin(), mName.end());
@@ -177,8 +175,205 @@ TEST_F(GenerateFileTest, ATemplateInTheVaultIsReadAtItsLatestVersion)
     CComPtr<IZemFile> file;
     ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(templ.c_str()), nullptr, &file));
     ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
-    writeLocal("mine %NameOfCurrentVault%\r\n");
+    WriteBytes(templ, "mine %NameOfCurrentVault%\r\n");
     Run({GenerateRec(out, templ, L"", false, false)});
     EXPECT_EQ("mine " + vault + "\r\n", ReadLocal(out));
     EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+namespace
+{
+struct CheckOut
+{
+    long holder = -1, version = 0;
+};
+
+CheckOut CheckOutOf(IZemVaultEx *vault, const std::wstring &path)
+{
+    CheckOut state;
+    CComPtr<IZemFile> file;
+    if (vault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK) {
+        file->CheckedOutByUser(&state.holder);
+        file->CurrentVersion(&state.version);
+    }
+    return state;
+}
+
+// The names in a folder, so that a file left beside the output shows.
+std::vector<std::wstring> Listing(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &data))
+        if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L".."))
+            names.push_back(data.cFileName);
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    return names;
+}
+} // namespace
+
+// A refused or failed write leaves the old output whole, no file beside it, and undoes the
+// command's own check-out.
+TEST_F(GenerateFileTest, AValueNeverAddsALine)
+{
+    AddFile(L"Params\\p.txt", "old");
+    const std::wstring out = Path(L"Params\\p.txt");
+    const std::wstring templ = WriteLocal(L"Templates\\t.txt", "user=%V%\r\nadmin=0\r\n");
+    f.mvAddVariable(L"V", 116, L"");
+    const wchar_t *values[] = {L"1\r\nadmin=1", L"1\nadmin=1", L"1\radmin=1", L"1\n"};
+    for (const wchar_t *value : values) {
+        f.mAction.mVariables.GetHead()->mvSetValue(value);
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        Run({GenerateRec(out, templ, L"", false, false)});
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << value;
+        EXPECT_EQ(L"Error generating parameter file.\n\nLine 1 of the template '" + templ +
+                      L"' holds a line break once its variables are replaced; a value cannot add a line to the "
+                      L"file '" + out + L"'.",
+                  ui.MessageBoxes()[0].text)
+            << value;
+        EXPECT_EQ("old", ReadLocal(out)) << value;
+        const CheckOut state = CheckOutOf(mVault, out);
+        EXPECT_EQ(0, state.holder) << value;
+        EXPECT_EQ(1, state.version) << value;
+        EXPECT_EQ(std::vector<std::wstring>{L"p.txt"}, Listing(Path(L"Params"))) << value;
+    }
+}
+
+// Text is written in the run-time's code page, as before; a character it cannot hold is told as
+// such, in a vault output and in a local one that is appended to.
+TEST_F(GenerateFileTest, CharactersOutsideTheCodePageAreToldAndChangeNothing)
+{
+    AddFile(L"Params\\p.txt", "old");
+    const std::wstring templ = WriteLocal(L"Templates\\t.txt", "a=1\r\nv=%V%\r\n");
+    f.mvAddVariable(L"V", 116, L"caf\u00e9");
+    {
+        UiDriver ui;
+        Run({GenerateRec(mLocal + L"\\ok.txt", templ, L"", false, false)});
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    EXPECT_EQ("a=1\r\nv=caf\xE9\r\n", ReadLocal(mLocal + L"\\ok.txt"));
+
+    const std::wstring local = mLocal + L"\\local.txt";
+    WriteBytes(local, "old");
+    const struct
+    {
+        std::wstring output;
+        bool append;
+        std::wstring folder;
+    } cases[] = {{Path(L"Params\\p.txt"), false, Path(L"Params")}, {local, true, mLocal}};
+    f.mAction.mVariables.GetHead()->mvSetValue(L"\u03a9 \u65e5\u672c \u20ac");
+    for (const auto &c : cases) {
+        const std::vector<std::wstring> before = Listing(c.folder);
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        Run({GenerateRec(c.output, templ, L"", false, c.append)});
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << c.output;
+        EXPECT_EQ(L"Error generating parameter file.\n\nLine 2 of the template '" + templ +
+                      L"' holds characters that the code page of the file '" + c.output +
+                      L"' cannot hold:\n\nv=\u03a9 \u65e5\u672c \u20ac",
+                  ui.MessageBoxes()[0].text)
+            << c.output;
+        EXPECT_EQ("old", ReadLocal(c.output)) << c.output;
+        EXPECT_EQ(before, Listing(c.folder)) << c.output;
+    }
+    EXPECT_EQ(0, CheckOutOf(mVault, Path(L"Params\\p.txt")).holder);
+}
+
+// Whatever fails after the command took the output, the output is not left checked out: a template
+// that cannot be read, a check-in that fails after a check-out, and one that fails after an add.
+TEST_F(GenerateFileTest, AFailedCommandUndoesItsOwnCheckOut)
+{
+    AddFile(L"Params\\p.txt", "old");
+    Folder(L"Params");
+    const struct
+    {
+        const wchar_t *name, *output, *templ, *failing;
+        std::string content;
+    } cases[] = {
+        {L"missing template", L"Params\\p.txt", L"none.txt", nullptr, "old"},
+        {L"check-in after check-out", L"Params\\p.txt", nullptr, L"CheckInFile", "old"},
+        {L"check-in after add", L"Params\\new.txt", nullptr, L"CheckInFile", mExpected},
+    };
+    for (const auto &c : cases) {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        if (c.failing) {
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.failing), E_ZEM_IO_ERROR, 1));
+        }
+        Run({GenerateRec(Path(c.output), c.templ ? mLocal + L"\\" + c.templ : mTemplate, L"", false, false)});
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << c.name;
+        EXPECT_EQ(c.failing ? 0u : std::wstring::npos,
+                  ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to check in the file '" +
+                                                 Path(c.output) + L"'.\n\n"))
+            << c.name;
+        EXPECT_EQ(0, CheckOutOf(mVault, Path(c.output)).holder) << c.name;
+        EXPECT_EQ(c.content, ReadLocal(Path(c.output))) << c.name;
+    }
+}
+
+TEST_F(GenerateFileTest, AReadOnlyOutputIsLeftAlone)
+{
+    const std::wstring out = mLocal + L"\\ro.txt";
+    WriteBytes(out, "old");
+    SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY);
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    Run({GenerateRec(out, mTemplate, L"", false, false)});
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error generating parameter file.\n\nAccess to " + out + L" was denied.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ("old", ReadLocal(out));
+    SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Two clients of one user on one computer generate into one vault file. The first has checked it
+// out and checks it in while the second, which finds it checked out here, is writing: the check-in
+// reads the output whole, as the second never holds it open. The template is a pipe, so that the
+// check-in comes once the second client has read a line and is writing.
+TEST_F(GenerateFileTest, ACheckInWhileAnotherClientWritesTheOutputSucceeds)
+{
+    AddFile(L"Params\\p.txt", "old");
+    const std::wstring out = Path(L"Params\\p.txt");
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(out.c_str()), nullptr, &file));
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    const std::wstring templ = L"\\\\.\\pipe\\GenerateTemplate" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(templ.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
+    HRESULT checkedIn = E_UNEXPECTED;
+    std::thread first([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            CComPtr<IZemVaultEx> vault;
+            CComPtr<IZemFile> mine;
+            DWORD n = 0;
+            // Flushed once the second client has read the line, with its output open.
+            bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+            if (connected && WriteFile(pipe, "a=1\r\n", 5, &n, nullptr) &&
+                FlushFileBuffers(pipe) &&
+                SUCCEEDED(vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER)) &&
+                vault->LoginAuto(CComBSTR(mName.c_str()), 0) == S_OK &&
+                vault->LookUpFileByPath(CComBSTR(out.c_str()), nullptr, &mine) == S_OK)
+                checkedIn = mine->CheckInFile(0, CComBSTR(L"first"), 0, 0);
+            WriteFile(pipe, "b=2\r\n", 5, &n, nullptr);
+            CloseHandle(pipe);
+        }
+        CoUninitialize();
+    });
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    Run({GenerateRec(out, templ, L"", false, false)});
+    first.join();
+    EXPECT_EQ(S_OK, checkedIn);
+    const CheckOut state = CheckOutOf(mVault, out);
+    EXPECT_EQ(0, state.holder);
+    EXPECT_EQ(1, state.version);
+    // The second client finds the output checked in when it would replace it, and leaves it.
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error generating parameter file.\n\nAccess to " + out + L" was denied.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ("old", ReadLocal(out));
+    EXPECT_EQ(std::vector<std::wstring>{L"p.txt"}, Listing(Path(L"Params")));
 }

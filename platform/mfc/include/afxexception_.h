@@ -102,7 +102,10 @@ public:
     BOOL GetErrorMessage(LPWSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 
     static int OsErrorToException(LONG lOsError);
+    static int ErrnoToException(int nErrno);
     [[noreturn]] static void ThrowOsError(LONG lOsError, const wchar_t *lpszFileName = nullptr);
+    // The cause from the run-time's errno, the OS error from its _doserrno.
+    [[noreturn]] static void ThrowErrno(int nErrno, const wchar_t *lpszFileName = nullptr);
 
     int m_cause;
     LONG m_lOsError;

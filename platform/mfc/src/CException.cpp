@@ -1,6 +1,8 @@
 #include <afx.h>
 
 #include <algorithm>
+#include <errno.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
@@ -53,13 +55,23 @@ CString causeMessage(const wchar_t *const *texts, size_t nTexts, int cause, cons
     return message;
 }
 
-struct OsErrorCause
+// An error number of the system or of the run-time, and the cause it stands for.
+struct ErrorCause
 {
-    LONG lOsError;
+    LONG error;
     int cause;
 };
 
-const OsErrorCause osErrorCauses[] = {
+template <size_t N> int causeOf(const ErrorCause (&causes)[N], LONG error)
+{
+    for (const ErrorCause &entry : causes) {
+        if (entry.error == error)
+            return entry.cause;
+    }
+    return CFileException::genericException;
+}
+
+const ErrorCause osErrorCauses[] = {
     {NO_ERROR, CFileException::none},
     {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
     {ERROR_PATH_NOT_FOUND, CFileException::badPath},
@@ -105,6 +117,20 @@ const OsErrorCause osErrorCauses[] = {
     {ERROR_ALREADY_EXISTS, CFileException::accessDenied},
     {ERROR_FILENAME_EXCED_RANGE, CFileException::badPath},
     {ERROR_DIRECTORY, CFileException::badPath},
+};
+
+// Anything else, an unconvertible character (EILSEQ) among them, is a generic failure.
+const ErrorCause errnoCauses[] = {
+    {EPERM, CFileException::accessDenied},
+    {EACCES, CFileException::accessDenied},
+    {EBADF, CFileException::invalidFile},
+    {EDEADLOCK, CFileException::sharingViolation},
+    {EMFILE, CFileException::tooManyOpenFiles},
+    {ENOENT, CFileException::fileNotFound},
+    {ENFILE, CFileException::fileNotFound},
+    {ENOSPC, CFileException::diskFull},
+    {EINVAL, CFileException::hardIO},
+    {EIO, CFileException::hardIO},
 };
 
 // The shared instance of a simple exception, made on first use (static initialisation of
@@ -164,16 +190,22 @@ BOOL CFileException::GetErrorMessage(LPWSTR lpszError, UINT nMaxError, PUINT pnH
 
 int CFileException::OsErrorToException(LONG lOsError)
 {
-    for (const OsErrorCause &entry : osErrorCauses) {
-        if (entry.lOsError == lOsError)
-            return entry.cause;
-    }
-    return genericException;
+    return causeOf(osErrorCauses, lOsError);
+}
+
+int CFileException::ErrnoToException(int nErrno)
+{
+    return causeOf(errnoCauses, nErrno);
 }
 
 void CFileException::ThrowOsError(LONG lOsError, const wchar_t *lpszFileName)
 {
     AfxThrowFileException(OsErrorToException(lOsError), lOsError, lpszFileName);
+}
+
+void CFileException::ThrowErrno(int nErrno, const wchar_t *lpszFileName)
+{
+    AfxThrowFileException(ErrnoToException(nErrno), _doserrno, lpszFileName);
 }
 
 CArchiveException::CArchiveException(int cause, const wchar_t *lpszArchiveName)

@@ -1,5 +1,6 @@
 #include <afx.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -126,7 +127,7 @@ void CStdioFile::WriteString(const wchar_t *lpsz)
     if (!lpsz)
         AfxThrowInvalidArgException();
     if (fputws(lpsz, m_pStream) == WEOF)
-        AfxThrowFileException(CFileException::diskFull, _doserrno, m_strFileName);
+        CFileException::ThrowErrno(errno, m_strFileName);
 }
 
 ULONGLONG CStdioFile::GetPosition() const
@@ -156,7 +157,7 @@ void CStdioFile::Write(const void *lpBuf, UINT nCount)
     if (!lpBuf && nCount)
         AfxThrowInvalidArgException();
     if (fwrite(lpBuf, 1, nCount, m_pStream) != nCount)
-        AfxThrowFileException(CFileException::genericException, _doserrno, m_strFileName);
+        CFileException::ThrowErrno(errno, m_strFileName);
 }
 
 ULONGLONG CStdioFile::Seek(LONGLONG lOff, UINT nFrom)
@@ -192,7 +193,7 @@ void CStdioFile::Abort()
 void CStdioFile::Flush()
 {
     if (m_pStream && fflush(m_pStream) != 0)
-        AfxThrowFileException(CFileException::diskFull, _doserrno, m_strFileName);
+        CFileException::ThrowErrno(errno, m_strFileName);
 }
 
 void CStdioFile::Close()
@@ -202,7 +203,7 @@ void CStdioFile::Close()
     m_bCloseOnDelete = FALSE;
     m_pStream = nullptr;
     if (nErr != 0)
-        AfxThrowFileException(CFileException::diskFull, _doserrno, m_strFileName);
+        CFileException::ThrowErrno(errno, m_strFileName);
 }
 
 CFile *CStdioFile::Duplicate() const

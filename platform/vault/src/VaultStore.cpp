@@ -239,13 +239,14 @@ HRESULT VaultStore::Load()
         LONG64 saves = Saves();
         if (saves == mLoadedSaves && saves != -2)
             return S_OK;
-        // The state file is the one loaded: only the journal can have grown.
-        HRESULT hr = ReadJournal(mState, mJournalBytes);
-        if (hr == S_OK)
+        // A save within one tick of the file system's clock, at the size of the file loaded, looks
+        // like the file loaded: only new lines of this state's journal tell that it still is.
+        // Anything else reads the file again.
+        size_t bytes = mJournalBytes;
+        if (ReadJournal(mState, bytes) == S_OK && bytes > mJournalBytes) {
+            mJournalBytes = bytes;
             mLoadedSaves = saves;
-        if (hr != S_FALSE) {
-            mLoaded = SUCCEEDED(hr);
-            return hr;
+            return S_OK;
         }
     }
     if (identity.size > MaxStateBytes) {
