@@ -129,7 +129,7 @@ protected:
 HMODULE AdministrationCommandTest::smModule;
 
 // Made with a command of every type, saved, exported, deleted and imported again: what is stored
-// at the end is byte for byte what was stored first.
+// at the end is byte for byte what was stored first, but for the new id.
 TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
 {
     long id = 0;
@@ -173,7 +173,9 @@ TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
         d.Click(IDC_ACTION_LOAD);
         d.Click(IDOK);
     }));
-    EXPECT_EQ(first, Stored());
+    // The id 102 was given once: the imported action gets the next one.
+    saved->mvSetId(103);
+    EXPECT_EQ(Hex(I32(-3302) + I32(1) + StoreAction(*saved)), Stored());
 }
 
 // After Cancel the next command loads the actions again; after OK it uses those it saved.
