@@ -21,6 +21,7 @@ enum StoreKey
     e_KeyActions = 0,
     e_KeyBusy = 1,
     e_KeyCounter = 2,
+    e_KeyHighestId = 3,
 };
 
 const int giLockTries = 100;
@@ -44,6 +45,23 @@ struct ActionListHolder
     ActionListHolder() : actions(10) {}
     ~ActionListHolder() { gvDeleteActions(actions); }
 };
+
+// The decimal number of a key: -1 when the read fails, 0 when the key is absent.
+int readNumber(IZemDictionary *pDictionary, long lKey)
+{
+    CComBSTR bsText;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    if (FAILED(pDictionary->ReadText(lKey, &bsText, &bFound)))
+        return -1;
+    return bFound && bsText ? _wtoi(bsText) : 0;
+}
+
+bool writeNumber(IZemDictionary *pDictionary, long lKey, int iNumber)
+{
+    CString sNumber;
+    sNumber.Format(L"%d", iNumber);
+    return SUCCEEDED(pDictionary->WriteText(lKey, CComBSTR(sNumber)));
+}
 
 void showArchiveError()
 {
@@ -98,11 +116,7 @@ void ActionStore::mvUnlockActionStore(IZemDictionary *pDictionary)
 
 int ActionStore::miReadChangeCounter(IZemDictionary *pDictionary)
 {
-    CComBSTR bsText;
-    VARIANT_BOOL bFound = VARIANT_FALSE;
-    if (FAILED(pDictionary->ReadText(e_KeyCounter, &bsText, &bFound)))
-        return -1;
-    return bFound && bsText ? _wtoi(bsText) : 0;
+    return readNumber(pDictionary, e_KeyCounter);
 }
 
 void ActionStore::mvReadActionList(CArchive &ar, ActionList &actions)
@@ -162,22 +176,29 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
     WaitCursor wait;
     CComPtr<IZemDictionary> pDictionary;
     HRESULT hr = pVault->OpenDictionary(CComBSTR(gszActionDictionary), VARIANT_FALSE, &pDictionary);
+    if (hr == S_FALSE) {
+        mvLoadNothing(0);
+        return false;
+    }
     if (hr != S_OK || !pDictionary)
         return false;
     if (!mbLockActionStore(pDictionary))
         return false;
     CComBSTR bsText;
     VARIANT_BOOL bFound = VARIANT_FALSE;
+    int iCounter = -1, iHighestGiven = -1;
     hr = pDictionary->ReadText(e_KeyActions, &bsText, &bFound);
-    if (SUCCEEDED(hr))
-        miChangeCounter = miReadChangeCounter(pDictionary);
+    if (SUCCEEDED(hr)) {
+        iCounter = miReadChangeCounter(pDictionary);
+        iHighestGiven = readNumber(pDictionary, e_KeyHighestId);
+    }
     mvUnlockActionStore(pDictionary);
-    if (FAILED(hr))
+    if (iHighestGiven < 0)
         return false;
+    miChangeCounter = iCounter;
     if (!bFound || !bsText || !bsText.Length()) {
-        mStoredIds.clear();
+        mvLoadNothing(iHighestGiven);
         mbActionsLoaded = true;
-        mbStoredTextUnreadable = false;
         return true;
     }
     HexStringFile file;
@@ -191,11 +212,19 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
         e->Delete();
         return false;
     }
-    miHighestIdAtLoad = miHighestId;
+    miHighestId = miHighestIdAtLoad = std::max(miHighestId, iHighestGiven);
     mvRememberStoredActions();
     mbActionsLoaded = true;
     mbStoredTextUnreadable = false;
     return true;
+}
+
+void ActionStore::mvLoadNothing(int iHighestGiven)
+{
+    gvDeleteActions(mActions);
+    miHighestId = miHighestIdAtLoad = std::max(101, iHighestGiven);
+    mStoredIds.clear();
+    mbStoredTextUnreadable = false;
 }
 
 void ActionStore::mvRememberStoredActions()
@@ -205,38 +234,40 @@ void ActionStore::mvRememberStoredActions()
         mStoredIds.insert(mActions.GetNext(pos)->miGetId());
 }
 
-int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
+int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary, int iHighestGiven)
 {
     CComBSTR bsText;
     VARIANT_BOOL bFound = VARIANT_FALSE;
     if (FAILED(pDictionary->ReadText(e_KeyActions, &bsText, &bFound)))
         return -1;
-    if (!bFound || !bsText || !bsText.Length())
-        return miHighestIdAtLoad;
-    HexStringFile file;
-    if (!file.mbLoadHex(bsText))
-        return -1;
     // The whole stored list is read before anything changes here.
     ActionListHolder stored;
-    try {
-        CArchive ar(&file, CArchive::load, 4096);
-        mvReadActionList(ar, stored.actions);
-    } catch (CException *e) {
-        e->Delete();
-        return -1;
+    if (bFound && bsText && bsText.Length()) {
+        HexStringFile file;
+        if (!file.mbLoadHex(bsText))
+            return -1;
+        try {
+            CArchive ar(&file, CArchive::load, 4096);
+            mvReadActionList(ar, stored.actions);
+        } catch (CException *e) {
+            e->Delete();
+            return -1;
+        }
     }
 
     // Actions are matched by their stored ids: an action stored at this client's load (or last save)
     // is the same action here and there; any other stored one is another client's new action.
-    int iHighest = miHighestIdAtLoad;
-    std::set<int> storedIds;
-    std::set<const Action *> fromStore;
+    int iHighest = std::max(miHighestIdAtLoad, miHighestId);
     for (POSITION pos = mActions.GetHeadPosition(); pos;)
         iHighest = std::max(iHighest, mActions.GetNext(pos)->miGetId());
+    // Every id up to here was given by some client, even when its action is deleted since.
+    int iGivenElsewhere = iHighestGiven;
+    std::set<int> storedIds;
+    std::set<const Action *> fromStore;
     while (!stored.actions.IsEmpty()) {
         std::unique_ptr<Action> pStored(stored.actions.RemoveHead());
         int iId = pStored->miGetId();
-        iHighest = std::max(iHighest, iId);
+        iGivenElsewhere = std::max(iGivenElsewhere, iId);
         storedIds.insert(iId);
         fromStore.insert(pStored.get());
         if (!mStoredIds.count(iId)) {
@@ -250,6 +281,7 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
             mActions.SetAt(pos, pStored.release());
         }
     }
+    iHighest = std::max(iHighest, iGivenElsewhere);
     for (POSITION pos = mActions.GetHeadPosition(); pos;) {
         POSITION posHere = pos;
         Action *pOwn = mActions.GetNext(pos);
@@ -260,8 +292,8 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary)
             // What another client deleted is gone here as well.
             mActions.RemoveAt(posHere);
             delete pOwn;
-        } else if (!mStoredIds.count(iId) && storedIds.count(iId))
-            pOwn->mvSetId(++iHighest); // new here, its id taken by another client's new action
+        } else if (!mStoredIds.count(iId) && iId <= iGivenElsewhere)
+            pOwn->mvSetId(++iHighest); // new here, its id given by another client
     }
     return iHighest;
 }
@@ -290,13 +322,14 @@ bool ActionStore::mbSaveActions(IZemVault5 *pVault)
     if (!mbLockActionStore(pDictionary))
         return false;
     int iCounter = miReadChangeCounter(pDictionary);
-    if (iCounter < 0) {
+    int iHighestGiven = iCounter < 0 ? -1 : readNumber(pDictionary, e_KeyHighestId);
+    if (iHighestGiven < 0) {
         mvUnlockActionStore(pDictionary);
         return false;
     }
     if (iCounter != miChangeCounter) {
         // Another client saved since this one loaded.
-        int iMerged = mbMergeStoredActions(pDictionary);
+        int iMerged = mbMergeStoredActions(pDictionary, iHighestGiven);
         if (iMerged < 0) {
             mvUnlockActionStore(pDictionary);
             return false;
@@ -308,22 +341,28 @@ bool ActionStore::mbSaveActions(IZemVault5 *pVault)
             return true;
         }
     }
-    if (FAILED(pDictionary->WriteText(e_KeyActions, CComBSTR(sText)))) {
-        mvUnlockActionStore(pDictionary);
-        return false;
-    }
-    int iNewCounter = iCounter > 0x10000000 ? 1 : iCounter + 1;
-    CString sCounter;
-    sCounter.Format(L"%d", iNewCounter);
-    bool bWritten = SUCCEEDED(pDictionary->WriteText(e_KeyCounter, CComBSTR(sCounter)));
-    if (bWritten) {
-        miChangeCounter = iNewCounter;
-        // What was written is what the next merge starts from.
-        miHighestIdAtLoad = miHighestId;
-        mvRememberStoredActions();
-        for (POSITION pos = mActions.GetHeadPosition(); pos;)
-            mActions.GetNext(pos)->mbModified = false;
-    }
+    // The highest id given never goes down, whoever gave it.
+    miHighestId = std::max(miHighestId, iHighestGiven);
+    for (POSITION pos = mActions.GetHeadPosition(); pos;)
+        miHighestId = std::max(miHighestId, mActions.GetNext(pos)->miGetId());
+    bool bSaved = mbWriteStore(pDictionary, sText, iCounter);
     mvUnlockActionStore(pDictionary);
-    return bWritten;
+    return bSaved;
+}
+
+// The highest id goes first: one that no stored action carries is only a gap.
+bool ActionStore::mbWriteStore(IZemDictionary *pDictionary, const CString &sText, int iCounter)
+{
+    if (!writeNumber(pDictionary, e_KeyHighestId, miHighestId) ||
+        FAILED(pDictionary->WriteText(e_KeyActions, CComBSTR(sText))))
+        return false;
+    miHighestIdAtLoad = miHighestId;
+    mvRememberStoredActions();
+    for (POSITION pos = mActions.GetHeadPosition(); pos;)
+        mActions.GetNext(pos)->mbModified = false;
+    int iNewCounter = iCounter > 0x10000000 ? 1 : iCounter + 1;
+    if (!writeNumber(pDictionary, e_KeyCounter, iNewCounter))
+        return false;
+    miChangeCounter = iNewCounter;
+    return true;
 }

@@ -1,6 +1,8 @@
 // The actions of a vault, kept in the vault dictionary "VuskAddInDict" shared by every client:
 // key 0 the hexadecimal text of the action list stream, key 1 the busy lock, key 2 the change
-// counter. Loads and saves take the lock; a save merges what other clients stored meanwhile.
+// counter, key 3 the highest action id ever given in the vault (absent in a vault written before
+// it was kept: the highest stored id counts then). Loads and saves take the lock; a save merges
+// what other clients stored meanwhile.
 #pragma once
 
 #include <afx.h>
@@ -28,12 +30,14 @@ public:
     void mvUnlockActionStore(IZemDictionary *pDictionary);
     // -1 when the read fails, 0 when the counter is absent.
     int miReadChangeCounter(IZemDictionary *pDictionary);
-    // A load that fails keeps the list as it was.
+    // A load that fails keeps the list as it was, except in a vault that holds no actions yet:
+    // its list is empty.
     bool mbLoadActions(IZemVault5 *pVault);
     bool mbSaveActions(IZemVault5 *pVault);
     // Merges the stored list into this one by the actions' ids; actions added here whose ids
-    // another client took get new ones. The new highest action id, or -1.
-    int mbMergeStoredActions(IZemDictionary *pDictionary);
+    // another client may have given (up to the stored highest id given) get new ones. The new
+    // highest action id, or -1.
+    int mbMergeStoredActions(IZemDictionary *pDictionary, int iHighestGiven);
     // Writes the list stream, or reads one and replaces the list only when the whole stream
     // was read.
     void mvSerializeActions(CArchive &ar);
@@ -47,6 +51,12 @@ public:
     bool mbActionsLoaded = false;
 
 private:
+    // What a vault without stored actions loads as: no actions, ids counted on from the highest
+    // one given.
+    void mvLoadNothing(int iHighestGiven);
+    // Writes the highest id given, the text and the next change counter. Once the text is
+    // written, it is what the next merge starts from, also when the counter cannot be written.
+    bool mbWriteStore(IZemDictionary *pDictionary, const CString &sText, int iCounter);
     // The ids of the actions as stored at the last load or save.
     void mvRememberStoredActions();
     POSITION mpFindKnownAction(int iId) const;

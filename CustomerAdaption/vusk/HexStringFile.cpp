@@ -97,12 +97,11 @@ bool HexStringFile::mbLoadHex(const wchar_t *pszText)
     }
     for (int iByte; n < nPairs && (iByte = pairValue(pszText[2 * n], pszText[2 * n + 1])) >= 0; n++)
         pOut[n] = static_cast<BYTE>(iByte);
-    // A failure leaves what was decoded before it, with the position at its end.
-    miLength = miPosition = static_cast<int>(n);
-    if (n < nPairs || nChars % 2)
-        return false;
+    // A failure leaves what was decoded before it, readable from the start, so that a reader can
+    // keep what is whole.
+    miLength = static_cast<int>(n);
     miPosition = 0;
-    return true;
+    return n == nPairs && nChars % 2 == 0;
 }
 
 CString HexStringFile::moSaveHex() const

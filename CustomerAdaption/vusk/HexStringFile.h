@@ -11,8 +11,8 @@ public:
     HexStringFile() = default;
 
     // Replaces the content with the bytes of the text; false for a null text, an odd number of
-    // characters or a pair that is not hexadecimal (what was decoded before it stays, and the
-    // position stays at its end). On success the position is back at 0.
+    // characters or a pair that is not hexadecimal (what was decoded before it stays). The
+    // position is back at 0.
     bool mbLoadHex(const wchar_t *pszText);
     // The content as upper-case hexadecimal digits.
     CString moSaveHex() const;

@@ -331,7 +331,8 @@ static bool gbNothingStored(IZemVault5 *pVault)
 
 // The administration works on freshly loaded actions; a store that cannot be read is not
 // administered, since its save would lose what it holds. A cancelled dialog leaves its edits in the
-// list, so the next command loads the list again instead of running them.
+// list: the list is dropped, and the next command loads it again, so that nothing of the edit runs
+// or is saved, also when that load fails.
 void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNow)
 {
     HWND hParent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(pCmd->mlParentWnd));
@@ -343,6 +344,7 @@ void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNo
     CAdministrateActionsDlg dlg(&mStore.mActions, pVault, CWnd::FromHandle(hParent));
     dlg.miNextId = mStore.miHighestId;
     if (dlg.DoModal() != IDOK) {
+        gvDeleteActions(mStore.mActions);
         mStore.mbActionsLoaded = false;
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "Action.h"
 #include "ActionStore.h"
+#include "FakeVault.h"
 #include "HexStringFile.h"
 #include "MessageBoxAnswerer.h"
 #include "StreamBytes.h"
@@ -43,6 +44,59 @@ std::wstring describe(const ActionList &actions)
     }
     return s;
 }
+
+// A dictionary whose next write of one key fails; every other call goes to the vault's own.
+class KeyWriteFailingDictionary : public FakeComObject<IZemDictionary, &IID_IZemDictionary>
+{
+public:
+    KeyWriteFailingDictionary(long key) : mlKey(key) {}
+
+    STDMETHODIMP DictionaryName(BSTR *name) override { return mReal->DictionaryName(name); }
+    STDMETHODIMP ReadText(long key, BSTR *text, VARIANT_BOOL *found) override
+    {
+        return mReal->ReadText(key, text, found);
+    }
+    STDMETHODIMP WriteText(long key, BSTR text) override
+    {
+        if (key != mlKey || mbFailed)
+            return mReal->WriteText(key, text);
+        mbFailed = true;
+        return E_FAIL;
+    }
+    STDMETHODIMP TestAndSetText(long key, BSTR text, VARIANT_BOOL *wasSet) override
+    {
+        return mReal->TestAndSetText(key, text, wasSet);
+    }
+    STDMETHODIMP RemoveKey(long key) override { return mReal->RemoveKey(key); }
+    STDMETHODIMP KeyCount(long *count) override { return mReal->KeyCount(count); }
+
+    CComPtr<IZemDictionary> mReal;
+
+private:
+    long mlKey;
+    bool mbFailed = false;
+};
+
+// A client's vault that hands out the dictionary above over the real one.
+struct KeyWriteFailingVault
+{
+    KeyWriteFailingVault(IZemVault5 *real, long key) : dictionary(key)
+    {
+        ON_CALL(vault, OpenDictionary).WillByDefault([this, real](BSTR name, VARIANT_BOOL create, IZemDictionary **out) {
+            dictionary.mReal.Release();
+            HRESULT hr = real->OpenDictionary(name, create, &dictionary.mReal);
+            *out = nullptr;
+            if (hr == S_OK) {
+                dictionary.AddRef();
+                *out = &dictionary;
+            }
+            return hr;
+        });
+    }
+
+    KeyWriteFailingDictionary dictionary;
+    testing::NiceMock<FakeVault> vault;
+};
 
 class ActionStoreTest : public VaultTest
 {
@@ -90,9 +144,9 @@ TEST_F(ActionStoreTest, FirstSaveCreatesTheDictionaryWithCounterOne)
 TEST_F(ActionStoreTest, StoredListStreamIsTheMarkerTheCountAndTheRecords)
 {
     ActionStore store;
-    store.mActions.AddTail(newAction(102, L"N"));
     Dictionary();
-    ASSERT_TRUE(store.mbLoadActions(Vault())); // an empty dictionary: the cached list stays
+    ASSERT_TRUE(store.mbLoadActions(Vault()));
+    store.mActions.AddTail(newAction(102, L"N"));
     ASSERT_TRUE(store.mbSaveActions(Vault()));
     ActionRec rec;
     rec.id = 102;
@@ -119,6 +173,25 @@ TEST_F(ActionStoreTest, LoadsCurrentAndUnmarkedStreams)
     ASSERT_TRUE(store.mbLoadActions(Vault()));
     EXPECT_EQ(L"104:old 104:old 104:old ", describe(store.mActions));
     EXPECT_EQ(104, store.miHighestId);
+}
+
+// A vault without actions, with or without the dictionary, loads as an empty list: nothing that
+// was in the list before (such as a cancelled administration's edit) stays to run or be saved.
+TEST_F(ActionStoreTest, AVaultWithoutActionsLoadsAsAnEmptyList)
+{
+    ActionStore store;
+    for (const wchar_t *vault : {L"no dictionary", L"empty dictionary", L"highest id 105 only"}) {
+        SCOPED_TRACE(vault);
+        if (vault[0] == L'e')
+            Dictionary();
+        if (vault[0] == L'h')
+            Write(3, L"105");
+        store.mActions.AddTail(newAction(102, L"left over"));
+        store.miHighestId = 102;
+        EXPECT_EQ(vault[0] != L'n', store.mbLoadActions(Vault()));
+        EXPECT_EQ(L"", describe(store.mActions));
+        EXPECT_EQ(vault[0] == L'h' ? 105 : 101, store.miHighestId);
+    }
 }
 
 TEST_F(ActionStoreTest, CounterPastTheLimitStartsAgainAtOne)
@@ -298,4 +371,66 @@ TEST_F(ActionStoreTest, ClientProcessesSavingAtOnceKeepEveryActionItsIdAndEveryR
               names);
     EXPECT_EQ(12u, ids.size());
     EXPECT_EQ(L"<absent>", Read(1));
+}
+
+// B loads X and Y; A deletes Y (the highest id), saves, loads again, adds Z and saves; B deletes Y
+// and saves. Z must not take Y's id, or B's deletion of Y takes Z with it.
+TEST_F(ActionStoreTest, TheHighestIdOfADeletedActionIsNotGivenAgain)
+{
+    StoreList({record(102, L"X"), record(103, L"Y")}, 1);
+    ActionStore a, b;
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    delete a.mActions.RemoveTail();
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    EXPECT_EQ(L"103", Read(3));
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    a.mActions.AddTail(newAction(++a.miHighestId, L"Z"));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    delete b.mActions.RemoveTail();
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:X 104:Z ", describe(c.mActions));
+    EXPECT_EQ(L"104", Read(3));
+}
+
+// An id that another client gave and whose action it deleted again is not given to an action
+// added here.
+TEST_F(ActionStoreTest, AnIdGivenAndDeletedByAnotherClientIsNotGivenHere)
+{
+    StoreList({record(102, L"X")}, 1);
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    a.mActions.AddTail(newAction(++a.miHighestId, L"Z"));
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    delete a.mActions.RemoveTail();
+    ASSERT_TRUE(a.mbSaveActions(Vault()));
+    b.mActions.AddTail(newAction(++b.miHighestId, L"W"));
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    EXPECT_EQ(L"102:X 104:W ", describe(b.mActions));
+    EXPECT_EQ(L"104", Read(3));
+}
+
+// A save whose text was written but whose counter was not: the next save starts from that text
+// and stores each action once.
+TEST_F(ActionStoreTest, ASaveWhoseCounterWasNotWrittenStoresEachActionOnce)
+{
+    StoreList({record(102, L"X")}, 1);
+    KeyWriteFailingVault failing(Vault(), 2);
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(&failing.vault));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    b.mActions.GetHead()->mvSetName(L"B's name");
+    b.mActions.GetHead()->mbModified = true;
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    a.mActions.AddTail(newAction(++a.miHighestId, L"N"));
+    EXPECT_FALSE(a.mbSaveActions(&failing.vault));
+    EXPECT_EQ(L"2", Read(2));
+    ASSERT_TRUE(a.mbSaveActions(&failing.vault));
+    EXPECT_EQ(L"102:B's name 103:N ", describe(a.mActions));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:B's name 103:N ", describe(c.mActions));
 }

@@ -65,12 +65,18 @@ TEST(HexStringFile, RejectsTextsThatAreNotPairsOfDigits)
     }
 }
 
-TEST(HexStringFile, FailedLoadLeavesNothingToRead)
+// A reader keeps what was whole before the damage.
+TEST(HexStringFile, FailedLoadLeavesWhatWasDecodedReadableFromTheStart)
 {
-    HexStringFile file;
-    ASSERT_FALSE(file.mbLoadHex(L"0102GG"));
-    BYTE b;
-    EXPECT_EQ(0u, file.Read(&b, 1));
+    for (const wchar_t *text : {L"0102GG", L"01020"}) {
+        HexStringFile file;
+        ASSERT_FALSE(file.mbLoadHex(text)) << text;
+        EXPECT_EQ(0u, file.GetPosition()) << text;
+        BYTE b[3] = {};
+        EXPECT_EQ(2u, file.Read(b, 3)) << text;
+        EXPECT_EQ(1, b[0]) << text;
+        EXPECT_EQ(2, b[1]) << text;
+    }
 }
 
 TEST(HexStringFile, SeeksInsideTheContentOnly)

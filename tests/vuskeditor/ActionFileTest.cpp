@@ -215,38 +215,48 @@ TEST_F(ActionFileTest, PasteAppendsCopiesWithNewIds)
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
-// Text that is not whole hexadecimal pastes nothing; a payload that ends early keeps the whole
-// actions before it; both say that the rest was not read, as a damaged file does.
+// Damaged clipboard text keeps every whole action before the damage and says how many were
+// pasted; a line break after the text is no damage.
 TEST_F(ActionFileTest, DamagedClipboardTextPastesOnlyWholeActionsAndSaysSo)
 {
-    std::wstring whole = Hex(I32(2) + Record(L"A", 5) + Record(L"B", 6));
+    Bytes a = Record(L"A", 5), b = Record(L"B", 6);
+    std::wstring whole = Hex(I32(2) + a + b);
+    std::wstring badDigit = whole;
+    badDigit[Hex(I32(2) + a).size() + 4] = L'x';
     const struct
     {
+        const wchar_t *name;
         std::wstring text;
         const wchar_t *listed;
-        bool damaged;
+        int pasted; // in the message; -1: no message
     } cases[] = {
-        {L"0", L"", true},
-        {L"0100000G", L"", true},
-        {whole.substr(0, whole.size() - 2), L"A:111*;", true},
-        {whole, L"A:111*;B:112*;", false},
+        {L"one digit", L"0", L"", 0},
+        {L"count not hexadecimal", L"0100000G", L"", 0},
+        {L"cut by one character", whole.substr(0, whole.size() - 1), L"A:111*;", 1},
+        {L"cut by one byte", whole.substr(0, whole.size() - 2), L"A:111*;", 1},
+        {L"non-hex character in the second action", badDigit, L"A:111*;", 1},
+        {L"count lowered", Hex(I32(1) + a + b), L"A:111*;", 1},
+        {L"followed by CR LF", whole + L"\r\n", L"A:111*;B:112*;", -1},
+        {L"whole", whole, L"A:111*;B:112*;", -1},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.text));
+        SCOPED_TRACE(c.name);
         SetClipboardText(c.text);
         size_t seen = ui.MessageBoxes().size();
         Run([&](DialogScript &d) {
-            if (c.damaged)
+            if (c.pasted >= 0)
                 ui.OnMessageBox(IDOK);
             d.Click(IDC_ACTION_PASTE);
             d.Click(IDOK);
         });
         EXPECT_EQ(c.listed, Listed());
-        ASSERT_EQ(seen + (c.damaged ? 1 : 0), ui.MessageBoxes().size());
-        if (c.damaged) {
+        ASSERT_EQ(seen + (c.pasted >= 0 ? 1 : 0), ui.MessageBoxes().size());
+        if (c.pasted >= 0) {
             EXPECT_EQ(L"Error loading data", ui.MessageBoxes().back().caption);
             EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), ui.MessageBoxes().back().icon);
-            EXPECT_EQ(L"Unexpected file format.", ui.MessageBoxes().back().text);
+            EXPECT_EQ(L"The action data in clipboard is damaged. Pasted actions: " + std::to_wstring(c.pasted) +
+                          L". The rest was dropped.",
+                      ui.MessageBoxes().back().text);
         }
         gvDeleteActions(actions);
     }

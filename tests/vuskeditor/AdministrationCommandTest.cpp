@@ -129,7 +129,7 @@ protected:
 HMODULE AdministrationCommandTest::smModule;
 
 // Made with a command of every type, saved, exported, deleted and imported again: what is stored
-// at the end is byte for byte what was stored first.
+// at the end is byte for byte what was stored first, but for the new id.
 TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
 {
     long id = 0;
@@ -173,7 +173,9 @@ TEST_F(AdministrationCommandTest, AnActionSurvivesSaveExportDeleteAndImport)
         d.Click(IDC_ACTION_LOAD);
         d.Click(IDOK);
     }));
-    EXPECT_EQ(first, Stored());
+    // The id 102 was given once: the imported action gets the next one.
+    saved->mvSetId(103);
+    EXPECT_EQ(Hex(I32(-3302) + I32(1) + StoreAction(*saved)), Stored());
 }
 
 // After Cancel the next command loads the actions again; after OK it uses those it saved.
@@ -249,4 +251,38 @@ TEST_F(AdministrationCommandTest, AFailedSaveSaysSoAndStillAsksForARefresh)
     ASSERT_EQ(1u, ui.MessageBoxes().size());
     EXPECT_EQ(L"Error accessing database.", ui.MessageBoxes()[0].text);
     mTesting->FailOperation(CComBSTR(L"WriteText"), 0, 0);
+}
+
+// Cancel in a vault that holds no actions yet: the cancelled action does not run from its menu
+// command, is not listed again, and is not stored by the next OK; the next action gets its id.
+TEST_F(AdministrationCommandTest, NothingOfACancelledFirstAdministrationStays)
+{
+    EXPECT_EQ(0, Command(100, [&](DialogScript &d) {
+        ui.OnDialog([&](DialogScript &a) {
+            a.SetText(IDC_ACTION_NAME, L"Cancelled");
+            a.Check(IDC_TRIGGER_MENU);
+            a.SetText(IDC_MENU_TEXT, L"Cancelled");
+            AddCommand(a, 3);
+            a.Click(IDOK);
+        });
+        d.Click(IDC_ADD);
+        d.Click(IDCANCEL);
+    }));
+    EXPECT_EQ(0, Command(102));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        EXPECT_EQ(0, d.ListRowCount(IDC_ACTIONS));
+        ui.OnDialog([](DialogScript &a) {
+            a.SetText(IDC_ACTION_NAME, L"Kept");
+            a.Click(IDOK);
+        });
+        d.Click(IDC_ADD);
+        d.Click(IDOK);
+    }));
+    Bytes stream = FromHex(Stored());
+    ASSERT_GT(stream.size(), 8u);
+    EXPECT_EQ(I32(-3302) + I32(1), Bytes(stream.begin(), stream.begin() + 8));
+    std::unique_ptr<Action> stored = LoadAction(Bytes(stream.begin() + 8, stream.end()), 3302);
+    EXPECT_EQ(L"Kept", W(stored->moGetName()));
+    EXPECT_EQ(102, stored->miGetId());
 }

@@ -382,17 +382,31 @@ void CAdministrateActionsDlg::OnPaste()
     CloseClipboard();
     if (!hBlock)
         return;
-    // Text that is not whole hexadecimal leaves its damaged end unreadable, so the archive stops
-    // there: the actions read before it stay, and the user is told the rest was dropped.
+    // A line break after the block, as a text editor adds, is no part of it.
+    sText.TrimRight();
     HexStringFile memory;
-    memory.mbLoadHex(sText);
+    bool bWhole = memory.mbLoadHex(sText);
+    int nRowsBefore = m_list.GetItemCount();
     try {
         CArchive ar(&memory, CArchive::load, 4096);
         Serialize(ar);
+        // Bytes after as many actions as the count says are actions dropped as well.
+        bWhole = bWhole && ar.IsBufferEmpty() && memory.GetPosition() == memory.GetLength();
     } catch (CException *e) {
-        miMessage(errorText(*e), goVuskText(3, L"Error loading data"), MB_OK | MB_ICONERROR);
         e->Delete();
+        bWhole = false;
     }
+    if (!bWhole)
+        mvReportDamagedPaste(m_list.GetItemCount() - nRowsBefore);
+}
+
+// The whole actions before the damage are pasted; the user learns that the rest is not.
+void CAdministrateActionsDlg::mvReportDamagedPaste(int nPasted)
+{
+    CString sText;
+    sText.Format(goVuskText(195, L"The action data in clipboard is damaged. Pasted actions: %d. The rest was dropped."),
+                 nPasted);
+    miMessage(sText, goVuskText(3, L"Error loading data"), MB_OK | MB_ICONERROR);
 }
 
 

@@ -58,6 +58,7 @@ private:
     // whole is deleted, and what was read before it stays.
     void mvReadActions(CArchive &ar, int iVersion, int nCount, bool bPasted);
     void mvSaveFailed(const CString &sPath, CFileException &error);
+    void mvReportDamagedPaste(int nPasted);
     CString moFileFilter() const;
 
     static HWND mzhOpenWindow;
