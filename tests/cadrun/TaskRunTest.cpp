@@ -426,6 +426,18 @@ TEST_F(TaskRunTest, TaskInstanceVariablesReachACustomMacroAsDataNeverAsCode)
     }
 }
 
+// A task value holding an opening bracket, twice in a custom macro: neither copy is read as a
+// token that would cut the macro up to the next closing bracket.
+TEST_F(TaskRunTest, TaskValuesWithAnOpeningBracketReachACustomMacroWhole)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(0));
+    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"T1"), _variant_t(L"a[b")));
+    std::wstring text = writingMacro(L"\"[T1]\"\r\nf.Write [T1]\r\nf.Write \"|kept\" : f.Write \"]\"");
+    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"__script"), _variant_t(text.c_str())));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    EXPECT_EQ(L"a[ba[b|kept]", written());
+}
+
 TEST_F(TaskRunTest, ACardValueCannotMoveAnOutputOutOfItsFolder)
 {
     CComPtr<IZemFile> file = addCadFile(L"Parts\\d.kdxprt", kPartB, {L"Default"}, L"..\\..\\..\\Evil");
