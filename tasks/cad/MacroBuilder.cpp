@@ -4,6 +4,7 @@
 #include "VbaString.h"
 #include <DateFormat.h>
 #include <SettingsLight.h>
+#include <map>
 #include <shlwapi.h>
 #include <string>
 #include <vector>
@@ -106,24 +107,34 @@ bool insideLiteral(const CString &script, int position)
     return inLiteral;
 }
 
-// Every value becomes data, never code: the inside of the literal a token stands in, or a
-// complete string expression elsewhere. Task-instance variables come from whoever launches the
-// task, so their text is also kept from the later passes.
-int insertValue(CString &script, int from, const CString &token, const CString &text, int mode)
+constexpr wchar_t kVarReplacerScript[] = L"<VarReplacerScript>";
+
+// What no later pass may find in a value. A launch variable comes from whoever launches the task
+// and stays as it is. A task value may carry placeholders to be filled per file, but not the
+// dictionary code, which belongs only where the template asks for it.
+const VbaHiddenTexts kLaunchVariableHidden = {L"<", L"[", L"{"};
+const VbaHiddenTexts kTaskValueHidden = {kVarReplacerScript};
+
+// Copies the text with every match replaced, searching on after each match in the text and never
+// in what replaced it. match(position, replacement) gives the length of the match at a position
+// that holds the first character: 0 for none there, -1 for none from there on.
+template <class Match>
+CString replacedInOnePass(const CString &text, wchar_t first, Match match)
 {
-    const CString inside = mode == 1 ? gsVbaLiteralInside(text) : gsVbaDataLiteralInside(text);
-    const CString expression = mode == 1 ? gsVbaExpression(text) : gsVbaDataExpression(text);
-    int firstLength = -1;
-    for (int at = script.Find(token, from); at >= 0;)
+    CString result;
+    int copied = 0;
+    for (int at = text.Find(first); at >= 0; at = text.Find(first, at < copied ? copied : at + 1))
     {
-        const CString &replacement = insideLiteral(script, at) ? inside : expression;
-        script.Delete(at, token.GetLength());
-        script.Insert(at, replacement);
-        if (firstLength < 0)
-            firstLength = replacement.GetLength();
-        at = script.Find(token, at + replacement.GetLength());
+        CString replacement;
+        int length = match(at, replacement);
+        if (length < 0)
+            break;
+        if (length == 0)
+            continue;
+        result += text.Mid(copied, at - copied) + replacement;
+        copied = at + length;
     }
-    return firstLength;
+    return result + text.Mid(copied);
 }
 
 long leadingNumber(const CString &text)
@@ -298,28 +309,36 @@ void MacroBuilder::mvReplacePlaceholders(CString &text)
     struct Placeholder
     {
         const wchar_t *name;
-        CString value;
-        bool escaped;
+        CString text;
     };
     // The dictionary code is made only when the text asks for it: it costs vault calls.
     const Placeholder placeholders[] = {
-        {L"<Filepath>", m_filepath, true},
-        {L"<Path>", m_path, true},
-        {L"<VaultPath>", m_vaultPath, true},
-        {L"<TaskInstanceGuid>", m_taskInstanceGuid, false},
-        {L"<SelCfgOrSheet>", m_selCfgOrSheet, true},
-        {L"<Revision>", m_revision, true},
-        {L"<LatestRevision>", m_latestRevision, true},
-        {L"<Version>", m_versionText, false},
-        {L"<WorkflowState>", m_workflowState, true},
-        {L"<Today>", m_today, false},
-        {L"<Supported_2017KX>", msVariantToText(m_supported2017), false},
-        {L"<Supported_2018KX>", msVariantToText(m_supported2018), false},
+        {L"<Filepath>", gsVbaLiteralInside(m_filepath)},
+        {L"<Path>", gsVbaLiteralInside(m_path)},
+        {L"<VaultPath>", gsVbaLiteralInside(m_vaultPath)},
+        {L"<TaskInstanceGuid>", m_taskInstanceGuid},
+        {L"<SelCfgOrSheet>", gsVbaLiteralInside(m_selCfgOrSheet)},
+        {L"<Revision>", gsVbaLiteralInside(m_revision)},
+        {L"<LatestRevision>", gsVbaLiteralInside(m_latestRevision)},
+        {L"<Version>", m_versionText},
+        {L"<WorkflowState>", gsVbaLiteralInside(m_workflowState)},
+        {L"<Today>", m_today},
+        {L"<Supported_2017KX>", msVariantToText(m_supported2017)},
+        {L"<Supported_2018KX>", msVariantToText(m_supported2018)},
+        {kVarReplacerScript, text.Find(kVarReplacerScript) >= 0 ? msVarReplacerScript() : CString()},
     };
-    for (const Placeholder &placeholder : placeholders)
-        text.Replace(placeholder.name, placeholder.escaped ? gsVbaLiteralInside(placeholder.value) : placeholder.value);
-    if (text.Find(L"<VarReplacerScript>") >= 0)
-        text.Replace(L"<VarReplacerScript>", msVarReplacerScript());
+    text = replacedInOnePass(text, L'<', [&](int at, CString &replacement) {
+        for (const Placeholder &placeholder : placeholders)
+        {
+            int length = static_cast<int>(wcslen(placeholder.name));
+            if (wcsncmp(text.GetString() + at, placeholder.name, length) == 0)
+            {
+                replacement = placeholder.text;
+                return length;
+            }
+        }
+        return 0;
+    });
 }
 
 CString MacroBuilder::msVarReplacerScript()
@@ -383,11 +402,12 @@ CString MacroBuilder::msVarReplacerScript()
     return script;
 }
 
-_variant_t MacroBuilder::mvReadTokenValue(const CString &name, IZemTaskInstance *instance, int mode, HRESULT &hr)
+CString MacroBuilder::msReadTokenText(const CString &name, IZemTaskInstance *instance, int mode)
 {
     _variant_t value;
     if (!instance)
         _com_issue_error(E_POINTER);
+    HRESULT hr = S_OK;
     if (mode == 1)
     {
         hr = instance->ReadInstanceValue(_bstr_t(name), &value);
@@ -396,34 +416,39 @@ _variant_t MacroBuilder::mvReadTokenValue(const CString &name, IZemTaskInstance 
             auto &names = OutputFormatNames();
             value = _variant_t(names[value.lVal].GetString());
         }
-        return value;
     }
-    _variant_t key = name.Left(1) == L"#" ? _variant_t(_wtol(name.Mid(1))) : _variant_t(name.GetString());
-    hr = instance->ReadInstanceVariable(key, &value);
-    return value;
+    else
+    {
+        _variant_t key = name.Left(1) == L"#" ? _variant_t(_wtol(name.Mid(1))) : _variant_t(name.GetString());
+        hr = instance->ReadInstanceVariable(key, &value);
+    }
+    check(hr);
+    return hr == S_FALSE ? CString() : msVariantToText(value);
 }
 
+// Each value is read once, however often its token stands in the script.
 void MacroBuilder::mvReplaceTaskTokens(CString &script, wchar_t open, wchar_t close, IZemTaskInstance *instance,
                                        int mode)
 {
-    int from = script.Find(open);
-    while (from >= 0)
-    {
+    const VbaHiddenTexts &hidden = mode == 1 ? kTaskValueHidden : kLaunchVariableHidden;
+    std::map<CString, CString> texts;
+    script = replacedInOnePass(script, open, [&](int from, CString &replacement) {
         int end = script.Find(close, from);
         if (end < 0)
-            return;
+            return -1;
         CString token = script.Mid(from, end - from + 1);
-        CString name = token;
-        name.TrimLeft(open);
-        name.TrimRight(close);
-
-        HRESULT hr = S_OK;
-        _variant_t value = mvReadTokenValue(name, instance, mode, hr);
-        check(hr);
-        CString text = hr == S_FALSE ? CString() : msVariantToText(value);
-        int inserted = insertValue(script, from, token, text, mode);
-        from = script.Find(open, from + inserted);
-    }
+        auto known = texts.find(token);
+        if (known == texts.end())
+        {
+            CString name = token;
+            name.TrimLeft(open);
+            name.TrimRight(close);
+            known = texts.emplace(token, msReadTokenText(name, instance, mode)).first;
+        }
+        replacement = insideLiteral(script, from) ? gsVbaLiteralInside(known->second, hidden)
+                                                  : gsVbaExpression(known->second, hidden);
+        return token.GetLength();
+    });
 }
 
 CString MacroBuilder::msVariantToText(const VARIANT &value)

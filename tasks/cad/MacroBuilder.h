@@ -33,7 +33,8 @@ public:
     void mvLogVaultError(HRESULT hr, const CString &text) override;
 
     // mode 0: braces, task-instance variables; mode 1: square brackets, task values. Each value
-    // is inserted as the inside of the literal its token stands in, or as a string expression.
+    // is inserted as the inside of the literal its token stands in, or as a string expression; no
+    // pass searches what it inserted.
     void mvReplaceTaskTokens(CString &script, wchar_t open, wchar_t close, IZemTaskInstance *instance, int mode);
     void mvReplacePlaceholders(CString &text);
     CString msVarReplacerScript();
@@ -44,7 +45,7 @@ public:
     void mvSetClock(DATE (*now)()) { m_now = now; }
 
 private:
-    _variant_t mvReadTokenValue(const CString &name, IZemTaskInstance *instance, int mode, HRESULT &hr);
+    CString msReadTokenText(const CString &name, IZemTaskInstance *instance, int mode);
     ATL::CComPtr<IZemFile> mpLookUpCurrentFile();
     void mvReadVersionData(IZemFile *file);
     void mvReadTodayText(const CString &vaultName);

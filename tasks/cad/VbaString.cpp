@@ -14,13 +14,13 @@ wchar_t charLimit()
     return gbNewUnicodeSupport() ? 127 : 255;
 }
 
-// The characters that open the builder's later tokens and placeholders: a value that must reach
-// the macro unchanged writes them as ChrW calls, so that no later pass finds a token in it.
-constexpr wchar_t kMarkers[] = L"<[{";
-
-bool writtenAsCall(wchar_t ch, wchar_t limit, bool markers)
+// True when one of the hidden texts starts at this position of the text.
+bool hiddenTextAt(const CString &text, int position, const VbaHiddenTexts &hidden)
 {
-    return ch > limit || (markers && wcschr(kMarkers, ch));
+    for (const wchar_t *part : hidden)
+        if (wcsncmp(text.GetString() + position, part, wcslen(part)) == 0)
+            return true;
+    return false;
 }
 
 void appendChrW(CString &out, wchar_t ch)
@@ -30,20 +30,38 @@ void appendChrW(CString &out, wchar_t ch)
     out += call;
 }
 
-// Starts a new source line before a ChrW call 100 or more characters after the last break.
-CString breakLongLines(CString text)
+// The escaper's output and the places of the joins it wrote before its ChrW calls: a long line
+// is broken only there, never inside a literal that holds the same text.
+struct Escaped
 {
-    int from = 0;
-    while (from < text.GetLength())
+    CString text;
+    std::vector<int> joinsBeforeCalls;
+
+    void mvJoinCall(wchar_t ch)
     {
-        int found = text.Find(L" & ChrW", from + kBreakSearchDistance);
-        if (found < 0)
-            break;
-        text.Insert(found + 3, L"_\r\n");
-        from = found + 6;
+        joinsBeforeCalls.push_back(text.GetLength());
+        text += L" & ";
+        appendChrW(text, ch);
     }
-    return text;
-}
+
+    // Starts a new source line before a ChrW call 100 or more characters after the last break.
+    CString msBrokenIntoLines() const
+    {
+        CString out = text;
+        int lineStart = 0;
+        int inserted = 0;
+        for (int join : joinsBeforeCalls)
+        {
+            int call = join + 3;
+            if (join < lineStart + kBreakSearchDistance)
+                continue;
+            out.Insert(call + inserted, L"_\r\n");
+            inserted += 3;
+            lineStart = call;
+        }
+        return out;
+    }
+};
 
 CString joinLineBreaks(const CString &text, const wchar_t *lineFeed)
 {
@@ -80,105 +98,84 @@ bool gbNewUnicodeSupport()
 
 namespace
 {
-CString toVbaString(const CString &text, bool markers)
+CString toVbaString(const CString &text, const VbaHiddenTexts &hidden)
 {
     const wchar_t limit = charLimit();
-    CString out;
+    Escaped out;
     bool literalOpen = false;
-    bool anyCall = false;
     for (int i = 0; i < text.GetLength(); ++i)
     {
         wchar_t ch = text[i];
-        if (!writtenAsCall(ch, limit, markers))
+        if (ch <= limit && !hiddenTextAt(text, i, hidden))
         {
             if (!literalOpen)
             {
                 if (i > 0)
-                    out += L" & ";
-                out += L'"';
+                    out.text += L" & ";
+                out.text += L'"';
                 literalOpen = true;
             }
-            out += ch;
+            out.text += ch;
             continue;
         }
         if (literalOpen)
-            out += L'"';
+            out.text += L'"';
         literalOpen = false;
         if (i > 0)
-            out += L" & ";
-        appendChrW(out, ch);
-        anyCall = true;
+            out.mvJoinCall(ch);
+        else
+            appendChrW(out.text, ch);
     }
     if (literalOpen)
-        out += L'"';
-    return anyCall ? breakLongLines(out) : out;
+        out.text += L'"';
+    return out.msBrokenIntoLines();
 }
 
-CString toVbaStringInQuotes(const CString &text, bool markers)
+CString toVbaStringInQuotes(const CString &text, const VbaHiddenTexts &hidden)
 {
     const wchar_t limit = charLimit();
-    CString out;
+    Escaped out;
     bool lastWasCall = false;
-    bool anyCall = false;
     for (int i = 0; i < text.GetLength(); ++i)
     {
         wchar_t ch = text[i];
-        if (!writtenAsCall(ch, limit, markers))
+        if (ch <= limit && !hiddenTextAt(text, i, hidden))
         {
             if (lastWasCall)
-                out += L" & \"";
-            out += ch;
+                out.text += L" & \"";
+            out.text += ch;
             lastWasCall = false;
             continue;
         }
-        out += lastWasCall ? L" & " : L"\" & ";
-        appendChrW(out, ch);
-        lastWasCall = anyCall = true;
+        if (!lastWasCall)
+            out.text += L'"';
+        out.mvJoinCall(ch);
+        lastWasCall = true;
     }
     if (lastWasCall)
-        out += L" & \"";
-    return anyCall ? breakLongLines(out) : out;
-}
-
-CString literalInside(const CString &text, bool markers)
-{
-    return toVbaStringInQuotes(joinLineBreaks(doubledQuotes(text), kLineFeedInside), markers);
-}
-
-CString expression(const CString &text, bool markers)
-{
-    if (text.IsEmpty())
-        return L"\"\"";
-    return toVbaString(joinLineBreaks(doubledQuotes(text), L"\" & vbLf & \""), markers);
+        out.text += L" & \"";
+    return out.msBrokenIntoLines();
 }
 } // namespace
 
 CString gsToVbaString(const CString &text)
 {
-    return toVbaString(text, false);
+    return toVbaString(text, {});
 }
 
 CString gsToVbaStringInQuotes(const CString &text)
 {
-    return toVbaStringInQuotes(text, false);
+    return toVbaStringInQuotes(text, {});
 }
 
-CString gsVbaLiteralInside(const CString &text)
+CString gsVbaLiteralInside(const CString &text, const VbaHiddenTexts &hidden)
 {
-    return literalInside(text, false);
+    return toVbaStringInQuotes(joinLineBreaks(doubledQuotes(text), kLineFeedInside), hidden);
 }
 
-CString gsVbaExpression(const CString &text)
+CString gsVbaExpression(const CString &text, const VbaHiddenTexts &hidden)
 {
-    return expression(text, false);
-}
-
-CString gsVbaDataLiteralInside(const CString &text)
-{
-    return literalInside(text, true);
-}
-
-CString gsVbaDataExpression(const CString &text)
-{
-    return expression(text, true);
+    if (text.IsEmpty())
+        return L"\"\"";
+    return toVbaString(joinLineBreaks(doubledQuotes(text), L"\" & vbLf & \""), hidden);
 }

@@ -100,6 +100,26 @@ TEST_F(MacroBuilderTest, TokenValuesBecomeTheInsideOfTheirLiteralOrAStringExpres
         EXPECT_STREQ(c.expected, prepared(c.script).GetString()) << c.script;
 }
 
+// A value holding an opening bracket is not read as the start of a token in any of its copies.
+TEST_F(MacroBuilderTest, EveryCopyOfAValueStaysAsItIs)
+{
+    setValue(L"OutputPath", L"<VaultPath>\\[2025]\\<Filename>");
+    setValue(L"Open", L"[x");
+    setValue(L"T1", L"a[b");
+    struct Case
+    {
+        const wchar_t *script;
+        const wchar_t *expected;
+    } cases[] = {
+        {L"a = \"[OutputPath]\"\r\nb = \"[OutputPath]\"",
+         L"a = \"<VaultPath>\\[2025]\\<Filename>\"\r\nb = \"<VaultPath>\\[2025]\\<Filename>\""},
+        {L"o = \"[Open]\"\r\np = \"[Open]\"\r\nq = \"]\"", L"o = \"[x\"\r\np = \"[x\"\r\nq = \"]\""},
+        {L"x = \"[T1]\" & [T1] & \"[T1]\"\r\ny = 1 ' ]", L"x = \"a[b\" & \"a[b\" & \"a[b\"\r\ny = 1 ' ]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(c.expected, prepared(c.script).GetString()) << c.script;
+}
+
 TEST_F(MacroBuilderTest, AFailingValueReadThrowsItsHResult)
 {
     mTesting->FailOperation(CComBSTR(L"ReadInstanceValue"), E_ACCESSDENIED, 1);
@@ -150,13 +170,7 @@ TEST_F(MacroBuilderTest, TheDictionaryCodeHoldsEveryConfigurationsValues)
     CComPtr<IZemFile> file = AddFile(L"Parts\\a.kdxprt", "part", false);
     long fileId = 0;
     file->FileId(&fileId);
-    SAFEARRAY *names = SafeArrayCreateVector(VT_BSTR, 0, 2);
-    LONG i = 0;
-    SafeArrayPutElement(names, &i, CComBSTR(L"Default"));
-    i = 1;
-    SafeArrayPutElement(names, &i, CComBSTR(L"Long \"one\""));
-    ASSERT_EQ(S_OK, mAdmin->SetFileConfigurations(fileId, names));
-    SafeArrayDestroy(names);
+    SetConfigurations(fileId, {L"Default", L"Long \"one\""});
     CComPtr<IUnknown> utility;
     ASSERT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility));
     CComQIPtr<IZemBatchValueUpdater> updater(utility);
@@ -191,6 +205,31 @@ TEST_F(MacroBuilderTest, TheDictionaryCodeHoldsEveryConfigurationsValues)
     ASSERT_EQ(S_OK, mInstance->WriteInstanceValue(_bstr_t(L"UsedVariables"), _variant_t(L"")));
     prepared(L"(<VarReplacerScript>)");
     EXPECT_NE(std::wstring::npos, std::wstring(static_cast<const wchar_t *>(mBuilder.msBuildMacro(L""))).find(L"\n()\n"));
+}
+
+// A value's placeholders are filled per file, but not the dictionary code, and no filled text is
+// filled again.
+TEST_F(MacroBuilderTest, PlaceholdersAreFilledOnceAndTheDictionaryCodeOnlyWhereTheScriptAsksForIt)
+{
+    variable(L"Title");
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.kdxprt", "part", false);
+    long fileId = 0;
+    file->FileId(&fileId);
+    SetConfigurations(fileId, {L"Default"});
+    ASSERT_EQ(S_OK, file->CheckInFile(0, nullptr, 0, 0));
+    setValue(L"UsedVariables", L"Title");
+    setValue(L"OutputPath", L"<Path>\\<VarReplacerScript>\\<Filename>");
+    prepared(L"o = \"[OutputPath]\"\r\n<VarReplacerScript>c = \"<SelCfgOrSheet>\"");
+    mBuilder.mvSetFile(_bstr_t((mRoot + L"\\Parts\\a.kdxprt").c_str()), L"<Today>", fileId, 0, 1);
+    std::wstring text = static_cast<const wchar_t *>(mBuilder.msBuildMacro(L""));
+    const std::wstring expected[] = {
+        L"\no = \"" + mRoot + L"\\Parts\\\" & ChrW(60) & \"VarReplacerScript>\\<Filename>\"\r\n",
+        L"\r\nvarDictionary.Add \"Default\", CreateObject(\"Scripting.Dictionary\") \n\r"
+        L"varDictionary(\"Default\").Add \"Title\", \"\" \n\rc = ",
+        L"c = \"<Today>\"\n",
+    };
+    for (const std::wstring &line : expected)
+        EXPECT_NE(std::wstring::npos, text.find(line)) << line << " in:\n" << text;
 }
 
 TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)

@@ -71,8 +71,33 @@ TEST(VbaString, SafeFormsDoubleQuotesAndJoinEveryKindOfLineBreak)
         EXPECT_STREQ(c.inside, gsVbaLiteralInside(c.text).GetString()) << c.text;
         EXPECT_STREQ(c.expression, gsVbaExpression(c.text).GetString()) << c.text;
     }
-    // The data forms also write the markers of tokens and placeholders as ChrW calls.
-    EXPECT_STREQ(L"\" & ChrW(60) & \"a>\" & ChrW(91) & ChrW(123) & \"", gsVbaDataLiteralInside(L"<a>[{").GetString());
-    EXPECT_STREQ(L"ChrW(60) & \"a>\" & ChrW(91) & ChrW(123)", gsVbaDataExpression(L"<a>[{").GetString());
-    EXPECT_STREQ(L"\"\"", gsVbaDataExpression(L"").GetString());
+    // Hidden texts have their first character written as a ChrW call.
+    const VbaHiddenTexts markers = {L"<", L"[", L"{"};
+    EXPECT_STREQ(L"\" & ChrW(60) & \"a>\" & ChrW(91) & ChrW(123) & \"", gsVbaLiteralInside(L"<a>[{", markers).GetString());
+    EXPECT_STREQ(L"ChrW(60) & \"a>\" & ChrW(91) & ChrW(123)", gsVbaExpression(L"<a>[{", markers).GetString());
+    EXPECT_STREQ(L"\"\"", gsVbaExpression(L"", markers).GetString());
+    EXPECT_STREQ(L"<Va> <Var\" & ChrW(60) & \"Var>", gsVbaLiteralInside(L"<Va> <Var<Var>", {L"<Var>"}).GetString());
+}
+
+// A value may hold the very text of a join: the line is broken only where the escaper joined a
+// ChrW call, never inside the value's literal.
+TEST(VbaString, BreaksLongLinesOnlyAtItsOwnJoins)
+{
+    const CString run(L'a', 120);
+    struct Case
+    {
+        CString text;
+        CString expression;
+        CString inside;
+    } cases[] = {
+        {L"\u00e9" + run + L" & ChrW(1)", L"ChrW(233) & \"" + run + L" & ChrW(1)\"",
+         L"\" & ChrW(233) & \"" + run + L" & ChrW(1)"},
+        {L"\u00e9" + run + L" & ChrW\u00e9", L"ChrW(233) & \"" + run + L" & ChrW\" & _\r\nChrW(233)",
+         L"\" & ChrW(233) & \"" + run + L" & ChrW\" & _\r\nChrW(233) & \""},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_STREQ(c.expression.GetString(), gsToVbaString(c.text).GetString()) << c.text.GetString();
+        EXPECT_STREQ(c.inside.GetString(), gsToVbaStringInQuotes(c.text).GetString()) << c.text.GetString();
+    }
 }

@@ -133,6 +133,29 @@ TEST_F(ConvertTemplateTest, ASecondOutputPathWritesASecondCopy)
     EXPECT_EQ("", log());
 }
 
+// The template names its output folder twice, for the PDF and for the 3D PDF: brackets in the
+// folder reach both.
+TEST_F(ConvertTemplateTest, AnOutputFolderWithBracketsReachesThePdfAndThe3DPdf)
+{
+    struct Case
+    {
+        long format;
+        const wchar_t *folder;
+    } cases[] = {{5L, L"[2025]"}, {1L, L"[2025]"}, {1L, L"[x"}};
+    WriteLocal(L"Parts\\wheel.kdxprt", kWheel);
+    for (const Case &c : cases)
+    {
+        std::wstring pattern = L"<VaultPath>\\" + std::wstring(c.folder) + L"\\<Filename>";
+        EXPECT_NO_THROW(convert({{L"FileFormat", c.format}, {L"OutputPath", pattern.c_str()}}, {L"Parts\\wheel.kdxprt"}))
+            << c.format << " " << c.folder;
+        EXPECT_TRUE(exists(std::wstring(c.folder) + L"\\wheel.pdf")) << c.format << " " << c.folder;
+        EXPECT_EQ("", log()) << c.format << " " << c.folder;
+        RemoveTree(mRoot + L"\\" + c.folder);
+        mManager.mlStop(true, S_OK);
+        DeleteFileW(mLog.c_str());
+    }
+}
+
 TEST_F(ConvertTemplateTest, AnOutputOutsideTheVaultRootIsRefusedAndLogged)
 {
     WriteLocal(L"Parts\\wheel.kdxprt", kWheel);

@@ -95,11 +95,7 @@ protected:
         CComPtr<IZemFile> file = AddFile(path, text, false);
         long id = 0;
         file->FileId(&id);
-        SAFEARRAY *names = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(confs.size()));
-        for (LONG i = 0; i < static_cast<LONG>(confs.size()); ++i)
-            SafeArrayPutElement(names, &i, CComBSTR(confs[i]));
-        EXPECT_EQ(S_OK, mAdmin->SetFileConfigurations(id, names));
-        SafeArrayDestroy(names);
+        SetConfigurations(id, confs);
         CComPtr<IUnknown> utility;
         mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility);
         CComQIPtr<IZemBatchValueUpdater> updater(utility);
@@ -208,6 +204,28 @@ protected:
             }
         }
         EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId());
+    }
+
+    std::wstring writtenPath() { return mRoot + L"\\written.txt"; }
+
+    // A custom macro that opens a Unicode file and writes into it with "f.Write " and the text.
+    std::wstring writingMacro(const std::wstring &text)
+    {
+        DeleteFileW(writtenPath().c_str());
+        std::wstring macro = scriptTemplate(211);
+        macro.insert(macro.find(L"End Sub"), L"Dim f\r\nSet f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" +
+                                                 writtenPath() + L"\", True, True)\r\nf.Write " + text + L"\r\nf.Close\r\n");
+        return macro;
+    }
+
+    // What the macro wrote, or "(nothing)".
+    std::wstring written()
+    {
+        if (GetFileAttributesW(writtenPath().c_str()) == INVALID_FILE_ATTRIBUTES)
+            return L"(nothing)";
+        std::string bytes = ReadLocal(writtenPath());
+        return bytes.size() < 2 ? std::wstring()
+                                : std::wstring(reinterpret_cast<const wchar_t *>(bytes.data() + 2), (bytes.size() - 2) / 2);
     }
 
     CComObject<CHarnock> *mAddIn = nullptr;
@@ -370,43 +388,54 @@ TEST_F(TaskRunTest, ARunWithoutFilesReportsNoFileSelectedAndStartsNothing)
     EXPECT_TRUE(mProcesses.empty());
 }
 
+// Each hostile value stands once, where it would run code if it were inserted as it stands, in a
+// macro of its own: a regression runs that code, and the failure names the value.
 TEST_F(TaskRunTest, TaskInstanceVariablesReachACustomMacroAsDataNeverAsCode)
 {
     const std::wstring pwned = mRoot + L"\\pwned.txt";
-    const std::wstring seen = mRoot + L"\\seen.txt";
     const std::wstring create = L"CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + pwned + L"\")";
-    const std::wstring hostile[] = {
-        L"ok\" : " + create + L" : note = \"",
-        L"1 : " + create,
-        L"x\"\n" + create + L"\n'",
-        L"\" & " + create + L" & \"",
-        L"<Filepath> [ErrorLogPath] {Note0} \u00e9\u20ac",
-        L"",
+    struct Case
+    {
+        std::wstring value;
+        bool insideLiteral;
+        bool byNumber;
+    } cases[] = {
+        {L"ok\" : " + create + L" : note = \"", true, false},
+        {L"1 : " + create, false, true},
+        {L"x\"\n" + create + L"\n'", true, true},
+        {L"\" & " + create + L" & \"", true, false},
+        {L"<Filepath> [ErrorLogPath] {Note0} \u00e9\u20ac", true, true},
+        {L"", false, false},
     };
     CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(0));
-    // Each value is written as the inside of a literal and as an expression, by name and by number.
-    std::wstring writes, expected;
-    for (size_t i = 0; i < std::size(hostile); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i)
     {
+        const Case &c = cases[i];
         std::wstring name = L"Note" + std::to_wstring(i);
         long id = 0;
         ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(name.c_str()), 1, 0, &id));
-        ASSERT_EQ(S_OK, instance->WriteInstanceVariable(_variant_t(name.c_str()), _variant_t(hostile[i].c_str())));
-        std::wstring number = L"{#" + std::to_wstring(id) + L"}";
-        writes += L"f.Write \"{" + name + L"}|\" & {" + name + L"} & \"|" + number + L"|\" & " + number + L" & \"|\"\r\n";
-        expected += hostile[i] + L"|" + hostile[i] + L"|" + hostile[i] + L"|" + hostile[i] + L"|";
-    }
-    std::wstring macro = scriptTemplate(211);
-    macro.insert(macro.find(L"End Sub"), L"Dim f\r\nSet f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" +
-                                             seen + L"\", True, True)\r\n" + writes + L"f.Close\r\n");
-    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"__script"), _variant_t(macro.c_str())));
+        ASSERT_EQ(S_OK, instance->WriteInstanceVariable(_variant_t(name.c_str()), _variant_t(c.value.c_str())));
+        std::wstring token = c.byNumber ? L"{#" + std::to_wstring(id) + L"}" : L"{" + name + L"}";
+        std::wstring text = writingMacro(c.insideLiteral ? L"\"" + token + L"\"" : token);
+        ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"__script"), _variant_t(text.c_str())));
 
+        EXPECT_EQ(S_OK, run(instance, {mFiles[1]})) << c.value;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pwned.c_str())) << c.value;
+        EXPECT_EQ(c.value, written());
+        DeleteFileW(pwned.c_str());
+    }
+}
+
+// A task value holding an opening bracket, twice in a custom macro: neither copy is read as a
+// token that would cut the macro up to the next closing bracket.
+TEST_F(TaskRunTest, TaskValuesWithAnOpeningBracketReachACustomMacroWhole)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"Macro", stepMacroValues(0));
+    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"T1"), _variant_t(L"a[b")));
+    std::wstring text = writingMacro(L"\"[T1]\"\r\nf.Write [T1]\r\nf.Write \"|kept\" : f.Write \"]\"");
+    ASSERT_EQ(S_OK, instance->WriteInstanceValue(CComBSTR(L"__script"), _variant_t(text.c_str())));
     EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pwned.c_str()));
-    std::string bytes = ReadLocal(seen);
-    ASSERT_GE(bytes.size(), 2u);
-    std::wstring text(reinterpret_cast<const wchar_t *>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    EXPECT_EQ(expected, text);
+    EXPECT_EQ(L"a[ba[b|kept]", written());
 }
 
 TEST_F(TaskRunTest, ACardValueCannotMoveAnOutputOutOfItsFolder)

@@ -124,6 +124,15 @@ CComPtr<IZemFile> VaultTest::AddFile(const std::wstring &relative, const std::st
     return file;
 }
 
+void VaultTest::SetConfigurations(long fileId, const std::vector<const wchar_t *> &names)
+{
+    SAFEARRAY *array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
+    for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i)
+        SafeArrayPutElement(array, &i, CComBSTR(names[i]));
+    EXPECT_EQ(S_OK, mAdmin->SetFileConfigurations(fileId, array));
+    SafeArrayDestroy(array);
+}
+
 void VaultTest::AddReferences(long fileId, const std::vector<VaultIdPairRecord> &references)
 {
     CComPtr<IUnknown> utility;

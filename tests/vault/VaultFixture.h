@@ -24,6 +24,8 @@ protected:
     // Adds a local file below the root to the vault folder of its path, checked in.
     CComPtr<IZemFile> AddFile(const std::wstring &relative, const std::string &contents, bool checkIn = true);
     CComPtr<IZemFolder> Folder(const std::wstring &relative);
+    // Gives the version of a checked-out file these configuration names.
+    void SetConfigurations(long fileId, const std::vector<const wchar_t *> &names);
     // Makes a checked-out file reference the others (file and folder ids), as the vault's batch
     // reference adder does.
     void AddReferences(long fileId, const std::vector<VaultIdPairRecord> &references);
