@@ -9,12 +9,6 @@
 
 namespace
 {
-Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const std::wstring &assignTo, bool counter,
-                  bool append)
-{
-    return CmdRec(13, L"", Str(output) + Str(templ) + Str(assignTo) + I32(counter) + I32(append));
-}
-
 class GenerateFileTest : public VaultCommandTest
 {
 protected:
