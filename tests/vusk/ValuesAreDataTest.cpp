@@ -241,12 +241,14 @@ TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
             UiDriver ui;
             ui.OnMessageBox(IDOK);
             EXPECT_FALSE(Execute(command.record(reference, mTemplate))) << name;
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << name;
+            EXPECT_TRUE(before == State()) << name;
+            EXPECT_EQ(1u, ui.MessageBoxes().size()) << name;
+            if (ui.MessageBoxes().empty())
+                continue;
             const std::wstring text = ui.MessageBoxes()[0].text;
             EXPECT_EQ(0u, text.find(lead + values[i] + L"' leads the path '")) << name << ": " << narrow(text);
             EXPECT_EQ(text.size() - tail.size(), text.rfind(tail)) << name << ": " << narrow(text);
             EXPECT_EQ(UINT(MB_ICONWARNING), ui.MessageBoxes()[0].icon) << name;
-            EXPECT_TRUE(before == State()) << name;
         }
     }
 }
