@@ -49,4 +49,6 @@ public:
     // Files that a check-out before a state change found checked out here already: a later
     // check-in of the same file in the run leaves them so. Cleared when a run starts.
     std::set<long> mKeptCheckedOut;
+    // Variables that a command set to a path it has checked: whole paths, which may root a path.
+    std::set<CString> mWholePathVariables;
 };

@@ -42,8 +42,9 @@ void CmdCopyFile::Serialize(CArchive &ar)
 bool CmdCopyFile::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
-    CString sSource = handler.moExpandVariables(msSource, false);
-    CString sNewName = handler.moExpandVariables(msNewName, false);
+    CString sSource, sNewName;
+    if (!gbExpandPath(handler, run, msSource, sSource) || !gbExpandPath(handler, run, msNewName, sNewName))
+        return false;
     if (sSource.Find(L'\\') < 0) {
         CString sFolder = goCurrentFolderPath(run);
         if (!sFolder.IsEmpty())

@@ -28,7 +28,10 @@ void CmdCreateFolder::Serialize(CArchive &ar)
 
 bool CmdCreateFolder::mbExecute(ActionData &run)
 {
-    CString sPath = VarHandler(run).moExpandVariables(msFolder, false);
+    VarHandler handler(run);
+    CString sPath;
+    if (!gbExpandPath(handler, run, msFolder, sPath))
+        return false;
     CString sParent = goBeforeLastBackslash(sPath), sName = goAfterLastBackslash(sPath);
     const CString sError = goVuskText(95, L"Error creating folder");
 

@@ -28,7 +28,10 @@ void CmdDeleteFile::Serialize(CArchive &ar)
 
 bool CmdDeleteFile::mbExecute(ActionData &run)
 {
-    CString sPath = VarHandler(run).moExpandVariables(msPath, false);
+    VarHandler handler(run);
+    CString sPath;
+    if (!gbExpandPath(handler, run, msPath, sPath))
+        return false;
     if (mbAlsoFromVault) {
         CComPtr<IZemFolder> pFolder;
         CComPtr<IZemFile> pFile;

@@ -258,11 +258,12 @@ bool CmdGenerateFile::mbWrite(ActionData &run, VarHandler &handler, const CStrin
 bool CmdGenerateFile::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
-    CString sOutput = handler.moExpandVariables(msOutputFile, false);
-    CString sTemplate = handler.moExpandVariables(msTemplate, false);
+    CString sOutput, sTemplate;
+    if (!gbExpandPath(handler, run, msOutputFile, sOutput) || !gbExpandPath(handler, run, msTemplate, sTemplate))
+        return false;
     if (miUseCounter)
         mvInsertCounter(sOutput, run);
-    handler.mvSetVariable(msAssignTo, sOutput);
+    handler.mvSetVariable(msAssignTo, sOutput, true);
     mpGetOwner()->mbRefreshNeeded = true;
 
     bool bCheckedOut = false, bHere = false;

@@ -25,7 +25,10 @@ void CmdGetFile::Serialize(CArchive &ar)
 
 bool CmdGetFile::mbExecute(ActionData &run)
 {
-    CString sPath = VarHandler(run).moExpandVariables(msPath, false);
+    VarHandler handler(run);
+    CString sPath;
+    if (!gbExpandPath(handler, run, msPath, sPath))
+        return false;
     CComPtr<IZemFolder> pFolder;
     CComPtr<IZemFile> pFile;
     HRESULT hr = run.mpVault->LookUpFileByPath(CComBSTR(sPath), &pFolder, &pFile);

@@ -2,6 +2,19 @@
 
 #include <wchar.h>
 
+void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
+{
+    std::vector<CmdLinePiece> joined;
+    for (const CmdLinePiece &piece : pieces) {
+        if (piece.sText.IsEmpty() && !piece.bValue)
+            continue;
+        if (joined.empty() || joined.back().bValue != piece.bValue)
+            joined.push_back({CString(), piece.bValue});
+        joined.back().sText += piece.sText;
+    }
+    pieces.swap(joined);
+}
+
 bool gbTakeCmdSwitch(std::vector<CmdLinePiece> &pieces)
 {
     if (pieces.empty() || pieces.front().bValue || pieces.front().sText.Left(3).CompareNoCase(L"/c ") != 0)
@@ -18,16 +31,18 @@ bool isBlank(wchar_t c)
 }
 
 // cmd keeps the quotes of a line like "C:\Program Files\tool.exe" -x: two quotes, the first at the
-// start, a blank and no special character between them, and a program between them.
-bool isQuotedProgramLine(const CString &sLine)
+// start, a blank and no special character between them, and a program between them. The quotes and
+// special characters are those of sShape, the line as the administrator wrote it; sLine is the
+// line with its values, which name the program.
+bool isQuotedProgramLine(const CString &sShape, const CString &sLine)
 {
-    if (sLine.IsEmpty() || sLine[0] != L'"')
+    if (sShape.IsEmpty() || sShape[0] != L'"')
         return false;
-    int iClose = sLine.Find(L'"', 1);
-    if (iClose < 0 || sLine.Find(L'"', iClose + 1) >= 0)
+    int iClose = sShape.Find(L'"', 1);
+    if (iClose < 0 || sShape.Find(L'"', iClose + 1) >= 0 || sShape.Mid(1, iClose - 1).FindOneOf(L"&<>()@^|") >= 0)
         return false;
     CString sName = sLine.Mid(1, iClose - 1);
-    if (sName.FindOneOf(L"&<>()@^|") >= 0 || (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0))
+    if (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0)
         return false;
     wchar_t szFound[MAX_PATH];
     DWORD dwLength = SearchPathW(nullptr, sName, L".exe", MAX_PATH, szFound, nullptr);
@@ -81,10 +96,18 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces)
         iStart++;
     if (iStart >= sFirst.GetLength() || sFirst[iStart] != L'"')
         return;
-    CString sLine;
-    for (const CmdLinePiece &piece : pieces)
+    // A value reaches cmd in quotes of its own: its quotes and special characters are its text.
+    CString sLine, sShape;
+    for (const CmdLinePiece &piece : pieces) {
         sLine += piece.sText;
-    if (isQuotedProgramLine(sLine.Mid(iStart)))
+        CString sPart = piece.sText;
+        if (piece.bValue)
+            for (int i = 0; i < sPart.GetLength(); i++)
+                if (wcschr(L"\"&<>()@^|", sPart[i]))
+                    sPart.SetAt(i, L'_');
+        sShape += sPart;
+    }
+    if (isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart)))
         return;
     sFirst = sFirst.Mid(iStart + 1);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {

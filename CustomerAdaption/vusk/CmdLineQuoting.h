@@ -7,12 +7,19 @@
 
 #include <vector>
 
-// A part of a line: text as written, or the value of a variable.
+// A part of an expanded text: text as the administrator wrote it, or the value of a variable.
 struct CmdLinePiece
 {
     CString sText;
     bool bValue;
+    // A value that is a whole path of the vault or the machine (the current file's, folder's and
+    // root's paths, an environment or registry value): it may root a path.
+    bool bWholePath = false;
 };
+
+// Joins neighbouring pieces of one kind and drops empty text: values next to each other form one
+// value, one argument.
+void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces);
 
 // Removes a leading "/c " switch; true when there was one.
 bool gbTakeCmdSwitch(std::vector<CmdLinePiece> &pieces);

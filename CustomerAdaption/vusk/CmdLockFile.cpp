@@ -28,7 +28,10 @@ void CmdLockFile::Serialize(CArchive &ar)
 
 bool CmdLockFile::mbExecute(ActionData &run)
 {
-    CString sPath = VarHandler(run).moExpandVariables(msPath, false);
+    VarHandler handler(run);
+    CString sPath;
+    if (!gbExpandPath(handler, run, msPath, sPath))
+        return false;
     VaultFileRef ref;
     HRESULT hr = ref.mlLookUp(run.mpVault, sPath);
     // A file the user already holds here stays checked out: the check-out is skipped (code 0).

@@ -27,8 +27,9 @@ void CmdMoveFile::Serialize(CArchive &ar)
 bool CmdMoveFile::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
-    CString sOldPath = handler.moExpandVariables(msOldPath, false);
-    CString sNewPath = handler.moExpandVariables(msNewPath, false);
+    CString sOldPath, sNewPath;
+    if (!gbExpandPath(handler, run, msOldPath, sOldPath) || !gbExpandPath(handler, run, msNewPath, sNewPath))
+        return false;
     CString sOldName = goAfterLastBackslash(sOldPath), sNewName = goAfterLastBackslash(sNewPath);
     CString sOldFolder = sOldPath.Left(sOldPath.ReverseFind(L'\\') + 1);
     CString sNewFolder = sNewPath.Left(sNewPath.ReverseFind(L'\\') + 1);

@@ -22,8 +22,9 @@ void CmdMoveFolder::Serialize(CArchive &ar)
 bool CmdMoveFolder::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
-    CString sOld = handler.moExpandVariables(msOldFolder, false);
-    CString sNew = handler.moExpandVariables(msNewFolder, false);
+    CString sOld, sNew;
+    if (!gbExpandPath(handler, run, msOldFolder, sOld) || !gbExpandPath(handler, run, msNewFolder, sNew))
+        return false;
     if (!MoveFileW(sOld, sNew)) {
         gvShowCmdWarning(run, goVuskText(97, L"Error moving/renaming folder"));
         return false;

@@ -310,7 +310,9 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
     bool bHasCandidate = false;
     switch (miTargetKind) {
     case e_CardTargetFolder: {
-        CString sPath = handler.moExpandVariables(msFolderPath, false);
+        CString sPath;
+        if (!gbExpandPath(handler, run, msFolderPath, sPath))
+            return false;
         CComPtr<IZemFolder> pFolder;
         long lFolderId = 0;
         HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sPath), &pFolder);
@@ -328,7 +330,9 @@ bool CmdSetCardVar::mbCollectTargets(ActionData &run, CList<long> &fileIds, CLis
         return true;
     }
     case e_CardTargetFile: {
-        CString sPath = handler.moExpandVariables(msFilePath, false);
+        CString sPath;
+        if (!gbExpandPath(handler, run, msFilePath, sPath))
+            return false;
         CComPtr<IZemFile> pFile;
         CComBSTR bsName;
         HRESULT hr = run.mpVault->LookUpFileByPath(CComBSTR(sPath), nullptr, &pFile);

@@ -9,6 +9,7 @@
 #include "ZemVault.h"
 
 class ActionData;
+class VarHandler;
 
 // The text after the last backslash (the whole text when there is none).
 CString goAfterLastBackslash(const CString &sPath);
@@ -25,6 +26,14 @@ CString goDescribeVaultCode(IZemVault5 *pVault, HRESULT hr);
 CString goSystemErrorText(DWORD dwError);
 // " : " + path + "\n" + the system's text of the last error, or nothing when it has no text.
 CString goLastErrorSuffix(const CString &sPath);
+
+// Expands a path that a command works on. A value may not take the path elsewhere than the
+// administrator's text puts it: a value with a ".." step or a ":" (a drive or a stream), or one that
+// starts the path with a separator (a root or a server), fails the command, and so does a variable
+// without a value ("N/A"); a warning box names the value. The whole paths of the vault and the
+// machine (the current file's, folder's and root's paths, environment and registry values) may
+// root a path and step up in it.
+bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sText, CString &sPath);
 
 // The local path of the run's current folder; empty when the vault cannot give it.
 CString goCurrentFolderPath(const ActionData &run);

@@ -27,7 +27,9 @@ void CmdUnlockFile::Serialize(CArchive &ar)
 bool CmdUnlockFile::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
-    CString sPath = handler.moExpandVariables(msPath, false);
+    CString sPath;
+    if (!gbExpandPath(handler, run, msPath, sPath))
+        return false;
     CString sComment = handler.moExpandVariables(msComment, false);
     VaultFileRef ref;
     HRESULT hr = ref.mlLookUp(run.mpVault, sPath);

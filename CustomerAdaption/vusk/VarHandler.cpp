@@ -151,96 +151,123 @@ VarHandler::VarHandler(ActionData &run) : mRun(run)
 {
 }
 
+namespace
+{
+CString joined(const std::vector<CmdLinePiece> &pieces)
+{
+    CString sText;
+    for (const CmdLinePiece &piece : pieces)
+        sText += piece.sText;
+    return sText;
+}
+
+std::vector<CmdLinePiece> notAvailable()
+{
+    return {{gszNotAvailable, true}};
+}
+} // namespace
+
 CString VarHandler::moExpandVariables(const CString &sText, bool bDoubleAmpersand)
 {
+    return joined(moExpandPieces(sText, bDoubleAmpersand));
+}
+
+void VarHandler::mvBeginText()
+{
     miResolutionsLeft = giMaxResolutions;
+    mResolved.clear();
+}
+
+std::vector<CmdLinePiece> VarHandler::moExpandPieces(const CString &sText, bool bDoubleAmpersand)
+{
+    mvBeginText();
     return moExpand(sText, bDoubleAmpersand, 0);
 }
 
-CString VarHandler::moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth)
+std::vector<CmdLinePiece> VarHandler::moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth,
+                                               bool bOneValueEach)
 {
-    CString sCopy = sText;
-    int iScan = 0;
-    for (;;) {
-        int d = sText.Find(L'%', iScan);
-        if (d < 0)
-            break;
-        int e = sText.Find(L'%', d + 1);
-        if (e < 0)
-            break;
-        iScan = e + 1;
-        if (e == d + 1) {
-            sCopy.Replace(L"%%", L"%");
-            continue;
-        }
-        CString sReference = sText.Mid(d, e - d + 1);
-        CString sValue = gszNotAvailable;
-        if (iDepth < giMaxDepth && miResolutionsLeft-- > 0)
-            sValue = moExpand(moResolve(sReference.Mid(1, e - d - 1), iDepth), false, iDepth + 1);
-        if (bDoubleAmpersand)
-            sValue.Replace(L"&", L"&&");
-        sCopy.Replace(sReference, sValue);
-        if (sCopy.GetLength() > giMaxExpandedLength)
-            return gszNotAvailable;
-    }
-    return moEvaluateFunction(sCopy);
-}
-
-// Values next to each other form one value: one argument.
-void VarHandler::mvSplitCommandLine(const CString &sText, std::vector<CmdLinePiece> &pieces)
-{
-    auto append = [&pieces](const CString &sPart, bool bValue) {
-        if (sPart.IsEmpty() && !bValue)
-            return;
-        if (pieces.empty() || pieces.back().bValue != bValue)
-            pieces.push_back({CString(), bValue});
-        pieces.back().sText += sPart;
+    std::vector<CmdLinePiece> pieces;
+    int iLength = 0;
+    auto append = [&](const CmdLinePiece &piece) {
+        if (piece.bValue || !piece.sText.IsEmpty())
+            pieces.push_back(piece);
+        iLength += piece.sText.GetLength();
     };
     int i = 0;
-    while (i < sText.GetLength()) {
+    for (;;) {
         int d = sText.Find(L'%', i);
         int e = d < 0 ? -1 : sText.Find(L'%', d + 1);
         if (e < 0) {
-            append(sText.Mid(i), false);
-            return;
+            append({sText.Mid(i), false});
+            break;
         }
-        append(sText.Mid(i, d - i), false);
+        append({sText.Mid(i, d - i), false});
+        std::vector<CmdLinePiece> reference;
         if (e == d + 1)
-            append(L"%", false);
-        else {
-            CString sValue = gszNotAvailable;
-            if (miResolutionsLeft-- > 0)
-                sValue = moExpand(moResolve(sText.Mid(d + 1, e - d - 1), 0), false, 1);
-            append(sValue, true);
+            append({L"%", false});
+        else
+            reference = moExpandReference(sText.Mid(d + 1, e - d - 1), iDepth);
+        if (bOneValueEach && e != d + 1)
+            reference = {{joined(reference), true}};
+        for (CmdLinePiece &piece : reference) {
+            if (bDoubleAmpersand)
+                piece.sText.Replace(L"&", L"&&");
+            append(piece);
         }
+        if (iLength > giMaxExpandedLength)
+            return notAvailable();
         i = e + 1;
     }
+    mvEvaluateFunction(pieces);
+    return pieces;
+}
+
+std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, int iDepth)
+{
+    if (iDepth >= giMaxDepth || miResolutionsLeft-- <= 0)
+        return notAvailable();
+    auto it = mResolved.find(sName);
+    if (it == mResolved.end())
+        it = mResolved.emplace(sName, moResolve(sName, iDepth)).first;
+    const Resolution &resolution = it->second;
+    if (!resolution.bValue)
+        return moExpand(resolution.sText, false, iDepth + 1);
+    return {{resolution.sText, true, resolution.bWholePath}};
 }
 
 CString VarHandler::moExpandCommandLine(const CString &sText)
 {
-    miResolutionsLeft = giMaxResolutions;
-    std::vector<CmdLinePiece> pieces;
-    mvSplitCommandLine(sText, pieces);
+    mvBeginText();
+    std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, true);
+    gvJoinNeighbours(pieces);
     bool bCmdSwitch = gbTakeCmdSwitch(pieces);
     if (bCmdSwitch)
         gvStripQuotesAsCmdDoes(pieces);
     CString sLine = goQuoteCmdLine(pieces);
     if (sLine.GetLength() > giMaxExpandedLength)
         return gszNotAvailable;
-    sLine = moEvaluateFunction(sLine);
     return bCmdSwitch ? goCmdParametersOf(sLine) : sLine;
 }
 
 CString VarHandler::moResolveVariable(const CString &sReference)
 {
-    miResolutionsLeft = giMaxResolutions;
+    mvBeginText();
     CString sName = sReference;
     sName.Trim(L'%');
-    return moResolve(sName, 0);
+    return moResolve(sName, 0).sText;
 }
 
-CString VarHandler::moResolve(const CString &sName, int iDepth)
+namespace
+{
+bool isWholePathType(int iType)
+{
+    return iType == Variable::e_FilePath || iType == Variable::e_FileDirectory || iType == Variable::e_FolderPath ||
+           iType == Variable::e_RootPath || iType == Variable::e_Environment || iType == Variable::e_Registry;
+}
+} // namespace
+
+VarHandler::Resolution VarHandler::moResolve(const CString &sName, int iDepth)
 {
     const CList<Variable *, Variable *> &variables = mRun.mpOwner->mVariables;
     for (POSITION pos = variables.GetHeadPosition(); pos;) {
@@ -254,46 +281,53 @@ CString VarHandler::moResolve(const CString &sName, int iDepth)
     }
     for (const StandardName &standard : gStandardNames)
         if (sName == standard.pszName)
-            return moGetStandardValue(standard.iType);
+            return {moGetStandardValue(standard.iType), true, isWholePathType(standard.iType)};
     if (sName.Find(L"SerialNumber(") == 0)
-        return moGetNextSerialNumber(sName);
+        return {moGetNextSerialNumber(sName), true, false};
     if (sName.Find(L"ReuseSerialNumber(") == 0)
-        return moReuseSerialNumber(sName);
-    return moGetCardVariableValue(sName, CString());
+        return {moReuseSerialNumber(sName), true, false};
+    return {moGetCardVariableValue(sName, CString()), true, false};
 }
 
-CString VarHandler::moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
-                                    int iDepth)
+VarHandler::Resolution VarHandler::moResolveByType(const CString &sName, int iType, const CString &sValue,
+                                                   const CString &sExtra, int iDepth)
 {
     switch (iType) {
-    case Variable::e_StaticString:
-    case Variable::e_Runtime: return sValue;
-    case Variable::e_CardValue: return moGetCardVariableValue(sValue, sExtra);
-    case Variable::e_Environment: return moGetEnvironmentValue(sValue, iDepth);
-    case Variable::e_Registry: return moGetRegistryValue(sValue);
-    case Variable::e_SerialNumber: return moGetNextSerialNumber(sName);
-    case Variable::e_ReuseSerialNumber: return moReuseSerialNumber(sName);
+    case Variable::e_StaticString: return {sValue, false, false};
+    case Variable::e_Runtime: return {sValue, true, mRun.mWholePathVariables.count(sName) > 0};
+    case Variable::e_CardValue: return {moGetCardVariableValue(sValue, sExtra), true, false};
+    case Variable::e_Environment: return {moGetEnvironmentValue(sValue, iDepth), true, true};
+    case Variable::e_Registry: return {moGetRegistryValue(sValue), true, true};
+    case Variable::e_SerialNumber: return {moGetNextSerialNumber(sName), true, false};
+    case Variable::e_ReuseSerialNumber: return {moReuseSerialNumber(sName), true, false};
     }
     for (const StandardName &standard : gStandardNames)
         if (standard.iType == iType)
-            return moGetStandardValue(iType);
-    return moGetCardVariableValue(sName, CString());
+            return {moGetStandardValue(iType), true, isWholePathType(iType)};
+    return {moGetCardVariableValue(sName, CString()), true, false};
 }
 
 CString VarHandler::moGetEnvironmentValue(const CString &sName, int iDepth)
 {
-    CString sExpanded = sName.Find(L'%') >= 0 ? moExpand(sName, false, iDepth + 1) : sName;
+    CString sExpanded = sName.Find(L'%') >= 0 ? joined(moExpand(sName, false, iDepth + 1)) : sName;
     const wchar_t *pszValue = _wgetenv(sExpanded);
     return pszValue ? CString(pszValue) : CString(gszNotAvailable);
 }
 
-void VarHandler::mvSetVariable(const CString &sName, const CString &sValue)
+void VarHandler::mvSetVariable(const CString &sName, const CString &sValue, bool bWholePath)
 {
+    if (bWholePath)
+        mRun.mWholePathVariables.insert(sName);
+    else
+        mRun.mWholePathVariables.erase(sName);
     CList<Variable *, Variable *> &variables = mRun.mpOwner->mVariables;
     for (POSITION pos = variables.GetHeadPosition(); pos;) {
         Variable *pVariable = variables.GetNext(pos);
         if (pVariable->moGetName() == sName) {
             pVariable->mvSetValue(sValue);
+            // An answer or a path set during the run is data, not the administrator's text.
+            if (pVariable->miGetType() == Variable::e_StaticString)
+                pVariable->mvSetType(Variable::e_Runtime);
             return;
         }
     }
@@ -488,13 +522,14 @@ CString VarHandler::moGetStandardValue(int iType)
 
 namespace
 {
-// One string function of a text whose "(" is at p; false when a comma or parenthesis it needs
-// is missing, or when a time format is invalid.
-bool evaluateFunction(const CString &sWord, const CString &sText, int p, CString &sValue)
+// One string function whose "(" is at p. Its commas and parentheses are found in sShape, the text
+// with every character of a value masked; its arguments are taken from sText. False when a comma
+// or parenthesis it needs is missing, or when a time format is invalid.
+bool evaluateFunction(const CString &sWord, const CString &sShape, const CString &sText, int p, CString &sValue)
 {
-    const int iLastComma = sText.ReverseFind(L',');
-    const int iLastClose = sText.ReverseFind(L')');
-    const int iCloseAfterComma = iLastComma > p ? sText.Find(L')', iLastComma) : -1;
+    const int iLastComma = sShape.ReverseFind(L',');
+    const int iLastClose = sShape.ReverseFind(L')');
+    const int iCloseAfterComma = iLastComma > p ? sShape.Find(L')', iLastComma) : -1;
     if (sWord == L"LEFT" || sWord == L"RIGHT") {
         if (iCloseAfterComma < 0)
             return false;
@@ -504,7 +539,7 @@ bool evaluateFunction(const CString &sWord, const CString &sText, int p, CString
         return true;
     }
     if (sWord == L"MID") {
-        int iFirstComma = iLastComma > p ? sText.Left(iLastComma).ReverseFind(L',') : -1;
+        int iFirstComma = iLastComma > p ? sShape.Left(iLastComma).ReverseFind(L',') : -1;
         if (iCloseAfterComma < 0 || iFirstComma <= p)
             return false;
         CString s = sText.Mid(p + 1, iFirstComma - p - 1);
@@ -534,8 +569,8 @@ bool evaluateFunction(const CString &sWord, const CString &sText, int p, CString
         return true;
     }
     if (sWord == L"ADD" || sWord == L"SUB") {
-        int iComma = sText.Find(L',', p);
-        int iClose = iComma >= 0 ? sText.Find(L')', iComma) : -1;
+        int iComma = sShape.Find(L',', p);
+        int iClose = iComma >= 0 ? sShape.Find(L')', iComma) : -1;
         if (iClose < 0)
             return false;
         int a = _wtoi(sText.Mid(p + 1, iComma - p - 1));
@@ -557,16 +592,32 @@ bool evaluateFunction(const CString &sWord, const CString &sText, int p, CString
     }
     return false;
 }
+
+// Stands for each character of a value in the shape of a text: no word, blank, comma or
+// parenthesis.
+const wchar_t gcValueMark = L'\x1';
 } // namespace
 
 CString VarHandler::moEvaluateFunction(const CString &sText)
 {
+    std::vector<CmdLinePiece> pieces{{sText, false}};
+    mvEvaluateFunction(pieces);
+    return joined(pieces);
+}
+
+void VarHandler::mvEvaluateFunction(std::vector<CmdLinePiece> &pieces)
+{
     static const wchar_t *const names[] = {L"LEFT", L"RIGHT",       L"MID", L"LEN", L"LENGTH",     L"REVERSE",
                                            L"FIND", L"REVERSEFIND", L"ADD", L"SUB", L"CURRENTTIME"};
-    int p = sText.Find(L'(');
+    CString sText, sShape;
+    for (const CmdLinePiece &piece : pieces) {
+        sText += piece.sText;
+        sShape += piece.bValue ? CString(gcValueMark, piece.sText.GetLength()) : piece.sText;
+    }
+    int p = sShape.Find(L'(');
     if (p < 0)
-        return sText;
-    CString sHead = sText.Left(p);
+        return;
+    CString sHead = sShape.Left(p);
     sHead.TrimRight();
     sHead.MakeUpper();
     int iStart = -1;
@@ -574,7 +625,20 @@ CString VarHandler::moEvaluateFunction(const CString &sText)
         if ((iStart = sHead.Find(pszName)) >= 0)
             break;
     CString sValue;
-    if (iStart < 0 || !evaluateFunction(sHead.Mid(iStart), sText, p, sValue))
-        return sText;
-    return sText.Left(iStart) + sValue;
+    if (iStart < 0 || !evaluateFunction(sHead.Mid(iStart), sShape, sText, p, sValue))
+        return;
+    // The pieces before the word stay; the result is a whole path when every value it was made of is.
+    std::vector<CmdLinePiece> result;
+    bool bWholePath = true;
+    int iAt = 0;
+    for (const CmdLinePiece &piece : pieces) {
+        int iEnd = iAt + piece.sText.GetLength();
+        if (iAt < iStart && (piece.bValue || iEnd > iAt))
+            result.push_back({piece.sText.Left(iStart - iAt), piece.bValue, piece.bWholePath});
+        if (iEnd > p && piece.bValue)
+            bWholePath = bWholePath && piece.bWholePath;
+        iAt = iEnd;
+    }
+    result.push_back({sValue, true, bWholePath});
+    pieces.swap(result);
 }

@@ -6,6 +6,7 @@
 #include <afx.h>
 #include <atlcomcli.h>
 
+#include <map>
 #include <vector>
 
 #include "CmdLineQuoting.h"
@@ -28,16 +29,29 @@ public:
     // With bDoubleAmpersand every "&" of a resolved value is doubled once, so that a dialog
     // prompt does not take it as a mnemonic.
     CString moExpandVariables(const CString &sText, bool bDoubleAmpersand);
+    // The expanded text in its pieces, in order: the administrator's own text (the text given and
+    // the static strings it names, expanded recursively) and values. A value (a name, path or card
+    // value from the vault, a typed answer, an environment or registry value) is inserted as it
+    // is: its "%", function words, parentheses, commas and line breaks are its own text. Only the
+    // administrator's text holds a string function; its result is a value.
+    std::vector<CmdLinePiece> moExpandPieces(const CString &sText, bool bDoubleAmpersand);
     // Expands a line for cmd.exe: the text as written keeps the meaning cmd gives it, while every
-    // value put into it reaches the program as one literal argument, so that a file name, a card
-    // value or a typed answer cannot change the command. A "/c " line becomes cmd's parameters.
+    // variable put into it (a static string's text too) reaches the program as one literal
+    // argument, so that a file name, a card value or a typed answer cannot change the command. Only
+    // the line's own text holds a string function, evaluated before the values are quoted. A "/c "
+    // line becomes cmd's parameters.
     CString moExpandCommandLine(const CString &sText);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.
     CString moEvaluateFunction(const CString &sText);
-    // Sets the owner action's first variable of exactly that name.
-    void mvSetVariable(const CString &sName, const CString &sValue);
+    // The same over pieces: the word, parentheses and commas are looked for in the administrator's
+    // text only, the arguments may hold values.
+    static void mvEvaluateFunction(std::vector<CmdLinePiece> &pieces);
+    // Sets the owner action's first variable of exactly that name; a static string set so holds a
+    // value from then on, as a runtime variable does. bWholePath: the value is a path the command
+    // has checked, which may root a path where it is used.
+    void mvSetVariable(const CString &sName, const CString &sValue, bool bWholePath = false);
 
     static bool mbParseRegistryPath(const CString &sPath, HKEY &hRoot, CString &sKeyPath, CString &sValueName);
     static CString moGetRegistryValue(const CString &sPath);
@@ -49,11 +63,22 @@ public:
     static CString moGetLoggedInUserName(IZemVault5 *pVault);
 
 private:
-    CString moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth);
-    void mvSplitCommandLine(const CString &sText, std::vector<CmdLinePiece> &pieces);
-    CString moResolve(const CString &sName, int iDepth);
-    CString moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
-                            int iDepth);
+    // What a name stands for: the administrator's text, to be expanded further, or a value.
+    struct Resolution
+    {
+        CString sText;
+        bool bValue;
+        bool bWholePath;
+    };
+
+    void mvBeginText();
+    // With bOneValueEach every reference, a static string's text included, becomes one value.
+    std::vector<CmdLinePiece> moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth,
+                                       bool bOneValueEach = false);
+    std::vector<CmdLinePiece> moExpandReference(const CString &sName, int iDepth);
+    Resolution moResolve(const CString &sName, int iDepth);
+    Resolution moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
+                               int iDepth);
     CString moGetEnvironmentValue(const CString &sName, int iDepth);
     // The value of a standard variable, by the action-variable type of the same meaning.
     CString moGetStandardValue(int iType);
@@ -65,4 +90,6 @@ private:
     long mlCachedFileId = 0;
     // Resolutions left for one top-level expansion: values that refer to each other end in "N/A".
     int miResolutionsLeft = 0;
+    // Each name is resolved once per text: a serial number named three times is one number.
+    std::map<CString, Resolution> mResolved;
 };

@@ -13,16 +13,6 @@
 
 namespace
 {
-Bytes CardRec(int kind, const std::wstring &file, const std::wstring &folder, const std::wstring &value,
-              const std::wstring &variable, int type, std::initializer_list<std::wstring> configs = {})
-{
-    Bytes fields = I32(kind) + Str(file) + Str(folder) + Str(value) + Str(variable) + I32(type) +
-                   I32(static_cast<int>(configs.size()));
-    for (const auto &c : configs)
-        fields = fields + Str(c);
-    return CmdRec(25, L"", fields);
-}
-
 std::wstring errorText(HRESULT hr)
 {
     return static_cast<const wchar_t *>(goGetErrorMessage(hr));
@@ -46,18 +36,6 @@ protected:
             ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(v.name), v.type, CardVarFlag_UpdateWithoutCheckOut, &id));
         ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Locked"), CardVar_Text, 0, &id));
         AddFile(L"Proj\\a.txt", "a");
-    }
-    CComVariant Value(const std::wstring &relative, const wchar_t *variable, const wchar_t *config = L"@")
-    {
-        CComPtr<IZemFile> file;
-        CComPtr<IDispatch> object;
-        CComPtr<IZemCardReader2> reader;
-        CComVariant value;
-        VARIANT_BOOL found = VARIANT_FALSE;
-        if (mVault->LookUpFileByPath(CComBSTR(Path(relative).c_str()), nullptr, &file) == S_OK &&
-            SUCCEEDED(file->OpenCardReader(nullptr, &object)) && SUCCEEDED(object->QueryInterface(&reader)))
-            reader->ReadCardValueText(CComBSTR(variable), CComBSTR(config), 0, &value, &found);
-        return value;
     }
     std::wstring Action(const std::wstring &text) { return L"Action: Stamp\r\n" + text; }
 };
@@ -108,15 +86,15 @@ TEST_F(CardVariablesTest, ValuesAreConvertedToTheVariablesType)
          CardRec(1, file, L"", L"16777217", L"Weight", CardVar_Float),
          CardRec(1, file, L"", L"true", L"Done", CardVar_YesNo)});
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    EXPECT_EQ(mName + L" text", std::wstring(Value(L"Proj\\a.txt", L"Text").bstrVal));
-    CComVariant qty = Value(L"Proj\\a.txt", L"Qty");
+    EXPECT_EQ(mName + L" text", std::wstring(CardValue(L"Proj\\a.txt", L"Text").bstrVal));
+    CComVariant qty = CardValue(L"Proj\\a.txt", L"Qty");
     ASSERT_EQ(S_OK, qty.ChangeType(VT_I4));
     EXPECT_EQ(42, qty.lVal);
     // Doubles keep their digits: single precision would make it 16777216.
-    CComVariant weight = Value(L"Proj\\a.txt", L"Weight");
+    CComVariant weight = CardValue(L"Proj\\a.txt", L"Weight");
     ASSERT_EQ(S_OK, weight.ChangeType(VT_BSTR));
     EXPECT_STREQ(L"16777217", weight.bstrVal);
-    CComVariant done = Value(L"Proj\\a.txt", L"Done");
+    CComVariant done = CardValue(L"Proj\\a.txt", L"Done");
     ASSERT_EQ(S_OK, done.ChangeType(VT_I4));
     EXPECT_EQ(1, done.lVal);
 }
@@ -139,7 +117,7 @@ TEST_F(CardVariablesTest, ProblemsWithTheVariableOrTheTargetSaySo)
               ui.MessageBoxes()[2].text);
     EXPECT_EQ(Action(L"Error, file " + Path(L"none.txt") + L" doesn't exist."), ui.MessageBoxes()[3].text);
     EXPECT_EQ(Action(L"Error, folder " + Path(L"NoFolder") + L" doesn't exist."), ui.MessageBoxes()[4].text);
-    EXPECT_EQ(VT_EMPTY, Value(L"Proj\\a.txt", L"Qty").vt);
+    EXPECT_EQ(VT_EMPTY, CardValue(L"Proj\\a.txt", L"Qty").vt);
 }
 
 TEST_F(CardVariablesTest, AFailedLookUpOfTheTargetShowsTheVaultsError)
@@ -201,7 +179,7 @@ TEST_F(CardVariablesTest, MenuFoldersGetTheValueAndFilesFoundInThemDoNot)
     UiDriver ui;
     Run({CardRec(0, L"", L"", L"folder value", L"Text", CardVar_Text)});
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    EXPECT_EQ(VT_EMPTY, Value(L"Proj\\a.txt", L"Text").vt);
+    EXPECT_EQ(VT_EMPTY, CardValue(L"Proj\\a.txt", L"Text").vt);
     long variable = 0;
     CComPtr<IZemVariableManager> manager;
     CComPtr<IZemVariable> text;

@@ -12,12 +12,6 @@
 
 namespace
 {
-Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const std::wstring &assignTo, bool counter,
-                  bool append)
-{
-    return CmdRec(13, L"", Str(output) + Str(templ) + Str(assignTo) + I32(counter) + I32(append));
-}
-
 void WriteBytes(const std::wstring &path, const std::string &bytes)
 {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -2,6 +2,8 @@
 // values, registry writes and reads, and messages read back from the stand-in vault.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "CmdShell.h"
 #include "FuzzSetting.h"
 #include "VarHandler.h"
@@ -57,34 +59,6 @@ TEST(ShellCommand, MasksOfTheVerbs)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.mask, CmdShell::mlMaskOfVerb(c.verb, c.halt)) << c.verb << " " << c.halt;
-}
-
-TEST(ShellCommand, ACmdLineKeepsItsWrittenMeaningAndQuotesEveryValue)
-{
-    RunFixture f;
-    f.mvAddVariable(L"P", 100, L"C:\\Proj (2)\\a&b.txt");
-    f.mvAddVariable(L"D", 100, L"C:\\dir\\");
-    f.mvAddVariable(L"V", 100, L"50% \"q\" !x!");
-    f.mvAddVariable(L"E", 100, L"");
-    const struct
-    {
-        const wchar_t *text, *expected;
-    } cases[] = {
-        // cmd takes a line as written unless it starts with a quote; /S makes it strip just the
-        // pair put around the line.
-        {L"/c type \"%P%\" > out.txt & echo 100%%", L"/S /C \"type \"C:\\Proj (2)\\a&b.txt\" > out.txt & echo 100%\""},
-        // A leading quote and the last one are cmd's, so the value stands outside quotes.
-        {L"/c \"%P%\"", L"/S /C \"\"C:\\Proj (2)\\a&b.txt\"\""},
-        {L"/C \"\"x.exe\" \"%P%\"\"", L"/S /C \"\"x.exe\" \"C:\\Proj (2)\\a&b.txt\"\""},
-        // A plain word stays bare; an empty value is still one argument.
-        {L"/c echo %Missing% %E% %D%", L"/S /C \"echo N/A \"\" C:\\dir\\\""},
-        {L"/c echo \"%D%\" %D%\"x\"", L"/S /C \"echo \"C:\\dir\\\\\" \"C:\\dir\\x\"\""},
-        {L"/c echo \"%V%\"", L"/S /C \"echo \"50\"%\" \"\"q\"\" \"!\"x\"!\"\"\""},
-        {L"/c echo %P%%D%", L"/S /C \"echo \"C:\\Proj (2)\\a&b.txtC:\\dir\\\\\"\""},
-        {L"echo %P%", L"echo \"C:\\Proj (2)\\a&b.txt\""},
-    };
-    for (const auto &c : cases)
-        EXPECT_STREQ(c.expected, VarHandler(f.mRun).moExpandCommandLine(c.text).GetString()) << c.text;
 }
 
 class ShellRegistryMessageTest : public VaultCommandTest
@@ -187,6 +161,7 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         }
         line += l.tail;
         DeleteFileW(args.c_str());
+        DeleteFileW(injected.c_str());
         Run({ShellRec(L"Open", cmdExe(), L"/c " + line, true, 1)});
         EXPECT_EQ(utf8(received), ReadLocal(args)) << utf8(line);
         EXPECT_FALSE(Exists(injected)) << utf8(line);
@@ -195,10 +170,78 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
     const wchar_t *alone[] = {L"\"%V1%\"", L"\"{C}\" /c echo \"%V1%\"", L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"",
                               L"\"%V2%\"", L"\"{C}\" /c echo \"%V3%\""};
     for (const wchar_t *line : alone) {
+        DeleteFileW(injected.c_str());
         Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(line), true, 1)});
         EXPECT_FALSE(Exists(injected)) << utf8(fill(line));
     }
     EXPECT_EQ("\"R&D plan.txt\"\r\n", ReadLocal(echoed));
+    SetCurrentDirectoryW(previous);
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+}
+
+// Lines with the values of the vault and of the user and the action's own variables, each case run
+// clean through the real cmd: the program receives every variable exactly, as one argument,
+// whatever function words, quotes, percent signs or special characters it holds; nothing is
+// injected; a function of the line works on a value before it is quoted.
+TEST_F(ShellRegistryMessageTest, CmdLineArgumentsArriveExactly)
+{
+    const std::wstring args = mRoot + L"\\args.txt", injected = mRoot + L"\\x.txt", tools = mRoot + L"\\my tools";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), (tools + L"\\rec.exe").c_str(), FALSE));
+    CreateCardVariables({L"Description", L"Number"});
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(mRoot.c_str());
+    f.mvAddVariable(L"Answer", Variable::e_Runtime, L"");
+    f.mvAddVariable(L"P", Variable::e_StaticString, L"C:\\Proj (2)\\a&b.txt");
+    f.mvAddVariable(L"D", Variable::e_StaticString, L"C:\\dir\\");
+    f.mvAddVariable(L"V", Variable::e_StaticString, L"50% \"q\" !x!");
+    f.mvAddVariable(L"E", Variable::e_StaticString, L"");
+    const struct
+    {
+        const wchar_t *file, *description, *number, *answer, *line, *received;
+    } cases[] = {
+        {L"x RIGHT(.txt", L"\"& echo INJECTED>>x.txt & rem ,41)", L"", L"", L"{E} \"%NameOfSelectedFile%\" \"%Description%\"",
+         L"[x RIGHT(.txt]\n[\"& echo INJECTED>>x.txt & rem ,41)]\n"},
+        {L"a.txt", L"\"& echo INJECTED>>x.txt & rem ,41)", L"x RIGHT(", L"", L"{E} \"%Number%\" \"%Description%\"",
+         L"[x RIGHT(]\n[\"& echo INJECTED>>x.txt & rem ,41)]\n"},
+        {L"a.txt", L"", L"", L"RIGHT(xRIGHT(y\"&echo INJECTED>x.txt,20),99)", L"{E} %Answer%",
+         L"[RIGHT(xRIGHT(y\"&echo INJECTED>x.txt,20),99)]\n"},
+        {L"a.txt", L"a),b", L"report LEN(", L"", L"{E} %Number% %Description% third", L"[report LEN(]\n[a),b]\n[third]\n"},
+        {L"%Answer% 100%%.txt", L"%%PATH%%", L"%NameOfSelectedFile%", L"%Description%",
+         L"{E} %NameOfSelectedFile% \"%Number%\" %Description%x %Answer%",
+         L"[%Answer% 100%%.txt]\n[%NameOfSelectedFile%]\n[%%PATH%%x]\n[%Description%]\n"},
+        // A quote in a value leaves the quotes around the program's path as the line has them.
+        {L"a.txt", L"say \"hi\"", L"1\"2", L"", L"\"{T}\" %Number% %Description%", L"[1\"2]\n[say \"hi\"]\n"},
+        // The line's own function works on a value; its result is one argument.
+        {L"Sub (draft, final).txt", L"", L"", L"", L"{E} LEFT(%NameOfSelectedFile%, 10)", L"[Sub (draft]\n"},
+        {L"a.txt", L"", L"", L"x\" & echo INJECTED>x.txt", L"{E} first RIGHT(%Answer%, 23)",
+         L"[first]\n[\" & echo INJECTED>x.txt]\n"},
+        // The action's own variables are one argument each, empty ones too.
+        {L"a.txt", L"", L"", L"", L"{E} \"%P%\" %P% %E% %D%",
+         L"[C:\\Proj (2)\\a&b.txt]\n[C:\\Proj (2)\\a&b.txt]\n[]\n[C:\\dir\\]\n"},
+        {L"a.txt", L"", L"", L"", L"{E} \"%D%\" %D%\"x\" \"%V%\" %P%%D%",
+         L"[C:\\dir\\]\n[C:\\dir\\x]\n[50% \"q\" !x!]\n[C:\\Proj (2)\\a&b.txtC:\\dir\\]\n"},
+        {L"a.txt", L"", L"", L"", L"\"\"{E}\" \"%P%\"\"", L"[C:\\Proj (2)\\a&b.txt]\n"},
+    };
+    UiDriver ui;
+    std::set<std::wstring> added;
+    for (const auto &c : cases) {
+        std::wstring line = replaced(replaced(c.line, L"{E}", argEchoExe()), L"{T}", tools + L"\\rec.exe");
+        const std::wstring file = std::wstring(L"Parts\\") + c.file;
+        if (added.insert(file).second)
+            AddFile(file, "x");
+        SelectOnly(file);
+        SetCard(file, L"Description", c.description);
+        SetCard(file, L"Number", c.number);
+        f.mAction.mVariables.GetHead()->mvSetValue(c.answer);
+        DeleteFileW(args.c_str());
+        DeleteFileW(injected.c_str());
+        Run({ShellRec(L"Open", cmdExe(), L"/c " + line, true, 1)});
+        EXPECT_EQ(utf8(c.received), ReadLocal(args)) << utf8(line);
+        EXPECT_FALSE(Exists(injected)) << utf8(line);
+    }
     SetCurrentDirectoryW(previous);
     SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
 }

@@ -26,7 +26,7 @@ protected:
         f.mvAddVariable(L"B", Variable::e_StaticString, L"y");
         f.mvAddVariable(L"File", Variable::e_StaticString, L"%NameOfSelectedFile%");
         f.mvAddVariable(L"RD", Variable::e_StaticString, L"R&D");
-        f.mvAddVariable(L"RD2", Variable::e_Runtime, L"%RD%");
+        f.mvAddVariable(L"RD2", Variable::e_StaticString, L"%RD%");
         f.mvAddVariable(L"Self", Variable::e_StaticString, L"<%Self%>");
         f.mvAddVariable(L"P", Variable::e_StaticString, L"%Q%");
         f.mvAddVariable(L"Q", Variable::e_StaticString, L"%P%");
@@ -129,6 +129,9 @@ TEST_F(VarHandlerTest, SetsTheFirstVariableOfThatName)
     handler.mvSetVariable(L"A", L"changed");
     handler.mvSetVariable(L"Missing", L"ignored");
     EXPECT_STREQ(L"changed", handler.moExpandVariables(L"%A%", false));
+    // What a run sets is a value even in a static string: never expanded again.
+    handler.mvSetVariable(L"A", L"%B% LEFT(q, 1)");
+    EXPECT_STREQ(L"%B% LEFT(q, 1)", handler.moExpandVariables(L"%A%", false));
     EXPECT_STREQ(L"second", f.mAction.mVariables.GetTail()->moGetValue());
 }
 
@@ -156,5 +159,23 @@ TEST_F(VarHandlerTest, RegistryPathsSplitAtTheFirstAndLastBackslash)
         EXPECT_EQ(c.root, root);
         EXPECT_STREQ(c.key, key);
         EXPECT_STREQ(c.value, value);
+    }
+}
+
+TEST_F(VarHandlerTest, ExpandsIntoTheActionsTextAndValues)
+{
+    f.mvAddVariable(L"Typed", Variable::e_Runtime, L"two\r\nlines LEFT(x, 1) %A%");
+    VarHandler handler(f.mRun);
+    std::vector<CmdLinePiece> pieces = handler.moExpandPieces(L"[%File%|%Typed%] %A%%%", false);
+    const struct
+    {
+        const wchar_t *text;
+        bool value;
+    } expected[] = {{L"[", false}, {L"a.txt", true}, {L"|", false}, {L"two\r\nlines LEFT(x, 1) %A%", true},
+                    {L"] ", false}, {L"x", false},    {L"%", false}};
+    ASSERT_EQ(std::size(expected), pieces.size());
+    for (size_t i = 0; i < pieces.size(); i++) {
+        EXPECT_STREQ(expected[i].text, pieces[i].sText) << i;
+        EXPECT_EQ(expected[i].value, pieces[i].bValue) << i;
     }
 }

@@ -27,6 +27,52 @@ void VaultCommandTest::Select(const std::wstring &relative)
     f.mRun.mvRewindFiles();
 }
 
+void VaultCommandTest::SelectOnly(const std::wstring &relative)
+{
+    f.mNames.RemoveAll();
+    f.mFileIds.RemoveAll();
+    f.mFlags.RemoveAll();
+    f.mFolderIds.RemoveAll();
+    Select(relative);
+}
+
+void VaultCommandTest::CreateCardVariables(std::initializer_list<const wchar_t *> names)
+{
+    for (const wchar_t *name : names)
+        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(name), CardVar_Text, CardVarFlag_UpdateWithoutCheckOut,
+                                               &mCardVariableIds[name]));
+}
+
+void VaultCommandTest::SetCard(const std::wstring &relative, const std::wstring &variable, const std::wstring &value)
+{
+    CComPtr<IZemFile> file;
+    long fileId = 0;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(Path(relative).c_str()), nullptr, &file));
+    file->FileId(&fileId);
+    CComPtr<IUnknown> utility;
+    ASSERT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility));
+    CComQIPtr<IZemBatchValueUpdater> updater(utility);
+    ASSERT_TRUE(updater);
+    ASSERT_EQ(S_OK, updater->SetFileValue(fileId, mCardVariableIds.at(variable), CComVariant(value.c_str()), nullptr, 3));
+    SAFEARRAY *errors = nullptr;
+    ASSERT_EQ(S_OK, updater->CommitValues(&errors, 0));
+    if (errors)
+        SafeArrayDestroy(errors);
+}
+
+CComVariant VaultCommandTest::CardValue(const std::wstring &relative, const wchar_t *variable, const wchar_t *config)
+{
+    CComPtr<IZemFile> file;
+    CComPtr<IDispatch> object;
+    CComPtr<IZemCardReader2> reader;
+    CComVariant value;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    if (mVault->LookUpFileByPath(CComBSTR(Path(relative).c_str()), nullptr, &file) == S_OK &&
+        SUCCEEDED(file->OpenCardReader(nullptr, &object)) && SUCCEEDED(object->QueryInterface(&reader)))
+        reader->ReadCardValueText(CComBSTR(variable), CComBSTR(config), 0, &value, &found);
+    return value;
+}
+
 void VaultCommandTest::Run(std::initializer_list<Bytes> commands)
 {
     while (!f.mAction.mCommands.IsEmpty())
@@ -94,4 +140,20 @@ Bytes LockRec(const std::wstring &path)
 Bytes UnlockRec(const std::wstring &path, const std::wstring &comment, bool overwriteLatest)
 {
     return CmdRec(18, L"", Str(path) + Str(comment) + I32(overwriteLatest));
+}
+
+Bytes CardRec(int kind, const std::wstring &file, const std::wstring &folder, const std::wstring &value,
+              const std::wstring &variable, int type, std::initializer_list<std::wstring> configs)
+{
+    Bytes fields = I32(kind) + Str(file) + Str(folder) + Str(value) + Str(variable) + I32(type) +
+                   I32(static_cast<int>(configs.size()));
+    for (const auto &c : configs)
+        fields = fields + Str(c);
+    return CmdRec(25, L"", fields);
+}
+
+Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const std::wstring &assignTo, bool counter,
+                  bool append)
+{
+    return CmdRec(13, L"", Str(output) + Str(templ) + Str(assignTo) + I32(counter) + I32(append));
 }

@@ -2,6 +2,8 @@
 // and current file are set, and every window the commands open is answered by the UI driver.
 #pragma once
 
+#include <map>
+
 #include "RunFixture.h"
 #include "VaultFixture.h"
 
@@ -12,6 +14,14 @@ protected:
 
     // Selects the vault file (its id, name and folder) as the run's only, current file.
     void Select(const std::wstring &relative);
+    // The same after clearing an earlier selection.
+    void SelectOnly(const std::wstring &relative);
+    // Text card variables that may be written without a check-out.
+    void CreateCardVariables(std::initializer_list<const wchar_t *> names);
+    // Writes a card value of a vault file in every configuration, through the vault's updater.
+    void SetCard(const std::wstring &relative, const std::wstring &variable, const std::wstring &value);
+    // A card value of a vault file as the vault's reader gives it.
+    CComVariant CardValue(const std::wstring &relative, const wchar_t *variable, const wchar_t *config = L"@");
     // Runs the commands from their records on a new action of the fixture's run.
     void Run(std::initializer_list<Bytes> commands);
     // The operation names the vault logged since the last clear.
@@ -20,6 +30,7 @@ protected:
     bool Exists(const std::wstring &path) const;
 
     RunFixture f;
+    std::map<std::wstring, long> mCardVariableIds;
 };
 
 // The command records of the file and vault commands.
@@ -31,3 +42,7 @@ Bytes CreateFolderRec(const std::wstring &path);
 Bytes GetRec(const std::wstring &path, bool ifMissingOrOlder);
 Bytes LockRec(const std::wstring &path);
 Bytes UnlockRec(const std::wstring &path, const std::wstring &comment, bool overwriteLatest);
+Bytes CardRec(int kind, const std::wstring &file, const std::wstring &folder, const std::wstring &value,
+              const std::wstring &variable, int type, std::initializer_list<std::wstring> configs = {});
+Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const std::wstring &assignTo, bool counter,
+                  bool append);

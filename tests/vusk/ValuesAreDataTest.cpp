@@ -1,0 +1,313 @@
+// Values from the vault and from the user are data: file names, card values and typed answers
+// reach the commands as they are, whatever "%", function words, parentheses and commas they hold,
+// and never take a path elsewhere than the action's own text puts it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <map>
+
+#include "Cmd.h"
+#include "VarHandler.h"
+#include "Variable.h"
+#include "VaultCommandFixture.h"
+#include "ui_driver.h"
+
+namespace
+{
+std::string narrow(const std::wstring &text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+class ValuesTest : public VaultCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultCommandTest::SetUp();
+        CreateCardVariables({L"Description", L"Copy", L"Sub"});
+        ASSERT_EQ(S_OK, mAdmin->CreateSerialNumber(CComBSTR(L"Drawing"), CComBSTR(L"DRW-"), 4, 1));
+    }
+    long FileId(const std::wstring &relative)
+    {
+        CComPtr<IZemFile> file;
+        long id = 0;
+        if (mVault->LookUpFileByPath(CComBSTR(Path(relative).c_str()), nullptr, &file) == S_OK)
+            file->FileId(&id);
+        return id;
+    }
+    std::wstring Card(const std::wstring &relative, const wchar_t *variable)
+    {
+        CComVariant value = CardValue(relative, variable);
+        return value.vt == VT_BSTR ? std::wstring(value.bstrVal) : L"<none>";
+    }
+    // The next number of the serial-number generator, taken through an expansion of its own.
+    std::wstring NextDrawingNumber()
+    {
+        return VarHandler(f.mRun).moExpandVariables(L"%SerialNumber(Drawing)%", false).GetString();
+    }
+};
+} // namespace
+
+// Part names as they are ordinary in a vault: copied out and deleted from the vault by their own
+// name, never by what a function would make of it, and without taking a serial number.
+TEST_F(ValuesTest, FileNamesReachTheFileCommandsAsTheyAre)
+{
+    const std::wstring local = mRoot + L"_archive";
+    CreateDirectoryW(local.c_str(), nullptr);
+    AddFile(L"Parts\\Mount M8", "decoy");
+    AddFile(L"Parts\\0", "decoy");
+    const wchar_t *names[] = {
+        L"Mount Left (M8, 20).txt", L"Sub (draft, final).txt", L"x RIGHT(.txt",     L"LEN(abc).txt",
+        L"a),b.txt",                L"100%% done.txt",         L"%NameOfCurrentVault%.txt",
+        L"%SerialNumber(Drawing)%.txt",
+    };
+    UiDriver ui;
+    for (const wchar_t *name : names) {
+        std::wstring relative = L"Parts\\" + std::wstring(name);
+        AddFile(relative, "part");
+        SelectOnly(relative);
+        Run({CopyRec(L"%PathToSelectedFile%", local + L"\\%NameOfSelectedFile%"),
+             DeleteRec(L"%DirOfSelectedFile%\\%NameOfSelectedFile%", true)});
+        EXPECT_EQ("part", ReadLocal(local + L"\\" + name)) << narrow(name);
+        EXPECT_EQ(0, FileId(relative)) << narrow(name);
+    }
+    EXPECT_NE(0, FileId(L"Parts\\Mount M8"));
+    EXPECT_NE(0, FileId(L"Parts\\0"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(L"DRW-0001", NextDrawingNumber());
+    RemoveTree(local);
+}
+
+// A card value or a typed answer copied into another card variable arrives as it is; a function
+// the action's own text writes works on the values it names, and its result stays data.
+TEST_F(ValuesTest, CardValuesAndAnswersAreCopiedAsTheyAre)
+{
+    AddFile(L"Parts\\p.txt", "p");
+    SelectOnly(L"Parts\\p.txt");
+    f.mvAddVariable(L"Answer", Variable::e_Runtime, L"");
+    const wchar_t *values[] = {
+        L"Tolerance 5% to 10%", L"Housing Left (Rev A, B)", L"x RIGHT(",        L"report LEN(",
+        L"a),b",                L"LEFT(abc, 1)",            L"100%% sure",      L"%NameOfSelectedFile%",
+        L"%SerialNumber(Drawing)%", L"%Answer%",            L"RIGHT(xRIGHT(y\"&echo pwned>inj.txt,20),99)",
+    };
+    UiDriver ui;
+    for (const wchar_t *value : values) {
+        SetCard(L"Parts\\p.txt", L"Description", value);
+        f.mAction.mVariables.GetTail()->mvSetValue(value);
+        Run({CardRec(0, L"", L"", L"%Description%|%Answer%", L"Copy", CardVar_Text)});
+        EXPECT_EQ(std::wstring(value) + L"|" + value, Card(L"Parts\\p.txt", L"Copy")) << narrow(value);
+    }
+
+    SetCard(L"Parts\\p.txt", L"Description", L"Sub (draft, final)");
+    const struct
+    {
+        const wchar_t *text, *expected;
+    } functions[] = {
+        {L"LEFT(%Description%, 5)", L"Sub ("},
+        {L"RIGHT(%Description%,6)", L"final)"},
+        {L"Size: LEN(%Description%)", L"Size: 18"},
+        {L"MID(%Description%,5,5)", L"draft"},
+        {L"FIND(%Description%, a)", L"7"},
+        {L"%Description%: LEFT(%NameOfSelectedFile%, 1)", L"Sub (draft, final): p"},
+        {L"LEFT(%Description%%Description%, 25)", L"Sub (draft, final)Sub (dr"},
+    };
+    for (const auto &c : functions) {
+        Run({CardRec(0, L"", L"", c.text, L"Copy", CardVar_Text)});
+        EXPECT_EQ(c.expected, Card(L"Parts\\p.txt", L"Copy")) << narrow(c.text);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(L"DRW-0001", NextDrawingNumber());
+}
+
+// One text takes one number for each serial-number reference it names, however often it names it.
+TEST_F(ValuesTest, ASerialNumberNamedSeveralTimesInOneTextIsOneNumber)
+{
+    AddFile(L"Parts\\p.txt", "p");
+    SelectOnly(L"Parts\\p.txt");
+    f.mvAddVariable(L"Drw", Variable::e_StaticString, L"%SerialNumber(Drawing)%");
+    UiDriver ui;
+    Run({CardRec(0, L"", L"", L"%SerialNumber(Drawing)% %SerialNumber(Drawing)% %Drw% %ReuseSerialNumber(Drawing)%",
+                 L"Copy", CardVar_Text),
+         CardRec(0, L"", L"", L"%SerialNumber(Drawing)%", L"Sub", CardVar_Text)});
+    EXPECT_EQ(L"DRW-0001 DRW-0001 DRW-0001 DRW-0001", Card(L"Parts\\p.txt", L"Copy"));
+    EXPECT_EQ(L"DRW-0002", Card(L"Parts\\p.txt", L"Sub"));
+}
+
+namespace
+{
+// Every file below the folder with its contents: the vault's own state lies there too.
+void listTree(const std::wstring &folder, std::map<std::wstring, std::string> &tree)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = found.cFileName, path = folder + L"\\" + name;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[path + L"\\"];
+            listTree(path, tree);
+            continue;
+        }
+        std::string contents;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        char buffer[4096];
+        DWORD n = 0;
+        while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
+            contents.append(buffer, n);
+        CloseHandle(file);
+        tree[path] = contents;
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+}
+
+class PathValuesTest : public ValuesTest
+{
+protected:
+    void SetUp() override
+    {
+        ValuesTest::SetUp();
+        AddFile(L"Parts\\victim.txt", "victim");
+        AddFile(L"Drawings\\d.txt", "d");
+        Folder(L"Work");
+        mTemplate = WriteLocal(L"Templates\\t.ini", "admin=0\n");
+        SelectOnly(L"Drawings\\d.txt");
+        f.mvAddVariable(L"Answer", Variable::e_Runtime, L"");
+    }
+    std::map<std::wstring, std::string> State()
+    {
+        std::map<std::wstring, std::string> tree;
+        listTree(mRoot, tree);
+        tree[L"outside"] = Exists(mRoot + L"\\..\\outside") ? "exists" : "";
+        return tree;
+    }
+    // Runs one command alone; its result.
+    bool Execute(const Bytes &record)
+    {
+        while (!f.mAction.mCommands.IsEmpty())
+            delete f.mAction.mCommands.RemoveHead();
+        f.mvAdd(record);
+        return f.mAction.mCommands.GetHead()->mbExecute(f.mRun);
+    }
+
+    std::wstring mTemplate;
+};
+
+// The commands that work on a path, {V} standing for the variable put into it.
+const struct PathCommand
+{
+    const char *name;
+    Bytes (*record)(const std::wstring &value, const std::wstring &templ);
+} gPathCommands[] = {
+    {"copy", [](const std::wstring &v, const std::wstring &) { return CopyRec(L"%PathToSelectedFile%", L"%DirOfSelectedFile%\\" + v + L".txt"); }},
+    {"copy from", [](const std::wstring &v, const std::wstring &) { return CopyRec(L"%DirOfSelectedFile%\\" + v + L".txt", L"%DirOfSelectedFile%\\c.txt"); }},
+    {"move", [](const std::wstring &v, const std::wstring &) { return MoveRec(L"%PathToSelectedFile%", L"%DirOfSelectedFile%\\" + v + L".txt"); }},
+    {"move folder", [](const std::wstring &v, const std::wstring &) { return MoveFolderRec(L"%RootFolderPath%\\Work\\" + v, L"%RootFolderPath%\\Work\\moved"); }},
+    {"delete from vault", [](const std::wstring &v, const std::wstring &) { return DeleteRec(L"%DirOfSelectedFile%\\" + v + L".txt", true); }},
+    {"delete local", [](const std::wstring &v, const std::wstring &) { return DeleteRec(L"%DirOfSelectedFile%\\" + v + L".txt", false); }},
+    {"create folder", [](const std::wstring &v, const std::wstring &) { return CreateFolderRec(L"%DirOfSelectedFile%\\" + v); }},
+    {"generate", [](const std::wstring &v, const std::wstring &t) { return GenerateRec(L"%DirOfSelectedFile%\\" + v + L".txt", t, L"", false, false); }},
+    {"generate from", [](const std::wstring &v, const std::wstring &) { return GenerateRec(L"%DirOfSelectedFile%\\g.txt", L"%DirOfSelectedFile%\\" + v + L".txt", L"", false, false); }},
+    {"set card of file", [](const std::wstring &v, const std::wstring &) { return CardRec(1, L"%DirOfSelectedFile%\\" + v + L".txt", L"", L"x", L"Copy", CardVar_Text); }},
+    {"set card of folder", [](const std::wstring &v, const std::wstring &) { return CardRec(2, L"", L"%RootFolderPath%\\Work\\" + v, L"x", L"Copy", CardVar_Text); }},
+    {"get", [](const std::wstring &v, const std::wstring &) { return GetRec(L"%DirOfSelectedFile%\\" + v + L".txt", true); }},
+    {"check out", [](const std::wstring &v, const std::wstring &) { return LockRec(L"%DirOfSelectedFile%\\" + v + L".txt"); }},
+    {"check in", [](const std::wstring &v, const std::wstring &) { return UnlockRec(L"%DirOfSelectedFile%\\" + v + L".txt", L"c", false); }},
+};
+} // namespace
+
+// A card value or a typed answer that steps up, names a drive or a stream, or roots the path fails
+// every command that works on a path, with a box that names it, and nothing changes anywhere.
+TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
+{
+    const wchar_t *values[] = {
+        L"..\\Parts\\victim", L"..\\..\\outside", L"..\\Drawings", L"sub\\..\\..\\Parts\\victim", L"../Parts/victim",
+        L"C:\\outside",  L"victim.txt:hidden",
+    };
+    const std::wstring lead = L"Error, the value '", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    for (size_t i = 0; i < std::size(values); i++) {
+        // Card values and typed answers by turns.
+        std::wstring reference = i % 2 ? L"%Answer%" : L"%Sub%";
+        SetCard(L"Drawings\\d.txt", L"Sub", values[i]);
+        f.mAction.mVariables.GetTail()->mvSetValue(values[i]);
+        for (const PathCommand &command : gPathCommands) {
+            const std::string name = std::string(command.name) + " with " + narrow(values[i]);
+            std::map<std::wstring, std::string> before = State();
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            EXPECT_FALSE(Execute(command.record(reference, mTemplate))) << name;
+            EXPECT_TRUE(before == State()) << name;
+            EXPECT_EQ(1u, ui.MessageBoxes().size()) << name;
+            if (ui.MessageBoxes().empty())
+                continue;
+            const std::wstring text = ui.MessageBoxes()[0].text;
+            EXPECT_EQ(0u, text.find(lead + values[i] + L"' leads the path '")) << name << ": " << narrow(text);
+            EXPECT_EQ(text.size() - tail.size(), text.rfind(tail)) << name << ": " << narrow(text);
+            EXPECT_EQ(UINT(MB_ICONWARNING), ui.MessageBoxes()[0].icon) << name;
+        }
+    }
+}
+
+// A server path put at the start of a path, and a variable without a value, fail the same way.
+TEST_F(PathValuesTest, ARootedOrUnresolvedPathFails)
+{
+    f.mvAddVariable(L"Missing", Variable::e_Registry, L"HKCU\\Software\\None");
+    const struct
+    {
+        const wchar_t *answer, *path, *message;
+    } cases[] = {
+        {L"\\\\server\\share\\x", L"%Answer%", L"Error, the value '\\\\server\\share\\x' leads the path "
+                                               L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
+                                               L"a ':' or a root."},
+        {L"\\server\\share\\x", L"\\%Answer%", L"Error, the value '\\server\\share\\x' leads the path "
+                                               L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
+                                               L"a ':' or a root."},
+        {L"", L"%DirOfSelectedFile%\\%Missing%\\x.txt",
+         L"Error, a variable in the path '%DirOfSelectedFile%\\%Missing%\\x.txt' has no value."},
+    };
+    for (const auto &c : cases) {
+        f.mAction.mVariables.GetHead()->mvSetValue(c.answer);
+        for (const Bytes &record : {DeleteRec(c.path, false), CreateFolderRec(c.path), LockRec(c.path)}) {
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            EXPECT_FALSE(Execute(record)) << narrow(c.path);
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << narrow(c.path);
+            EXPECT_EQ(c.message, ui.MessageBoxes()[0].text);
+        }
+    }
+    EXPECT_FALSE(Exists(mRoot + L"\\Drawings\\N"));
+}
+
+// The action's own text may step up and root a path; so may the whole paths of the vault and the
+// machine; a value may name a subfolder, and dots that are no step are a name.
+TEST_F(PathValuesTest, TheActionsOwnTextAndWholePathsMayLeadAnywhere)
+{
+    const std::wstring outside = mRoot + L"_outside";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    _wputenv((L"VUSK_OUTSIDE=" + outside).c_str());
+    f.mvAddVariable(L"Outside", Variable::e_Environment, L"VUSK_OUTSIDE");
+    f.mvAddVariable(L"Up", Variable::e_StaticString, L"..\\Parts");
+    UiDriver ui;
+    SetCard(L"Drawings\\d.txt", L"Sub", L"v1..2");
+    EXPECT_TRUE(Execute(CopyRec(L"%PathToSelectedFile%", L"%Outside%\\%Sub%.txt")));
+    EXPECT_EQ("d", ReadLocal(outside + L"\\v1..2.txt"));
+    SetCard(L"Drawings\\d.txt", L"Sub", L"New\\Sub");
+    EXPECT_TRUE(Execute(CreateFolderRec(L"%Outside%\\New")));
+    EXPECT_TRUE(Execute(CreateFolderRec(L"%Outside%\\%Sub%")));
+    EXPECT_TRUE(Exists(outside + L"\\New\\Sub"));
+    EXPECT_TRUE(Execute(LockRec(L"%DirOfSelectedFile%\\..\\Parts\\victim.txt")));
+    EXPECT_TRUE(Execute(UnlockRec(L"%DirOfSelectedFile%\\%Up%\\victim.txt", L"c", false)));
+    // The path a generate command hands on stays a whole path.
+    f.mvAddVariable(L"Out", Variable::e_Runtime, L"");
+    EXPECT_TRUE(Execute(GenerateRec(L"%DirOfSelectedFile%\\g.txt", mTemplate, L"Out", false, false)));
+    EXPECT_TRUE(Execute(CopyRec(L"%Out%", L"%Outside%\\g.txt")));
+    EXPECT_EQ("admin=0\r\n", ReadLocal(outside + L"\\g.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    _wputenv(L"VUSK_OUTSIDE=");
+    RemoveTree(outside);
+}
