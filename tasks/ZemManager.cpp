@@ -92,6 +92,7 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
     m_outputs.clear();
     m_currentFile.reset();
     m_skippedOutput = S_OK;
+    m_tooLongOutputs.clear();
     m_vault = vault;
     m_taskType = taskType;
     m_replaceOutput = replaceOutput;
@@ -143,6 +144,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         return;
     if (!mbCanonicalize(path, canonical)) {
         m_skippedOutput = E_ZEM_PATH_TOO_LONG;
+        m_tooLongOutputs.push_back(path);
         return;
     }
     for (const File &output : m_outputs) {
