@@ -121,12 +121,17 @@ bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
 {
     if (canonicalize(path, canonical))
         return true;
+    mvLogTooLongPath(path);
+    return false;
+}
+
+void ZemManager::mvLogTooLongPath(const CString &path)
+{
     if (m_log) {
         CString text;
         text.Format(L"The path '%s' is too long for the vault and was skipped.", static_cast<const wchar_t *>(path));
         m_log->mvLogVaultError(E_ZEM_PATH_TOO_LONG, text);
     }
-    return false;
 }
 
 HRESULT ZemManager::mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder,

@@ -116,6 +116,7 @@ private:
     static bool mbTakesSourceData(const File &output) { return output.checkedOut && !output.separate && output.owner; }
     // The canonical form of a path, false (and reported) when it is too long to handle.
     bool mbCanonicalize(const CString &path, CString &canonical);
+    void mvLogTooLongPath(const CString &path);
     bool mbIsUnderVaultRoot(const wchar_t *path) const;
     IZemVault5 *mpRequireVault() const;
     // File by path: S_OK only with both objects.

@@ -128,6 +128,7 @@ protected:
         std::wstring path;
         long fileId = 0;
         long folderId = 0;
+        long kind = 1; // 1 file, 2 folder
     };
 
     static Item itemOf(IZemFile *file)
@@ -163,7 +164,7 @@ protected:
             entries[i].mlObjectID = selection[i].fileId;
             entries[i].mlFolderID = selection[i].folderId;
             entries[i].mbsPath = SysAllocString(selection[i].path.c_str());
-            entries[i].mlKind = 1;
+            entries[i].mlKind = selection[i].kind;
         }
         SafeArrayUnaccessData(items);
         CComPtr<IDispatch> vault;
@@ -846,5 +847,35 @@ TEST_F(TaskRunTest, ALogThatCannotBeWrittenFailsTheRun)
         EXPECT_TRUE(FAILED(hr));
         expectStatus(instance, e_statusFailed, hr, (L"The log file '" + log + L"' could not be written.").c_str());
         EXPECT_TRUE(mProcesses.empty());
+    }
+}
+
+// A selection entry whose path no vault file or folder can have: the other files are converted,
+// the entry is named in the log, and the run ends as failed.
+TEST_F(TaskRunTest, ASelectionEntryWithAPathTooLongForTheVaultFailsTheRun)
+{
+    Item other = itemOf(mFiles[1]);
+    struct Case
+    {
+        const wchar_t *task;
+        Item entry;
+    } cases[] = {
+        {L"NamedFile", {mRoot + L"\\Parts\\" + std::wstring(20000, L'x') + L".kdxprt", other.fileId, other.folderId}},
+        {L"NoExtension", {mRoot + L"\\Parts\\" + std::wstring(20000, L'y'), 0, other.folderId}},
+        {L"Folder", {mRoot + L"\\" + std::wstring(20000, L'z'), 0, other.folderId, 2}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        CComPtr<IZemTaskInstance> instance =
+            prepare(c.task, convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + c.task + L"\\<Filename>").c_str()));
+        EXPECT_EQ(S_OK, runItems(instance, {itemOf(mFiles[0]), c.entry}));
+        expectStatus(instance, e_statusFailed, S_OK,
+                     L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(std::wstring(L"Out\\") + c.task + L"\\a_0.pdf");
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring line = L"The path '" + c.entry.path + L"' is too long for the vault and was skipped.";
+        EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log").find(std::string(line.begin(), line.end())));
     }
 }
