@@ -65,7 +65,13 @@ private:
     HRESULT mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::File &file, IZemVault5 *vault,
                             ZemCmd *command);
     HRESULT mlFetchMapFile(IZemVault5 *vault, const CString &path, ZemCmd *command);
-    HRESULT mlRefuseConfiguredFile(IZemTaskInstance *instance, const wchar_t *text, const CString &path);
+    HRESULT mlReportPreparationFailure(IZemTaskInstance *instance, const wchar_t *text, const CString &path, HRESULT hr);
+    // Throws the failure of the preparation, with its text kept for the final report.
+    void mvPrepareFile(IZemTaskInstance *instance, const ZemManager::File &file, IZemVault5 *vault, ZemCmd *command);
+    HRESULT mlStartApplication();
+    // Keeps the text for the final report and returns hr.
+    HRESULT mlFailRun(const CString &text, HRESULT hr);
+    // Adds the outputs, writes the lists and checks in the log; total 0: no progress was shown.
     HRESULT mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
                         const CString &log, HRESULT result);
 

@@ -13,6 +13,7 @@
 #include <SafeArr.h>
 #include <VaultRecords.h>
 #include <comdef.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <optional>
 
@@ -86,6 +87,22 @@ CString extensionOf(const CString &path)
 {
     int dot = path.ReverseFind(L'.');
     return dot < 0 ? CString() : path.Mid(dot + 1);
+}
+
+// A log file that cannot be written would lose every failure the run and its macros record.
+HRESULT checkLogWritable(const CString &log)
+{
+    SHCreateDirectoryExW(nullptr, goParentPath(log), nullptr);
+    HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return HRESULT_FROM_WIN32(GetLastError());
+    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    CloseHandle(file);
+    // Only a run that logs something leaves a log file.
+    if (created)
+        DeleteFileW(log);
+    return S_OK;
 }
 
 CString textOfValue(const _variant_t &value)
@@ -172,7 +189,7 @@ HRESULT CHarnock::mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::
     _variant_t format;
     HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::FileFormat), &format);
     if (hr == S_FALSE)
-        return E_UNEXPECTED;
+        return mlFailRun(gsHarnockText(610, L"The task has no output format."), E_UNEXPECTED);
     // A failed read leaves the name empty.
     CString name;
     if (SUCCEEDED(hr))
@@ -194,10 +211,10 @@ HRESULT CHarnock::mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::
         _variant_t theme;
         hr = instance->ReadInstanceValue(_bstr_t(themeValue), &theme);
         if (hr == S_FALSE)
-            return E_UNEXPECTED;
+            return mlFailRun(gsHarnockText(611, L"The task has no 3D PDF theme path."), E_UNEXPECTED);
         CString path = SUCCEEDED(hr) ? textOfValue(theme) : CString();
         if (!path.IsEmpty() && !m_zemManager.mbCanReadConfiguredFile(path))
-            return mlRefuseConfiguredFile(instance, L"No Permission to access 3dPDF Theme Path", path);
+            return mlReportPreparationFailure(instance, L"No Permission to access 3dPDF Theme Path", path, kNoPermission);
         return S_OK;
     }
     bool dxfOrDwg = !name.IsEmpty() && (name == names[8] || name == names[9]);
@@ -205,7 +222,7 @@ HRESULT CHarnock::mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::
         return S_OK;
     _variant_t map;
     if (FAILED(instance->ReadInstanceValue(_bstr_t(TaskValue::MapFilePath), &map)))
-        return E_UNEXPECTED;
+        return mlFailRun(gsHarnockText(612, L"The task's map file path cannot be read."), E_UNEXPECTED);
     CString mapPath = textOfValue(map);
     if (mapPath.IsEmpty())
         return S_OK;
@@ -215,12 +232,12 @@ HRESULT CHarnock::mlPrepareFormat(IZemTaskInstance *instance, const ZemManager::
     if (!tokenReplaced)
         return GetFileAttributesW(mapPath) != INVALID_FILE_ATTRIBUTES
                    ? S_OK
-                   : mlRefuseConfiguredFile(instance, L"No Permission to access map file", mapPath);
+                   : mlReportPreparationFailure(instance, L"No Permission to access map file", mapPath, kNoPermission);
     if (!m_zemManager.mbCanReadConfiguredFile(mapPath))
-        return mlRefuseConfiguredFile(instance, L"No Permission to access map file", mapPath);
+        return mlReportPreparationFailure(instance, L"No Permission to access map file", mapPath, kNoPermission);
     hr = mlFetchMapFile(vault, mapPath, command);
     if (FAILED(hr))
-        instance->ReportInstanceStatus(e_statusFailed, hr, _bstr_t(L"Can't get map file "), _variant_t(), 0);
+        mlReportPreparationFailure(instance, L"Can't get map file ", mapPath, hr);
     return hr;
 }
 
@@ -247,13 +264,55 @@ HRESULT CHarnock::mlFetchMapFile(IZemVault5 *vault, const CString &path, ZemCmd 
     return file3->FetchLocalCopy(command->mlParentWnd, _variant_t(), _variant_t(0L), 0, nullptr);
 }
 
-HRESULT CHarnock::mlRefuseConfiguredFile(IZemTaskInstance *instance, const wchar_t *text, const CString &path)
+// The status, the log line and the final report's text of a file that cannot be prepared; the
+// run then ends as any failed run does, with what it made so far added.
+HRESULT CHarnock::mlReportPreparationFailure(IZemTaskInstance *instance, const wchar_t *text, const CString &path,
+                                             HRESULT hr)
 {
-    instance->ReportInstanceStatus(e_statusFailed, kNoPermission, _bstr_t(text), _variant_t(), 0);
+    instance->ReportInstanceStatus(e_statusFailed, hr, _bstr_t(text), _variant_t(), 0);
     m_macroBuilder.mvAppendErrorLog(CString(text) + L" '" + path + L"' ");
-    m_kxManager.mlStop(true, S_OK);
-    m_zemManager.mlCheckInFile(m_macroBuilder.msGetErrorLogPath());
-    return kNoPermission;
+    return mlFailRun(text, hr);
+}
+
+HRESULT CHarnock::mlFailRun(const CString &text, HRESULT hr)
+{
+    m_runErrorText = text;
+    return hr;
+}
+
+void CHarnock::mvPrepareFile(IZemTaskInstance *instance, const ZemManager::File &file, IZemVault5 *vault,
+                             ZemCmd *command)
+{
+    HRESULT prepared = S_OK;
+    try
+    {
+        prepared = mlPrepareFormat(instance, file, vault, command);
+    }
+    catch (const _com_error &error)
+    {
+        prepared = mlFailRun(gsHarnockText(613, L"Failed to prepare the file for its output format."), error.Error());
+    }
+    check(prepared);
+}
+
+// Start, and a restart when the start fails. A start that fails after the application came up
+// may leave no text of the driver's.
+HRESULT CHarnock::mlStartApplication()
+{
+    HRESULT hr;
+    try
+    {
+        hr = m_kxManager.mlStart();
+        if (FAILED(hr))
+            hr = m_kxManager.mlRestart(hr);
+    }
+    catch (const _com_error &error)
+    {
+        hr = error.Error();
+    }
+    if (FAILED(hr) && m_kxManager.msGetLastError().IsEmpty())
+        mlFailRun(gsHarnockText(614, L"KADRIX started but could not be prepared for the task."), hr);
+    return hr;
 }
 
 HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instance, ZemCmd *command, SAFEARRAY **items,
@@ -293,9 +352,9 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     }
 
     HRESULT result = S_OK;
-    long total = 1;
+    long total = 0;
     CString log;
-    bool started = false;
+    bool progressShown = false;
     BuilderLog runLog(m_macroBuilder);
     RunLogScope logScope(m_zemManager, runLog);
     ApplicationStop applicationStop(m_kxManager);
@@ -304,51 +363,49 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         script.ChangeType(VT_BSTR);
         m_macroBuilder.mvPrepareRun(vault, instance, _bstr_t(script.bstrVal));
         mvCheckPauseOrCancel(instance);
-        m_zemManager.mvGetFiles(vault, instance, items ? *items : nullptr, files, true);
+        try
+        {
+            m_zemManager.mvGetFiles(vault, instance, items ? *items : nullptr, files, true);
+        }
+        catch (const _com_error &error)
+        {
+            _com_issue_error(mlFailRun(gsHarnockText(616, L"Failed to get the selected files."), error.Error()));
+        }
         if (files.empty())
             return kTaskCancelled;
         if (m_taskType == e_taskConvert && !hasOutputPattern(instance))
-        {
-            m_runErrorText = gsHarnockText(600, L"The task has no output path.");
-            return E_INVALIDARG;
-        }
+            return mlFailRun(gsHarnockText(600, L"The task has no output path."), E_INVALIDARG);
         log = m_macroBuilder.msGetErrorLogPath();
         m_zemManager.mvCheckOutLocalFile(log);
+        if (!log.IsEmpty() && FAILED(hr = checkLogWritable(log)))
+        {
+            CString text;
+            text.Format(gsHarnockText(618, L"The log file '%s' could not be written."), log.GetString());
+            return mlFailRun(text, hr);
+        }
         // The application's STL settings follow the task for the run and come back on every way out.
         std::optional<StlExportSettingsGuard> stlSettings;
         stlSettings.emplace(instance);
-        hr = m_kxManager.mlStart();
-        if (FAILED(hr))
-            hr = m_kxManager.mlRestart(hr);
+        hr = mlStartApplication();
         if (FAILED(hr))
             return hr;
-        started = true;
         total = static_cast<long>(files.size()) + (m_taskType == e_taskPrint ? 0 : 1);
         IKrdx *app = m_kxManager.mpGetApp();
         if (!app)
             _com_issue_error(E_POINTER);
         _bstr_t base, current, hotFixes;
-        check(app->AppVersionTexts(base.GetAddress(), current.GetAddress(), hotFixes.GetAddress()));
+        hr = app->AppVersionTexts(base.GetAddress(), current.GetAddress(), hotFixes.GetAddress());
+        if (FAILED(hr))
+            _com_issue_error(mlFailRun(gsHarnockText(615, L"Failed to get the KADRIX version."), hr));
         for (size_t i = 0; i < files.size(); ++i)
         {
             const ZemManager::FilePtr &file = files[i];
             mvCheckPauseOrCancel(instance);
             if (m_taskType == e_taskConvert)
-            {
-                HRESULT prepared = S_OK;
-                try
-                {
-                    prepared = mlPrepareFormat(instance, *file, vault, command);
-                }
-                catch (const _com_error &error)
-                {
-                    prepared = error.Error();
-                }
-                if (FAILED(prepared))
-                    return prepared;
-            }
+                mvPrepareFile(instance, *file, vault, command);
             _bstr_t path(file->path.GetString());
             check(i == 0 ? instance->StartProgress(total, 0, path) : instance->AdvanceProgress(static_cast<long>(i), path));
+            progressShown = true;
             unsigned long fileVersion =
                 file->version == 0 || file->version == static_cast<unsigned long>(-1) ? file->listedVersion : file->version;
             m_macroBuilder.mvSetFile(path, file->configuration, file->fileId, file->folderId, fileVersion);
@@ -369,10 +426,8 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         HRESULT stopped = m_kxManager.mlStop(true, S_OK);
         if (result >= 0)
             result = stopped;
-        if (!started)
-            total = 1;
     }
-    return mlFinishRun(vault, instance, files, total, log, result);
+    return mlFinishRun(vault, instance, files, progressShown ? total : 0, log, result);
 }
 
 HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
@@ -397,7 +452,8 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
     merge(result, m_zemManager.mlCheckInFile(log.IsEmpty() && macrosRan ? m_macroBuilder.msGetMacroLogPath() : log));
     if (m_taskType == e_taskConvert || m_taskType == e_taskPrint)
         merge(result, m_zemManager.mlWriteFileList(instance, m_taskType, &files));
-    merge(result, instance->AdvanceProgress(total, _bstr_t(L"")));
+    if (total > 0)
+        merge(result, instance->AdvanceProgress(total, _bstr_t(L"")));
     return result;
 }
 

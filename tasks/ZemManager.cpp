@@ -92,6 +92,7 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
     m_outputs.clear();
     m_currentFile.reset();
     m_skippedOutput = S_OK;
+    m_tooLongOutputs.clear();
     m_vault = vault;
     m_taskType = taskType;
     m_replaceOutput = replaceOutput;
@@ -120,12 +121,17 @@ bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
 {
     if (canonicalize(path, canonical))
         return true;
+    mvLogTooLongPath(path);
+    return false;
+}
+
+void ZemManager::mvLogTooLongPath(const CString &path)
+{
     if (m_log) {
         CString text;
         text.Format(L"The path '%s' is too long for the vault and was skipped.", static_cast<const wchar_t *>(path));
         m_log->mvLogVaultError(E_ZEM_PATH_TOO_LONG, text);
     }
-    return false;
 }
 
 HRESULT ZemManager::mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder,
@@ -143,6 +149,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         return;
     if (!mbCanonicalize(path, canonical)) {
         m_skippedOutput = E_ZEM_PATH_TOO_LONG;
+        m_tooLongOutputs.push_back(path);
         return;
     }
     for (const File &output : m_outputs) {

@@ -116,6 +116,7 @@ private:
     static bool mbTakesSourceData(const File &output) { return output.checkedOut && !output.separate && output.owner; }
     // The canonical form of a path, false (and reported) when it is too long to handle.
     bool mbCanonicalize(const CString &path, CString &canonical);
+    void mvLogTooLongPath(const CString &path);
     bool mbIsUnderVaultRoot(const wchar_t *path) const;
     IZemVault5 *mpRequireVault() const;
     // File by path: S_OK only with both objects.
@@ -123,9 +124,12 @@ private:
     // Recording an output that exists in the vault: false when nothing may be recorded.
     bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
     HRESULT mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    HRESULT mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log);
     void mvRemoveOutputsNotAdded(VaultErrorLog &log);
+    // Deletes the local file (through callPath, a form the file calls take) and logs it by path.
+    static void mvRemoveOutput(const CString &path, const CString &callPath, VaultErrorLog &log);
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
-    HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
+    void mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
                           IZemTaskInstance *instance);
@@ -141,6 +145,8 @@ private:
     VaultErrorLog *m_log = nullptr;
     // Set when the run left an output out because its path was too long.
     HRESULT m_skippedOutput = S_OK;
+    // Those outputs: never recorded, but removed from disk with the others the vault did not take.
+    std::vector<CString> m_tooLongOutputs;
 };
 
 // The normalised form of a path: separators single backslashes, no trailing backslash except

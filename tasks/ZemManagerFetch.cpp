@@ -88,6 +88,12 @@ void ZemManager::mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEA
     for (long i = 0; i < items.count(); ++i) {
         const ZemCmdEntry &item = items[i];
         CString path = textOf(item.mbsPath);
+        // No vault file or folder has a path longer than the vault's path calls take: the entry
+        // is skipped with a line in the run's log, and a run that logged ends as failed.
+        if ((item.mlKind == 1 || item.mlKind == 2) && path.GetLength() >= MAX_PATH) {
+            mvLogTooLongPath(path);
+            continue;
+        }
         if (item.mlKind == 1) {
             if (gbHasNoExtension(path))
                 continue;

@@ -54,6 +54,26 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 {
     log.mvLogVaultError(hr, CString(text));
 }
+
+// The absolute form of a path of any length; empty when it has none.
+CString fullPath(const CString &path)
+{
+    DWORD length = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (!length)
+        return CString();
+    CString full;
+    DWORD written = GetFullPathNameW(path, length, full.GetBuffer(static_cast<int>(length)), nullptr);
+    full.ReleaseBuffer(written < length ? static_cast<int>(written) : 0);
+    return full;
+}
+
+// The form of an absolute path that file calls take beyond MAX_PATH characters.
+CString longPathForm(const CString &full)
+{
+    if (full.Left(2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + full.Mid(2);
+    return L"\\\\?\\" + full;
+}
 } // namespace
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
@@ -64,61 +84,79 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
     return SUCCEEDED(hr) && FAILED(m_skippedOutput) ? m_skippedOutput : hr;
 }
 
-// A new output below the vault root that the vault did not take (a full disk, no right to add)
-// would stay behind as a local file the vault does not know.
+// A new output below the vault root that the vault did not take (a full disk, no right to add, a
+// path too long for it) would stay behind as a local file the vault does not know. A file the
+// vault knows by now (another run added it) is the vault's and stays.
 void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
 {
     for (const File &output : m_outputs) {
         if (output.informational || output.separate || output.checkedOut || output.fileId || !output.underVaultRoot
             || !localFileExists(output.path))
             continue;
-        SetFileAttributesW(output.path, FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileW(output.path)) {
-            CString text;
-            text.Format(L"Removed '%s': it could not be added to the vault.", static_cast<const wchar_t *>(output.path));
-            log.mvLogVaultError(E_ZEM_IO_ERROR, text);
-        }
+        ATL::CComPtr<IZemFolder> folder;
+        ATL::CComPtr<IZemFile> file;
+        if (!m_vault || mlLookUpFile(output.path, folder, file) != S_OK)
+            mvRemoveOutput(output.path, output.path, log);
+    }
+    for (const CString &path : m_tooLongOutputs) {
+        CString full = fullPath(path);
+        if (!full.IsEmpty() && mbIsUnderVaultRoot(full))
+            mvRemoveOutput(path, longPathForm(full), log);
     }
 }
 
+void ZemManager::mvRemoveOutput(const CString &path, const CString &callPath, VaultErrorLog &log)
+{
+    SetFileAttributesW(callPath, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(callPath)) {
+        CString text;
+        text.Format(L"Removed '%s': it could not be added to the vault.", static_cast<const wchar_t *>(path));
+        log.mvLogVaultError(E_ZEM_IO_ERROR, text);
+    }
+}
+
+// Whatever fails on the way, what the run holds checked out is checked in: a file left checked
+// out would be locked for everybody else. The first failure is the result.
 HRESULT ZemManager::mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
     ATL::CComPtr<IZemVaultEx> vaultEx = goQueryOptional<IZemVaultEx>(vault);
     if (m_outputs.empty())
         return S_OK;
+    HRESULT added = mlAddNewOutputs(vaultEx, log);
+    if (std::none_of(m_outputs.begin(), m_outputs.end(), [](const File &output) { return output.checkedOut; }))
+        return added;
+    HRESULT sourceData = S_OK;
+    if (m_taskType == e_taskConvert) {
+        sourceData = mlUpdateOutputCards(instance);
+        if (SUCCEEDED(sourceData))
+            sourceData = mlAddSourceReferences(instance);
+        if (FAILED(sourceData))
+            logText(log, sourceData, L"Error creating references from source to destination file.");
+    }
+    HRESULT checkedIn = mlCheckInOutputs(vaultEx, instance, log);
+    return FAILED(added) ? added : FAILED(sourceData) ? sourceData : checkedIn;
+}
+
+HRESULT ZemManager::mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log)
+{
     ATL::CComPtr<IZemBatchAdd> add;
-    HRESULT hr = glOpenUtility(vaultEx.p, ZemUtil_BatchAdd, add);
+    HRESULT hr = glOpenUtility(vault, ZemUtil_BatchAdd, add);
     if (FAILED(hr)) {
         logText(log, hr, L"Creating ZemUtil_BatchAdd interface.");
         return hr;
     }
     long queued = 0;
     hr = mlQueueNewOutputs(add, log, queued);
-    if (queued == 0 && FAILED(hr))
+    if (queued == 0)
         return hr;
-    if (queued > 0) {
-        SafeArr<BatchAddResultRecord> results;
-        hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &queued);
-        if (FAILED(hr)) {
-            logText(log, hr, L"Adding files to the vault. No permission to add files to the destination folder?");
-            return hr;
-        }
-        hr = mlMarkAddedOutputs(results, log);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (std::none_of(m_outputs.begin(), m_outputs.end(), [](const File &output) { return output.checkedOut; }))
+    SafeArr<BatchAddResultRecord> results;
+    hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &queued);
+    if (FAILED(hr)) {
+        logText(log, hr, L"Adding files to the vault. No permission to add files to the destination folder?");
         return hr;
-    if (m_taskType == e_taskConvert) {
-        hr = mlUpdateOutputCards(instance);
-        if (SUCCEEDED(hr))
-            hr = mlAddSourceReferences(instance);
-        if (FAILED(hr)) {
-            logText(log, hr, L"Error creating references from source to destination file.");
-            return hr;
-        }
     }
-    return mlCheckInOutputs(vaultEx, instance, log);
+    mvMarkAddedOutputs(results, log);
+    return hr;
 }
 
 HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued)
@@ -141,38 +179,33 @@ HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, lon
     return hr;
 }
 
-HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log)
+// A name that exists in the vault by now was free when the output was recorded: another run
+// added that file meanwhile and holds it. It is not this run's to check in.
+void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log)
 {
-    HRESULT hr = S_OK;
     long count = results.mpGetData() ? results.mlGetCount() : 0;
     for (long i = 0; i < count; ++i) {
         const BatchAddResultRecord &result = results[i];
-        long fileId = result.mlFileID, folderId = result.mlFolderID;
-        if (FAILED(result.mhResult) && result.mhResult != E_ZEM_NAME_ALREADY_EXISTS) {
-            logText(log, result.mhResult, L"Error adding a file to the vault.");
-            continue;
-        }
         CString path = result.mbsPath ? CString(result.mbsPath) : CString();
         if (result.mhResult == E_ZEM_NAME_ALREADY_EXISTS) {
-            ATL::CComPtr<IZemFolder> folder;
-            ATL::CComPtr<IZemFile> file;
-            hr = mlLookUpFile(path, folder, file);
-            if (FAILED(hr))
-                return hr;
-            if (hr == S_OK && file && fileId <= 0 && FAILED(hr = file->FileId(&fileId)))
-                return hr;
-            if (hr == S_OK && folder && folderId <= 0 && FAILED(hr = folder->FolderId(&folderId)))
-                return hr;
+            CString text;
+            text.Format(L"'%s' was added to the vault by another run meanwhile and was skipped.",
+                        static_cast<const wchar_t *>(path));
+            log.mvLogVaultError(result.mhResult, text);
+            continue;
+        }
+        if (FAILED(result.mhResult)) {
+            logText(log, result.mhResult, L"Error adding a file to the vault.");
+            continue;
         }
         for (File &output : m_outputs) {
             if (output.informational || !output.underVaultRoot || !samePath(output.path, path))
                 continue;
-            output.fileId = static_cast<unsigned long>(fileId);
-            output.folderId = static_cast<unsigned long>(folderId);
+            output.fileId = static_cast<unsigned long>(result.mlFileID);
+            output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
         }
     }
-    return hr;
 }
 
 HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log)

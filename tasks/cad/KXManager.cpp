@@ -202,7 +202,7 @@ private:
 };
 } // namespace
 
-HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper &sleeper)
+HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper &sleeper, const CadProcess *process)
 {
     if (!application)
         return E_POINTER;
@@ -222,6 +222,9 @@ HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper 
         ATL::CComPtr<IUnknown> object;
         if (table->GetObject(moniker, &object) == S_OK && object)
             return object->QueryInterface(__uuidof(IKrdx), reinterpret_cast<void **>(application));
+        // A process that died during its start never registers.
+        if (process && process->mbHasEnded())
+            break;
     }
     return S_FALSE;
 }
@@ -357,7 +360,7 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     }
     if (!started)
         return E_FAIL;
-    return glGetApplicationByMoniker(m_process.mlId(), &m_app, m_sleeper);
+    return glGetApplicationByMoniker(m_process.mlId(), &m_app, m_sleeper, &m_process);
 }
 
 void KXManager::mvGetCloudCommandLine(CString &commandLine, const CLSID &classId)

@@ -21,8 +21,10 @@ class CKXDocument;
 class ZemManager;
 
 // The application object registered under "Kadrix_PID_<pid>" (or the launch-complete name),
-// looked up up to 120 times 1000 ms apart. S_FALSE (and null) when it never appears.
-HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper &sleeper);
+// looked up up to 120 times 1000 ms apart. S_FALSE (and null) when it never appears, or as soon
+// as the given process (the one started for it) has ended.
+HRESULT glGetApplicationByMoniker(DWORD processId, IKrdx **application, Sleeper &sleeper,
+                                  const CadProcess *process = nullptr);
 
 class KXManager : public ATL::IDispEventImpl<0, KXManager, &DIID_DKrdxEvents, &LIBID_Krdx, 17, 0>
 {

@@ -1,6 +1,6 @@
 // The application object's look-up in the running-object table by process id: an object that is
 // there already is taken at once; otherwise the table is looked at again 1000 ms later, up to 120
-// times in all.
+// times in all, or until the process started for it has ended.
 #include <KXManager.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -84,4 +84,42 @@ TEST(ApplicationLookUp, LooksFirstAndWaitsOnlyWhileTheObjectIsMissing)
         ++processId;
     }
     EXPECT_EQ(E_POINTER, glGetApplicationByMoniker(processId, nullptr, goSystemSleeper()));
+}
+
+// A process that ended before it registered never will: the look-up stops at once. One alive is
+// waited for as before.
+TEST(ApplicationLookUp, StopsOnceTheStartedProcessHasEnded)
+{
+    wchar_t program[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
+    std::wstring line = L"\"" + std::wstring(program) + L"\" --gtest_filter=NoSuchTest";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION created = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created));
+    CloseHandle(created.hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created.hProcess, INFINITE));
+    CadProcess ended;
+    ended.mvAttach(created.hProcess, created.dwProcessId);
+    HANDLE own = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &own,
+                                PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, 0));
+    CadProcess alive;
+    alive.mvAttach(own, GetCurrentProcessId());
+    struct Case
+    {
+        const char *name;
+        const CadProcess *process;
+        int registerAt;
+        HRESULT result;
+        size_t waits;
+    } cases[] = {{"ended", &ended, -1, S_FALSE, 0}, {"alive", &alive, 3, E_NOINTERFACE, 3}};
+    DWORD processId = 710001;
+    for (const Case &c : cases)
+    {
+        RegisteringSleeper sleeper(c.registerAt, L"Kadrix_PID_" + std::to_wstring(processId));
+        IKrdx *application = nullptr;
+        EXPECT_EQ(c.result, glGetApplicationByMoniker(processId, &application, sleeper, c.process)) << c.name;
+        EXPECT_EQ(c.waits, sleeper.waits.size()) << c.name;
+        ++processId;
+    }
 }

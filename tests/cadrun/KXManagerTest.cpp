@@ -326,6 +326,28 @@ TEST_F(KXManagerTest, AnApplicationThatNeverRegistersIsEnded)
     EXPECT_EQ(-1, text.Find(L"2031")) << text.GetString();
 }
 
+// An application that ends during its start is not looked for any longer: the start waits for
+// it once at most (the test's wait lets it end), not 119 times.
+TEST_F(KXManagerTest, AnApplicationThatDiesDuringItsStartIsNotWaitedFor)
+{
+    mFaults.mvSetValue(L"StartDies", 1);
+    size_t waits = 0;
+    mSleeper.onSleep = [&] {
+        ++waits;
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, mManager.mlProcessId()))
+        {
+            WaitForSingleObject(process, 60000);
+            CloseHandle(process);
+        }
+    };
+    EXPECT_EQ(E_FAIL, mManager.mlStart());
+    mSleeper.onSleep = nullptr;
+    EXPECT_FALSE(mManager.mpGetApp());
+    EXPECT_LE(waits, 1u);
+    CString text = mManager.msGetLastError();
+    EXPECT_EQ(0, text.Find(L"Failed to start KADRIX ")) << text.GetString();
+}
+
 // Run in a process of its own by the test below: a process reads where its trace goes once.
 TEST_F(KXManagerTest, DISABLED_TracesAStartAndAStop)
 {

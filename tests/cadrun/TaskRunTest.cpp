@@ -118,23 +118,49 @@ protected:
         return instance;
     }
 
+    // A selection entry: a file's path and ids as the vault hands them over.
+    struct Item
+    {
+        std::wstring path;
+        long fileId = 0;
+        long folderId = 0;
+        long kind = 1; // 1 file, 2 folder
+    };
+
+    static Item itemOf(IZemFile *file)
+    {
+        Item item;
+        CComBSTR path;
+        file->FileId(&item.fileId);
+        file->FileFolderId(&item.folderId);
+        file->LocalPathInFolder(item.folderId, &path);
+        item.path = path.m_str ? path.m_str : L"";
+        return item;
+    }
+
     // Hook 43 on the files, by the test's add-in unless another one is given.
     HRESULT run(IZemTaskInstance *instance, std::vector<IZemFile *> files, CHarnock *addIn = nullptr)
     {
+        std::vector<Item> items;
+        for (IZemFile *file : files)
+            items.push_back(itemOf(file));
+        return runItems(instance, items, addIn);
+    }
+
+    HRESULT runItems(IZemTaskInstance *instance, const std::vector<Item> &selection, CHarnock *addIn = nullptr)
+    {
         IRecordInfo *info = nullptr;
         EXPECT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(ZemCmdEntry), &info));
-        SAFEARRAY *items = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(files.size()), info);
+        SAFEARRAY *items = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(selection.size()), info);
         info->Release();
         ZemCmdEntry *entries = nullptr;
         SafeArrayAccessData(items, reinterpret_cast<void **>(&entries));
-        for (size_t i = 0; i < files.size(); ++i)
+        for (size_t i = 0; i < selection.size(); ++i)
         {
-            CComBSTR path;
-            files[i]->FileId(&entries[i].mlObjectID);
-            files[i]->FileFolderId(&entries[i].mlFolderID);
-            files[i]->LocalPathInFolder(entries[i].mlFolderID, &path);
-            entries[i].mbsPath = path.Detach();
-            entries[i].mlKind = 1;
+            entries[i].mlObjectID = selection[i].fileId;
+            entries[i].mlFolderID = selection[i].folderId;
+            entries[i].mbsPath = SysAllocString(selection[i].path.c_str());
+            entries[i].mlKind = selection[i].kind;
         }
         SafeArrayUnaccessData(items);
         CComPtr<IDispatch> vault;
@@ -733,4 +759,152 @@ TEST_F(TaskRunTest, ASheetMetalExportRecordsOneFilePerFlatPattern)
     CComPtr<IZemFile> announced;
     EXPECT_NE(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Out\\sheet_0.dxf").c_str()), nullptr, &announced));
     expectNoCadProcessLeft();
+}
+
+// A file whose preparation fails after an earlier file was converted: the earlier file's output is
+// added and checked in as on a normal end, the log is checked in, and the status names the failure.
+TEST_F(TaskRunTest, AFailedPreparationAfterTheFirstFileAddsWhatWasMade)
+{
+    struct Case
+    {
+        const wchar_t *task;
+        const wchar_t *mapFile;
+        std::wstring logged;
+        HRESULT result;
+        const wchar_t *status;
+    } cases[] = {
+        {L"VaultMap", L"<VaultPath>\\Maps\\missing.ini", mRoot + L"\\Maps\\missing.ini", E_POINTER, L"Can't get map file "},
+        {L"LocalMap", L"C:\\nowhere\\map.ini", L"C:\\nowhere\\map.ini", E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+    };
+    for (const Case &c : cases)
+    {
+        auto values = convertValues(8, (std::wstring(L"<VaultPath>\\Out\\") + c.task + L"\\<Filename>").c_str());
+        values.push_back({L"MapFilePath", c.mapFile});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        EXPECT_EQ(c.result, run(instance, {mFiles[2], mFiles[0]})) << c.task;
+        expectStatus(instance, e_statusFailed, c.result, c.status);
+        expectInVaultAndCheckedIn(std::wstring(L"Out\\") + c.task + L"\\c.dxf");
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring log = L"Logs\\" + std::wstring(id.m_str) + L".log";
+        expectInVaultAndCheckedIn(log);
+        std::wstring line = std::wstring(c.status) + L" '" + c.logged + L"' ";
+        EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + log).find(std::string(line.begin(), line.end()))) << c.task;
+        EXPECT_TRUE(runningApplications().empty()) << c.task;
+    }
+}
+
+// Every failed run ends with a text that says what failed, and shows no progress it never made.
+TEST_F(TaskRunTest, EveryFailedRunSaysWhatFailed)
+{
+    struct Case
+    {
+        const wchar_t *task;
+        const wchar_t *failingCall;
+        const wchar_t *faultValue;
+        const wchar_t *mapFile;
+        long unknownId;
+        HRESULT result;
+        const wchar_t *status;
+    } cases[] = {
+        {L"Toggle", L"AppSetToggle", nullptr, nullptr, 0, E_ACCESSDENIED,
+         L"KADRIX started but could not be prepared for the task."},
+        {L"NoFrame", nullptr, L"NoFrame", nullptr, 0, E_NOINTERFACE,
+         L"KADRIX started but could not be prepared for the task."},
+        {L"Version", L"AppVersionTexts", nullptr, nullptr, 0, E_ACCESSDENIED, L"Failed to get the KADRIX version."},
+        {L"VaultMap", nullptr, nullptr, L"<VaultPath>\\Maps\\missing.ini", 0, E_POINTER, L"Can't get map file "},
+        {L"LocalMap", nullptr, nullptr, L"C:\\nowhere\\map.ini", 0, E_ZEM_PERMISSION_DENIED,
+         L"No Permission to access map file"},
+        {L"UnknownId", nullptr, nullptr, nullptr, 99999, 0, L"Failed to get the selected files."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        mFaults.mvClear();
+        if (c.failingCall)
+            mFaults.mvFailCall(c.failingCall, E_ACCESSDENIED);
+        if (c.faultValue)
+            mFaults.mvSetValue(c.faultValue, 1);
+        auto values = convertValues(8);
+        if (c.mapFile)
+            values.push_back({L"MapFilePath", c.mapFile});
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        std::vector<Item> items = {itemOf(mFiles[0])};
+        if (c.unknownId)
+            items.push_back({mRoot + L"\\Parts\\gone.kdxprt", c.unknownId, items[0].folderId});
+        HRESULT hr = runItems(instance, items);
+        EXPECT_TRUE(FAILED(hr));
+        if (c.result) {
+            EXPECT_EQ(c.result, hr);
+        }
+        expectStatus(instance, e_statusFailed, hr, c.status);
+        expectProgress(instance, 0, 0);
+        EXPECT_TRUE(runningApplications().empty());
+    }
+    mFaults.mvClear();
+}
+
+// A log that cannot be written would lose every failure of the run: the run fails before it
+// starts the application, and says why.
+TEST_F(TaskRunTest, ALogThatCannotBeWrittenFailsTheRun)
+{
+    WriteLocal(L"Blocked", "a file where the log folder would be");
+    struct Case
+    {
+        const wchar_t *task;
+        const wchar_t *logFolder;
+        bool logIsAFolder;
+    } cases[] = {{L"FolderIsAFile", L"Blocked", false}, {L"LogIsAFolder", L"Logs", true}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        auto values = convertValues(5);
+        for (auto &value : values)
+            if (wcscmp(value.first, L"ErrorLogPath") == 0)
+                value.second = c.logFolder;
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring log = mRoot + L"\\" + c.logFolder + L"\\" + id.m_str + L".log";
+        if (c.logIsAFolder)
+        {
+            CreateDirectoryW((mRoot + L"\\" + c.logFolder).c_str(), nullptr);
+            ASSERT_TRUE(CreateDirectoryW(log.c_str(), nullptr));
+        }
+        HRESULT hr = run(instance, {mFiles[0], mFiles[1]});
+        EXPECT_TRUE(FAILED(hr));
+        expectStatus(instance, e_statusFailed, hr, (L"The log file '" + log + L"' could not be written.").c_str());
+        EXPECT_TRUE(mProcesses.empty());
+    }
+}
+
+// A selection entry whose path no vault file or folder can have: the other files are converted,
+// the entry is named in the log, and the run ends as failed.
+TEST_F(TaskRunTest, ASelectionEntryWithAPathTooLongForTheVaultFailsTheRun)
+{
+    Item other = itemOf(mFiles[1]);
+    struct Case
+    {
+        const wchar_t *task;
+        Item entry;
+    } cases[] = {
+        {L"NamedFile", {mRoot + L"\\Parts\\" + std::wstring(20000, L'x') + L".kdxprt", other.fileId, other.folderId}},
+        {L"NoExtension", {mRoot + L"\\Parts\\" + std::wstring(20000, L'y'), 0, other.folderId}},
+        {L"Folder", {mRoot + L"\\" + std::wstring(20000, L'z'), 0, other.folderId, 2}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        CComPtr<IZemTaskInstance> instance =
+            prepare(c.task, convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + c.task + L"\\<Filename>").c_str()));
+        EXPECT_EQ(S_OK, runItems(instance, {itemOf(mFiles[0]), c.entry}));
+        expectStatus(instance, e_statusFailed, S_OK,
+                     L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(std::wstring(L"Out\\") + c.task + L"\\a_0.pdf");
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring line = L"The path '" + c.entry.path + L"' is too long for the vault and was skipped.";
+        EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log").find(std::string(line.begin(), line.end())));
+    }
 }

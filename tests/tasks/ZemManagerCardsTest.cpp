@@ -142,8 +142,9 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         {L"CommitAdd", E_ZEM_PERMISSION_DENIED, E_ZEM_PERMISSION_DENIED,
          {{E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
           removed(2)}, false},
+        // What the run added is checked in, whatever the card values and references gave.
         {L"CommitValues", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR,
-         {{E_ZEM_IO_ERROR, L"Error creating references from source to destination file."}}, false},
+         {{E_ZEM_IO_ERROR, L"Error creating references from source to destination file."}}, true},
         {L"CommitCheckIn", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR, {{E_ZEM_IO_ERROR, L"Unlocking files."}}, false},
         {L"", S_OK, S_OK, {}, true},
     };

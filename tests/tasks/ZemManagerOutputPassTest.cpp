@@ -1,6 +1,7 @@
 // The output pass against the stand-in vault, driven as a run drives it.
 #include "TaskVaultFixture.h"
 #include <VaultPipeNotice.h>
+#include <algorithm>
 #include <fstream>
 
 namespace
@@ -243,22 +244,112 @@ TEST_F(ZemManagerOutputPassTest, RecordStatesAcrossThePass)
     std::ofstream(std::string(outside.begin(), outside.end())) << "pdf";
     CComPtr<IZemFile> taken = AddFile(L"Out\\taken.pdf", "pdf", false);
     ASSERT_TRUE(taken);
-    long takenId = 0;
-    taken->FileId(&takenId);
 
     RecordingLog log;
     EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
-    EXPECT_TRUE(log.entries.empty());
+    // The taken name belongs to whoever added it meanwhile: skipped, and left as its holder has it.
+    std::vector<RecordingLog::Entry> expected = {
+        {E_ZEM_NAME_ALREADY_EXISTS,
+         L"'" + Local(L"Out\\taken.pdf") + L"' was added to the vault by another run meanwhile and was skipped."}};
+    EXPECT_EQ(expected, log.entries);
     const auto &outputs = manager.mvGetOutputs();
-    const bool checkedOut[] = {true, true, false, false, true};
+    const bool checkedOut[] = {true, true, false, false, false};
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(checkedOut[i], outputs[i].checkedOut) << i;
-    EXPECT_EQ(static_cast<unsigned long>(takenId), outputs[4].fileId);
+    EXPECT_EQ(0u, outputs[4].fileId);
     EXPECT_EQ(2, LatestVersion(plate).first);
     EXPECT_EQ(1, LatestVersion(pin).first);
-    EXPECT_EQ(1, LatestVersion(Local(L"Out\\taken.pdf")).first);
+    VARIANT_BOOL takenCheckedOut = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, taken->IsCheckedOut(&takenCheckedOut));
+    EXPECT_EQ(VARIANT_TRUE, takenCheckedOut);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Local(L"Out\\taken.pdf").c_str()));
     CComPtr<IZemFolder> folder;
     CComPtr<IZemFile> file;
     EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(Local(L"Out\\never.pdf").c_str()), &folder, &file));
     DeleteFileW(outside.c_str());
+}
+
+// Two runs of one task at once: a name the other run added after this one recorded it is the
+// other's. This run checks in what it added itself, also when the references fail.
+TEST_F(ZemManagerOutputPassTest, ARunChecksInWhatItAddedAndLeavesAnotherRunsOutputs)
+{
+    struct Case
+    {
+        const char *name;
+        const wchar_t *failing; // a vault call of the reference step that fails, or none
+        HRESULT result;
+    } cases[] = {{"references made", nullptr, S_OK},
+                 {"references fail", L"PrepareReferences", E_ZEM_IO_ERROR}};
+    const SampleFile &source = Sample(L"Parts\\bracket.kdxprt");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}, {L"RefToSource", _variant_t(true)}});
+        ZemManager manager;
+        ASSERT_EQ(S_OK, manager.mlInit(mVault, 1, false));
+        auto owner = std::make_shared<ZemManager::File>();
+        owner->path = source.path.c_str();
+        owner->fileId = static_cast<unsigned long>(source.fileId);
+        owner->folderId = static_cast<unsigned long>(source.folderId);
+        manager.mvSetCurrentFile(owner);
+        std::wstring folder = std::wstring(L"Race\\") + std::wstring(c.name, c.name + strlen(c.name));
+        std::wstring mine = Local(folder + L"\\mine.pdf"), theirs = Local(folder + L"\\theirs.pdf");
+        manager.mvRecordOutputFile(mine.c_str(), L"Default");
+        manager.mvRecordOutputFile(theirs.c_str(), L"Default");
+        // The other run adds and checks in the same name before this run adds its outputs.
+        ASSERT_TRUE(AddFile(folder + L"\\theirs.pdf", "their pdf"));
+        WriteLocal(folder + L"\\mine.pdf", "my pdf");
+        if (c.failing) {
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.failing), c.result, 1));
+        }
+        RecordingLog log;
+        EXPECT_EQ(c.result, manager.mlAddOutputFilesToVault(mVault, instance, log));
+        EXPECT_EQ(1, LatestVersion(mine).first);
+        EXPECT_EQ(1, LatestVersion(theirs).first);
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, log.entries[0].hr);
+        EXPECT_EQ(c.failing ? 2u : 1u, log.entries.size());
+        if (c.failing && log.entries.size() > 1) {
+            EXPECT_EQ(L"Error creating references from source to destination file.", log.entries[1].text);
+        }
+    }
+}
+
+// An output too long for the vault's path calls is never recorded, but it is removed as the
+// other outputs the vault did not take, when it lies below the vault root.
+TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedBelowTheRoot)
+{
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(3L)}});
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 3, false));
+    struct Case
+    {
+        const char *name;
+        std::wstring folder;
+        bool removed;
+    } cases[] = {{"below the root", mRoot + L"\\" + std::wstring(250, L'x'), true},
+                 {"outside the root", mRoot + L"-outside\\" + std::wstring(250, L'y'), false}};
+    CreateDirectoryW((mRoot + L"-outside").c_str(), nullptr);
+    for (const Case &c : cases)
+    {
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + c.folder).c_str(), nullptr)) << c.name;
+        std::wstring path = c.folder + L"\\out.pdf";
+        HANDLE file = CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << c.name;
+        CloseHandle(file);
+        manager.mvRecordOutputFile(path.c_str(), L"");
+    }
+    RecordingLog log;
+    EXPECT_EQ(E_ZEM_PATH_TOO_LONG, manager.mlAddOutputFilesToVault(mVault, instance, log));
+    EXPECT_TRUE(manager.mvGetOutputs().empty());
+    for (const Case &c : cases)
+    {
+        std::wstring longForm = L"\\\\?\\" + c.folder + L"\\out.pdf";
+        EXPECT_EQ(c.removed, GetFileAttributesW(longForm.c_str()) == INVALID_FILE_ATTRIBUTES) << c.name;
+        DeleteFileW(longForm.c_str());
+        RemoveDirectoryW((L"\\\\?\\" + c.folder).c_str());
+    }
+    RemoveDirectoryW((mRoot + L"-outside").c_str());
+    std::wstring removed = L"Removed '" + cases[0].folder + L"\\out.pdf': it could not be added to the vault.";
+    EXPECT_NE(log.entries.end(), std::find(log.entries.begin(), log.entries.end(), RecordingLog::Entry{E_ZEM_IO_ERROR, removed}));
 }

@@ -74,6 +74,7 @@ KrdxFaults KrdxFaults::FromRegistry()
     faults.runHangs = ReadDword(key, L"RunHangs", 0) != 0;
     faults.runDies = ReadDword(key, L"RunDies", 0) != 0;
     faults.noFrame = ReadDword(key, L"NoFrame", 0) != 0;
+    faults.startDies = ReadDword(key, L"StartDies", 0) != 0;
     RegCloseKey(key);
     return faults;
 }

@@ -25,6 +25,7 @@ struct KrdxFaults {
     bool runHangs = false;                      // a macro run never returns
     bool runDies = false;                       // the process ends during a macro run
     bool noFrame = false;                       // AppGetFrame hands out an object that is no frame
+    bool startDies = false;                     // the process ends during its start, never registered
 
     static KrdxFaults FromRegistry();
     // The fault for an operation, S_OK when none.

@@ -149,6 +149,10 @@ int RunApplication(HINSTANCE instance, int show, const CommandLine &line)
     krdx::KrdxVersion version;
     krdx::ProgramVersion(ProgramPath(), &version.major, &version.minor, &version.point);
     krdx::KrdxFaults faults = krdx::KrdxFaults::FromRegistry();
+    if (faults.startDies) {
+        OleUninitialize();
+        return 3;
+    }
     HWND frame = CreateFrame(instance, show, version.Year());
     if (!faults.startDialog.empty())
         krdx::ShowBlockingDialog(faults.startDialog, faults.startDialogParent);
