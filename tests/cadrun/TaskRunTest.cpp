@@ -671,12 +671,13 @@ std::vector<std::wstring> endedRunKeys()
 TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
 {
     DWORD left = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledWhileItsApplicationStarts");
-    HANDLE application = OpenProcess(SYNCHRONIZE, FALSE, left);
+    HANDLE application = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, left);
     ASSERT_TRUE(application) << "the killed host's application, " << left;
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(application, 0));
     CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
     EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
+    TerminateProcess(application, 0);
     CloseHandle(application);
     EXPECT_EQ(std::vector<std::wstring>(), endedRunKeys());
 }
