@@ -20,8 +20,6 @@
 namespace
 {
 constexpr HRESULT kNoPermission = 0x80040203;
-// A second run of an instance that is running is refused; the first one reports the status.
-constexpr HRESULT kInstanceRunning = HRESULT_FROM_WIN32(ERROR_BUSY);
 
 // The task's log, written by the run's macro builder.
 class BuilderLog : public VaultErrorLog
@@ -148,14 +146,16 @@ HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **
     TaskRunLock runLock;
     if (FAILED(hr = instance->ReadInstanceId(&instanceId)))
         return hr;
-    if (!runLock.mbTake(CString(instanceId.m_str)))
-        return kInstanceRunning;
+    // A second run of an instance that is running is refused; the first one reports the status.
+    if (FAILED(hr = runLock.mlTake(CString(instanceId.m_str))))
+        return hr;
     unsigned long taskType = 0;
     hr = mlLoadTaskType(instance, true, &taskType);
     if (FAILED(hr))
         return hr;
 
     ZemManager::FileList files;
+    RunJournal::RunScope run;
     // What a run killed with its host left changed is put back before this one changes it.
     RunJournal::gvRecoverAbandonedRuns();
     m_kxManager.mvSwitchStartupAddIns(false);

@@ -1,5 +1,6 @@
 #include "RunJournal.h"
 #include <Registry.h>
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
@@ -9,12 +10,20 @@ const wchar_t kRoot[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\H
 
 namespace
 {
+constexpr wchar_t kMutexName[] = L"HarnockRunJournal";
 constexpr wchar_t kChanges[] = L"Changes";
 constexpr wchar_t kFiles[] = L"Files";
+constexpr wchar_t kProcesses[] = L"Processes";
 constexpr wchar_t kKeyName[] = L"Key";
 constexpr wchar_t kValueName[] = L"Value";
 constexpr wchar_t kRestore[] = L"Restore";
 constexpr wchar_t kWritten[] = L"Written";
+constexpr UINT kEndedExitCode = 255;
+// An ended application may still hold the macro file that is removed after it.
+constexpr DWORD kProcessEndWait = 10000;
+
+std::atomic<unsigned long> s_lastRun{0};
+thread_local unsigned long t_run = 0;
 
 // One change's subkey: key and value name, without the separators a key name cannot hold.
 CString changeName(const wchar_t *key, const wchar_t *value)
@@ -25,11 +34,27 @@ CString changeName(const wchar_t *key, const wchar_t *value)
     return name;
 }
 
-CString currentRunKey(const wchar_t *part)
+CString runKey(const CString &run, const wchar_t *part)
 {
     CString path;
-    path.Format(L"%s\\%s\\%s", kRoot, gsCurrentRunName().GetString(), part);
+    path.Format(L"%s\\%s\\%s", kRoot, run.GetString(), part);
     return path;
+}
+
+CString currentRunKey(const wchar_t *part)
+{
+    return runKey(gsCurrentRunName(), part);
+}
+
+CString processName()
+{
+    static const CString name = [] {
+        FILETIME creation{}, exit, kernel, user;
+        if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+            creation = FILETIME{};
+        return gsRunName(GetCurrentProcessId(), creation);
+    }();
+    return name;
 }
 
 bool sameTime(const FILETIME &a, const FILETIME &b)
@@ -37,31 +62,80 @@ bool sameTime(const FILETIME &a, const FILETIME &b)
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-// Alive unless it is known to have ended: a process that cannot be looked at counts as alive.
-bool isRunAlive(const CString &runName)
+bool isKnown(const FILETIME &time)
 {
-    wchar_t *end = nullptr;
-    DWORD processId = wcstoul(runName, &end, 16);
-    if (!end || *end != L'-')
+    return time.dwLowDateTime || time.dwHighDateTime;
+}
+
+// The process and creation time at the head of a run's or a process's name; a run's number may
+// follow after a "-".
+bool parseName(const CString &name, DWORD &processId, FILETIME &created)
+{
+    constexpr int kLength = 8 + 1 + 16;
+    if (name.GetLength() < kLength || name[8] != L'-' || (name.GetLength() > kLength && name[kLength] != L'-'))
         return false;
+    CString id = name.Left(8), time = name.Mid(9, 16);
+    if (wcsspn(id, L"0123456789ABCDEF") != 8 || wcsspn(time, L"0123456789ABCDEF") != 16)
+        return false;
+    processId = wcstoul(id, nullptr, 16);
+    unsigned long long ticks = _wcstoui64(time, nullptr, 16);
+    created.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    created.dwLowDateTime = static_cast<DWORD>(ticks);
+    return true;
+}
+
+// Alive unless it is known to have ended: a process that cannot be looked at counts as alive,
+// one whose creation time differs from a known one is another process.
+bool isProcessAlive(DWORD processId, const FILETIME &created)
+{
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED;
+        return GetLastError() != ERROR_INVALID_PARAMETER;
     FILETIME creation, exit, kernel, user;
     DWORD code = 0;
-    bool alive = GetProcessTimes(process, &creation, &exit, &kernel, &user) && GetExitCodeProcess(process, &code)
-        && code == STILL_ACTIVE && gsRunName(processId, creation) == runName;
+    bool alive = true;
+    if (GetProcessTimes(process, &creation, &exit, &kernel, &user) && isKnown(created) && !sameTime(creation, created))
+        alive = false;
+    else if (GetExitCodeProcess(process, &code))
+        alive = code == STILL_ACTIVE;
     CloseHandle(process);
     return alive;
 }
 
-std::vector<CString> subkeyNames(HKEY key)
+bool isRunAlive(const CString &runName)
+{
+    DWORD processId = 0;
+    FILETIME created{};
+    return parseName(runName, processId, created) && isProcessAlive(processId, created);
+}
+
+// The application of an ended run, only while its id still names the process that was noted.
+void endProcess(const CString &name)
+{
+    DWORD processId = 0;
+    FILETIME created{};
+    if (!parseName(name, processId, created) || !isKnown(created))
+        return;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    if (!process)
+        return;
+    FILETIME creation, exit, kernel, user;
+    if (GetProcessTimes(process, &creation, &exit, &kernel, &user) && sameTime(creation, created)
+        && TerminateProcess(process, kEndedExitCode))
+        WaitForSingleObject(process, kProcessEndWait);
+    CloseHandle(process);
+}
+
+// The names below a key that an enumeration gives, up to the first failure; a name too long
+// for a path is skipped.
+template <typename Enumerate>
+std::vector<CString> namesBelow(HKEY key, Enumerate enumerate)
 {
     std::vector<CString> names;
-    wchar_t name[256];
+    wchar_t name[MAX_PATH + 1];
     for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        LONG result = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        DWORD length = MAX_PATH + 1;
+        LONG result = enumerate(key, index, name, &length);
         if (result == ERROR_MORE_DATA)
             continue;
         if (result != ERROR_SUCCESS)
@@ -69,6 +143,20 @@ std::vector<CString> subkeyNames(HKEY key)
         names.push_back(name);
     }
     return names;
+}
+
+std::vector<CString> subkeyNames(HKEY key)
+{
+    return namesBelow(key, [](HKEY parent, DWORD index, wchar_t *name, DWORD *length) {
+        return RegEnumKeyExW(parent, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+std::vector<CString> valueNames(HKEY key)
+{
+    return namesBelow(key, [](HKEY parent, DWORD index, wchar_t *name, DWORD *length) {
+        return RegEnumValueW(parent, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 CString readText(HKEY key, const wchar_t *name)
@@ -81,48 +169,99 @@ CString readText(HKEY key, const wchar_t *name)
                                             value.data.size() / sizeof(wchar_t))));
 }
 
-// Puts a value back when it still holds what the run wrote; someone who changed it since wins.
-void restoreChange(HKEY change)
+// Every other live run that noted a change of the value takes over its putting back: the value
+// the last of them wrote is in place, and what the user had is what goes back.
+bool handOver(HKEY runs, const CString &run, const CString &change, const RawRegistryValue &restore,
+              const RawRegistryValue &current)
+{
+    bool handed = false;
+    for (const CString &other : subkeyNames(runs)) {
+        Registry note;
+        if (other == run || !note.mbOpen(runs, other + L"\\" + kChanges + L"\\" + change, KEY_WRITE, FALSE)
+            || !isRunAlive(other))
+            continue;
+        restore.mbWrite(note.mhGetKey(), kRestore);
+        current.mbWrite(note.mhGetKey(), kWritten);
+        handed = true;
+    }
+    return handed;
+}
+
+// Puts a value back when it still holds what the run wrote (someone who changed it since wins)
+// and no other live run has it changed. False when it could not be read or written.
+bool putBack(HKEY runs, const CString &run, const wchar_t *key, const wchar_t *value, const RawRegistryValue &restore,
+             const RawRegistryValue &written)
+{
+    Registry target;
+    RawRegistryValue current;
+    if (!target.mbOpen(HKEY_CURRENT_USER, key, KEY_READ | KEY_WRITE, FALSE))
+        return target.mlGetLastResult() == ERROR_FILE_NOT_FOUND;
+    if (!RawRegistryValue::mbRead(target.mhGetKey(), value, current))
+        return false;
+    if (current != written || (runs && handOver(runs, run, changeName(key, value), restore, current)))
+        return true;
+    return restore.mbWrite(target.mhGetKey(), value);
+}
+
+void recoverChange(HKEY runs, const CString &run, HKEY change)
 {
     CString key = readText(change, kKeyName);
-    RawRegistryValue hasValueName, restore, written, current;
+    RawRegistryValue hasValueName, restore, written;
     if (key.IsEmpty() || !RawRegistryValue::mbRead(change, kValueName, hasValueName)
         || !RawRegistryValue::mbRead(change, kRestore, restore) || !RawRegistryValue::mbRead(change, kWritten, written))
         return;
     CString valueName = readText(change, kValueName);
-    const wchar_t *value = hasValueName.exists ? valueName.GetString() : nullptr;
-    Registry target;
-    if (target.mbOpen(HKEY_CURRENT_USER, key, KEY_READ | KEY_WRITE, FALSE)
-        && RawRegistryValue::mbRead(target.mhGetKey(), value, current) && current == written)
-        restore.mbWrite(target.mhGetKey(), value);
+    putBack(runs, run, key, hasValueName.exists ? valueName.GetString() : nullptr, restore, written);
 }
 
+// The application first: it may still export with the run's settings and hold its files.
 void recoverRun(HKEY runs, const CString &runName)
 {
     Registry run;
     if (run.mbOpen(runs, runName, KEY_READ, FALSE)) {
+        Registry processes;
+        if (processes.mbOpen(run.mhGetKey(), kProcesses, KEY_READ, FALSE))
+            for (const CString &name : valueNames(processes.mhGetKey()))
+                endProcess(name);
         Registry changes;
         if (changes.mbOpen(run.mhGetKey(), kChanges, KEY_READ, FALSE))
             for (const CString &name : subkeyNames(changes.mhGetKey())) {
                 Registry change;
                 if (change.mbOpen(changes.mhGetKey(), name, KEY_READ, FALSE))
-                    restoreChange(change.mhGetKey());
+                    recoverChange(runs, runName, change.mhGetKey());
             }
         Registry files;
-        if (files.mbOpen(run.mhGetKey(), kFiles, KEY_READ, FALSE)) {
-            wchar_t path[MAX_PATH + 1];
-            for (DWORD index = 0;; ++index) {
-                DWORD length = MAX_PATH + 1;
-                LONG result = RegEnumValueW(files.mhGetKey(), index, path, &length, nullptr, nullptr, nullptr, nullptr);
-                if (result == ERROR_MORE_DATA)
-                    continue;
-                if (result != ERROR_SUCCESS)
-                    break;
+        if (files.mbOpen(run.mhGetKey(), kFiles, KEY_READ, FALSE))
+            for (const CString &path : valueNames(files.mhGetKey()))
                 DeleteFileW(path);
-            }
-        }
     }
     RegDeleteTreeW(runs, runName);
+}
+
+bool isEmpty(HKEY run, const wchar_t *part)
+{
+    Registry key;
+    DWORD subkeys = 0, values = 0;
+    return !key.mbOpen(run, part, KEY_READ, FALSE)
+        || (RegQueryInfoKeyW(key.mhGetKey(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr) == ERROR_SUCCESS
+            && subkeys == 0 && values == 0);
+}
+
+bool holdsNotes(HKEY runs, const CString &runName)
+{
+    Registry run;
+    return run.mbOpen(runs, runName, KEY_READ, FALSE)
+        && !(isEmpty(run.mhGetKey(), kChanges) && isEmpty(run.mhGetKey(), kFiles) && isEmpty(run.mhGetKey(), kProcesses));
+}
+
+// A run whose notes are all dropped leaves no key; one with a change it could not put back
+// keeps it for the run after its host.
+void removeEndedRun(const CString &runName)
+{
+    Registry runs;
+    if (runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE) && !holdsNotes(runs.mhGetKey(), runName))
+        RegDeleteTreeW(runs.mhGetKey(), runName);
 }
 } // namespace
 
@@ -135,14 +274,48 @@ CString gsRunName(DWORD processId, const FILETIME &created)
 
 CString gsCurrentRunName()
 {
-    FILETIME creation{}, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    return gsRunName(GetCurrentProcessId(), creation);
+    if (!t_run)
+        return processName();
+    CString name;
+    name.Format(L"%s-%08lX", processName().GetString(), t_run);
+    return name;
+}
+
+RunScope::RunScope() : m_previous(t_run)
+{
+    t_run = ++s_lastRun;
+}
+
+RunScope::~RunScope()
+{
+    {
+        Lock lock;
+        removeEndedRun(gsCurrentRunName());
+    }
+    t_run = m_previous;
+}
+
+Lock::Lock() : m_mutex(CreateMutexW(nullptr, FALSE, kMutexName))
+{
+    // An abandoned mutex is owned all the same: its holder's host was killed.
+    if (m_mutex) {
+        DWORD wait = WaitForSingleObject(m_mutex, INFINITE);
+        m_owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+}
+
+Lock::~Lock()
+{
+    if (m_owned)
+        ReleaseMutex(m_mutex);
+    if (m_mutex)
+        CloseHandle(m_mutex);
 }
 
 void gvNoteRegistryChange(const wchar_t *key, const wchar_t *value, const RawRegistryValue &restore,
                           const RawRegistryValue &written)
 {
+    Lock lock;
     Registry change;
     CString path = currentRunKey(kChanges) + L"\\" + changeName(key, value);
     if (!change.mbOpen(HKEY_CURRENT_USER, path, KEY_WRITE, TRUE))
@@ -156,13 +329,34 @@ void gvNoteRegistryChange(const wchar_t *key, const wchar_t *value, const RawReg
 
 void gvForgetRegistryChange(const wchar_t *key, const wchar_t *value)
 {
+    Lock lock;
     Registry changes;
     if (changes.mbOpen(HKEY_CURRENT_USER, currentRunKey(kChanges), KEY_WRITE, FALSE))
         RegDeleteKeyW(changes.mhGetKey(), changeName(key, value));
 }
 
+bool gbPutBackRegistryChange(const CString &run, const wchar_t *key, const wchar_t *value,
+                             const RawRegistryValue &restore, const RawRegistryValue &written)
+{
+    Lock lock;
+    Registry runs, changes, note;
+    runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE);
+    CString change = changeName(key, value);
+    RawRegistryValue notedRestore, notedWritten;
+    bool noted = changes.mbOpen(HKEY_CURRENT_USER, runKey(run, kChanges), KEY_READ | KEY_WRITE, FALSE)
+        && note.mbOpen(changes.mhGetKey(), change, KEY_READ, FALSE)
+        && RawRegistryValue::mbRead(note.mhGetKey(), kRestore, notedRestore)
+        && RawRegistryValue::mbRead(note.mhGetKey(), kWritten, notedWritten);
+    if (!putBack(runs.mhGetKey(), run, key, value, noted ? notedRestore : restore, noted ? notedWritten : written))
+        return false;
+    if (changes.mhGetKey())
+        RegDeleteKeyW(changes.mhGetKey(), change);
+    return true;
+}
+
 void gvNoteFile(const wchar_t *path)
 {
+    Lock lock;
     Registry files;
     if (files.mbOpen(HKEY_CURRENT_USER, currentRunKey(kFiles), KEY_WRITE, TRUE))
         RawRegistryValue::moText(L"").mbWrite(files.mhGetKey(), path);
@@ -170,14 +364,44 @@ void gvNoteFile(const wchar_t *path)
 
 void gvForgetFile(const wchar_t *path)
 {
+    Lock lock;
     Registry files;
     if (files.mbOpen(HKEY_CURRENT_USER, currentRunKey(kFiles), KEY_WRITE, FALSE))
         RegDeleteValueW(files.mhGetKey(), path);
 }
 
+void ProcessNote::mvNote(HANDLE process, DWORD processId)
+{
+    mvForget();
+    FILETIME creation{}, exit, kernel, user;
+    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user) || !isKnown(creation))
+        return;
+    Lock lock;
+    Registry processes;
+    CString run = gsCurrentRunName(), name = gsRunName(processId, creation);
+    if (processes.mbOpen(HKEY_CURRENT_USER, runKey(run, kProcesses), KEY_WRITE, TRUE)
+        && RawRegistryValue::moText(L"").mbWrite(processes.mhGetKey(), name)) {
+        m_run = run;
+        m_name = name;
+    }
+}
+
+void ProcessNote::mvForget()
+{
+    if (m_name.IsEmpty())
+        return;
+    Lock lock;
+    Registry processes;
+    if (processes.mbOpen(HKEY_CURRENT_USER, runKey(m_run, kProcesses), KEY_WRITE, FALSE))
+        RegDeleteValueW(processes.mhGetKey(), m_name);
+    m_run.Empty();
+    m_name.Empty();
+}
+
 bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegistryValue &current,
                        RawRegistryValue &restore)
 {
+    Lock lock;
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
         return false;
@@ -194,6 +418,7 @@ bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegist
 
 void gvRecoverAbandonedRuns()
 {
+    Lock lock;
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE))
         return;

@@ -33,7 +33,7 @@ bool readOldValue(const wchar_t *name, RawRegistryValue &old)
 }
 } // namespace
 
-StlExportSettingsGuard::StlExportSettingsGuard(IZemTaskInstance *instance)
+StlExportSettingsGuard::StlExportSettingsGuard(IZemTaskInstance *instance) : m_run(RunJournal::gsCurrentRunName())
 {
     _variant_t quality;
     gpRequired(instance)->ReadInstanceValue(_bstr_t(TaskValue::StlQuality), &quality);
@@ -59,6 +59,9 @@ StlExportSettingsGuard::StlExportSettingsGuard(IZemTaskInstance *instance)
 // put back afterwards.
 void StlExportSettingsGuard::mvChange(Setting &setting, const wchar_t *name, const RawRegistryValue &value)
 {
+    // No other run's end or recovery comes between what is read here and what is written.
+    RunJournal::Lock lock;
+    setting.written = value;
     setting.restorable = readOldValue(name, setting.old);
     // Another host's run may have the value changed already: what it puts back is the user's.
     RawRegistryValue usersValue;
@@ -85,14 +88,10 @@ void StlExportSettingsGuard::mvRestore()
     mvRestore(m_angle, AngleValue);
 }
 
+// Another host's run may still export: what it holds is handed over, not put back under it.
 void StlExportSettingsGuard::mvRestore(Setting &setting, const wchar_t *name)
 {
-    if (!setting.changed)
-        return;
-    Registry key;
-    if (setting.restorable && (!openForWriting(key) || !setting.old.mbWrite(key.mhGetKey(), name)))
-        return;
-    if (setting.restorable)
-        RunJournal::gvForgetRegistryChange(Key, name);
-    setting.changed = false;
+    if (setting.changed
+        && (!setting.restorable || RunJournal::gbPutBackRegistryChange(m_run, Key, name, setting.old, setting.written)))
+        setting.changed = false;
 }

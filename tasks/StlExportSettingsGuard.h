@@ -1,7 +1,8 @@
 #pragma once
 // The CAD application tessellates STL output by two values of its own export settings in the
 // user's registry. For a task with custom STL quality the guard writes the task's deviation and
-// angle there for the run and puts back what was there on every way out.
+// angle there for the run and puts back what was there on every way out, unless the user has
+// changed it since or another host's run still exports with it.
 #include <afxstr.h>
 #include <ZemVault.h>
 #include "RawRegistryValue.h"
@@ -28,11 +29,14 @@ private:
         RawRegistryValue old;    // as stored before the run (absent: there was none)
         bool restorable = false; // the old value could be read
         bool changed = false;    // the task's value was written and is not put back yet
+        RawRegistryValue written; // the task's value
     };
     void mvChange(Setting &setting, const wchar_t *name, const RawRegistryValue &value);
     void mvRestore();
     void mvRestore(Setting &setting, const wchar_t *name);
 
+    // The run current when the guard was made, whose notes its end puts back.
+    CString m_run;
     Setting m_number;
     Setting m_angle;
 };

@@ -7,14 +7,21 @@
 class TaskRunLock
 {
 public:
+    // A run of the instance holds the lock already, in this process or another.
+    static constexpr HRESULT kInstanceRunning = HRESULT_FROM_WIN32(ERROR_BUSY);
+
     TaskRunLock() = default;
     TaskRunLock(const TaskRunLock &) = delete;
     TaskRunLock &operator=(const TaskRunLock &) = delete;
+    // Released by the thread that took it, which holds the run.
     ~TaskRunLock();
 
-    // False when a run of the instance holds it already, in this process or another.
-    bool mbTake(const CString &instanceId);
+    // S_OK when taken, kInstanceRunning, or the failure to make the lock.
+    HRESULT mlTake(const CString &instanceId);
 
 private:
     HANDLE m_mutex = nullptr;
+    CString m_name;
+    // The lock this thread took before, while this one is held.
+    TaskRunLock *m_outer = nullptr;
 };

@@ -6,6 +6,7 @@ void CadProcess::mvAttach(HANDLE process, DWORD id)
     mvClose();
     m_handle = process;
     m_id = id;
+    m_note.mvNote(process, id);
 }
 
 void CadProcess::mvClose()
@@ -14,6 +15,7 @@ void CadProcess::mvClose()
     if (process)
         CloseHandle(process);
     m_id = 0;
+    m_note.mvForget();
 }
 
 bool CadProcess::mbKill() const

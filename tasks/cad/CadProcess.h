@@ -3,6 +3,7 @@
 // from the search that took it) and its id. Ending or polling it always goes through that
 // handle, never through an id reopened later that another process may have taken meanwhile.
 #include "Sleeper.h"
+#include <RunJournal.h>
 #include <atomic>
 
 class CadProcess
@@ -16,7 +17,8 @@ public:
     CadProcess &operator=(const CadProcess &) = delete;
     ~CadProcess() { mvClose(); }
 
-    // Takes over the handle (closing the one held before).
+    // Takes over the handle (closing the one held before). The process is noted in the run's
+    // journal while it is held, so that a run after a killed host ends it.
     void mvAttach(HANDLE process, DWORD id);
     void mvClose();
 
@@ -33,4 +35,5 @@ public:
 private:
     std::atomic<HANDLE> m_handle{nullptr};
     std::atomic<DWORD> m_id{0};
+    RunJournal::ProcessNote m_note;
 };

@@ -5,6 +5,7 @@
 #include "ScriptTemplate.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
+#include <RunJournal.h>
 #include <TaskStatus.h>
 #include <VaultErrorTexts.h>
 #include <ZemErrorCodes.h>
@@ -677,6 +678,63 @@ TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
     // Freed memory is overwritten in the host, so that a call into a freed sink cannot go unseen.
     EXPECT_EQ(0u, glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AnApplicationKilledMidRun", L"warn+heap"))
         << "the host's run and its COM shutdown";
+}
+
+// The host is killed while its application starts: the application lives on. Run in a process of
+// its own by the test below; the process's exit code is the application's process id.
+TEST_F(TaskRunTest, DISABLED_AHostKilledWhileItsApplicationStarts)
+{
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    mSleeper.onWait = [this] {
+        if (DWORD application = mAddIn->moKXManager().mlProcessId())
+            TerminateProcess(GetCurrentProcess(), application);
+    };
+    run(instance, allFiles());
+    ADD_FAILURE() << "the host was not killed";
+}
+
+namespace
+{
+// Keys of the run journal that runs which ended left: this process's runs and ended hosts' runs.
+std::vector<std::wstring> endedRunKeys()
+{
+    std::vector<std::wstring> left;
+    HKEY runs = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_READ, &runs) != ERROR_SUCCESS)
+        return left;
+    wchar_t name[256];
+    DWORD length = 256;
+    for (DWORD index = 0; RegEnumKeyExW(runs, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = 256)
+    {
+        DWORD id = wcstoul(name, nullptr, 16);
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (process)
+            CloseHandle(process);
+        // A name longer than a process's own is a run's within its process.
+        if (!alive || (id == GetCurrentProcessId() && wcslen(name) > 25))
+            left.push_back(name);
+    }
+    RegCloseKey(runs);
+    return left;
+}
+} // namespace
+
+// The next run, in another host, ends the killed host's application before it starts its own;
+// neither run leaves a key in the journal.
+TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
+{
+    DWORD left = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledWhileItsApplicationStarts");
+    HANDLE application = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, left);
+    ASSERT_TRUE(application) << "the killed host's application, " << left;
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(application, 0));
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
+    TerminateProcess(application, 0);
+    CloseHandle(application);
+    EXPECT_EQ(std::vector<std::wstring>(), endedRunKeys());
 }
 
 // The preparation of each file of a convert task: a configured file the user may not read, or a

@@ -6,6 +6,7 @@
 #include <StlExportSettingsGuard.h>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -48,16 +49,48 @@ CString deadRun()
     return RunJournal::gsRunName(GetCurrentProcessId(), FILETIME{1, 0});
 }
 
-// The notes of this process's run handed to an ended run, as a killed host leaves them.
+// A run's notes handed to another name.
+void moveRun(const CString &from, const CString &to)
+{
+    HKEY runs = nullptr, moved = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_ALL_ACCESS, &runs));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(runs, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &moved, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegCopyTreeW(runs, from, moved));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(runs, from));
+    RegCloseKey(moved);
+    RegCloseKey(runs);
+}
+
+// The notes of a run handed to an ended run, as a killed host leaves them.
+void abandonRun(const CString &run)
+{
+    moveRun(run, deadRun());
+}
+
 void abandonCurrentRun()
 {
-    HKEY runs = nullptr, dead = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_ALL_ACCESS, &runs));
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(runs, deadRun(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &dead, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegCopyTreeW(runs, RunJournal::gsCurrentRunName(), dead));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(runs, RunJournal::gsCurrentRunName()));
-    RegCloseKey(dead);
-    RegCloseKey(runs);
+    abandonRun(RunJournal::gsCurrentRunName());
+}
+
+// A process of this program that never runs a line: a stand-in for an application left running.
+PROCESS_INFORMATION startIdleProcess()
+{
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(program) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION created = {};
+    EXPECT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                               &created));
+    CloseHandle(created.hThread);
+    return created;
+}
+
+FILETIME creationOf(HANDLE process)
+{
+    FILETIME creation{}, exit, kernel, user;
+    EXPECT_TRUE(GetProcessTimes(process, &creation, &exit, &kernel, &user));
+    return creation;
 }
 
 std::wstring tempFile(const wchar_t *name)
@@ -78,6 +111,35 @@ bool exists(const std::wstring &path)
 class RunJournalTest : public TaskVaultTest
 {
 protected:
+    // A guard of a run with custom STL quality: the number is 1.0 x 9.66 + 42 = 51 for a
+    // deviation of 1, 61 for 2.
+    std::unique_ptr<StlExportSettingsGuard> mpGuard(double deviation, double angle = 30.0)
+    {
+        return std::make_unique<StlExportSettingsGuard>(LaunchTask({{L"StlQuality", _variant_t(3L)},
+                                                                    {L"StlCustomDeviation", _variant_t(deviation)},
+                                                                    {L"StlCustomAngle", _variant_t(angle)}}));
+    }
+    // A guard whose host is killed: it never ends.
+    void mvKilledGuard(double deviation)
+    {
+        new (mKilled) StlExportSettingsGuard(LaunchTask({{L"StlQuality", _variant_t(3L)},
+                                                         {L"StlCustomDeviation", _variant_t(deviation)},
+                                                         {L"StlCustomAngle", _variant_t(30.0)}}));
+    }
+    void mvSetUsersStlValues()
+    {
+        setValue(StlExportSettings::Key, StlExportSettings::NumberValue, RawRegistryValue::moNumber(7));
+        setValue(StlExportSettings::Key, StlExportSettings::AngleValue, RawRegistryValue::moText(L"0.1"));
+    }
+    void mvExpectUsersStlValues()
+    {
+        EXPECT_EQ(RawRegistryValue::moNumber(7), valueOf(StlExportSettings::Key, StlExportSettings::NumberValue));
+        EXPECT_EQ(RawRegistryValue::moText(L"0.1"), valueOf(StlExportSettings::Key, StlExportSettings::AngleValue));
+    }
+    RawRegistryValue number() { return valueOf(StlExportSettings::Key, StlExportSettings::NumberValue); }
+
+    alignas(StlExportSettingsGuard) unsigned char mKilled[sizeof(StlExportSettingsGuard)];
+
     void SetUp() override
     {
         TaskVaultTest::SetUp();
@@ -181,4 +243,145 @@ TEST_F(RunJournalTest, TwoRunsAtOncePutBackTheUsersStlValue)
     second.reset();
     EXPECT_EQ(RawRegistryValue::moNumber(7), valueOf(Key, NumberValue));
     EXPECT_EQ(RawRegistryValue::moText(L"0.1"), valueOf(Key, AngleValue));
+}
+
+// A run in another host took over from the killed one and wrote the same value: it still exports
+// with it, so recovery leaves it, and that run's end puts back what the user had.
+TEST_F(RunJournalTest, RecoveryLeavesAValueThatALiveRunHolds)
+{
+    mvSetUsersStlValues();
+    CString killedRun = RunJournal::gsCurrentRunName();
+    mvKilledGuard(1.0);
+    RunJournal::RunScope liveRun;
+    std::unique_ptr<StlExportSettingsGuard> live = mpGuard(1.0);
+    abandonRun(killedRun);
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_EQ(RawRegistryValue::moNumber(51), number());
+    EXPECT_FALSE(runNoted(deadRun()));
+    live.reset();
+    mvExpectUsersStlValues();
+}
+
+// Two runs side by side, ending in either order: the first to end leaves the value to the other,
+// which puts back what the user had.
+TEST_F(RunJournalTest, TheFirstRunToEndLeavesTheValueToTheOther)
+{
+    for (bool startedFirstEndsFirst : {true, false}) {
+        SCOPED_TRACE(startedFirstEndsFirst ? "the run started first ends first" : "the run started last ends first");
+        mvSetUsersStlValues();
+        RunJournal::RunScope firstRun;
+        std::unique_ptr<StlExportSettingsGuard> first = mpGuard(1.0), second;
+        {
+            RunJournal::RunScope secondRun;
+            second = mpGuard(2.0, 90.0);
+        }
+        (startedFirstEndsFirst ? first : second).reset();
+        EXPECT_EQ(RawRegistryValue::moNumber(61), number());
+        EXPECT_EQ(RawRegistryValue::moText(L"1.57079633"), valueOf(StlExportSettings::Key, StlExportSettings::AngleValue));
+        (startedFirstEndsFirst ? second : first).reset();
+        mvExpectUsersStlValues();
+    }
+}
+
+// A value the user set during the run is theirs: the run's end leaves it.
+TEST_F(RunJournalTest, AValueTheUserChangedDuringTheRunStays)
+{
+    mvSetUsersStlValues();
+    std::unique_ptr<StlExportSettingsGuard> guard = mpGuard(1.0);
+    setValue(StlExportSettings::Key, StlExportSettings::NumberValue, RawRegistryValue::moNumber(9));
+    guard.reset();
+    EXPECT_EQ(RawRegistryValue::moNumber(9), number());
+    EXPECT_EQ(RawRegistryValue::moText(L"0.1"), valueOf(StlExportSettings::Key, StlExportSettings::AngleValue));
+}
+
+// Two runs in one host each note under a key of their own: the first one's end leaves the
+// second's notes, and the second's host killed later still gets the user's value back.
+TEST_F(RunJournalTest, TwoRunsInOneHostKeepTheirOwnNotes)
+{
+    mvSetUsersStlValues();
+    RunJournal::RunScope firstRun;
+    std::unique_ptr<StlExportSettingsGuard> first = mpGuard(1.0);
+    CString secondRun;
+    {
+        RunJournal::RunScope run;
+        secondRun = RunJournal::gsCurrentRunName();
+        mvKilledGuard(2.0);
+    }
+    first.reset();
+    EXPECT_EQ(RawRegistryValue::moNumber(61), number());
+    abandonRun(secondRun);
+    RunJournal::gvRecoverAbandonedRuns();
+    mvExpectUsersStlValues();
+}
+
+// A run whose creation time could not be read names whichever process has its id: while that
+// runs, the run counts as alive.
+TEST_F(RunJournalTest, ARunOfUnknownCreationTimeIsAliveWhileItsIdRuns)
+{
+    setValue(kOther, L"Live", RawRegistryValue::moNumber(2));
+    RunJournal::gvNoteRegistryChange(kOther, L"Live", RawRegistryValue(), RawRegistryValue::moNumber(2));
+    CString unknown = RunJournal::gsRunName(GetCurrentProcessId(), FILETIME{});
+    moveRun(RunJournal::gsCurrentRunName(), unknown);
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_EQ(RawRegistryValue::moNumber(2), valueOf(kOther, L"Live"));
+    EXPECT_TRUE(runNoted(unknown));
+}
+
+// The application a killed host started is ended by the next run; a process that has its id
+// but another creation time, or one whose time was not known, is never ended.
+TEST_F(RunJournalTest, TheApplicationOfAKilledRunIsEndedButNoOtherProcess)
+{
+    PROCESS_INFORMATION application = startIdleProcess(), reused = startIdleProcess(), unknown = startIdleProcess();
+    alignas(RunJournal::ProcessNote) unsigned char killed[sizeof(RunJournal::ProcessNote)];
+    (new (killed) RunJournal::ProcessNote)->mvNote(application.hProcess, application.dwProcessId);
+    FILETIME later = creationOf(reused.hProcess);
+    ++later.dwLowDateTime;
+    setValue((CString(RunJournal::kRoot) + L"\\" + RunJournal::gsCurrentRunName() + L"\\Processes").GetString(),
+             RunJournal::gsRunName(reused.dwProcessId, later), RawRegistryValue::moText(L""));
+    setValue((CString(RunJournal::kRoot) + L"\\" + RunJournal::gsCurrentRunName() + L"\\Processes").GetString(),
+             RunJournal::gsRunName(unknown.dwProcessId, FILETIME{}), RawRegistryValue::moText(L""));
+    abandonCurrentRun();
+
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application.hProcess, 0));
+    for (HANDLE other : {reused.hProcess, unknown.hProcess}) {
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(other, 0)) << (other == reused.hProcess ? "reused" : "unknown");
+        TerminateProcess(other, 0);
+    }
+    EXPECT_FALSE(runNoted(deadRun()));
+    for (HANDLE process : {application.hProcess, reused.hProcess, unknown.hProcess})
+        CloseHandle(process);
+}
+
+// Recovery waits while another thread (of any host) holds the journal, and takes over a journal
+// whose holder's host was killed. A correct journal passes whatever the machine's speed; only a
+// recovery that does not wait could pass the first check by being slower than half a second.
+TEST_F(RunJournalTest, RecoveryWaitsForTheJournalAndTakesOverAnAbandonedOne)
+{
+    setValue(kOther, L"Changed", RawRegistryValue::moNumber(2));
+    RunJournal::gvNoteRegistryChange(kOther, L"Changed", RawRegistryValue::moNumber(1), RawRegistryValue::moNumber(2));
+    abandonCurrentRun();
+    HANDLE recovery = nullptr;
+    {
+        RunJournal::Lock held;
+        recovery = CreateThread(
+            nullptr, 0, [](void *) -> DWORD {
+                RunJournal::gvRecoverAbandonedRuns();
+                return 0;
+            },
+            nullptr, 0, nullptr);
+        ASSERT_TRUE(recovery);
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(recovery, 500));
+        EXPECT_EQ(RawRegistryValue::moNumber(2), valueOf(kOther, L"Changed"));
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(recovery, INFINITE));
+    CloseHandle(recovery);
+    EXPECT_EQ(RawRegistryValue::moNumber(1), valueOf(kOther, L"Changed"));
+
+    setValue(kOther, L"Changed", RawRegistryValue::moNumber(2));
+    RunJournal::gvNoteRegistryChange(kOther, L"Changed", RawRegistryValue::moNumber(1), RawRegistryValue::moNumber(2));
+    abandonCurrentRun();
+    std::thread([] { new RunJournal::Lock; }).join();
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_EQ(RawRegistryValue::moNumber(1), valueOf(kOther, L"Changed"));
 }
