@@ -118,15 +118,18 @@ HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *command)
         return S_OK;
     ATL::CComPtr<IZemTaskSetup> setup = goQueryTaskObject<IZemTaskSetup>(command->mpoExtra);
     HarnockStringScope strings;
+    // A refused value keeps the dialog open on its page with nothing stored, so that its Cancel
+    // leaves the task as it was.
+    CString refused;
+    if (!m_pages.mbSetupPagesAccept(refused)) {
+        command->mhCancel = -1;
+        SetButtonText(command, refused);
+        return S_OK;
+    }
     if (m_pages.pMenuCommand) {
         HRESULT hr = m_pages.pMenuCommand->mlSaveToTask(setup);
         if (FAILED(hr))
             return hr;
-        if (hr == S_FALSE) {
-            command->mhCancel = -1;
-            SetButtonText(command, gsHarnockText(129, L"Menu Command"));
-            return S_OK;
-        }
     }
     // Every page is saved; the first failure goes back to the vault, and the menu command is
     // then not stored, so that no half-saved task is offered on the menu.
@@ -144,13 +147,7 @@ HRESULT CHarnock::OnSaveSetupPages(IZemVault5 *, ZemCmd *command)
         if (m_pages.pOutputFileDetails)
             save(m_pages.pOutputFileDetails->mlSaveToTask(setup));
     } else if (taskType == e_taskPrint && m_pages.pPrint) {
-        CString refused;
-        HRESULT hr = m_pages.pPrint->mlSave(setup, refused);
-        if (hr == S_FALSE) {
-            command->mhCancel = -1;
-            SetButtonText(command, refused);
-        }
-        save(hr);
+        save(m_pages.pPrint->mlSave(setup, refused));
     } else if (taskType != e_taskPrint && m_pages.pScript) {
         save(m_pages.pScript->mlSaveToTask(setup));
     }

@@ -21,6 +21,9 @@ struct TaskPages
 
     // Deletes every page but the launch page, each with its window.
     void mvFreeSetupPages();
+    // Whether every set-up page takes its values; else false, with the caption of the first page
+    // that refused one (after its message).
+    bool mbSetupPagesAccept(CString &refusedCaption);
 
     // The task type of the set-up whose pages these are; its OK saves them by it.
     unsigned long setupTaskType = 0;

@@ -265,10 +265,31 @@ void CFileCardPageDlg::mvEnsureVariableEntry(IZemTaskSetup *pTask, const CString
         pTask->WriteSetupVariable(id->second, ATL::CComVariant(L""));
 }
 
+bool CFileCardPageDlg::mbRowsStorable()
+{
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        CString destination = m_list.GetItemText(row, 1);
+        if (destination.Find(L';') < 0)
+            continue;
+        CString text;
+        text.Format(gsHarnockText(640, L"The destination variable \"%s\" cannot be stored: its name holds a \";\". "
+                                       L"Please choose another destination variable."),
+                    destination.GetString());
+        AfxMessageBox(text, MB_OK);
+        m_list.SetItemState(-1, 0, LVIS_SELECTED);
+        m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_destinations.SetFocus();
+        return false;
+    }
+    return true;
+}
+
 HRESULT CFileCardPageDlg::mlSaveToTask(IZemTaskSetup *pTask)
 {
     return glCallGuarded([&] {
         gpRequired(pTask);
+        if (!mbRowsStorable())
+            return S_FALSE;
         CString text;
         for (int row = 0; row < m_list.GetItemCount(); ++row) {
             CString destination = m_list.GetItemText(row, 1);

@@ -37,7 +37,11 @@ public:
     ~CFileCardPageDlg() override;
 
     HRESULT mlLoadFromTask(IZemTaskSetup *pTask);
+    // S_FALSE, storing nothing, when a row cannot be stored (see mbRowsStorable).
     HRESULT mlSaveToTask(IZemTaskSetup *pTask);
+    // False, with a message and that row selected, when a row's destination name holds ";": the
+    // table has no escaping, so the row would be lost when the value is read back.
+    bool mbRowsStorable();
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;

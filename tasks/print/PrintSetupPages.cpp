@@ -27,14 +27,21 @@ std::vector<PrintSetupPages::Page> PrintSetupPages::moPages() const
             {m_pFiles.get(), gsHarnockText(16, L"Files")}};
 }
 
-HRESULT PrintSetupPages::mlSave(IZemTaskSetup *pSetup, CString &sRefusedCaption)
+bool PrintSetupPages::mbAccept(CString &sRefusedCaption)
 {
     for (const Page &page : moPages()) {
         if (!page.pDialog->UpdateData(TRUE)) {
             sRefusedCaption = page.sCaption;
-            return S_FALSE;
+            return false;
         }
     }
+    return true;
+}
+
+HRESULT PrintSetupPages::mlSave(IZemTaskSetup *pSetup, CString &sRefusedCaption)
+{
+    if (!mbAccept(sRefusedCaption))
+        return S_FALSE;
     // Every page is saved, also after one failed; the first failure is the answer.
     HRESULT results[] = {m_pPrinter->mlSaveToTask(pSetup), m_pPaperSize->mlSaveToTask(pSetup),
                          m_pMargins->mlSaveToTask(pSetup), m_pFiles->mlSaveToTask(pSetup)};

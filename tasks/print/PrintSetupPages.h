@@ -21,8 +21,11 @@ public:
     bool mbCreate(CWnd *pParent, IZemVault *pVault, IZemTaskSetup *pSetup);
     // The pages in order with their captions.
     std::vector<Page> moPages() const;
-    // 1 with the caption of the first page whose exchange fails (the set-up dialog stays open on
-    // it); otherwise every page is saved and the answer is the first failing save, or S_OK.
+    // False with the caption of the first page whose exchange fails (the set-up dialog stays open
+    // on it).
+    bool mbAccept(CString &sRefusedCaption);
+    // 1 when a page refuses (as mbAccept); otherwise every page is saved and the answer is the
+    // first failing save, or S_OK.
     HRESULT mlSave(IZemTaskSetup *pSetup, CString &sRefusedCaption);
 
 private:

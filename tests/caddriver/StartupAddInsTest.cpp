@@ -35,9 +35,12 @@ void write(const std::wstring &key, const RawValue *value)
 {
     HKEY handle = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
-                                             nullptr));
+                                             nullptr))
+        << key;
     if (value)
-        RegSetValueExW(handle, nullptr, 0, value->type, value->data.data(), static_cast<DWORD>(value->data.size()));
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(handle, nullptr, 0, value->type, value->data.data(),
+                                                static_cast<DWORD>(value->data.size())))
+            << key;
     RegCloseKey(handle);
 }
 

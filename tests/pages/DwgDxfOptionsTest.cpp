@@ -55,7 +55,8 @@ TEST(SheetMetalOptions, BitsFollowTheEntitiesAndTheGeometry)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.mask, giSheetMetalOptions(c.geometry, c.hidden, c.bend, c.sketches, c.library, c.forming, c.box,
-                                              c.coplanar));
+                                              c.coplanar))
+            << "row " << &c - cases;
 }
 
 TEST_F(DwgDxfOptionsTest, WindowlessSaveWritesTheNineteenOptions)

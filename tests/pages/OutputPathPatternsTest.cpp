@@ -71,7 +71,7 @@ TEST_F(OutputPathPatternsTest, ExampleShowsSampleValuesAndTheFormatsExtension)
         {L"%Project%\\<Filename>", 18, nullptr, L"Example: %Project%\\Part"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.shown, std::wstring(example(c.pattern, c.format, c.formatText))) << c.pattern;
+        EXPECT_EQ(c.shown, std::wstring(example(c.pattern, c.format, c.formatText))) << "row " << &c - cases;
 }
 
 TEST_F(OutputPathPatternsTest, TodayTakesTheVaultsDateStyleWithUnderscoresForSlashes)
@@ -105,7 +105,7 @@ TEST(VarMenuHelper, GroupsRunsOfOneLetterUnderTheLettersTitle)
         {{L"Alpha", L"Apex", L"Beta", L"Axis"}, {L"Alp - Ape\\Alpha", L"Alp - Ape\\Apex", L"Beta", L"Alp - Ape\\Axis"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.paths, menuPaths(c.names));
+        EXPECT_EQ(c.paths, menuPaths(c.names)) << "row " << &c - cases;
 }
 
 // Menu entry texts of a menu, "<sub>" standing for a submenu's own entries in brackets.
@@ -217,8 +217,8 @@ TEST(UsedVariables, NamesBetweenPercentSignsInEitherPatternInTheVaultsOrder)
     {
         StringList used{L"stale"};
         CString stored = gsUsedVariables(StringList(c.vault), c.primary, c.secondary, used);
-        EXPECT_EQ(std::wstring(c.stored), stored.GetString()) << c.primary << " | " << c.secondary;
-        EXPECT_EQ(std::wstring(c.stored), std::wstring(gsJoinStringList(used))) << c.primary;
+        EXPECT_EQ(std::wstring(c.stored), stored.GetString()) << "row " << &c - cases;
+        EXPECT_EQ(std::wstring(c.stored), std::wstring(gsJoinStringList(used))) << "row " << &c - cases;
     }
 }
 
@@ -243,5 +243,5 @@ TEST(JoinStringList, CommasBetweenNothingAfterTheLast)
         {{}, L""}, {{L"A"}, L"A"}, {{L"A", L"B", L"C"}, L"A,B,C"}, {{L"A b", L"", L"c,d"}, L"A b,,c,d"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(std::wstring(c.joined), std::wstring(gsJoinStringList(StringList(c.strings)))) << c.joined;
+        EXPECT_EQ(std::wstring(c.joined), std::wstring(gsJoinStringList(StringList(c.strings)))) << "row " << &c - cases;
 }

@@ -245,6 +245,7 @@ TEST_F(ConversionSettingsPageTest, AStoredFormatSelectsItsRowAndSavesAsItsCode)
         {CComVariant(77L, VT_I4), 0},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         Store(L"FileFormat", c.stored);
         auto page = OpenSetup();
         EXPECT_EQ(c.row, DialogScript(page->GetSafeHwnd()).ComboSelection(IDC_CONV_FORMAT)) << c.row;
@@ -260,6 +261,7 @@ TEST_F(ConversionSettingsPageTest, SourceReferencesLoadAndSaveAsTheirBits)
         {L"5", true, true, 5},     {L"6", false, true, 6},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         CComPtr<IZemTaskSetup> setup = Setup(std::wstring(L"Task ") + (c.stored ? c.stored : L"none"));
         if (c.stored) {
             ASSERT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(L"SourceRefs"), CComVariant(c.stored)));

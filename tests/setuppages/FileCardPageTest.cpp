@@ -2,6 +2,7 @@
 #include "CFileCardPageDlg.h"
 #include "SetupPagesFixture.h"
 #include "dialog_script.h"
+#include "ui_driver.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,4 +181,36 @@ TEST_F(FileCardPageTest, WithoutCardVariablesNoRowCanBeAdded)
     DialogScript d(page->GetSafeHwnd());
     EXPECT_FALSE(d.IsEnabled(IDC_CARD_ADD));
     EXPECT_EQ(L"", Saved(*page));
+}
+
+// A line has no escaping: a destination whose name holds ";" would be read back as another name
+// and dropped. OK refuses it with a message and that row selected; nothing is written.
+TEST_F(FileCardPageTest, ADestinationWhoseNameHoldsASemicolonIsRefusedWithNothingWritten)
+{
+    Variables({L"Part;No", L"Title"});
+    auto page = Open(L"Title;8;kept\n");
+    DialogScript d(page->GetSafeHwnd());
+    d.Click(IDC_CARD_ADD);
+    PumpMessages();
+    EXPECT_EQ(L"Part;No", d.ListCell(IDC_CARD_LIST, 1, 1));
+    d.SetText(IDC_CARD_FREE_TEXT, L"lost");
+    d.SelectListRow(IDC_CARD_LIST, 0);
+
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(S_FALSE, page->mlSaveToTask(mSetup));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"The destination variable \"Part;No\" cannot be stored: its name holds a \";\". Please choose another "
+              L"destination variable.",
+              ui.MessageBoxes()[0].text);
+    EXPECT_EQ(1, d.ListSelection(IDC_CARD_LIST));
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == d.Item(IDC_CARD_DESTINATION) || IsChild(d.Item(IDC_CARD_DESTINATION), focus));
+    EXPECT_EQ(CComVariant(L"Title;8;kept\n"), Value(mSetup, L"FileCardData"));
+    CComVariant entry;
+    EXPECT_EQ(S_FALSE, mSetup->ReadSetupVariable(mVariableIds[L"Part;No"], &entry));
+
+    d.SelectCombo(IDC_CARD_DESTINATION, 1); // Title
+    EXPECT_EQ(L"Title;8;kept\nTitle;8;lost\n", Saved(*page));
+    EXPECT_TRUE(ui.AllAnswered());
 }

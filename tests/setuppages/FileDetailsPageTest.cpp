@@ -261,6 +261,7 @@ TEST_F(FileDetailsPageTest, VersionsTakeTheListedOneWhenTheListHasNoneAndADashWh
     const struct { unsigned long version; long listed; const wchar_t *text; } cases[] = {
         {3, 5, L"3/5"}, {0, 5, L"5/5"}, {static_cast<unsigned long>(-1), 4, L"4/4"}, {2, -1, L"2/-"}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         ZemManager::File file;
         file.path = L"C:\\vault\\Parts\\a.kdxprt";
         file.version = c.version;

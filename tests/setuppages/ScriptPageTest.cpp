@@ -99,6 +99,7 @@ TEST_F(ScriptPageTest, ATaskWithoutScriptShowsAndStoresItsTypesTemplate)
     const struct { long storedType; int templateId; const wchar_t *shownType; } cases[] = {
         {0, 211, L"General"}, {1, 209, L"File Conversion"}, {2, 210, L"Printing"}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         mSetup->RemoveSetupValue(CComBSTR(L"__script"));
         if (c.storedType)
             mSetup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(c.storedType, VT_I4));
@@ -196,6 +197,7 @@ TEST_F(ScriptPageTest, TheDialogsOkAsksBeforeReplacingAMacroTypedAfterATypeChang
         std::wstring stored;
     } cases[] = {{IDNO, L"' mine"}, {IDYES, Lines(ResourceText(209) + L"\n")}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         mSetup->WriteSetupValue(CComBSTR(L"__type"), CComVariant(2L, VT_I4));
         mSetup->RemoveSetupValue(CComBSTR(L"__script"));
         CScriptPageDlg dialog(false, 2);
@@ -256,11 +258,12 @@ TEST(ScriptPageSave, AFailedWriteIsReturnedAndOnlyAFailedScriptEndsTheSave)
         {{S_OK, E_ACCESSDENIED, E_OUTOFMEMORY}, 3, E_ACCESSDENIED},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         StrictTaskObject task(FakeTaskObject::e_answersSetup);
         testing::InSequence order;
         for (int i = 0; i < c.written; ++i)
             EXPECT_CALL(task, WriteSetupValue(BstrIs(names[i]), _)).WillOnce(Return(c.results[i]));
         CScriptPageDlg page(false, 3);
-        EXPECT_EQ(c.returned, page.mlSaveToTask(&task)) << c.written;
+        EXPECT_EQ(c.returned, page.mlSaveToTask(&task));
     }
 }

@@ -190,6 +190,59 @@ TEST_F(TaskHooksTest, ARefusedMenuCommandPageKeepsTheDialogOpenOnIt)
     EXPECT_EQ(S_FALSE, setup->ReadSetupValue(CComBSTR(L"__script"), &value));
 }
 
+// A page that refuses a value keeps the set-up open on it with nothing stored, the menu command
+// included, so that the set-up's Cancel leaves the task as the last OK stored it.
+TEST_F(TaskHooksTest, ARefusedPageStoresNothingNotEvenTheMenuCommand)
+{
+    Variables({L"Part;No", L"Title"});
+    const struct {
+        const wchar_t *task;
+        long type;
+        void (*refuse)(HWND page);
+        const wchar_t *caption, *message;
+    } cases[] = {
+        {L"Print", 2, [](HWND page) { DialogScript(page).SetText(IDC_SCALE, L"much"); },
+         L"Paper Size, Scale and Orientation", L"Please enter an integer."},
+        {L"Convert", 1, [](HWND page) { DialogScript(page).Click(IDC_CARD_ADD); }, L"File Card",
+         L"The destination variable \"Part;No\" cannot be stored: its name holds a \";\". Please choose another "
+         L"destination variable."},
+    };
+    for (const auto &c : cases)
+        for (bool display : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "row " << &c - cases << (display ? ", new menu text" : ", no menu"));
+            CComPtr<IZemTaskSetup> setup = TypedSetup(c.task + std::to_wstring(display), c.type);
+            ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetup, setup));
+            std::vector<HWND> windows;
+            PublishedCaptions(setup, &windows);
+            ASSERT_EQ(c.caption, PublishedCaptions(setup).at(2));
+            DialogScript menu(windows[0]);
+            menu.Check(IDC_MENU_DISPLAY);
+            menu.SetText(IDC_MENU_MENU_TEXT, L"Stored");
+            menu.SetText(IDC_MENU_STATUS_TEXT, L"As stored");
+            ASSERT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK"));
+            const std::vector<std::wstring> stored = MenuCommands(setup);
+            const CComVariant storedCard = c.type == 1 ? Value(setup, L"FileCardData") : CComVariant();
+
+            menu.Check(IDC_MENU_DISPLAY, display);
+            menu.SetText(IDC_MENU_MENU_TEXT, L"Typed meanwhile");
+            c.refuse(windows[2]);
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            ZemCmd command{};
+            EXPECT_EQ(S_OK, Hook(VaultCmd_TaskSetupButton, setup, L"OK", nullptr, &command));
+            EXPECT_EQ(-1, command.mhCancel);
+            EXPECT_STREQ(c.caption, command.mbsButtonText);
+            SysFreeString(command.mbsButtonText);
+            ASSERT_EQ(1u, ui.MessageBoxes().size());
+            EXPECT_EQ(c.message, ui.MessageBoxes()[0].text);
+            EXPECT_EQ(stored, MenuCommands(setup));
+            EXPECT_EQ(CComVariant(true), Value(setup, L"__menucmd_display"));
+            if (c.type == 1) {
+                EXPECT_EQ(storedCard, Value(setup, L"FileCardData"));
+            }
+        }
+}
+
 TEST_F(TaskHooksTest, SetUpHooksRefuseAMissingSetupObjectOrParent)
 {
     EXPECT_EQ(E_POINTER, Hook(VaultCmd_TaskSetup, nullptr));

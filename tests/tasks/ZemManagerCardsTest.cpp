@@ -79,6 +79,7 @@ TEST_F(ZemManagerCardsTest, NoMappingMeansNoUtility)
         {{{L"FileCardData", _variant_t(L"Unknown;8;x\n")}}, 1},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
         mTesting->ClearCallLog();
         EXPECT_EQ(S_OK, manager.mlUpdateOutputCards(LaunchTask(c.values)));
         EXPECT_EQ(0u, CountCalls(L"OpenUtility"));

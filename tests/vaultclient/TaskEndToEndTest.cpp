@@ -250,6 +250,40 @@ TEST_F(TaskEndToEndTest, APrintTaskSetUpAndLaunchedThroughItsWindowsPrintsTheDra
     }
 }
 
+// A print task launched on a folder: the print dialog lists the folder's drawing checked and its
+// parts from another folder unchecked (no references chosen), and the run prints the drawing.
+TEST_F(TaskEndToEndTest, APrintTaskLaunchedOnAFolderListsAndPrintsTheFolderFiles)
+{
+    AddHousing();
+    NewTask(L"Print", {{L"__type", CComVariant(2L, VT_I4)},
+                       {L"__script", CComVariant(TaskTemplate(210).c_str())},
+                       {L"__printer_prseltype", CComVariant(0L, VT_I4)},
+                       {L"__printer_prname", CComVariant(kOfficePrinter)},
+                       {L"__printer_autoselectrefstype", CComVariant(0L, VT_I4)}});
+    auto client = Client();
+    UiDriver ui;
+    ui.OnDialog([](DialogScript &d) {
+        EXPECT_EQ(L"Total: 1", d.Text(IDC_TOTAL));
+        d.Click(IDOK);
+    });
+    std::wstring id;
+    ASSERT_EQ(S_OK, client->LaunchTask(L"Print", {mRoot + L"\\Drawings"}, id));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(id.c_str()), &instance));
+    EXPECT_EQ(std::vector<std::wstring>{mRoot + L"\\Drawings\\housing.kdxdrw"}, Selection(instance));
+
+    std::wstring prints = mRoot + L"\\Prints";
+    PrintFolder folder(prints);
+    ASSERT_EQ(S_OK, client->RunTask(id));
+    EXPECT_EQ(L"Instance " + id + L": status 7, result 0x00000000", mLines.back());
+    std::string postscript = ReadLocal(prints + L"\\housing.kdxdrw.prn");
+    EXPECT_EQ("%!PS", postscript.substr(0, 4));
+    EXPECT_EQ(2u, Count(postscript, "%%Page: "));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((prints + L"\\housing.kdxprt.prn").c_str()));
+}
+
 TEST_F(TaskEndToEndTest, AConvertTaskSetUpAndLaunchedThroughItsWindowsHoldsWhatThePagesShowedAndRuns)
 {
     long number = 0, title = 0;

@@ -332,6 +332,26 @@ TEST_F(VaultClientTest, TaskEventsGoToTheTaskAddInWithTheSetupObjectOrTheInstanc
     EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[2].items.at(0));
 }
 
+// A launch names a folder by its own id with no parent, as the selection dialog does; a menu
+// command's folder item keeps its own form.
+TEST_F(VaultClientTest, ALaunchCarriesAFolderByItsOwnIdWithNoParent)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {40, 41, 44};
+    CComPtr<IZemFile> file = AddFile(L"Parts\\gear.kdxprt", "gear");
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    std::wstring folderPath = mRoot + L"\\Parts", path = folderPath + L"\\gear.kdxprt";
+    auto client = Client();
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Convert"));
+    std::wstring id;
+    ASSERT_EQ(S_OK, client->LaunchTask(L"Convert", {folderPath, path}, id));
+    const ReceivedCommand &launch = server.AddIn().mReceived.back();
+    EXPECT_EQ(VaultCmd_TaskLaunch, launch.kind);
+    ASSERT_EQ(2u, launch.items.size());
+    EXPECT_EQ((ReceivedItem{IdOf(parts), 0, 0, folderPath, L"", 2, 0}), launch.items[0]);
+    EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), launch.items[1]);
+}
+
 TEST_F(VaultClientTest, AFailedSetUpButtonOrLaunchHookIsSaidAndReturned)
 {
     FakeAddInServer server;

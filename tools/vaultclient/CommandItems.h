@@ -10,8 +10,8 @@
 // One affected item, as it goes into a ZemCmdEntry record.
 struct CommandItem
 {
-    long objectId = 0;   // file id; below 2 in a menu command's folder item
-    long folderId = 0;
+    long objectId = 0;   // file id; a launch's folder item: the folder id; a menu command's: below 2
+    long folderId = 0;   // 0 in a launch's folder item
     long extraId = 0;    // the folder of a menu command's file item
     std::wstring path;
     std::wstring path2;

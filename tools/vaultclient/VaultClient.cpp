@@ -78,6 +78,17 @@ HRESULT FindTransition(IZemVaultEx *vault, IZemFile *file, const std::wstring &n
     return hr;
 }
 
+// A launch names a folder by its own id, with no parent, unlike a menu command's folder item.
+CommandItem LaunchItem(CommandItem item)
+{
+    item.extraId = 0;
+    if (item.kind == 2) {
+        item.objectId = item.folderId;
+        item.folderId = 0;
+    }
+    return item;
+}
+
 } // namespace
 
 std::wstring HookName(long kind)
@@ -437,10 +448,8 @@ HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<
         return hr;
     instanceId = TextOf(id);
     std::vector<CommandItem> entries;
-    for (VaultItem &item : items) {
-        item.item.extraId = 0;
-        entries.push_back(item.item);
-    }
+    for (const VaultItem &item : items)
+        entries.push_back(LaunchItem(item.item));
     std::wstring dropped;
     hr = RunLaunchHooks(*addIn, taskName, instance, entries, script, dropped);
     if (dropped.empty()) {
