@@ -78,8 +78,8 @@ TEST_F(AdministrateActionsTest, RemovedActionsGoAtOkAndSurviveCancelMarked)
     EXPECT_EQ(L"C:102;D:102;", Listed());
 }
 
-// Edit takes the lowest selected row; after Cancel the row is rewritten from the action (the
-// name an OK wrote before it stopped at the missing menu text) and the mark stays as it was.
+// Edit takes the lowest selected row; after Cancel the row is rewritten from the action (which an
+// OK refused for the missing menu text left as it was) and the mark stays as it was.
 TEST_F(AdministrateActionsTest, EditRefreshesTheRowAndMarksOnlyAfterOk)
 {
     Add(Record(L"A", 102, L"a"));
@@ -95,14 +95,14 @@ TEST_F(AdministrateActionsTest, EditRefreshesTheRowAndMarksOnlyAfterOk)
         });
         d.ClickListRows(IDC_ACTIONS, {0, 1});
         d.Click(IDC_ACTION_EDIT);
-        EXPECT_EQ(L"Renamed;B;", Rows(d));
+        EXPECT_EQ(L"A;B;", Rows(d));
         NextActionNamed(L"Again");
         d.DoubleClickListRow(IDC_ACTIONS, 1);
-        EXPECT_EQ(L"Renamed;Again;", Rows(d));
+        EXPECT_EQ(L"A;Again;", Rows(d));
         EXPECT_EQ(L"b", d.ListCell(IDC_ACTIONS, 1, 1));
         d.Click(IDOK);
     }));
-    EXPECT_EQ(L"Renamed:102;Again:103*;", Listed());
+    EXPECT_EQ(L"A:102;Again:103*;", Listed());
 }
 
 TEST_F(AdministrateActionsTest, OnlyAMouseClickUpdatesTheButtons)

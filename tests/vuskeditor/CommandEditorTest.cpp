@@ -210,6 +210,52 @@ TEST_F(CommandEditorTest, StoredVariableAndLabelAreSelectedByTheirWholeName)
     EXPECT_EQ(L"IF  ALWAYS  THEN GOTO Label1", W(onlyCommand(*jump)->moGetText()));
 }
 
+// The run tells labels and variables apart by case: a listed name that differs from the stored one
+// only in case is another name, taken only when the user picks it.
+TEST_F(CommandEditorTest, StoredVariableAndLabelKeepTheirCaseUnlessAnotherIsPicked)
+{
+    const struct
+    {
+        const wchar_t *stored, *listed, *picked;
+        int entries;
+        const wchar_t *kept;
+    } cases[] = {
+        {L"ziel", L"Ziel", nullptr, 2, L"ziel"},
+        {L"ZIEL", L"Ziel", nullptr, 2, L"ZIEL"},
+        {L"Ziel", L"Ziel", nullptr, 1, L"Ziel"},
+        {L"ziel", L"Ziel", L"Ziel", 2, L"Ziel"},
+    };
+    auto pick = [](DialogScript &d, int combo, const wchar_t *picked) {
+        for (int i = 0; picked && i < static_cast<int>(SendMessageW(d.Item(combo), CB_GETCOUNT, 0, 0)); i++)
+            if (d.ComboText(combo, i) == picked)
+                d.SelectCombo(combo, i);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.stored) + L" / " + c.listed));
+        auto check = [&](int combo) {
+            return [&, combo](DialogScript &d) {
+                EXPECT_EQ(c.stored, d.Text(combo));
+                EXPECT_EQ(c.entries, static_cast<int>(SendMessageW(d.Item(combo), CB_GETCOUNT, 0, 0)));
+                pick(d, combo, c.picked);
+                d.Click(IDOK);
+            };
+        };
+        goLabelNameList().RemoveAll();
+        goLabelNameList().AddTail(c.listed);
+        std::unique_ptr<Action> jump =
+            actionWith(Count({CmdRec(8, L"", I32(0) + Str(c.stored) + Str(L"") + Str(L"") + I32(1))}));
+        EXPECT_TRUE(Edit(*onlyCommand(*jump), check(IDC_JUMP_LABEL)));
+        EXPECT_EQ(CmdRec(8, L"IF  ALWAYS  THEN GOTO " + std::wstring(c.kept),
+                         I32(0) + Str(c.kept) + Str(L"") + Str(L"") + I32(1)),
+                  CmdBytes(*onlyCommand(*jump)));
+
+        std::unique_ptr<Action> ask = actionWith(Count({CmdRec(1, c.stored, Str(L"p") + Str(c.stored))}),
+                                                 Count({VarRec(c.listed, 116, L"", L"")}));
+        EXPECT_TRUE(Edit(*onlyCommand(*ask), check(IDC_EDITBOX_VARIABLE)));
+        EXPECT_EQ(CmdRec(1, c.kept, Str(L"p") + Str(c.kept)), CmdBytes(*onlyCommand(*ask)));
+    }
+}
+
 TEST_F(CommandEditorTest, ANewJumpOpensOnAlwaysAndExistenceTestsDisableTheRightOperand)
 {
     Action action;

@@ -108,6 +108,7 @@ TEST_F(EditActionTest, OkChecksNameAndMenuTextAndWritesTheTriggers)
 {
     ActionRec rec;
     rec.name = L"Old";
+    rec.description = L"Old text";
     rec.menu = L"Kept";
     rec.flags = 1;
     std::unique_ptr<Action> action = Loaded(rec);
@@ -116,6 +117,7 @@ TEST_F(EditActionTest, OkChecksNameAndMenuTextAndWritesTheTriggers)
         ui.OnMessageBox(IDOK);
         d.Click(IDOK);
         d.SetText(IDC_ACTION_NAME, L"New");
+        d.SetText(IDC_DESCRIPTION, L"New text");
         d.SetText(IDC_MENU_TEXT, L"");
         ui.OnMessageBox(IDOK);
         d.Click(IDOK);
@@ -127,8 +129,9 @@ TEST_F(EditActionTest, OkChecksNameAndMenuTextAndWritesTheTriggers)
     EXPECT_EQ(L"Menu command is missing", ui.MessageBoxes()[1].text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), ui.MessageBoxes()[1].icon);
     EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[1].caption);
-    // The name is written before the menu text is checked.
-    EXPECT_EQ(L"New", W(action->moGetName()));
+    // A refused OK writes nothing, so Cancel leaves the action as it was.
+    EXPECT_EQ(L"Old", W(action->moGetName()));
+    EXPECT_EQ(L"Old text", W(action->moGetDescription()));
     EXPECT_EQ(1, action->miGetTriggerFlags());
 
     EXPECT_EQ(IDOK, Run(*action, [](DialogScript &d) {

@@ -129,7 +129,10 @@ TEST_F(SendMsgAndCardTest, CardVariableEditorChecksTheValueAgainstTheVariablesTy
         {0, L"abc", false},
         {0, L"abc%Count%", true},
         {0, L"42", true},
-        {1, L"1e300", true},
+        {1, L"3.4e38", true},
+        {1, L"1e39", false},
+        {1, L"-1e39", false},
+        {1, L"1e300", false},
         {1, L"x1.5", false},
         {2, L"anything", true},
     };
@@ -164,7 +167,8 @@ TEST_F(SendMsgAndCardTest, CardVariableEditorTakesTheTargetAndTheConfigurations)
     Action action;
     std::unique_ptr<Cmd> cmd = NewCmd(25, &action);
     EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
-        EXPECT_EQ(L"Title", d.ComboText(IDC_CARD_VARIABLE, d.ComboSelection(IDC_CARD_VARIABLE)));
+        EXPECT_EQ(CB_ERR, d.ComboSelection(IDC_CARD_VARIABLE));
+        d.SelectCombo(IDC_CARD_VARIABLE, 0);
         EXPECT_FALSE(d.IsEnabled(IDC_CARD_FILE_PATH));
         d.ChooseRadio(IDC_CARD_FILE_WITH_PATH);
         EXPECT_TRUE(d.IsEnabled(IDC_CARD_FILE_PATH));
@@ -229,6 +233,49 @@ TEST_F(SendMsgAndCardTest, CardVariableEditorKeepsAStoredVariableThisVaultDoesNo
             d.Click(IDOK);
         }));
         EXPECT_EQ(CmdRec(25, L"Variables ...", fields), CmdBytes(*cmd));
+    }
+}
+
+// What is stored stays as it is until the user picks an entry: an empty name selects nothing, and a
+// name with blanks around it or longer than an entry's text is neither trimmed nor cut.
+TEST_F(SendMsgAndCardTest, CardVariableEditorKeepsTheStoredNameUntilAnotherIsPicked)
+{
+    long id = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Title"), 1, 0, &id));
+    const std::wstring longName(300, L'n');
+    const struct
+    {
+        std::wstring name;
+        int type;
+        int picked;
+        std::wstring keptName;
+        int keptType;
+    } cases[] = {
+        {L"", 0, CB_ERR, L"", 0},
+        {L" Title ", 1, CB_ERR, L" Title ", 1},
+        {longName, 1, CB_ERR, longName, 1},
+        {L"", 0, 0, L"Title", 1},
+        {L" Title ", 2, 0, L"Title", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name.substr(0, 10) + L" / " + std::to_wstring(c.picked)));
+        auto fields = [](const std::wstring &name, int type) {
+            return I32(0) + Str(L"") + Str(L"") + Str(L"5") + Str(name) + I32(type) + I32(0);
+        };
+        std::unique_ptr<Action> action = WithCommand(CmdRec(25, L"Variables ...", fields(c.name, c.type)));
+        Cmd *cmd = action->mCommands.GetHead();
+        cmd->mvSetVault(Vault());
+        EXPECT_TRUE(Edit(*cmd, [&](DialogScript &d) {
+            int selected = d.ComboSelection(IDC_CARD_VARIABLE);
+            if (c.name.empty())
+                EXPECT_EQ(CB_ERR, selected);
+            else
+                EXPECT_EQ(c.name, d.ComboText(IDC_CARD_VARIABLE, selected));
+            if (c.picked != CB_ERR)
+                d.SelectCombo(IDC_CARD_VARIABLE, c.picked);
+            d.Click(IDOK);
+        }));
+        EXPECT_EQ(CmdRec(25, L"Variables ...", fields(c.keptName, c.keptType)), CmdBytes(*cmd));
     }
 }
 

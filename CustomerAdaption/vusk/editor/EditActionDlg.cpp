@@ -283,15 +283,16 @@ void CEditActionDlg::OnOK()
         miMessage(goVuskText(14, L"Name is missing"), gszVuskCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // Checked before anything is written, so that a refused OK and then Cancel change nothing.
+    bool bMenu = mbChecked(IDC_TRIGGER_MENU);
+    if (bMenu && sMenuText.IsEmpty()) {
+        miMessage(goVuskText(15, L"Menu command is missing"), gszVuskCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     mpOwner->mvSetName(sName);
     mpOwner->mvSetDescription(sDescription);
-    if (mbChecked(IDC_TRIGGER_MENU)) {
-        if (sMenuText.IsEmpty()) {
-            miMessage(goVuskText(15, L"Menu command is missing"), gszVuskCaption, MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
+    if (bMenu)
         mpOwner->mvSetMenuText(sMenuText);
-    }
     int iFlags = 0;
     for (const Trigger &trigger : gTriggers)
         if (mbChecked(trigger.iCheckId))

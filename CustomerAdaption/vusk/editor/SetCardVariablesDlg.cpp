@@ -113,23 +113,17 @@ void CSetCardVariablesDlg::mvAnchorFields()
 
 // A command imported from another vault may name a variable this vault does not list (or lists
 // with another type): it is shown as stored, so that OK keeps it unless the user chooses another.
+// No name stored selects nothing: the user picks the variable the value goes to.
 void CSetCardVariablesDlg::mvSelectStoredVariable()
 {
-    if (msVariable.IsEmpty()) {
-        if (m_variables.GetCount() > 0) {
-            m_variables.SetCurSel(0);
-            msVariable = moEntryText(0);
-            miVariableType = static_cast<int>(m_variables.GetItemData(0));
-        }
+    if (msVariable.IsEmpty())
         return;
-    }
-    for (int iEntry = 0; iEntry < m_variables.GetCount(); iEntry++) {
-        if (moEntryText(iEntry) == msVariable && static_cast<int>(m_variables.GetItemData(iEntry)) == miVariableType) {
-            m_variables.SetCurSel(iEntry);
-            return;
-        }
-    }
-    m_variables.SetCurSel(miAppendVariable(msVariable, miVariableType));
+    for (int iEntry = 0; iEntry < m_variables.GetCount() && miStoredEntry == CB_ERR; iEntry++)
+        if (moEntryText(iEntry) == msVariable && static_cast<int>(m_variables.GetItemData(iEntry)) == miVariableType)
+            miStoredEntry = iEntry;
+    if (miStoredEntry == CB_ERR)
+        miStoredEntry = miAppendVariable(msVariable, miVariableType);
+    m_variables.SetCurSel(miStoredEntry);
 }
 
 int CSetCardVariablesDlg::miAppendVariable(const CString &sName, long lType)
@@ -228,10 +222,10 @@ void CSetCardVariablesDlg::OnFolderWithPath()
     mvEnableTarget(2, true);
 }
 
-// A floating-point value is checked as the run writes it: as a double.
+// A floating-point card variable holds a 4-byte number: a value beyond its range is refused.
 bool CSetCardVariablesDlg::mbValueMatchesType(const CString &sValue, int iType)
 {
-    static const VARTYPE types[] = {VT_BSTR, VT_I4, VT_R8, VT_BOOL, VT_DATE};
+    static const VARTYPE types[] = {VT_BSTR, VT_I4, VT_R4, VT_BOOL, VT_DATE};
     if (iType < 1 || iType > 5)
         return true;
     ATL::CComVariant value(static_cast<const wchar_t *>(sValue));
@@ -240,9 +234,12 @@ bool CSetCardVariablesDlg::mbValueMatchesType(const CString &sValue, int iType)
 
 bool CSetCardVariablesDlg::mbValidate()
 {
+    // The entry read back is trimmed and cut, so the stored name is kept as it is unless another
+    // entry was chosen.
     int iChosen = m_variables.GetCurSel();
-    CString sVariable = iChosen >= 0 ? moEntryText(iChosen) : CString();
-    int iType = iChosen >= 0 ? static_cast<int>(m_variables.GetItemData(iChosen)) : 0;
+    bool bStored = iChosen == miStoredEntry;
+    CString sVariable = bStored ? msVariable : moEntryText(iChosen);
+    int iType = bStored ? miVariableType : static_cast<int>(m_variables.GetItemData(iChosen));
     CString sFile = trimmed(m_filePath.moGetText().c_str());
     CString sFolder = trimmed(m_folderPath.moGetText().c_str());
     CString sValue = trimmed(m_value.moGetText().c_str());

@@ -57,4 +57,5 @@ private:
     CImageList m_images;
     CScrollBar m_grip;
     OwnedStringList *mpConfigurations;
+    int miStoredEntry = CB_ERR; // the entry that shows the stored variable
 };

@@ -3,10 +3,19 @@
 #include "Action.h"
 #include "Variable.h"
 
+// The combo's own exact search ignores case, but the run tells names apart by case.
 int giSelectOrAddExact(CComboBox &combo, const CString &sText)
 {
-    int iFound = combo.FindStringExact(-1, sText);
-    if (iFound == CB_ERR && !sText.IsEmpty())
+    if (sText.IsEmpty())
+        return CB_ERR;
+    int iFound = CB_ERR;
+    for (int iEntry = 0; iFound == CB_ERR && iEntry < combo.GetCount(); iEntry++) {
+        CString sEntry;
+        combo.GetLBText(iEntry, sEntry);
+        if (sEntry == sText)
+            iFound = iEntry;
+    }
+    if (iFound == CB_ERR)
         iFound = combo.AddString(sText);
     if (iFound != CB_ERR)
         combo.SetCurSel(iFound);

@@ -10,11 +10,11 @@ class CVariableComboBox : public CComboBox
 {
 public:
     // Adds the action's variables of the kind in list order (with percent signs when asked),
-    // then selects the current name: its own entry when the list has it (whole text, any case),
+    // then selects the current name: its own entry when the list has it (whole text, same case),
     // else a new entry for it; an empty name selects nothing.
     void mvFill(Action *pAction, const CString &sCurrent, int iType, bool bPercent);
 };
 
-// Selects the entry whose whole text equals the text in any case; adds the text when no entry
-// has it and it is not empty. The index selected, or CB_ERR.
+// Selects the entry whose whole text equals the text, case included; adds the text when no entry
+// has it. An empty text selects nothing. The index selected, or CB_ERR.
 int giSelectOrAddExact(CComboBox &combo, const CString &sText);
