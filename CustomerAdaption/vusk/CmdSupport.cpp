@@ -101,7 +101,7 @@ bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sTe
     std::vector<CmdLinePiece> pieces = handler.moExpandPieces(sText, false);
     sPath.Empty();
     for (const CmdLinePiece &piece : pieces) {
-        if (piece.bValue && piece.sText == L"N/A") {
+        if (piece.bValue && piece.sText == gszNotAvailable) {
             CString sMessage;
             sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."),
                             static_cast<const wchar_t *>(sText));

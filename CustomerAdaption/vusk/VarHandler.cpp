@@ -19,7 +19,6 @@ using ATL::CComVariant;
 
 namespace
 {
-const wchar_t gszNotAvailable[] = L"N/A";
 // Values that refer to each other, directly or through others, end here.
 const int giMaxDepth = 16;
 const int giMaxResolutions = 4096;

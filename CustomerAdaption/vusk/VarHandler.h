@@ -14,6 +14,9 @@
 
 class ActionData;
 
+// The value of a variable that cannot be resolved.
+inline constexpr wchar_t gszNotAvailable[] = L"N/A";
+
 // A data-card value as text: empty, decimal integers, doubles with 6 significant digits, dates,
 // texts; "Unknown format" for any other type.
 CString goCardValueText(VARIANT &v);
