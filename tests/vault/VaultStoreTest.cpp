@@ -1,6 +1,7 @@
 // The state file kept in memory: a change written by another connection is seen, the file is
 // not read again otherwise, and a state too large to be one is refused unread.
 #include "VaultFixture.h"
+#include "VaultStore.h"
 
 namespace {
 
@@ -68,6 +69,67 @@ TEST_F(VaultStoreTest, ASaveThatLeavesTheStateFileLookingAsLoadedIsSeen)
     ASSERT_EQ(S_OK, root->CreateFolderPath(CComBSTR(L"Made"), 0, &made));
     file.Release();
     EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(b.c_str()), &folder, &file));
+}
+
+// A whole save can leave the state file at the size and write time loaded, and the journal of the
+// state it replaced in place (its removal failed, or its writer was killed before it): the new
+// lines of that journal do not pass for the only change, and no answered write is lost.
+TEST_F(VaultStoreTest, AWholeSaveIsSeenThoughTheOldJournalGrewAndTheFileLooksAsLoaded)
+{
+    std::shared_ptr<VaultStore> reader, writer, fresh;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, reader, error)) << error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, writer, error)) << error;
+    auto entries = [](const std::shared_ptr<VaultStore> &store) {
+        std::wstring text;
+        store->Read([&](const VaultState &state) {
+            for (const auto &[key, value] : state.dictionaries.at(L"Probe"))
+                text += std::to_wstring(key) + L"=" + value + L" ";
+            return S_OK;
+        });
+        return text;
+    };
+    // Until the next generation has as many digits, so that the state keeps its size.
+    long generation = 0;
+    do {
+        ASSERT_EQ(S_OK, writer->Write([&](VaultState &state) {
+            state.dictionaries[L"Probe"] = {{1, L"x"}, {2, L"p"}};
+            generation = state.generation + 1;
+            return S_OK;
+        }));
+    } while (generation % 10 == 9);
+    ASSERT_EQ(L"1=x 2=p ", entries(reader));
+    WIN32_FILE_ATTRIBUTE_DATA loaded, saved;
+    ASSERT_TRUE(GetFileAttributesExW(writer->StateFilePath().c_str(), GetFileExInfoStandard, &loaded));
+
+    ASSERT_EQ(S_OK, writer->Change([](const VaultState &, std::vector<VaultChange> &changes) {
+        changes.push_back(VaultChange::Entry(L"Probe", 1, L"y"));
+        return S_OK;
+    }));
+    HANDLE journal = CreateFileW(writer->JournalFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, journal);
+    ASSERT_EQ(S_OK, writer->Write([](VaultState &state) {
+        state.dictionaries[L"Probe"][2] = L"q";
+        return S_OK;
+    }));
+    CloseHandle(journal);
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(writer->JournalFilePath().c_str()));
+    HANDLE state = CreateFileW(writer->StateFilePath().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, state);
+    EXPECT_TRUE(SetFileTime(state, nullptr, nullptr, &loaded.ftLastWriteTime));
+    CloseHandle(state);
+    ASSERT_TRUE(GetFileAttributesExW(writer->StateFilePath().c_str(), GetFileExInfoStandard, &saved));
+    ASSERT_EQ(loaded.nFileSizeLow, saved.nFileSizeLow);
+
+    EXPECT_EQ(L"1=y 2=q ", entries(reader));
+    ASSERT_EQ(S_OK, reader->Write([](VaultState &state) {
+        state.dictionaries[L"Probe"][3] = L"r";
+        return S_OK;
+    }));
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, fresh, error)) << error;
+    EXPECT_EQ(L"1=y 2=q 3=r ", entries(fresh));
 }
 
 // Makes a file one byte larger than a state or journal may be.

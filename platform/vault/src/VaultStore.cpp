@@ -120,33 +120,41 @@ private:
 VaultStore::VaultStore(const std::wstring &root)
     : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, MutexName(root).c_str()))
 {
-    mSavesMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG64),
-                                       (MutexName(root) + L"_saves").c_str());
-    if (mSavesMapping)
-        mSaves = static_cast<volatile LONG64 *>(MapViewOfFile(mSavesMapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
+    const DWORD bytes = 2 * sizeof(LONG64);
+    mCountsMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes,
+                                        (MutexName(root) + L"_counts").c_str());
+    if (mCountsMapping)
+        mCounts = static_cast<volatile LONG64 *>(MapViewOfFile(mCountsMapping, FILE_MAP_WRITE, 0, 0, bytes));
 }
 
 VaultStore::~VaultStore()
 {
-    if (mSaves)
-        UnmapViewOfFile(const_cast<LONG64 *>(mSaves));
-    if (mSavesMapping)
-        CloseHandle(mSavesMapping);
+    if (mCounts)
+        UnmapViewOfFile(const_cast<LONG64 *>(mCounts));
+    if (mCountsMapping)
+        CloseHandle(mCountsMapping);
     if (mMutex)
         CloseHandle(mMutex);
 }
 
-LONG64 VaultStore::Saves() const
+VaultStore::ChangeCounts VaultStore::Counts() const
 {
-    // Without the shared count every transaction reads the file.
-    return mSaves ? *mSaves : -2;
+    ChangeCounts counts;
+    if (mCounts) {
+        counts.changes = mCounts[0];
+        counts.saves = mCounts[1];
+    }
+    return counts;
 }
 
 // Counted before the files change: a writer killed half-way still makes every other store look.
-void VaultStore::AnnounceChange()
+void VaultStore::AnnounceChange(ChangeKind kind)
 {
-    if (mSaves)
-        InterlockedIncrement64(const_cast<LONG64 *>(mSaves));
+    if (!mCounts)
+        return;
+    if (kind == ChangeKind::WholeState)
+        InterlockedIncrement64(const_cast<LONG64 *>(&mCounts[1]));
+    InterlockedIncrement64(const_cast<LONG64 *>(&mCounts[0]));
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
@@ -236,16 +244,16 @@ HRESULT VaultStore::Load()
         return E_ZEM_CANT_OPEN_DATABASE;
     }
     if (mLoaded && identity == mLoadedIdentity) {
-        LONG64 saves = Saves();
-        if (saves == mLoadedSaves && saves != -2)
+        ChangeCounts counts = Counts();
+        if (counts.Shared() && counts.changes == mLoadedCounts.changes)
             return S_OK;
-        // A save within one tick of the file system's clock, at the size of the file loaded, looks
-        // like the file loaded: only new lines of this state's journal tell that it still is.
-        // Anything else reads the file again.
+        // A whole save within one tick of the file system's clock, at the size of the file loaded,
+        // leaves the file looking as loaded: only the count of whole saves tells. When nothing but
+        // appends happened, the journal's new lines are all there is to read.
         size_t bytes = mJournalBytes;
-        if (ReadJournal(mState, bytes) == S_OK && bytes > mJournalBytes) {
+        if (counts.Shared() && counts.saves == mLoadedCounts.saves && ReadJournal(mState, bytes) == S_OK) {
             mJournalBytes = bytes;
-            mLoadedSaves = saves;
+            mLoadedCounts = counts;
             return S_OK;
         }
     }
@@ -269,7 +277,7 @@ HRESULT VaultStore::Load()
         mLoaded = false;
         return hr;
     }
-    LONG64 saves = Saves();
+    ChangeCounts counts = Counts();
     size_t journalBytes = 0;
     hr = ReadJournal(state, journalBytes);
     if (FAILED(hr)) {
@@ -279,7 +287,7 @@ HRESULT VaultStore::Load()
     mState = std::move(state);
     mJournalBytes = journalBytes;
     mLoadedIdentity = identity;
-    mLoadedSaves = saves;
+    mLoadedCounts = counts;
     mLoaded = true;
     mIndexValid = false;
     return S_OK;
@@ -291,7 +299,7 @@ HRESULT VaultStore::Save()
     std::wstring path = StateFilePath();
     ++mState.generation;
     std::string text = mState.ToText();
-    AnnounceChange();
+    AnnounceChange(ChangeKind::WholeState);
     HRESULT hr = ReplaceFileContents(path, text);
     if (SUCCEEDED(hr)) {
         DeleteFileW(JournalFilePath().c_str());
@@ -299,7 +307,7 @@ HRESULT VaultStore::Save()
     } else {
         --mState.generation;
     }
-    mLoadedSaves = Saves();
+    mLoadedCounts = Counts();
     mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(path, mLoadedIdentity));
     if (FAILED(hr))
         mError = L"The vault state file '" + path + L"' cannot be written.";
@@ -427,7 +435,7 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     LARGE_INTEGER at;
     at.QuadPart = static_cast<long long>(mJournalBytes);
     DWORD written = 0;
-    AnnounceChange();
+    AnnounceChange(ChangeKind::Append);
     // Written where the last complete record ends: an append cut short, or the journal of an older
     // state, goes.
     bool ok = file.Valid() && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file)
@@ -437,7 +445,7 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
         return E_ZEM_IO_ERROR;
     }
     mJournalBytes += text.size();
-    mLoadedSaves = Saves();
+    mLoadedCounts = Counts();
     return S_OK;
 }
 

@@ -3,7 +3,7 @@
 // machine-wide mutex, so that several client processes see one consistent vault. Small changes
 // (dictionary entries, card values) are appended to the journal; the next write of the whole state
 // folds them in. The state stays in memory and is read again only when another process (or
-// another store) wrote the files: only the journal's new lines when the state file is unchanged.
+// another store) wrote the files: only the journal's new lines when nothing but appends happened.
 #pragma once
 #include "VaultState.h"
 #include <functional>
@@ -63,12 +63,20 @@ private:
     // Folds the journal into the state file once it outgrows it.
     bool JournalOutgrown() const;
     void BuildIndex();
-    LONG64 Saves() const;
-    void AnnounceChange();
+    // The machine-wide counts of this vault's changes: every change, and the writes of the whole
+    // state among them; unshared (-1) when the mapping failed, and then every transaction reads the file.
+    struct ChangeCounts
+    {
+        LONG64 changes = -1, saves = -1;
+        bool Shared() const { return changes >= 0; }
+    };
+    ChangeCounts Counts() const;
+    enum class ChangeKind { Append, WholeState };
+    void AnnounceChange(ChangeKind kind);
 
-    // What tells a state file from the one loaded: the machine-wide count of saves of this vault
-    // (file times are too coarse to tell two quick saves apart), and the file's size and write
-    // time for a file changed by other means.
+    // What tells a state file from the one loaded: the machine-wide counts (file times are too
+    // coarse to tell two quick saves apart, and a save may leave the size as it was), and the
+    // file's size and write time for a file changed by other means.
     struct FileIdentity
     {
         long long size = -1;
@@ -81,9 +89,9 @@ private:
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
-    HANDLE mSavesMapping = nullptr;
-    volatile LONG64 *mSaves = nullptr;   // shared by every store of this vault on the machine
-    LONG64 mLoadedSaves = -1;
+    HANDLE mCountsMapping = nullptr;
+    volatile LONG64 *mCounts = nullptr;  // changes, whole saves; shared by every store of this vault on the machine
+    ChangeCounts mLoadedCounts;
     size_t mJournalBytes = 0;            // of the journal read and applied; 0: none of this state
     bool mLoaded = false;
     NameIndex mIndex;
