@@ -1,7 +1,8 @@
 // The vault's records and the local copies on disk stay in step: a name the file system cannot
-// hold and a local move that fails change no record.
+// hold, a local move that fails and a local copy another program is writing change no record.
 #include "VaultFixture.h"
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -19,6 +20,12 @@ protected:
         Folder(relative)->FolderId(&id);
         return id;
     }
+    std::wstring ArchivePath(IZemFile *file, long version)
+    {
+        long id = 0;
+        file->FileId(&id);
+        return mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(id) + L"_" + std::to_wstring(version);
+    }
 };
 
 std::wstring FolderOf(const std::wstring &path)
@@ -31,18 +38,25 @@ std::wstring NameOf(const std::wstring &path)
     return path.substr(path.find_last_of(L'\\') + 1);
 }
 
-// Another program's handle on a local copy.
+// Another program's handle on a local copy; a writer appends at the end.
 class LocalHandle
 {
 public:
     LocalHandle(const std::wstring &path, DWORD access, DWORD share)
         : mHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
     {
+        LARGE_INTEGER end = {};
+        SetFilePointerEx(mHandle, end, nullptr, FILE_END);
     }
     LocalHandle(const LocalHandle &) = delete;
     LocalHandle &operator=(const LocalHandle &) = delete;
     ~LocalHandle() { Release(); }
     bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
+    void Append(const std::string &bytes)
+    {
+        DWORD written = 0;
+        WriteFile(mHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
     void Release()
     {
         if (Valid())
@@ -160,6 +174,61 @@ TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
         EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + from));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + to));
     }
+}
+
+// A check-in meets another program still writing the local copy, which it releases soon after.
+TEST_F(VaultDisk, CheckInWaitsForAWriterThatReleasesTheLocalCopy)
+{
+    const struct {
+        const char *label;
+        DWORD share;
+    } writers[] = {{"a writer that lets others read", FILE_SHARE_READ}, {"a writer that shares nothing", 0}};
+    int row = 0;
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.label);
+        std::wstring name = L"a" + std::to_wstring(++row) + L".txt";
+        CComPtr<IZemFile> file = AddFile(name, "one");
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        LocalHandle writer(mRoot + L"\\" + name, GENERIC_WRITE, w.share);
+        ASSERT_TRUE(writer.Valid());
+        writer.Append(" two");
+        std::thread finish([&] {
+            Sleep(200);
+            writer.Append(" three");
+            writer.Release();
+        });
+        HRESULT hr = file->CheckInFile(0, CComBSTR(L"appended"), 0, 0);
+        finish.join();
+        EXPECT_EQ(S_OK, hr);
+        long version = 0;
+        EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+        EXPECT_EQ(2, version);
+        EXPECT_EQ("one two three", ReadLocal(ArchivePath(file, 2)));
+    }
+}
+
+TEST_F(VaultDisk, CheckInOfALocalCopyAWriterKeepsOpenFailsAndChangesNothing)
+{
+    CComPtr<IZemFile> file = AddFile(L"a.txt", "one");
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    std::wstring local = mRoot + L"\\a.txt";
+    LocalHandle writer(local, GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_TRUE(writer.Valid());
+    writer.Append(" two");
+    EXPECT_EQ(E_ZEM_IO_ERROR, file->CheckInFile(0, CComBSTR(L"appended"), 0, 0));
+    EXPECT_EQ(L"The local copy '" + local + L"' is in use by another program.", ErrorDescription());
+    long version = 0;
+    EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+    EXPECT_EQ(1, version);
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
+    EXPECT_EQ(VARIANT_TRUE, checkedOut);
+    EXPECT_EQ("<missing>", ReadLocal(ArchivePath(file, 2)));
+    EXPECT_EQ("<missing>", ReadLocal(ArchivePath(file, 2) + L".new"));
+
+    writer.Release();
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"appended"), 0, 0));
+    EXPECT_EQ("one two", ReadLocal(ArchivePath(file, 2)));
 }
 
 } // namespace

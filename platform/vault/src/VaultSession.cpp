@@ -269,21 +269,59 @@ bool LocalFileExists(const std::wstring &path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SameContents(const std::wstring &a, const std::wstring &b)
+namespace {
+
+bool ReadToEnd(HANDLE file, std::string &bytes)
 {
-    auto read = [](const std::wstring &path, std::string &out) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        char buffer[65536];
-        DWORD n = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
-            out.append(buffer, n);
-        CloseHandle(file);
-        return true;
-    };
-    std::string x, y;
-    return read(a, x) && read(b, y) && x == y;
+    char buffer[65536];
+    DWORD n = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n)
+        bytes.append(buffer, n);
+    return ok;
+}
+
+// How long a read waits for another program to stop writing a file, in steps.
+constexpr DWORD WriterWaitMilliseconds = 1000;
+constexpr DWORD WriterWaitStep = 50;
+
+} // namespace
+
+DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
+{
+    bytes.clear();
+    for (DWORD waited = 0;; waited += WriterWaitStep) {
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file.Valid())
+            return ReadToEnd(file, bytes) ? ERROR_SUCCESS : GetLastError();
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || waited >= WriterWaitMilliseconds)
+            return error;
+        Sleep(WriterWaitStep);
+    }
+}
+
+HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes)
+{
+    DWORD error = ReadKeepingWritersOut(path, bytes);
+    if (error == ERROR_SUCCESS)
+        return S_OK;
+    if (error == ERROR_SHARING_VIOLATION)
+        return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' is in use by another program.");
+    return VaultFail(E_ZEM_IO_ERROR,
+                     L"The local copy '" + path + L"' cannot be read: " + WindowsErrorText(error) + L".");
+}
+
+bool FileHolds(const std::wstring &path, const std::string &bytes)
+{
+    std::string held;
+    return ReadKeepingWritersOut(path, held) == ERROR_SUCCESS && held == bytes;
+}
+
+bool SameContents(const std::wstring &local, const std::wstring &archived)
+{
+    std::string bytes;
+    return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
 }
 
 HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,

@@ -62,7 +62,13 @@ HRESULT EnsureDirectory(const std::wstring &path);
 // Copies a file's contents over a target (made writable first).
 HRESULT CopyContents(const std::wstring &from, const std::wstring &to);
 void SetReadOnly(const std::wstring &path, bool readOnly);
-bool SameContents(const std::wstring &a, const std::wstring &b);
+// Reads a whole file through one handle that keeps writers out; a file another program is writing
+// is waited for about a second, no longer. ERROR_SUCCESS or the Windows error.
+DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes);
+// The same for a local copy, with the failure's description.
+HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes);
+bool FileHolds(const std::wstring &path, const std::string &bytes);
+bool SameContents(const std::wstring &local, const std::wstring &archived);
 // Changes a record and moves its local file or folder in step, in one write. The change sets the
 // item's old and new local path once its checks passed; a local move that fails fails the write
 // (the record stays as it was), and a state that cannot be saved moves the item back.

@@ -106,17 +106,22 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     std::wstring local = FileLocalPath(session.Store(), state, file);
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
+    // Read once: what is compared is what is archived, whatever another program writes meanwhile.
+    std::string contents;
+    HRESULT hr = ReadLocalCopy(local, contents);
+    if (FAILED(hr))
+        return hr;
     long latest = file.LatestVersion();
-    if (!SameContents(local, session.Store().ArchivePath(file.id, latest))) {
+    if (!FileHolds(session.Store().ArchivePath(file.id, latest), contents)) {
         VaultVersion next = file.versions.back();
         next.version = latest + 1;
         next.user = PrincipalName(state, session.UserId());
         next.date = Now();
         next.comment = comment;
         next.revision.clear();
-        HRESULT hr = CopyContents(local, session.Store().ArchivePath(file.id, next.version));
-        if (FAILED(hr))
-            return hr;
+        std::wstring archive = session.Store().ArchivePath(file.id, next.version);
+        if (FAILED(ReplaceFileContents(archive, contents)))
+            return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
         std::vector<std::pair<VaultValueKey, StoredValue>> carried;
         for (const auto &[key, value] : state.values)
             if (key.objectKind == ZemObj_File && key.objectId == file.id && key.version == latest)
