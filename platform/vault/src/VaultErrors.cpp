@@ -1,6 +1,7 @@
 #include "VaultErrors.h"
 #include "ZemErrorCodes.h"
 #include <oleauto.h>
+#include <cwctype>
 
 namespace {
 
@@ -31,6 +32,21 @@ HRESULT VaultFail(HRESULT hr, const std::wstring &description)
 {
     tDescription = description;
     return hr;
+}
+
+std::wstring WindowsErrorText(DWORD error)
+{
+    wchar_t *text = nullptr;
+    std::wstring message;
+    if (FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr)) {
+        message = text;
+        LocalFree(text);
+    }
+    while (!message.empty() && (iswspace(message.back()) || message.back() == L'.'))
+        message.pop_back();
+    std::wstring number = L"Windows error " + std::to_wstring(error);
+    return message.empty() ? number : message + L" (" + number + L")";
 }
 
 bool DescribeVaultError(HRESULT hr, std::wstring &name, std::wstring &description)

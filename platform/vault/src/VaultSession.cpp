@@ -2,6 +2,7 @@
 #include <shlwapi.h>
 #include <algorithm>
 #include "ZemErrorCodes.h"
+#include "VaultErrors.h"
 
 VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
     : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
@@ -186,9 +187,30 @@ bool IsDenied(const VaultState &state, long folderId, long userId, long permissi
     return false;
 }
 
+namespace {
+
+constexpr size_t MaxNameLength = 255;
+
+// Device names Windows keeps in every folder: with any extension, too ("con.txt").
+bool IsDeviceName(const std::wstring &name)
+{
+    std::wstring base = name.substr(0, name.find(L'.'));
+    base.erase(base.find_last_not_of(L' ') + 1);
+    auto is = [&](const wchar_t *device) { return SameName(base, device); };
+    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL"))
+        return true;
+    bool numbered = base.size() == 4 && base[3] >= L'1' && base[3] <= L'9';
+    return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
+}
+
+} // namespace
+
+// Windows drops a trailing dot or blank from a local name, so that the local item would get another
+// name than the record; it refuses device names and names longer than 255 characters.
 bool IsValidName(const std::wstring &name)
 {
-    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+    return !name.empty() && name.size() <= MaxNameLength && name.back() != L'.' && name.back() != L' '
+        && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos && !IsDeviceName(name);
 }
 
 std::wstring PrincipalName(const VaultState &state, long id)
@@ -247,21 +269,85 @@ bool LocalFileExists(const std::wstring &path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SameContents(const std::wstring &a, const std::wstring &b)
+namespace {
+
+bool ReadToEnd(HANDLE file, std::string &bytes)
 {
-    auto read = [](const std::wstring &path, std::string &out) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        char buffer[65536];
-        DWORD n = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
-            out.append(buffer, n);
-        CloseHandle(file);
-        return true;
-    };
-    std::string x, y;
-    return read(a, x) && read(b, y) && x == y;
+    char buffer[65536];
+    DWORD n = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n)
+        bytes.append(buffer, n);
+    return ok;
+}
+
+// How long a read waits for another program to stop writing a file, in steps.
+constexpr DWORD WriterWaitMilliseconds = 1000;
+constexpr DWORD WriterWaitStep = 50;
+
+} // namespace
+
+DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
+{
+    bytes.clear();
+    for (DWORD waited = 0;; waited += WriterWaitStep) {
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file.Valid())
+            return ReadToEnd(file, bytes) ? ERROR_SUCCESS : GetLastError();
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || waited >= WriterWaitMilliseconds)
+            return error;
+        Sleep(WriterWaitStep);
+    }
+}
+
+HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes)
+{
+    DWORD error = ReadKeepingWritersOut(path, bytes);
+    if (error == ERROR_SUCCESS)
+        return S_OK;
+    if (error == ERROR_SHARING_VIOLATION)
+        return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' is in use by another program.");
+    return VaultFail(E_ZEM_IO_ERROR,
+                     L"The local copy '" + path + L"' cannot be read: " + WindowsErrorText(error) + L".");
+}
+
+bool FileHolds(const std::wstring &path, const std::string &bytes)
+{
+    std::string held;
+    return ReadKeepingWritersOut(path, held) == ERROR_SUCCESS && held == bytes;
+}
+
+bool SameContents(const std::wstring &local, const std::wstring &archived)
+{
+    std::string bytes;
+    return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
+}
+
+HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
+                         const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
+{
+    std::wstring from, to;
+    bool moved = false;
+    HRESULT hr = store.Write([&](VaultState &state) {
+        HRESULT hr = change(state, from, to);
+        DWORD attributes = GetFileAttributesW(from.c_str());
+        if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
+            return hr;
+        EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
+        if (!MoveFileExW(from.c_str(), to.c_str(), moveFlags)) {
+            DWORD error = GetLastError();
+            std::wstring item = attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder '" : L"The local copy '";
+            return VaultFail(E_ZEM_IO_ERROR,
+                             item + from + L"' cannot be moved to '" + to + L"': " + WindowsErrorText(error) + L".");
+        }
+        moved = true;
+        return hr;
+    });
+    // The state was not saved: the local item goes back to where the record still has it.
+    if (FAILED(hr) && moved)
+        MoveFileExW(to.c_str(), from.c_str(), moveFlags);
+    return hr;
 }
 
 } // namespace VaultRules

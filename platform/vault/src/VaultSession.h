@@ -53,6 +53,7 @@ long FileByPath(const VaultStore &store, const VaultState &state, const std::wst
 bool IsDenied(const VaultState &state, long folderId, long userId, long permissions);
 const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std::wstring &name);
 const VaultFile *FileInFolder(const VaultState &state, long folderId, const std::wstring &name);
+// A name for a vault file or folder that the local file system holds as it is.
 bool IsValidName(const std::wstring &name);
 std::wstring PrincipalName(const VaultState &state, long id);
 double Now();
@@ -61,7 +62,18 @@ HRESULT EnsureDirectory(const std::wstring &path);
 // Copies a file's contents over a target (made writable first).
 HRESULT CopyContents(const std::wstring &from, const std::wstring &to);
 void SetReadOnly(const std::wstring &path, bool readOnly);
-bool SameContents(const std::wstring &a, const std::wstring &b);
+// Reads a whole file through one handle that keeps writers out; a file another program is writing
+// is waited for about a second, no longer. ERROR_SUCCESS or the Windows error.
+DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes);
+// The same for a local copy, with the failure's description.
+HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes);
+bool FileHolds(const std::wstring &path, const std::string &bytes);
+bool SameContents(const std::wstring &local, const std::wstring &archived);
+// Changes a record and moves its local file or folder in step, in one write. The change sets the
+// item's old and new local path once its checks passed; a local move that fails fails the write
+// (the record stays as it was), and a state that cannot be saved moves the item back.
+HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
+                         const std::function<HRESULT(VaultState &, std::wstring &from, std::wstring &to)> &change);
 bool LocalFileExists(const std::wstring &path);
 
 } // namespace VaultRules

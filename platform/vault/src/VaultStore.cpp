@@ -29,25 +29,6 @@ std::wstring MutexName(const std::wstring &root)
     return name;
 }
 
-// Closes a file handle when it goes.
-class FileHandle
-{
-public:
-    explicit FileHandle(HANDLE handle) : mHandle(handle) {}
-    ~FileHandle()
-    {
-        if (Valid())
-            CloseHandle(mHandle);
-    }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-    bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
-    operator HANDLE() const { return mHandle; }
-
-private:
-    HANDLE mHandle;
-};
-
 // The bytes of a file between two offsets.
 bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
 {
@@ -77,7 +58,8 @@ HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
     return ok && read == out.size() ? S_OK : E_ZEM_IO_ERROR;
 }
 
-// Writes next to the target and renames over it, so that a reader never sees half a file.
+} // namespace
+
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
 {
     std::wstring temp = path + L".new";
@@ -94,8 +76,6 @@ HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
     }
     return S_OK;
 }
-
-} // namespace
 
 class VaultStore::Lock
 {

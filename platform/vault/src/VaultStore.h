@@ -98,3 +98,25 @@ private:
     bool mIndexValid = false;
     std::wstring mError;
 };
+
+// Closes a file handle when it goes.
+class FileHandle
+{
+public:
+    explicit FileHandle(HANDLE handle) : mHandle(handle) {}
+    ~FileHandle()
+    {
+        if (Valid())
+            CloseHandle(mHandle);
+    }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
+    operator HANDLE() const { return mHandle; }
+
+private:
+    HANDLE mHandle;
+};
+
+// Writes next to the target and renames over it, so that a reader never sees half a file.
+HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);

@@ -57,6 +57,21 @@ HRESULT CZemFile::WriteThisFile(F &&body)
     });
 }
 
+template <class F>
+HRESULT CZemFile::MoveThisFile(DWORD moveFlags, F &&body)
+{
+    auto change = [&](VaultState &state, std::wstring &before, std::wstring &after) {
+        auto it = state.files.find(mId);
+        if (it == state.files.end())
+            return FileGone();
+        before = FileLocalPath(mSession->Store(), state, it->second);
+        HRESULT hr = body(state, it->second);
+        after = FileLocalPath(mSession->Store(), state, it->second);
+        return hr;
+    };
+    return WriteMovingLocal(mSession->Store(), moveFlags, change);
+}
+
 HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file, long version,
                        const std::wstring &target)
 {
@@ -91,17 +106,22 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     std::wstring local = FileLocalPath(session.Store(), state, file);
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
+    // Read once: what is compared is what is archived, whatever another program writes meanwhile.
+    std::string contents;
+    HRESULT hr = ReadLocalCopy(local, contents);
+    if (FAILED(hr))
+        return hr;
     long latest = file.LatestVersion();
-    if (!SameContents(local, session.Store().ArchivePath(file.id, latest))) {
+    if (!FileHolds(session.Store().ArchivePath(file.id, latest), contents)) {
         VaultVersion next = file.versions.back();
         next.version = latest + 1;
         next.user = PrincipalName(state, session.UserId());
         next.date = Now();
         next.comment = comment;
         next.revision.clear();
-        HRESULT hr = CopyContents(local, session.Store().ArchivePath(file.id, next.version));
-        if (FAILED(hr))
-            return hr;
+        std::wstring archive = session.Store().ArchivePath(file.id, next.version);
+        if (FAILED(ReplaceFileContents(archive, contents)))
+            return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
         std::vector<std::pair<VaultValueKey, StoredValue>> carried;
         for (const auto &[key, value] : state.values)
             if (key.objectKind == ZemObj_File && key.objectId == file.id && key.version == latest)
@@ -254,10 +274,10 @@ STDMETHODIMP CZemFile::UndoCheckOut(long, long)
 STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
 {
     return Call(L"RenameFile", [&] {
-        std::wstring name = TextOf(bsNewName), before, after;
+        std::wstring name = TextOf(bsNewName);
         if (!IsValidName(name))
             return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid file name.");
-        HRESULT hr = WriteThisFile([&](VaultState &state, VaultFile &file) {
+        return MoveThisFile(MOVEFILE_REPLACE_EXISTING, [&](VaultState &state, VaultFile &file) {
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write))
                 return E_ZEM_PERMISSION_DENIED;
             HRESULT hr = LockedElsewhere(state, file, mSession->UserId());
@@ -266,22 +286,16 @@ STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
             const VaultFile *other = FileInFolder(state, file.folderId, name);
             if ((other && other->id != file.id) || ChildFolder(state, file.folderId, name))
                 return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The folder already holds an item named '" + name + L"'.");
-            before = FileLocalPath(mSession->Store(), state, file);
             file.name = name;
-            after = FileLocalPath(mSession->Store(), state, file);
             return S_OK;
         });
-        if (SUCCEEDED(hr) && LocalFileExists(before))
-            MoveFileExW(before.c_str(), after.c_str(), MOVEFILE_REPLACE_EXISTING);
-        return hr;
     });
 }
 
 STDMETHODIMP CZemFile::MoveToFolder(long, long lSourceFolderId, long lTargetFolderId, long)
 {
     return Call(L"MoveToFolder", [&] {
-        std::wstring before, after;
-        HRESULT hr = WriteThisFile([&](VaultState &state, VaultFile &file) {
+        return MoveThisFile(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED, [&](VaultState &state, VaultFile &file) {
             if (lSourceFolderId != file.folderId || !state.folders.count(lTargetFolderId))
                 return E_ZEM_FOLDER_NOT_FOUND;
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write | ZemPerm_Delete)
@@ -292,18 +306,11 @@ STDMETHODIMP CZemFile::MoveToFolder(long, long lSourceFolderId, long lTargetFold
                 return hr;
             if (FileInFolder(state, lTargetFolderId, file.name) || ChildFolder(state, lTargetFolderId, file.name))
                 return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The target folder already holds '" + file.name + L"'.");
-            before = FileLocalPath(mSession->Store(), state, file);
             file.folderId = lTargetFolderId;
             if (file.checkOutUser)
                 file.checkOutFolder = lTargetFolderId;
-            after = FileLocalPath(mSession->Store(), state, file);
             return S_OK;
         });
-        if (SUCCEEDED(hr) && LocalFileExists(before)) {
-            EnsureDirectory(after.substr(0, after.find_last_of(L'\\')));
-            MoveFileExW(before.c_str(), after.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-        }
-        return hr;
     });
 }
 

@@ -48,6 +48,9 @@ private:
     HRESULT ReadThisFile(F &&body);
     template <class F>
     HRESULT WriteThisFile(F &&body);
+    // Changes the file's record and moves its local copy to match (see WriteMovingLocal).
+    template <class F>
+    HRESULT MoveThisFile(DWORD moveFlags, F &&body);
 
     long mId = 0;
 };

@@ -310,10 +310,10 @@ STDMETHODIMP CZemFolder::CreateFolderPath(BSTR bsRelativePath, long, IZemFolder 
 STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
 {
     return Call(L"RenameFolder", [&] {
-        std::wstring name = TextOf(bsNewName), before, after;
+        std::wstring name = TextOf(bsNewName);
         if (!IsValidName(name))
             return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid folder name.");
-        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+        auto change = [&](VaultState &state, std::wstring &before, std::wstring &after) {
             HRESULT hr = Check(state);
             if (FAILED(hr))
                 return hr;
@@ -332,10 +332,8 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
             folder.name = name;
             after = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
             return S_OK;
-        });
-        if (SUCCEEDED(hr) && GetFileAttributesW(before.c_str()) != INVALID_FILE_ATTRIBUTES)
-            MoveFileW(before.c_str(), after.c_str());
-        return hr;
+        };
+        return WriteMovingLocal(mSession->Store(), MOVEFILE_COPY_ALLOWED, change);
     });
 }
 

@@ -1,0 +1,234 @@
+// The vault's records and the local copies on disk stay in step: a name the file system cannot
+// hold, a local move that fails and a local copy another program is writing change no record.
+#include "VaultFixture.h"
+#include <optional>
+#include <thread>
+
+namespace {
+
+class VaultDisk : public VaultTest
+{
+protected:
+    bool Found(const std::wstring &relative)
+    {
+        CComPtr<IZemFile> file;
+        return mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &file) == S_OK;
+    }
+    long FolderIdOf(const std::wstring &relative)
+    {
+        long id = 0;
+        Folder(relative)->FolderId(&id);
+        return id;
+    }
+    std::wstring ArchivePath(IZemFile *file, long version)
+    {
+        long id = 0;
+        file->FileId(&id);
+        return mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(id) + L"_" + std::to_wstring(version);
+    }
+};
+
+std::wstring FolderOf(const std::wstring &path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring NameOf(const std::wstring &path)
+{
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// Another program's handle on a local copy; a writer appends at the end.
+class LocalHandle
+{
+public:
+    LocalHandle(const std::wstring &path, DWORD access, DWORD share)
+        : mHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        LARGE_INTEGER end = {};
+        SetFilePointerEx(mHandle, end, nullptr, FILE_END);
+    }
+    LocalHandle(const LocalHandle &) = delete;
+    LocalHandle &operator=(const LocalHandle &) = delete;
+    ~LocalHandle() { Release(); }
+    bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
+    void Append(const std::string &bytes)
+    {
+        DWORD written = 0;
+        WriteFile(mHandle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+    void Release()
+    {
+        if (Valid())
+            CloseHandle(mHandle);
+        mHandle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE mHandle;
+};
+
+// A name as a failure shows it: a long one by its length.
+std::wstring Printable(const std::wstring &name)
+{
+    return name.size() > 40 ? std::to_wstring(name.size()) + L" characters" : L"'" + name + L"'";
+}
+
+TEST_F(VaultDisk, NamesTheFileSystemCannotHoldAreRefusedAndChangeNothing)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "one");
+    CComPtr<IZemFolder> folder = Folder(L"Parts");
+    const std::wstring refused[] = {
+        L"CON", L"con", L"Con.txt", L"con .txt", L"con.tar.gz", L"PRN", L"prn.log", L"AUX", L"aux.h", L"NUL",
+        L"nul.txt", L"COM1", L"com5.dat", L"COM9", L"LPT1", L"lpt4.txt", L"LPT9", L"a.", L"a..", L"a ", L"a. ",
+        L"a.txt.", L"a.txt ", std::wstring(256, L'n'), std::wstring(300, L'n'),
+    };
+    for (const std::wstring &name : refused) {
+        EXPECT_EQ(E_ZEM_INVALID_NAME, file->RenameFile(0, CComBSTR(name.c_str()), 0)) << Printable(name);
+        EXPECT_EQ(E_ZEM_INVALID_NAME, folder->RenameFolder(0, CComBSTR(name.c_str()))) << Printable(name);
+        EXPECT_FALSE(Found(L"Parts\\" + name)) << Printable(name);
+        EXPECT_FALSE(Found(name + L"\\a.txt")) << Printable(name);
+    }
+    EXPECT_TRUE(Found(L"Parts\\a.txt"));
+    EXPECT_EQ("one", ReadLocal(mRoot + L"\\Parts\\a.txt"));
+}
+
+TEST_F(VaultDisk, NamesNextToTheRefusedOnesAreRenamedOnDisk)
+{
+    CComPtr<IZemFile> file = AddFile(L"a.txt", "one");
+    std::wstring before = L"a.txt";
+    for (const std::wstring &name : {std::wstring(L"COM10"), std::wstring(L"LPT0.txt"), std::wstring(L"console.txt"),
+                                     std::wstring(L".a"), std::wstring(255, L'n')}) {
+        EXPECT_EQ(S_OK, file->RenameFile(0, CComBSTR(name.c_str()), 0)) << Printable(name);
+        EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + name)) << Printable(name);
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + before)) << Printable(name);
+        before = name;
+    }
+}
+
+enum class Operation { RenameFile, MoveFile, RenameFolder };
+enum class Obstacle { CopyHeldOpen, UnknownLocalFolder, StateNotSaved };
+
+struct LocalMoveCase
+{
+    const char *label;
+    Operation operation;
+    Obstacle obstacle;
+};
+
+// A local move that cannot be made fails the call; a state that cannot be saved takes the local
+// move back. Either way the record and the disk stay as they were.
+TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
+{
+    const LocalMoveCase cases[] = {
+        {"file renamed, copy held open", Operation::RenameFile, Obstacle::CopyHeldOpen},
+        {"file renamed onto an unknown local folder", Operation::RenameFile, Obstacle::UnknownLocalFolder},
+        {"file renamed, state not saved", Operation::RenameFile, Obstacle::StateNotSaved},
+        {"file moved, copy held open", Operation::MoveFile, Obstacle::CopyHeldOpen},
+        {"file moved onto an unknown local folder", Operation::MoveFile, Obstacle::UnknownLocalFolder},
+        {"file moved, state not saved", Operation::MoveFile, Obstacle::StateNotSaved},
+        {"folder renamed onto an unknown local folder", Operation::RenameFolder, Obstacle::UnknownLocalFolder},
+        {"folder renamed, state not saved", Operation::RenameFolder, Obstacle::StateNotSaved},
+    };
+    std::wstring unsaved = mRoot + L"\\.zemvault\\state.zem.new";
+    int row = 0;
+    for (const LocalMoveCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::wstring n = std::to_wstring(++row);
+        std::wstring from = L"From" + n + L"\\a.txt";
+        std::wstring to = c.operation == Operation::RenameFile ? L"From" + n + L"\\b.txt"
+                        : c.operation == Operation::MoveFile   ? L"To" + n + L"\\a.txt"
+                                                               : L"Renamed" + n + L"\\a.txt";
+        CComPtr<IZemFile> file = AddFile(from, "one");
+        long fromId = FolderIdOf(FolderOf(from));
+        long toId = c.operation == Operation::MoveFile ? FolderIdOf(FolderOf(to)) : 0;
+        // What moves on disk: the file, or the folder that holds it.
+        std::wstring moving = mRoot + L"\\" + (c.operation == Operation::RenameFolder ? FolderOf(from) : from);
+        std::wstring target = mRoot + L"\\" + (c.operation == Operation::RenameFolder ? FolderOf(to) : to);
+
+        CComPtr<IZemFolder> folder = Folder(FolderOf(from));
+        // A reader that lets nobody delete (or rename) the copy.
+        std::optional<LocalHandle> holder;
+        if (c.obstacle == Obstacle::CopyHeldOpen) {
+            ASSERT_TRUE(holder.emplace(mRoot + L"\\" + from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Valid());
+        } else {
+            ASSERT_TRUE(CreateDirectoryW((c.obstacle == Obstacle::StateNotSaved ? unsaved : target).c_str(), nullptr));
+        }
+
+        HRESULT hr = c.operation == Operation::RenameFile ? file->RenameFile(0, CComBSTR(NameOf(to).c_str()), 0)
+                   : c.operation == Operation::MoveFile   ? file->MoveToFolder(0, fromId, toId, 0)
+                                                          : folder->RenameFolder(0, CComBSTR(FolderOf(to).c_str()));
+        std::wstring description = ErrorDescription();
+        holder.reset();
+        RemoveDirectoryW(unsaved.c_str());
+
+        if (c.obstacle == Obstacle::StateNotSaved) {
+            EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), hr);
+        } else {
+            EXPECT_EQ(E_ZEM_IO_ERROR, hr);
+            EXPECT_NE(std::wstring::npos, description.find(L"'" + moving + L"'")) << description;
+            EXPECT_NE(std::wstring::npos, description.find(L"'" + target + L"'")) << description;
+        }
+        EXPECT_TRUE(Found(from));
+        EXPECT_FALSE(Found(to));
+        EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + from));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + to));
+    }
+}
+
+// A check-in meets another program still writing the local copy, which it releases soon after.
+TEST_F(VaultDisk, CheckInWaitsForAWriterThatReleasesTheLocalCopy)
+{
+    const struct {
+        const char *label;
+        DWORD share;
+    } writers[] = {{"a writer that lets others read", FILE_SHARE_READ}, {"a writer that shares nothing", 0}};
+    int row = 0;
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.label);
+        std::wstring name = L"a" + std::to_wstring(++row) + L".txt";
+        CComPtr<IZemFile> file = AddFile(name, "one");
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        LocalHandle writer(mRoot + L"\\" + name, GENERIC_WRITE, w.share);
+        ASSERT_TRUE(writer.Valid());
+        writer.Append(" two");
+        std::thread finish([&] {
+            Sleep(200);
+            writer.Append(" three");
+            writer.Release();
+        });
+        HRESULT hr = file->CheckInFile(0, CComBSTR(L"appended"), 0, 0);
+        finish.join();
+        EXPECT_EQ(S_OK, hr);
+        long version = 0;
+        EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+        EXPECT_EQ(2, version);
+        EXPECT_EQ("one two three", ReadLocal(ArchivePath(file, 2)));
+    }
+}
+
+TEST_F(VaultDisk, CheckInOfALocalCopyAWriterKeepsOpenFailsAndChangesNothing)
+{
+    CComPtr<IZemFile> file = AddFile(L"a.txt", "one");
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    std::wstring local = mRoot + L"\\a.txt";
+    LocalHandle writer(local, GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_TRUE(writer.Valid());
+    writer.Append(" two");
+    EXPECT_EQ(E_ZEM_IO_ERROR, file->CheckInFile(0, CComBSTR(L"appended"), 0, 0));
+    EXPECT_EQ(L"The local copy '" + local + L"' is in use by another program.", ErrorDescription());
+    long version = 0;
+    EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+    EXPECT_EQ(1, version);
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
+    EXPECT_EQ(VARIANT_TRUE, checkedOut);
+    EXPECT_EQ("<missing>", ReadLocal(ArchivePath(file, 2)));
+    EXPECT_EQ("<missing>", ReadLocal(ArchivePath(file, 2) + L".new"));
+
+    writer.Release();
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"appended"), 0, 0));
+    EXPECT_EQ("one two", ReadLocal(ArchivePath(file, 2)));
+}
+
+} // namespace
