@@ -106,8 +106,19 @@ TEST_F(VaultDisk, NamesNextToTheRefusedOnesAreRenamedOnDisk)
     }
 }
 
+// A rename that changes letter case only meets the local copy itself, never an item in its way.
+TEST_F(VaultDisk, ARenameOfLetterCaseOnlyIsNoItemInTheWay)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "one");
+    ASSERT_EQ(S_OK, file->RenameFile(0, CComBSTR(L"A.TXT"), 0));
+    CComBSTR name;
+    ASSERT_EQ(S_OK, file->FileName(&name));
+    EXPECT_STREQ(L"A.TXT", name);
+    EXPECT_EQ("one", ReadLocal(mRoot + L"\\Parts\\A.TXT"));
+}
+
 enum class Operation { RenameFile, MoveFile, RenameFolder };
-enum class Obstacle { CopyHeldOpen, UnknownLocalFolder, StateNotSaved };
+enum class Obstacle { CopyHeldOpen, UnknownLocalFolder, UnknownLocalFile, StateNotSaved };
 
 struct LocalMoveCase
 {
@@ -116,18 +127,22 @@ struct LocalMoveCase
     Obstacle obstacle;
 };
 
-// A local move that cannot be made fails the call; a state that cannot be saved takes the local
-// move back. Either way the record and the disk stay as they were.
+// A local move that cannot be made, or that would overwrite a local item the vault does not know,
+// fails the call; a state that cannot be saved takes the local move back. Either way the record
+// and the disk stay as they were.
 TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
 {
     const LocalMoveCase cases[] = {
         {"file renamed, copy held open", Operation::RenameFile, Obstacle::CopyHeldOpen},
         {"file renamed onto an unknown local folder", Operation::RenameFile, Obstacle::UnknownLocalFolder},
+        {"file renamed onto an unknown local file", Operation::RenameFile, Obstacle::UnknownLocalFile},
         {"file renamed, state not saved", Operation::RenameFile, Obstacle::StateNotSaved},
         {"file moved, copy held open", Operation::MoveFile, Obstacle::CopyHeldOpen},
         {"file moved onto an unknown local folder", Operation::MoveFile, Obstacle::UnknownLocalFolder},
+        {"file moved onto an unknown local file", Operation::MoveFile, Obstacle::UnknownLocalFile},
         {"file moved, state not saved", Operation::MoveFile, Obstacle::StateNotSaved},
         {"folder renamed onto an unknown local folder", Operation::RenameFolder, Obstacle::UnknownLocalFolder},
+        {"folder renamed onto an unknown local file", Operation::RenameFolder, Obstacle::UnknownLocalFile},
         {"folder renamed, state not saved", Operation::RenameFolder, Obstacle::StateNotSaved},
     };
     std::wstring unsaved = mRoot + L"\\.zemvault\\state.zem.new";
@@ -151,6 +166,8 @@ TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
         std::optional<LocalHandle> holder;
         if (c.obstacle == Obstacle::CopyHeldOpen) {
             ASSERT_TRUE(holder.emplace(mRoot + L"\\" + from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Valid());
+        } else if (c.obstacle == Obstacle::UnknownLocalFile) {
+            WriteLocal(target.substr(mRoot.size() + 1), "mine");
         } else {
             ASSERT_TRUE(CreateDirectoryW((c.obstacle == Obstacle::StateNotSaved ? unsaved : target).c_str(), nullptr));
         }
@@ -164,6 +181,9 @@ TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
 
         if (c.obstacle == Obstacle::StateNotSaved) {
             EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), hr);
+        } else if (c.obstacle != Obstacle::CopyHeldOpen) {
+            EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, hr);
+            EXPECT_EQ(L"The local item '" + target + L"' is not in the vault and stands in the way.", description);
         } else {
             EXPECT_EQ(E_ZEM_IO_ERROR, hr);
             EXPECT_NE(std::wstring::npos, description.find(L"'" + moving + L"'")) << description;
@@ -172,7 +192,10 @@ TEST_F(VaultDisk, ALocalMoveThatFailsChangesNoRecordAndLeavesTheLocalCopy)
         EXPECT_TRUE(Found(from));
         EXPECT_FALSE(Found(to));
         EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + from));
-        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + to));
+        if (c.obstacle == Obstacle::UnknownLocalFile)
+            EXPECT_EQ("mine", ReadLocal(target));
+        else
+            EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + to));
     }
 }
 

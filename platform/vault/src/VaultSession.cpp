@@ -334,6 +334,11 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
         DWORD attributes = GetFileAttributesW(from.c_str());
         if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
             return hr;
+        // The records hold no item of that name, so what is on disk there is somebody's own;
+        // a change of letter case only meets the item itself.
+        bool sameItem = CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL;
+        if (!sameItem && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
         if (!MoveFileExW(from.c_str(), to.c_str(), moveFlags)) {
             DWORD error = GetLastError();
