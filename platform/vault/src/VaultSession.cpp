@@ -285,8 +285,7 @@ bool ReadToEnd(HANDLE file, std::string &bytes)
 constexpr DWORD WriterWaitMilliseconds = 1000;
 constexpr DWORD WriterWaitStep = 50;
 
-} // namespace
-
+// ERROR_SUCCESS or the Windows error.
 DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
 {
     bytes.clear();
@@ -300,6 +299,8 @@ DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
         Sleep(WriterWaitStep);
     }
 }
+
+} // namespace
 
 HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes)
 {

@@ -62,10 +62,8 @@ HRESULT EnsureDirectory(const std::wstring &path);
 // Copies a file's contents over a target (made writable first).
 HRESULT CopyContents(const std::wstring &from, const std::wstring &to);
 void SetReadOnly(const std::wstring &path, bool readOnly);
-// Reads a whole file through one handle that keeps writers out; a file another program is writing
-// is waited for about a second, no longer. ERROR_SUCCESS or the Windows error.
-DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes);
-// The same for a local copy, with the failure's description.
+// Reads a whole local copy through one handle that keeps writers out; a copy another program is
+// writing is waited for about a second, no longer. The failure comes with its description.
 HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes);
 bool FileHolds(const std::wstring &path, const std::string &bytes);
 bool SameContents(const std::wstring &local, const std::wstring &archived);
