@@ -1,6 +1,7 @@
 #include "Action.h"
 
 #include <comdef.h>
+#include <limits.h>
 #include <memory>
 
 #include "ActionData.h"
@@ -11,6 +12,21 @@
 #include "StreamFields.h"
 #include "Variable.h"
 #include "VuskText.h"
+
+bool gbNextActionId(int &iCounter)
+{
+    if (iCounter == INT_MAX)
+        return false;
+    iCounter++;
+    return true;
+}
+
+CString goNoActionIdLeftText()
+{
+    CString sText;
+    sText.Format(goVuskText(210, L"Every action id up to %d has been given: no action can be added."), INT_MAX);
+    return sText;
+}
 
 Action::Action() : mCommands(10), mVariables(10)
 {

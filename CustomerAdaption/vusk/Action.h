@@ -20,6 +20,12 @@ enum ActionTriggerFlags
 // The version of the action stream this add-in writes.
 const int giActionStreamVersion = 3302;
 
+// Counts an id counter on to the next action id. An id is never given twice, so the counter does
+// not wrap: false, leaving it as it is, when it holds the highest id there is.
+bool gbNextActionId(int &iCounter);
+// What the administrator is told when no id is left.
+CString goNoActionIdLeftText();
+
 class Action
 {
 public:

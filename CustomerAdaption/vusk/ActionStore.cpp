@@ -1,6 +1,8 @@
 #include "ActionStore.h"
 
 #include <atlcomcli.h>
+#include <limits.h>
+#include <wchar.h>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -63,6 +65,19 @@ bool writeNumber(IZemDictionary *pDictionary, long lKey, int iNumber)
     return SUCCEEDED(pDictionary->WriteText(lKey, CComBSTR(sNumber)));
 }
 
+// Key 3 as an id: a plain decimal number from 0 to the highest id there is. Anything else was not
+// written by a client (a sign, a word, a number past the range) and says nothing.
+bool parseHighestGiven(const wchar_t *pszText, int &iId)
+{
+    if (wcslen(pszText) > 10 || wcsspn(pszText, L"0123456789") != wcslen(pszText))
+        return false;
+    long long llId = _wcstoi64(pszText, nullptr, 10);
+    if (llId > INT_MAX)
+        return false;
+    iId = static_cast<int>(llId);
+    return true;
+}
+
 void showArchiveError()
 {
     MessageBoxW(nullptr, goVuskText(4, L"Error creating archive"), gszVuskCaption, MB_OK);
@@ -117,6 +132,23 @@ void ActionStore::mvUnlockActionStore(IZemDictionary *pDictionary)
 int ActionStore::miReadChangeCounter(IZemDictionary *pDictionary)
 {
     return readNumber(pDictionary, e_KeyCounter);
+}
+
+int ActionStore::miReadHighestGiven(IZemDictionary *pDictionary)
+{
+    CComBSTR bsText;
+    VARIANT_BOOL bFound = VARIANT_FALSE;
+    if (FAILED(pDictionary->ReadText(e_KeyHighestId, &bsText, &bFound)))
+        return -1;
+    int iId = 0;
+    if (!bFound || !bsText || !bsText.Length() || parseHighestGiven(bsText, iId))
+        return iId;
+    // Ignored rather than fatal: the stored ids still decide, and the next save writes a sound key.
+    mbHighestGivenIgnored = true;
+    CString sNote = L"Dispatch: the highest action id given in the vault, '" + goFromBstr(bsText) +
+                    L"', is no id and is ignored.\n";
+    OutputDebugStringW(sNote);
+    return 0;
 }
 
 void ActionStore::mvReadActionList(CArchive &ar, ActionList &actions)
@@ -190,7 +222,7 @@ bool ActionStore::mbLoadActions(IZemVault5 *pVault)
     hr = pDictionary->ReadText(e_KeyActions, &bsText, &bFound);
     if (SUCCEEDED(hr)) {
         iCounter = miReadChangeCounter(pDictionary);
-        iHighestGiven = readNumber(pDictionary, e_KeyHighestId);
+        iHighestGiven = miReadHighestGiven(pDictionary);
     }
     mvUnlockActionStore(pDictionary);
     if (iHighestGiven < 0)
@@ -292,8 +324,12 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary, int iHighestG
             // What another client deleted is gone here as well.
             mActions.RemoveAt(posHere);
             delete pOwn;
-        } else if (!mStoredIds.count(iId) && iId <= iGivenElsewhere)
-            pOwn->mvSetId(++iHighest); // new here, its id given by another client
+        } else if (!mStoredIds.count(iId) && iId <= iGivenElsewhere) {
+            // New here, its id given by another client.
+            if (!gbNextActionId(iHighest))
+                return -1;
+            pOwn->mvSetId(iHighest);
+        }
     }
     return iHighest;
 }
@@ -322,7 +358,7 @@ bool ActionStore::mbSaveActions(IZemVault5 *pVault)
     if (!mbLockActionStore(pDictionary))
         return false;
     int iCounter = miReadChangeCounter(pDictionary);
-    int iHighestGiven = iCounter < 0 ? -1 : readNumber(pDictionary, e_KeyHighestId);
+    int iHighestGiven = iCounter < 0 ? -1 : miReadHighestGiven(pDictionary);
     if (iHighestGiven < 0) {
         mvUnlockActionStore(pDictionary);
         return false;

@@ -1,8 +1,8 @@
 // The actions of a vault, kept in the vault dictionary "VuskAddInDict" shared by every client:
 // key 0 the hexadecimal text of the action list stream, key 1 the busy lock, key 2 the change
 // counter, key 3 the highest action id ever given in the vault (absent in a vault written before
-// it was kept: the highest stored id counts then). Loads and saves take the lock; a save merges
-// what other clients stored meanwhile.
+// it was kept, or holding no id: the highest stored id counts then). Loads and saves take the lock;
+// a save merges what other clients stored meanwhile.
 #pragma once
 
 #include <afx.h>
@@ -30,6 +30,8 @@ public:
     void mvUnlockActionStore(IZemDictionary *pDictionary);
     // -1 when the read fails, 0 when the counter is absent.
     int miReadChangeCounter(IZemDictionary *pDictionary);
+    // Key 3: -1 when the read fails, 0 when it is absent or holds no id (then noted).
+    int miReadHighestGiven(IZemDictionary *pDictionary);
     // A load that fails keeps the list as it was, except in a vault that holds no actions yet:
     // its list is empty.
     bool mbLoadActions(IZemVault5 *pVault);
@@ -49,6 +51,8 @@ public:
     bool mbLockHeld = false;
     int miChangeCounter = 0;
     bool mbActionsLoaded = false;
+    // Key 3 held something that is no id at a load or save: it was ignored.
+    bool mbHighestGivenIgnored = false;
 
 private:
     // What a vault without stored actions loads as: no actions, ids counted on from the highest

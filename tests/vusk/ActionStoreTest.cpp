@@ -434,3 +434,63 @@ TEST_F(ActionStoreTest, ASaveWhoseCounterWasNotWrittenStoresEachActionOnce)
     ASSERT_TRUE(c.mbLoadActions(Vault()));
     EXPECT_EQ(L"102:B's name 103:N ", describe(c.mActions));
 }
+
+// A highest id given that is no id (a sign, a word, past the range) is ignored: the stored ids
+// decide, the store notes it, and the next save writes a sound one. A sound one still counts.
+TEST_F(ActionStoreTest, AHighestIdGivenThatIsNoIdIsIgnored)
+{
+    const struct
+    {
+        const wchar_t *text;
+        int highest;
+        bool ignored;
+    } cases[] = {
+        {L"-1", 110, true},         {L"-7", 110, true},  {L"12x", 110, true}, {L"2147483648", 110, true},
+        {L"99999999999", 110, true}, {L"", 110, false},   {L"105", 110, false}, {L"120", 120, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        StoreList({record(103, L"a"), record(110, L"b")}, 7);
+        Write(3, c.text);
+        ActionStore store;
+        ASSERT_TRUE(store.mbLoadActions(Vault()));
+        EXPECT_EQ(L"103:a 110:b ", describe(store.mActions));
+        EXPECT_EQ(c.highest, store.miHighestId);
+        EXPECT_EQ(c.ignored, store.mbHighestGivenIgnored);
+        store.mActions.AddTail(newAction(++store.miHighestId, L"n"));
+        ASSERT_TRUE(store.mbSaveActions(Vault()));
+        EXPECT_EQ(std::to_wstring(c.highest + 1), Read(3));
+    }
+    // In a vault that holds no actions yet as well.
+    Write(0, L"");
+    Write(3, L"-1");
+    ActionStore empty;
+    ASSERT_TRUE(empty.mbLoadActions(Vault()));
+    EXPECT_EQ(101, empty.miHighestId);
+    EXPECT_TRUE(empty.mbHighestGivenIgnored);
+}
+
+// The last id there is is given once; past it the counter stays, and a save that would have to
+// give an action a new id past it fails and stores nothing of it.
+TEST_F(ActionStoreTest, AnIdIsNeverGivenPastTheHighestThereIs)
+{
+    int counter = INT_MAX - 1;
+    EXPECT_TRUE(gbNextActionId(counter));
+    EXPECT_EQ(INT_MAX, counter);
+    EXPECT_FALSE(gbNextActionId(counter));
+    EXPECT_EQ(INT_MAX, counter);
+
+    StoreList({record(102, L"X")}, 1);
+    Write(3, std::to_wstring(INT_MAX - 1));
+    ActionStore a, b;
+    ASSERT_TRUE(a.mbLoadActions(Vault()));
+    ASSERT_TRUE(b.mbLoadActions(Login()));
+    b.mActions.AddTail(newAction(INT_MAX, L"B"));
+    ASSERT_TRUE(b.mbSaveActions(Login()));
+    a.mActions.AddTail(newAction(INT_MAX, L"A"));
+    EXPECT_FALSE(a.mbSaveActions(Vault()));
+    ActionStore c;
+    ASSERT_TRUE(c.mbLoadActions(Vault()));
+    EXPECT_EQ(L"102:X 2147483647:B ", describe(c.mActions));
+    EXPECT_EQ(L"2147483647", Read(3));
+}

@@ -216,7 +216,7 @@ TEST_F(ActionFileTest, PasteAppendsCopiesWithNewIds)
 }
 
 // Damaged clipboard text keeps every whole action before the damage and says how many were
-// pasted; a line break after the text is no damage.
+// pasted; white space before or after the text (a blank, a line break) is no damage.
 TEST_F(ActionFileTest, DamagedClipboardTextPastesOnlyWholeActionsAndSaysSo)
 {
     Bytes a = Record(L"A", 5), b = Record(L"B", 6);
@@ -237,6 +237,9 @@ TEST_F(ActionFileTest, DamagedClipboardTextPastesOnlyWholeActionsAndSaysSo)
         {L"non-hex character in the second action", badDigit, L"A:111*;", 1},
         {L"count lowered", Hex(I32(1) + a + b), L"A:111*;", 1},
         {L"followed by CR LF", whole + L"\r\n", L"A:111*;B:112*;", -1},
+        {L"after a blank", L" " + whole, L"A:111*;B:112*;", -1},
+        {L"after a tab and CR LF, followed by a blank", L"\t\r\n" + whole + L" ", L"A:111*;B:112*;", -1},
+        {L"blank inside", whole.substr(0, 8) + L" " + whole.substr(8), L"", 0},
         {L"whole", whole, L"A:111*;B:112*;", -1},
     };
     for (const auto &c : cases) {
@@ -329,4 +332,34 @@ TEST_F(ActionFileTest, AFileThatCannotBeOpenedIsReportedAndNothingLoaded)
     EXPECT_EQ(L"Error opening file", ui.MessageBoxes()[0].caption);
     EXPECT_NE(std::wstring::npos, ui.MessageBoxes()[0].text.find(L"held.acn")) << testing::PrintToString(ui.MessageBoxes()[0].text);
     EXPECT_EQ(L"", Listed());
+}
+
+// The last id there is goes to one action; past it Add, Paste and Load say so once, add nothing,
+// and leave the counter, so that no id is given twice. The last id itself is still given.
+TEST_F(ActionFileTest, NoActionIsAddedPastTheHighestId)
+{
+    const std::wstring text = L"Every action id up to 2147483647 has been given: no action can be added.";
+    SetClipboardText(Hex(I32(2) + Record(L"A", 5) + Record(L"B", 6)));
+    WriteFile(FilePath(L"two.acn"), gHeader + I32(3302) + I32(2) + Record(L"C", 7) + Record(L"D", 8));
+    EXPECT_EQ(IDOK, Run(
+                        [&](DialogScript &d) {
+                            ui.OnMessageBox(IDOK);
+                            d.Click(IDC_ACTION_PASTE);
+                            EXPECT_EQ(L"A;", Rows(d));
+                            ui.OnMessageBox(IDOK);
+                            d.Click(IDC_ADD);
+                            ui.OnFileDialog(FilePath(L"two.acn"));
+                            ui.OnMessageBox(IDOK);
+                            d.Click(IDC_ACTION_LOAD);
+                            EXPECT_EQ(L"A;", Rows(d));
+                            d.Click(IDOK);
+                        },
+                        INT_MAX - 1));
+    EXPECT_EQ(L"A:2147483647*;", Listed());
+    EXPECT_EQ(INT_MAX, lastNextId);
+    ASSERT_EQ(3u, ui.MessageBoxes().size());
+    for (const auto &box : ui.MessageBoxes()) {
+        EXPECT_EQ(text, box.text);
+        EXPECT_EQ(L"Dispatch", box.caption);
+    }
 }

@@ -70,9 +70,12 @@ CAdministrateActionsDlg::~CAdministrateActionsDlg()
     mzhOpenWindow = nullptr;
 }
 
-void CAdministrateActionsDlg::mvAssignNewId(Action *pAction)
+bool CAdministrateActionsDlg::mbAssignNewId(Action *pAction)
 {
-    pAction->mvSetId(++miNextId);
+    if (!gbNextActionId(miNextId))
+        return false;
+    pAction->mvSetId(miNextId);
+    return true;
 }
 
 void CAdministrateActionsDlg::DoDataExchange(CDataExchange *pDX)
@@ -142,7 +145,10 @@ void CAdministrateActionsDlg::OnAdd()
     auto pAction = std::make_unique<Action>();
     pAction->mbModified = true;
     CEditActionDlg dlg(pAction.get(), mpVault, this);
-    mvAssignNewId(pAction.get());
+    if (!mbAssignNewId(pAction.get())) {
+        miMessage(goNoActionIdLeftText(), gszVuskCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
     if (dlg.DoModal() != IDOK)
         return;
     int iSelected = m_list.GetNextItem(-1, LVNI_SELECTED);
@@ -218,11 +224,16 @@ void CAdministrateActionsDlg::mvWriteSelected(CArchive &ar)
 
 void CAdministrateActionsDlg::mvReadActions(CArchive &ar, int iVersion, int nCount, bool bPasted)
 {
+    // Actions without an id are read all the same, so that the archive is not taken as damaged.
+    bool bRefused = false;
     for (int i = 0; i < nCount; i++) {
         auto pAction = std::make_unique<Action>();
         pAction->mbModified = true;
         pAction->Serialize(ar, iVersion);
-        mvAssignNewId(pAction.get());
+        if (!mbAssignNewId(pAction.get())) {
+            bRefused = true;
+            continue;
+        }
         if (bPasted) {
             LVFINDINFOW find = {};
             find.flags = LVFI_STRING;
@@ -234,6 +245,8 @@ void CAdministrateActionsDlg::mvReadActions(CArchive &ar, int iVersion, int nCou
         mvInsertRow(m_list.GetItemCount(), pAction.get());
         mpActions->AddTail(pAction.release());
     }
+    if (bRefused)
+        miMessage(goNoActionIdLeftText(), gszVuskCaption, MB_OK | MB_ICONERROR);
 }
 
 void CAdministrateActionsDlg::Serialize(CArchive &ar)
@@ -382,8 +395,8 @@ void CAdministrateActionsDlg::OnPaste()
     CloseClipboard();
     if (!hBlock)
         return;
-    // A line break after the block, as a text editor adds, is no part of it.
-    sText.TrimRight();
+    // White space around the block, as a text editor or a mail adds it, is no part of it.
+    sText.Trim();
     HexStringFile memory;
     bool bWhole = memory.mbLoadHex(sText);
     int nRowsBefore = m_list.GetItemCount();

@@ -22,8 +22,8 @@ public:
     // The window of the administration dialog open in this process, or null.
     static HWND mzhGetOpenWindow() { return mzhOpenWindow; }
 
-    // Gives the action the next id: the counter goes up first.
-    void mvAssignNewId(Action *pAction);
+    // Gives the action the next id: the counter goes up first. False when no id is left.
+    bool mbAssignNewId(Action *pAction);
     // The clipboard payload: storing writes the selected rows' actions, loading appends the
     // actions read.
     void Serialize(CArchive &ar) override;
