@@ -106,6 +106,23 @@ protected:
         return text ? std::wstring(text) : L"";
     }
 
+    // A first administration that adds the action "Cancelled", run from menu command 102 with an
+    // OK box, and is cancelled.
+    void CancelAFirstAdministration()
+    {
+        EXPECT_EQ(0, Command(100, [&](DialogScript &d) {
+            ui.OnDialog([&](DialogScript &a) {
+                a.SetText(IDC_ACTION_NAME, L"Cancelled");
+                a.Check(IDC_TRIGGER_MENU);
+                a.SetText(IDC_MENU_TEXT, L"Cancelled");
+                AddCommand(a, 3);
+                a.Click(IDOK);
+            });
+            d.Click(IDC_ADD);
+            d.Click(IDCANCEL);
+        }));
+    }
+
     // Adds a command of the type through the command choice and its editor.
     void AddCommand(DialogScript &d, int type)
     {
@@ -257,17 +274,7 @@ TEST_F(AdministrationCommandTest, AFailedSaveSaysSoAndStillAsksForARefresh)
 // command, is not listed again, and is not stored by the next OK; the next action gets its id.
 TEST_F(AdministrationCommandTest, NothingOfACancelledFirstAdministrationStays)
 {
-    EXPECT_EQ(0, Command(100, [&](DialogScript &d) {
-        ui.OnDialog([&](DialogScript &a) {
-            a.SetText(IDC_ACTION_NAME, L"Cancelled");
-            a.Check(IDC_TRIGGER_MENU);
-            a.SetText(IDC_MENU_TEXT, L"Cancelled");
-            AddCommand(a, 3);
-            a.Click(IDOK);
-        });
-        d.Click(IDC_ADD);
-        d.Click(IDCANCEL);
-    }));
+    CancelAFirstAdministration();
     EXPECT_EQ(0, Command(102));
     EXPECT_TRUE(ui.MessageBoxes().empty());
     EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
@@ -285,4 +292,20 @@ TEST_F(AdministrationCommandTest, NothingOfACancelledFirstAdministrationStays)
     std::unique_ptr<Action> stored = LoadAction(Bytes(stream.begin() + 8, stream.end()), 3302);
     EXPECT_EQ(L"Kept", W(stored->moGetName()));
     EXPECT_EQ(102, stored->miGetId());
+}
+
+// The same when the vault cannot be read after the Cancel: the list this client still holds is
+// not the stored one, so nothing of the cancelled edit may run from it.
+TEST_F(AdministrationCommandTest, ACancelledFirstAdministrationDoesNotRunWhenTheReloadFails)
+{
+    CancelAFirstAdministration();
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"OpenDictionary"), E_ACCESSDENIED, 100));
+    EXPECT_EQ(0, Command(102));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(0, Command(100));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error accessing database.", ui.MessageBoxes()[0].text);
+    mTesting->FailOperation(CComBSTR(L"OpenDictionary"), 0, 0);
+    EXPECT_EQ(L"(none)", Stored());
 }
