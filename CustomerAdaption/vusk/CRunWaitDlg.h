@@ -10,6 +10,11 @@ public:
 
     bool mbCancelled = false;
 
+    // Shows the box with the message until this thread owns the mutex or the user cancels, with
+    // the thread's messages going on meanwhile. True when owned, also when its owner ended without
+    // releasing it.
+    static bool mbWaitForMutex(HANDLE hMutex, const CString &sMessage);
+
 protected:
     void OnCancel() override;
 };

@@ -8,6 +8,7 @@
 #include "Action.h"
 #include "ActionData.h"
 #include "BenchmarkScenarioLoader.h"
+#include "CRunWaitDlg.h"
 #include "CheckOutHelpers.h"
 #include "CmdSupport.h"
 #include "StreamFields.h"
@@ -204,6 +205,46 @@ private:
     CStdioFile mFile;
 };
 
+// Orders the writers of one output across the processes of the session, for as long as one of them
+// takes the file from the vault, writes it and checks it in: two clients appending at once would
+// otherwise each move their own copy over the other's lines.
+class OutputLock
+{
+public:
+    OutputLock() = default;
+    OutputLock(const OutputLock &) = delete;
+    OutputLock &operator=(const OutputLock &) = delete;
+    ~OutputLock()
+    {
+        if (mbOwned)
+            ReleaseMutex(mhMutex);
+        if (mhMutex)
+            CloseHandle(mhMutex);
+    }
+
+    // Waits, in a box the user may cancel, while another writer holds the output. False when
+    // cancelled, or when the lock cannot be made (the user is told).
+    bool mbAcquire(const ActionData &run, const CString &sOutput, const CString &sName)
+    {
+        mhMutex = CreateMutexW(nullptr, FALSE, sName);
+        if (!mhMutex) {
+            gvShowCmdWarning(run, goVuskText(121, L"Error generating parameter file.\n\n") + sOutput + L"\n" +
+                                      goSystemErrorText(GetLastError()));
+            return false;
+        }
+        DWORD dwWait = WaitForSingleObject(mhMutex, 0);
+        mbOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED ||
+                  (dwWait == WAIT_TIMEOUT &&
+                   CRunWaitDlg::mbWaitForMutex(mhMutex, goVuskText(73, L"Waiting for ") + sOutput +
+                                                            goVuskText(211, L" to be written by another client")));
+        return mbOwned;
+    }
+
+private:
+    HANDLE mhMutex = nullptr;
+    bool mbOwned = false;
+};
+
 // Whether the run-time can write the text in its current locale, as the output's text mode does.
 bool fitsCodePage(const CString &sText)
 {
@@ -255,6 +296,26 @@ bool CmdGenerateFile::mbWrite(ActionData &run, VarHandler &handler, const CStrin
     }
 }
 
+CString CmdGenerateFile::moOutputLockName(const CString &sOutput)
+{
+    wchar_t szFull[MAX_PATH];
+    DWORD nFull = GetFullPathNameW(sOutput, MAX_PATH, szFull, nullptr);
+    CString sPath = nFull && nFull < MAX_PATH ? CString(szFull) : sOutput;
+    CharUpperBuffW(sPath.GetBuffer(), static_cast<DWORD>(sPath.GetLength()));
+    sPath.ReleaseBuffer();
+    // A backslash would name a namespace.
+    sPath.Replace(L'\\', L'/');
+    CString sName = L"Local\\QuenraDispatchOutput:" + sPath;
+    if (sName.GetLength() < MAX_PATH)
+        return sName;
+    // Too long for a name: the path's hash stands for it (FNV-1a).
+    unsigned long long hash = 14695981039346656037ull;
+    for (int i = 0; i < sPath.GetLength(); i++)
+        hash = (hash ^ sPath[i]) * 1099511628211ull;
+    sName.Format(L"Local\\QuenraDispatchOutput#%016I64X", hash);
+    return sName;
+}
+
 bool CmdGenerateFile::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
@@ -277,6 +338,9 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
             return false;
     }
 
+    OutputLock lock;
+    if (!lock.mbAcquire(run, sOutput, moOutputLockName(sOutput)))
+        return false;
     enum { e_NoVaultStep, e_CheckIn, e_Add } afterWriting = e_NoVaultStep;
     CComPtr<IZemFolder> pFolder;
     CComPtr<IZemFile> pFile;
@@ -304,17 +368,16 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
         mvShowFailure(run, 123, L"Error generating parameter file.\n\n Failed to access the file '%s'.\n\n%s",
                       sOutput, hr);
 
-    // A check-out or add of this command that is not checked in again is undone: a failed command
-    // leaves nothing checked out that it took.
+    // The command's own check-out of an output it could not write is undone: the output is as it was.
     if (!mbWrite(run, handler, sTemplate, sOutput)) {
         if (afterWriting == e_CheckIn)
             mvUndoCheckOut(run, sOutput);
         return false;
     }
+    // A check-in that fails leaves the file checked out here with the lines written: undoing the
+    // check-out would put the vault's version back over them.
     bool bTaken = afterWriting == e_CheckIn || (afterWriting == e_Add && mbAddToVault(run, sOutput));
-    if (bTaken && !mbCheckIn(run, sOutput))
-        mvUndoCheckOut(run, sOutput);
-    return true;
+    return !bTaken || mbCheckIn(run, sOutput);
 }
 
 bool CmdGenerateFile::mbEdit(CWnd *pParent)

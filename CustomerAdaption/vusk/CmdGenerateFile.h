@@ -1,6 +1,7 @@
 // Writes a text file from a template with its variables expanded. In a vault folder the
-// output is checked out and in, or added; a failure leaves the old output whole and undoes the
-// command's own check-out.
+// output is checked out and in, or added; a failure to write leaves the old output whole and undoes
+// the command's own check-out, a failed check-in leaves the new output checked out. Writers of one
+// output take turns.
 #pragma once
 
 #include "Cmd.h"
@@ -19,6 +20,9 @@ public:
 
     // The run's counter goes into the output's file name; the counter then grows by one.
     static void mvInsertCounter(CString &sOutput, ActionData &run);
+    // The name of the mutex that orders the writers of an output: its full path upper-cased, with
+    // its separators made forward slashes.
+    static CString moOutputLockName(const CString &sOutput);
 
 private:
     static void mvShowFailure(ActionData &run, UINT nId, const wchar_t *pszFormat, const CString &sPath, HRESULT hr);

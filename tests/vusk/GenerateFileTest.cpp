@@ -8,6 +8,7 @@
 #include "Variable.h"
 #include "VaultCommandFixture.h"
 #include "ZemErrorCodes.h"
+#include "res/RunDialogs.h"
 #include "ui_driver.h"
 
 namespace
@@ -276,35 +277,51 @@ TEST_F(GenerateFileTest, CharactersOutsideTheCodePageAreToldAndChangeNothing)
     EXPECT_EQ(0, CheckOutOf(mVault, Path(L"Params\\p.txt")).holder);
 }
 
-// Whatever fails after the command took the output, the output is not left checked out: a template
-// that cannot be read, a check-in that fails after a check-out, and one that fails after an add.
+// A command that fails before it wrote the output does not leave it checked out: a template that
+// cannot be read.
 TEST_F(GenerateFileTest, AFailedCommandUndoesItsOwnCheckOut)
 {
     AddFile(L"Params\\p.txt", "old");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    Run({GenerateRec(Path(L"Params\\p.txt"), mLocal + L"\\none.txt", L"", false, false)});
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n"));
+    EXPECT_EQ(0, CheckOutOf(mVault, Path(L"Params\\p.txt")).holder);
+    EXPECT_EQ("old", ReadLocal(Path(L"Params\\p.txt")));
+}
+
+// A check-in that fails after a check-out or an add fails the command with its text, and leaves
+// the output checked out here with the lines written: undoing the check-out would put the vault's
+// version back over them. A later check-in takes them into the vault.
+TEST_F(GenerateFileTest, AFailedCheckInKeepsTheLinesAndFailsTheCommand)
+{
+    AddFile(L"Params\\p.txt", "old");
     Folder(L"Params");
-    const struct
+    long me = -1;
     {
-        const wchar_t *name, *output, *templ, *failing;
-        std::string content;
-    } cases[] = {
-        {L"missing template", L"Params\\p.txt", L"none.txt", nullptr, "old"},
-        {L"check-in after check-out", L"Params\\p.txt", nullptr, L"CheckInFile", "old"},
-        {L"check-in after add", L"Params\\new.txt", nullptr, L"CheckInFile", mExpected},
-    };
-    for (const auto &c : cases) {
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(Path(L"Params\\p.txt").c_str()), nullptr, &file));
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        file->CheckedOutByUser(&me);
+        ASSERT_EQ(S_OK, file->UndoCheckOut(0, 0));
+    }
+    for (const wchar_t *output : {L"Params\\p.txt", L"Params\\new.txt"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(output)));
         UiDriver ui;
         ui.OnMessageBox(IDOK);
-        if (c.failing) {
-            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.failing), E_ZEM_IO_ERROR, 1));
-        }
-        Run({GenerateRec(Path(c.output), c.templ ? mLocal + L"\\" + c.templ : mTemplate, L"", false, false)});
-        ASSERT_EQ(1u, ui.MessageBoxes().size()) << c.name;
-        EXPECT_EQ(c.failing ? 0u : std::wstring::npos,
-                  ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to check in the file '" +
-                                                 Path(c.output) + L"'.\n\n"))
-            << c.name;
-        EXPECT_EQ(0, CheckOutOf(mVault, Path(c.output)).holder) << c.name;
-        EXPECT_EQ(c.content, ReadLocal(Path(c.output))) << c.name;
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CheckInFile"), E_ZEM_IO_ERROR, 1));
+        f.mvAdd(GenerateRec(Path(output), mTemplate, L"", false, false));
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to check in the file '" +
+                                                     Path(output) + L"'.\n\n"));
+        EXPECT_EQ(me, CheckOutOf(mVault, Path(output)).holder);
+        EXPECT_EQ(mExpected, ReadLocal(Path(output)));
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(Path(output).c_str()), nullptr, &file));
+        EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"later"), 0, 0));
+        EXPECT_EQ(mExpected, ReadLocal(Path(output)));
     }
 }
 
@@ -370,4 +387,61 @@ TEST_F(GenerateFileTest, ACheckInWhileAnotherClientWritesTheOutputSucceeds)
     EXPECT_EQ(L"Error generating parameter file.\n\nAccess to " + out + L" was denied.", ui.MessageBoxes()[0].text);
     EXPECT_EQ("old", ReadLocal(out));
     EXPECT_EQ(std::vector<std::wstring>{L"p.txt"}, Listing(Path(L"Params")));
+}
+
+TEST(GenerateFileLock, IsNamedByTheOutputsFullPath)
+{
+    EXPECT_STREQ(L"Local\\QuenraDispatchOutput:C:/DIR/SUB/OUT.TXT",
+                 CmdGenerateFile::moOutputLockName(L"c:\\Dir\\Sub/x\\..\\out.txt").GetString());
+    // A path too long for a name is named by its hash.
+    CString name = CmdGenerateFile::moOutputLockName(L"C:\\" + CString(L'a', 240) + L".txt");
+    EXPECT_EQ(0, name.Find(L"Local\\QuenraDispatchOutput#"));
+    EXPECT_EQ(static_cast<int>(wcslen(L"Local\\QuenraDispatchOutput#")) + 16, name.GetLength());
+    EXPECT_NE(name, CmdGenerateFile::moOutputLockName(L"C:\\" + CString(L'a', 240) + L".txu"));
+}
+
+// Two clients appending to one output at once take turns: while another client holds the output,
+// from its copy to its move, the command waits in a box that names the output, and then appends to
+// what the other wrote. The other client is a thread here; the lock is the same across processes.
+TEST_F(GenerateFileTest, TwoClientsAppendingToOneOutputKeepEveryLine)
+{
+    const std::wstring out = mLocal + L"\\shared.txt", theirs = out + L".theirs";
+    WriteBytes(out, "old\r\n");
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), go = CreateEventW(nullptr, TRUE, FALSE, nullptr),
+           released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const CString name = CmdGenerateFile::moOutputLockName(out.c_str());
+    std::thread other([&] {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+        WaitForSingleObject(mutex, INFINITE);
+        CopyFileW(out.c_str(), theirs.c_str(), FALSE);
+        SetEvent(held);
+        WaitForSingleObject(go, INFINITE);
+        HANDLE file = CreateFileW(theirs.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(file, "theirs\r\n", 8, &n, nullptr);
+        CloseHandle(file);
+        MoveFileExW(theirs.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        SetEvent(released);
+    });
+    WaitForSingleObject(held, INFINITE);
+    UiDriver ui;
+    std::wstring message;
+    ui.OnDialog([&](DialogScript &d) {
+        message = d.Text(IDC_RUN_WAIT_MESSAGE);
+        SetEvent(go);
+        WaitForSingleObject(released, INFINITE);
+    });
+    f.mvAdd(GenerateRec(out, mTemplate, L"", false, true));
+    bool done = f.mAction.mCommands.GetTail()->mbExecute(f.mRun);
+    SetEvent(go);
+    other.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(L"Waiting for " + out + L" to be written by another client", message);
+    EXPECT_EQ("old\r\ntheirs\r\n" + mExpected, ReadLocal(out));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    for (HANDLE h : {held, go, released})
+        CloseHandle(h);
 }
