@@ -28,6 +28,7 @@ void CRunComboBoxDlg::OnOK()
         LRESULT cch = ::SendMessageW(hList, CB_GETLBTEXTLEN, iSel, 0);
         ::SendMessageW(hList, CB_GETLBTEXT, iSel, reinterpret_cast<LPARAM>(msChoice.GetBuffer(static_cast<int>(cch) + 1)));
         msChoice.ReleaseBuffer();
+        miChoice = static_cast<int>(iSel);
     }
     CDialog::OnOK();
 }

@@ -9,8 +9,9 @@ class CRunComboBoxDlg : public CDialog, public StrWnd
 public:
     CRunComboBoxDlg(const CString &sPrompt, const CStringList &choices, HWND hParent);
 
-    // The chosen text after OK; empty otherwise.
+    // The chosen text and its index among the choices after OK; empty and -1 otherwise.
     CString msChoice;
+    int miChoice = -1;
 
 protected:
     BOOL OnInitDialog() override;

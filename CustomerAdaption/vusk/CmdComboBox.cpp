@@ -26,7 +26,9 @@ bool CmdComboBox::mbExecute(ActionData &run)
         choices.AddTail(handler.moExpandVariables(*mChoices.GetNext(pos), false));
     CRunComboBoxDlg dialog(handler.moExpandVariables(msPrompt, true), choices, run.mhParent);
     dialog.DoModal();
-    handler.mvSetVariable(msVariable, dialog.msChoice);
+    // The user picks one of the administrator's choices; nothing picked empties the variable.
+    POSITION pos = dialog.miChoice >= 0 ? mChoices.FindIndex(dialog.miChoice) : nullptr;
+    handler.mvSetAdministratorText(msVariable, pos ? *mChoices.GetAt(pos) : CString());
     return true;
 }
 

@@ -24,7 +24,7 @@ bool CmdYesNoBox::mbExecute(ActionData &run)
     bool bOwned = IsWindow(run.mhParent) != FALSE;
     int iAnswer = MessageBoxW(bOwned ? run.mhParent : nullptr, sPrompt, gszVuskCaption,
                               MB_YESNO | (bOwned ? 0 : MB_SYSTEMMODAL));
-    handler.mvSetVariable(msVariable, iAnswer == IDYES ? msYes : msNo);
+    handler.mvSetAdministratorText(msVariable, iAnswer == IDYES ? msYes : msNo);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <time.h>
 #include <wchar.h>
 
+#include <algorithm>
+
 #include "Action.h"
 #include "CmdLineQuoting.h"
 #include "ActionData.h"
@@ -315,6 +317,16 @@ CString VarHandler::moGetEnvironmentValue(const CString &sName, int iDepth)
 
 void VarHandler::mvSetVariable(const CString &sName, const CString &sValue, bool bWholePath)
 {
+    mvStore(sName, sValue, Variable::e_Runtime, bWholePath);
+}
+
+void VarHandler::mvSetAdministratorText(const CString &sName, const CString &sText)
+{
+    mvStore(sName, sText, Variable::e_StaticString, false);
+}
+
+void VarHandler::mvStore(const CString &sName, const CString &sText, int iKind, bool bWholePath)
+{
     if (bWholePath)
         mRun.mWholePathVariables.insert(sName);
     else
@@ -323,10 +335,11 @@ void VarHandler::mvSetVariable(const CString &sName, const CString &sValue, bool
     for (POSITION pos = variables.GetHeadPosition(); pos;) {
         Variable *pVariable = variables.GetNext(pos);
         if (pVariable->moGetName() == sName) {
-            pVariable->mvSetValue(sValue);
-            // An answer or a path set during the run is data, not the administrator's text.
-            if (pVariable->miGetType() == Variable::e_StaticString)
-                pVariable->mvSetType(Variable::e_Runtime);
+            pVariable->mvSetValue(sText);
+            // A text variable holds what was set last: an answer or a path is data, the
+            // administrator's text is expanded where it is used.
+            if (pVariable->miGetType() == Variable::e_StaticString || pVariable->miGetType() == Variable::e_Runtime)
+                pVariable->mvSetType(iKind);
             return;
         }
     }
@@ -521,20 +534,31 @@ CString VarHandler::moGetStandardValue(int iType)
 
 namespace
 {
+// What a string function gives: its text and, when that text is a part of the argument (LEFT,
+// RIGHT, MID, REVERSE), where in the text it was taken from, so that each character keeps its kind.
+struct FunctionResult
+{
+    CString sValue;
+    int iFrom = -1; // -1: made by the function (a number, a time)
+    bool bReversed = false;
+};
+
 // One string function whose "(" is at p. Its commas and parentheses are found in sShape, the text
 // with every character of a value masked; its arguments are taken from sText. False when a comma
 // or parenthesis it needs is missing, or when a time format is invalid.
-bool evaluateFunction(const CString &sWord, const CString &sShape, const CString &sText, int p, CString &sValue)
+bool evaluateFunction(const CString &sWord, const CString &sShape, const CString &sText, int p, FunctionResult &r)
 {
     const int iLastComma = sShape.ReverseFind(L',');
     const int iLastClose = sShape.ReverseFind(L')');
     const int iCloseAfterComma = iLastComma > p ? sShape.Find(L')', iLastComma) : -1;
+    CString &sValue = r.sValue;
     if (sWord == L"LEFT" || sWord == L"RIGHT") {
         if (iCloseAfterComma < 0)
             return false;
         CString s = sText.Mid(p + 1, iLastComma - p - 1);
         int n = _wtoi(sText.Mid(iLastComma + 1, iCloseAfterComma - iLastComma - 1));
         sValue = n < 0 ? CString() : sWord == L"LEFT" ? s.Left(n) : s.Right(n);
+        r.iFrom = p + 1 + (sWord == L"LEFT" ? 0 : s.GetLength() - sValue.GetLength());
         return true;
     }
     if (sWord == L"MID") {
@@ -545,16 +569,20 @@ bool evaluateFunction(const CString &sWord, const CString &sShape, const CString
         int iStart = _wtoi(sText.Mid(iFirstComma + 1, iLastComma - iFirstComma - 1));
         int nCount = _wtoi(sText.Mid(iLastComma + 1, iCloseAfterComma - iLastComma - 1));
         sValue = iStart < s.GetLength() ? s.Mid(iStart, nCount) : CString();
+        r.iFrom = p + 1 + std::max(iStart, 0);
         return true;
     }
     if (sWord == L"LEN" || sWord == L"LENGTH" || sWord == L"REVERSE") {
         if (iLastClose <= p)
             return false;
         CString s = sText.Mid(p + 1, iLastClose - p - 1);
-        if (sWord == L"REVERSE")
+        if (sWord == L"REVERSE") {
             sValue = s.MakeReverse();
-        else
+            r.iFrom = p + 1;
+            r.bReversed = true;
+        } else {
             sValue.Format(L"%d", s.GetLength());
+        }
         return true;
     }
     if (sWord == L"FIND" || sWord == L"REVERSEFIND") {
@@ -623,21 +651,40 @@ void VarHandler::mvEvaluateFunction(std::vector<CmdLinePiece> &pieces)
     for (const wchar_t *pszName : names)
         if ((iStart = sHead.Find(pszName)) >= 0)
             break;
-    CString sValue;
-    if (iStart < 0 || !evaluateFunction(sHead.Mid(iStart), sShape, sText, p, sValue))
+    FunctionResult r;
+    if (iStart < 0 || !evaluateFunction(sHead.Mid(iStart), sShape, sText, p, r))
         return;
-    // The pieces before the word stay; the result is a whole path when every value it was made of is.
+    // The pieces before the word stay. A made result is a whole path when every value it was made
+    // of is.
     std::vector<CmdLinePiece> result;
+    std::vector<size_t> owner; // the piece of each character of the text
     bool bWholePath = true;
     int iAt = 0;
-    for (const CmdLinePiece &piece : pieces) {
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const CmdLinePiece &piece = pieces[i];
         int iEnd = iAt + piece.sText.GetLength();
         if (iAt < iStart && (piece.bValue || iEnd > iAt))
             result.push_back({piece.sText.Left(iStart - iAt), piece.bValue, piece.bWholePath});
         if (iEnd > p && piece.bValue)
             bWholePath = bWholePath && piece.bWholePath;
+        owner.insert(owner.end(), piece.sText.GetLength(), i);
         iAt = iEnd;
     }
-    result.push_back({sValue, true, bWholePath});
+    if (r.iFrom < 0 || r.sValue.IsEmpty()) {
+        result.push_back({r.sValue, true, bWholePath});
+        pieces.swap(result);
+        return;
+    }
+    // A part of the argument: the administrator's characters in it stay his text, a value's stay
+    // the value's.
+    const int n = r.sValue.GetLength();
+    for (int c = 0; c < n;) {
+        size_t iOwner = owner[r.iFrom + (r.bReversed ? n - 1 - c : c)];
+        int e = c + 1;
+        while (e < n && owner[r.iFrom + (r.bReversed ? n - 1 - e : e)] == iOwner)
+            e++;
+        result.push_back({r.sValue.Mid(c, e - c), pieces[iOwner].bValue, pieces[iOwner].bWholePath});
+        c = e;
+    }
     pieces.swap(result);
 }

@@ -55,6 +55,10 @@ public:
     // value from then on, as a runtime variable does. bWholePath: the value is a path the command
     // has checked, which may root a path where it is used.
     void mvSetVariable(const CString &sName, const CString &sValue, bool bWholePath = false);
+    // Sets the variable to a text the administrator wrote (a yes or no text, a choice), which the
+    // user only picked: it is expanded where it is used, as a static string is, and the values it
+    // names stay values.
+    void mvSetAdministratorText(const CString &sName, const CString &sText);
 
     static bool mbParseRegistryPath(const CString &sPath, HKEY &hRoot, CString &sKeyPath, CString &sValueName);
     static CString moGetRegistryValue(const CString &sPath);
@@ -75,6 +79,8 @@ private:
     };
 
     void mvBeginText();
+    // Sets the first variable of the name; a text variable becomes of the kind given.
+    void mvStore(const CString &sName, const CString &sText, int iKind, bool bWholePath);
     // With bOneValueEach every reference, a static string's text included, becomes one value.
     std::vector<CmdLinePiece> moExpand(const CString &sText, bool bDoubleAmpersand, int iDepth,
                                        bool bOneValueEach = false);

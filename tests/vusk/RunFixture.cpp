@@ -114,3 +114,16 @@ bool RunFixture::mbRun()
 {
     return mAction.mbRun(mRun);
 }
+
+Bytes ComboRec(const std::wstring &prompt, const std::wstring &variable, std::initializer_list<std::wstring> choices)
+{
+    Bytes fields = Str(prompt) + Str(variable) + I32(static_cast<int>(choices.size()));
+    for (const auto &c : choices)
+        fields = fields + Str(c);
+    return CmdRec(6, L"", fields);
+}
+
+Bytes YesNoRec(const std::wstring &prompt, const std::wstring &variable, const std::wstring &yes, const std::wstring &no)
+{
+    return CmdRec(7, L"", Str(prompt) + Str(variable) + Str(yes) + Str(no));
+}

@@ -37,3 +37,7 @@ public:
     CList<long> mMenuFolderIds;
     std::vector<std::wstring> mTrace;
 };
+
+// The records of the choice commands: a combo box with its choices, a yes/no box with its texts.
+Bytes ComboRec(const std::wstring &prompt, const std::wstring &variable, std::initializer_list<std::wstring> choices);
+Bytes YesNoRec(const std::wstring &prompt, const std::wstring &variable, const std::wstring &yes, const std::wstring &no);

@@ -10,6 +10,7 @@
 #include "CRunComboBoxDlg.h"
 #include "Cmd.h"
 #include "RunFixture.h"
+#include "VarHandler.h"
 #include "Variable.h"
 #include "res/RunDialogs.h"
 #include "ui_driver.h"
@@ -19,19 +20,6 @@ namespace
 Bytes EditRec(const std::wstring &prompt, const std::wstring &variable)
 {
     return CmdRec(1, L"", Str(prompt) + Str(variable));
-}
-
-Bytes ComboRec(const std::wstring &prompt, const std::wstring &variable, std::initializer_list<std::wstring> choices)
-{
-    Bytes fields = Str(prompt) + Str(variable) + I32(static_cast<int>(choices.size()));
-    for (const auto &c : choices)
-        fields = fields + Str(c);
-    return CmdRec(6, L"", fields);
-}
-
-Bytes YesNoRec(const std::wstring &prompt, const std::wstring &variable, const std::wstring &yes, const std::wstring &no)
-{
-    return CmdRec(7, L"", Str(prompt) + Str(variable) + Str(yes) + Str(no));
 }
 
 Bytes WaitRec(const std::wstring &path, int condition)
@@ -116,7 +104,8 @@ TEST_F(UserInteractionTest, ComboBoxPreselectsTheFirstChoice)
             d.Click(c.button);
         });
         run.mbRun();
-        EXPECT_EQ(c.expected, std::wstring(run.mAction.mVariables.GetHead()->moGetValue().GetString()));
+        // The choice is the administrator's text, expanded where it is used.
+        EXPECT_EQ(c.expected, std::wstring(VarHandler(run.mRun).moExpandVariables(L"%X%", false).GetString()));
     }
 }
 

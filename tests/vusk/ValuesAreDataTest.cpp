@@ -11,6 +11,7 @@
 #include "VarHandler.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
+#include "res/RunDialogs.h"
 #include "ui_driver.h"
 
 namespace
@@ -310,4 +311,120 @@ TEST_F(PathValuesTest, TheActionsOwnTextAndWholePathsMayLeadAnywhere)
     EXPECT_TRUE(ui.MessageBoxes().empty());
     _wputenv(L"VUSK_OUTSIDE=");
     RemoveTree(outside);
+}
+
+// The yes and no texts and the choices are the administrator's; the user only picks one. The one
+// picked is his text where it is used: expanded, free to root a path, while a value it names stays
+// a value.
+TEST_F(PathValuesTest, ATextTheUserPicksStaysTheAdministratorsText)
+{
+    const std::wstring archive = mRoot + L"_archive", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    CreateDirectoryW(archive.c_str(), nullptr);
+    f.mvAddVariable(L"Pick", Variable::e_Runtime, L"");
+    SetCard(L"Drawings\\d.txt", L"Sub", L"..\\Parts\\victim");
+    // How the user picks: yes or no in the box, or the second choice.
+    auto yes = [](const std::wstring &text) { return YesNoRec(L"Which?", L"Pick", text, L"no"); };
+    auto no = [](const std::wstring &text) { return YesNoRec(L"Which?", L"Pick", L"yes", text); };
+    auto second = [](const std::wstring &text) { return ComboRec(L"Which?", L"Pick", {L"first", text}); };
+    auto pick = [&](const Bytes &record, int answer) {
+        UiDriver ui;
+        if (answer == IDYES || answer == IDNO)
+            ui.OnMessageBox(answer);
+        else
+            ui.OnDialog([](DialogScript &d) {
+                d.SelectCombo(IDC_RUN_CHOICES, 1);
+                d.Click(IDOK);
+            });
+        EXPECT_TRUE(Execute(record));
+        EXPECT_TRUE(ui.AllAnswered());
+    };
+    const struct
+    {
+        const wchar_t *text;
+        const wchar_t *card; // what the text is where it is used
+    } texts[] = {
+        {L"%RootFolderPath%\\Drawings", nullptr},
+        {L"%NameOfSelectedFile%-ok", L"d.txt-ok"},
+        {L"100%% sure", L"100% sure"},
+    };
+    for (int how : {IDYES, IDNO, IDOK}) {
+        SCOPED_TRACE(how);
+        auto record = [&](const std::wstring &text) { return how == IDYES ? yes(text) : how == IDNO ? no(text) : second(text); };
+        for (const auto &t : texts) {
+            pick(record(t.text), how);
+            EXPECT_TRUE(Execute(CardRec(0, L"", L"", L"%Pick%", L"Copy", CardVar_Text)));
+            EXPECT_EQ(t.card ? std::wstring(t.card) : mRoot + L"\\Drawings", Card(L"Drawings\\d.txt", L"Copy"));
+        }
+        // His literal root and the vault's root lead a path; the value in his text still may not.
+        DeleteFileW((archive + L"\\d.txt").c_str());
+        pick(record(archive), how);
+        EXPECT_TRUE(Execute(CopyRec(L"%PathToSelectedFile%", L"%Pick%\\d.txt")));
+        EXPECT_EQ("d", ReadLocal(archive + L"\\d.txt"));
+        pick(record(L"%RootFolderPath%\\Work"), how);
+        const std::wstring folder = L"New" + std::to_wstring(how);
+        EXPECT_TRUE(Execute(CreateFolderRec(L"%Pick%\\" + folder)));
+        EXPECT_TRUE(Exists(mRoot + L"\\Work\\" + folder));
+        pick(record(L"%DirOfSelectedFile%\\%Sub%"), how);
+        std::map<std::wstring, std::string> before = State();
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_FALSE(Execute(DeleteRec(L"%Pick%.txt", true)));
+        EXPECT_TRUE(before == State());
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(L"Error, the value '..\\Parts\\victim' leads the path '" + Path(L"Drawings\\..\\Parts\\victim.txt") + tail,
+                  ui.MessageBoxes()[0].text);
+    }
+    RemoveTree(archive);
+}
+
+// A value typed by the user stays a value, also where the administrator's text would be allowed.
+TEST_F(PathValuesTest, ATypedAnswerStaysAValue)
+{
+    UiDriver ui;
+    ui.OnDialog([&](DialogScript &d) {
+        d.SetText(IDC_RUN_ANSWER, mRoot + L"_archive");
+        d.Click(IDOK);
+    });
+    EXPECT_TRUE(Execute(CmdRec(1, L"", Str(L"Where?") + Str(L"Answer"))));
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(Execute(CopyRec(L"%PathToSelectedFile%", L"%Answer%\\d.txt")));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error, the value '" + mRoot + L"_archive' leads the path"));
+}
+
+// The administrator's own characters in a string function's argument keep their meaning in a
+// path: his ".." steps up. A value's characters stay the value's, wherever the function puts them.
+TEST_F(PathValuesTest, AFunctionKeepsTheAdministratorsCharactersHis)
+{
+    const struct
+    {
+        const wchar_t *source, *sub;
+        bool ok;
+    } cases[] = {
+        {L"%DirOfSelectedFile%\\LEFT(..\\Parts\\%Sub%.txt,99)", L"victim", true},
+        {L"%DirOfSelectedFile%\\RIGHT(xx..\\Parts\\%Sub%.txt,19)", L"victim", true},
+        {L"%DirOfSelectedFile%\\MID(x..\\Parts\\%Sub%.txt,1,99)", L"victim", true},
+        {L"%DirOfSelectedFile%\\REVERSE(txt.%Sub%\\straP\\..)", L"mitciv", true},
+        {L"%DirOfSelectedFile%\\LEFT(%Sub%.txt,99)", L"..\\Parts\\victim", false},
+        {L"%DirOfSelectedFile%\\RIGHT(%Sub%.txt,19)", L"x..\\Parts\\victim", false},
+        {L"%DirOfSelectedFile%\\REVERSE(txt.%Sub%)", L"mitciv\\straP\\..", false},
+        {L"%DirOfSelectedFile%\\MID(x.%Sub%\\Parts\\victim.txt,1,99)", L".", false},
+        {L"%DirOfSelectedFile%\\LEFT(%Sub%\\victim.txt,99)", L"C:", false},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(narrow(c.source) + " with " + narrow(c.sub));
+        SetCard(L"Drawings\\d.txt", L"Sub", c.sub);
+        // Each copy is a new vault file.
+        const std::wstring copy = L"c" + std::to_wstring(i) + L".txt";
+        UiDriver ui;
+        if (!c.ok)
+            ui.OnMessageBox(IDOK);
+        EXPECT_EQ(c.ok, Execute(CopyRec(c.source, L"%DirOfSelectedFile%\\" + copy)));
+        EXPECT_EQ(c.ok ? "victim" : "<missing>", ReadLocal(Path(L"Drawings\\" + copy)));
+        ASSERT_EQ(c.ok ? 0u : 1u, ui.MessageBoxes().size());
+        if (!c.ok) {
+            EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error, the value '")) << narrow(ui.MessageBoxes()[0].text);
+        }
+    }
 }
