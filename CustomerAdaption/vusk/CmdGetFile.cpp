@@ -45,7 +45,7 @@ bool CmdGetFile::mbExecute(ActionData &run)
             return true;
         }
     }
-    gvShowCmdWarning(run, goVuskText(141, L"Error getting file") + L"\n" + goDescribeVaultCode(run.mpVault, hr));
+    gvShowCmdWarning(run, goVuskText(141, L"Error getting file") + L"\n" + goDescribeFileFailure(run.mpVault, hr, sPath));
     return false;
 }
 

@@ -53,36 +53,44 @@ bool isQuotedProgramLine(const CString &sShape, const CString &sLine)
 }
 
 // Backslashes reach the program as written, unless a quote follows them: then each counts twice.
-void appendBackslashes(CString &sOut, int iCount, bool bQuoteFollows)
+// Called before a quote is written or follows, it doubles the backslashes that end the line so far,
+// the administrator's before a value too.
+void doubleTrailingBackslashes(CString &sOut)
 {
-    for (int i = 0; i < (bQuoteFollows ? 2 * iCount : iCount); i++)
+    int iCount = 0;
+    while (iCount < sOut.GetLength() && sOut[sOut.GetLength() - 1 - iCount] == L'\\')
+        iCount++;
+    for (int i = 0; i < iCount; i++)
         sOut += L'\\';
 }
 
-// A value inside quotes. Special characters are plain there, except that cmd still expands
-// %name% (and !name! with delayed expansion): such a sign goes between quotes of its own, so that
-// every name it could start or end holds a quote and names nothing. A quote of the value is
-// doubled, which keeps cmd inside the quotes and gives the program one literal quote.
-void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows)
+void appendQuote(CString &sOut)
 {
-    int iBackslashes = 0;
+    doubleTrailingBackslashes(sOut);
+    sOut += L'"';
+}
+
+// A value inside quotes. For cmd, special characters are plain there, except that cmd still
+// expands %name% (and !name! with delayed expansion): such a sign goes between quotes of its own, so
+// that every name it could start or end holds a quote and names nothing; a quote of the value is
+// doubled, which keeps cmd inside the quotes and gives the program one literal quote. A program
+// alone reads only quotes and the backslashes before them: a quote becomes \".
+void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules)
+{
+    bool bCmd = rules == ArgumentRules::e_Cmd;
     for (int i = 0; i < sValue.GetLength(); i++) {
         wchar_t c = sValue[i];
-        if (c == L'\\') {
-            iBackslashes++;
-            continue;
-        }
-        bool bQuoted = c == L'"' || c == L'%' || c == L'!';
-        appendBackslashes(sOut, iBackslashes, bQuoted);
-        iBackslashes = 0;
-        if (c == L'"')
-            sOut += L"\"\"";
-        else if (bQuoted)
-            ((sOut += L'"') += c) += L'"';
-        else
+        if (c == L'"') {
+            doubleTrailingBackslashes(sOut);
+            sOut += bCmd ? L"\"\"" : L"\\\"";
+        } else if (bCmd && (c == L'%' || c == L'!')) {
+            appendQuote(sOut);
+            (sOut += c) += L'"';
+        } else
             sOut += c;
     }
-    appendBackslashes(sOut, iBackslashes, bQuoteFollows);
+    if (bQuoteFollows)
+        doubleTrailingBackslashes(sOut);
 }
 } // namespace
 
@@ -129,7 +137,7 @@ bool isPlainWord(const CString &sValue, bool bQuoteFollows)
 }
 } // namespace
 
-CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces)
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules)
 {
     CString sOut;
     bool bInQuotes = false, bOpenQuoteTaken = false;
@@ -140,21 +148,26 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces)
             CString sText = bOpenQuoteTaken ? piece.sText.Mid(1) : piece.sText;
             bInQuotes ^= bOpenQuoteTaken;
             bOpenQuoteTaken = false;
-            for (int k = 0; k < sText.GetLength(); k++)
-                bInQuotes ^= sText[k] == L'"';
+            // A program takes a quote after an odd number of backslashes as a literal one.
+            int iBackslashes = 0;
+            for (int k = 0; k < sText.GetLength(); k++) {
+                bool bEscaped = rules == ArgumentRules::e_Program && iBackslashes % 2 == 1;
+                bInQuotes ^= sText[k] == L'"' && !bEscaped;
+                iBackslashes = sText[k] == L'\\' ? iBackslashes + 1 : 0;
+            }
             sOut += sText;
             continue;
         }
         bool bQuoteFollows = i + 1 < pieces.size() && !pieces[i + 1].bValue && pieces[i + 1].sText.Left(1) == L"\"";
         if (bInQuotes)
-            appendQuotedValue(sOut, piece.sText, bQuoteFollows);
+            appendQuotedValue(sOut, piece.sText, bQuoteFollows, rules);
         else if (isPlainWord(piece.sText, bQuoteFollows))
             sOut += piece.sText;
         else {
             // A closing quote right before an opening one would read as a literal quote: the
             // value's quote stays open into the quoted text that follows.
-            sOut += L'"';
-            appendQuotedValue(sOut, piece.sText, !bQuoteFollows);
+            appendQuote(sOut);
+            appendQuotedValue(sOut, piece.sText, !bQuoteFollows, rules);
             if (bQuoteFollows)
                 bOpenQuoteTaken = true;
             else

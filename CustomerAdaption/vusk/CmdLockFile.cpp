@@ -53,7 +53,7 @@ bool CmdLockFile::mbExecute(ActionData &run)
     }
     if (hr != S_OK) {
         gvShowCmdWarning(run, goVuskText(104, L"Error checking out file") + L"\n" +
-                                  goDescribeVaultCode(run.mpVault, hr));
+                                  goDescribeFileFailure(run.mpVault, hr, sPath));
         return false;
     }
     gvRecordCheckOut(run, sPath);

@@ -1,10 +1,12 @@
 #include "CmdShell.h"
 
+#include <algorithm>
 #include <map>
 #include <shellapi.h>
 #include <shlwapi.h>
 
 #include "ActionData.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
@@ -52,17 +54,34 @@ ULONG CmdShell::mlMaskOfVerb(const CString &sVerb, bool bHalt)
     return bHalt ? lMask | SEE_MASK_NOCLOSEPROCESS : lMask;
 }
 
-CString CmdShell::moExpandParameters(VarHandler &handler) const
+bool CmdShell::mbIsCmd(const CString &sProgram)
 {
-    return miMode == 1 ? handler.moExpandCommandLine(msParameters) : handler.moExpandVariables(msParameters, false);
+    CString sName = sProgram.Mid(std::max(sProgram.ReverseFind(L'\\'), sProgram.ReverseFind(L'/')) + 1);
+    sName.Trim(L" \t\"");
+    // The shell hands a batch file to cmd with its parameters.
+    CString sExtension = sName.Right(4);
+    return sName.CompareNoCase(L"cmd") == 0 || sName.CompareNoCase(L"cmd.exe") == 0 ||
+           sExtension.CompareNoCase(L".bat") == 0 || sExtension.CompareNoCase(L".cmd") == 0;
+}
+
+CString CmdShell::moExpandParameters(VarHandler &handler, const CString &sProgram) const
+{
+    if (miMode == 1)
+        return handler.moExpandCommandLine(msParameters);
+    // The shell command's own line: the administrator's static strings stay his text.
+    ArgumentRules rules = mbIsCmd(sProgram) ? ArgumentRules::e_Cmd : ArgumentRules::e_Program;
+    return handler.moExpandCommandLine(msParameters, rules, false);
 }
 
 bool CmdShell::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
     CString sVerb = handler.moExpandVariables(msVerb, false);
-    CString sFile = handler.moExpandVariables(msFile, false);
-    CString sParameters = moExpandParameters(handler);
+    // The program or document is a path like any other: a value may not lead it elsewhere.
+    CString sFile;
+    if (!gbExpandPath(handler, run, msFile, sFile))
+        return false;
+    CString sParameters = moExpandParameters(handler, sFile);
     sVerb.Trim();
     if (sVerb.IsEmpty())
         sVerb = L"open";

@@ -18,8 +18,11 @@ public:
     // The SHELLEXECUTEINFOW mask of a verb: "explore" opens the file's folder; verbs the shell does
     // not know by name are invoked through the item's menu.
     static ULONG mlMaskOfVerb(const CString &sVerb, bool bHalt);
-    // In the command-line mode, the values put into the "cmd /c" line are escaped for cmd.
-    CString moExpandParameters(VarHandler &handler) const;
+    // Every value put into the parameters reaches the program as one literal argument: escaped for
+    // cmd in the command-line mode and when the program is cmd, else by the program's own rules.
+    CString moExpandParameters(VarHandler &handler, const CString &sProgram) const;
+    // Whether the program is cmd, which reads the line by its own rules.
+    static bool mbIsCmd(const CString &sProgram);
 
     // Streams before version 6 end after the halt flag.
     void mvSetFormatVersion(int iVersion) { miFormatVersion = iVersion; }

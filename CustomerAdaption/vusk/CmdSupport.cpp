@@ -60,39 +60,101 @@ bool isSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
-// Windows drops the trailing blanks of a path's last step: "..  " leads up as ".." does.
-bool isUpStep(CString sStep)
+// Windows drops the trailing dots and blanks of a step: a step of only dots and blanks names the
+// folder it stands in, or its parent ("..", "..  "), and an empty step the folder before it.
+bool isDotsAndBlanks(const CString &sStep)
 {
-    return sStep.TrimRight(L' ') == L"..";
+    return sStep.SpanIncluding(L". ") == sStep;
 }
 
 // The first value that takes the path elsewhere than its text puts it; -1 when none does.
 int strayValue(const std::vector<CmdLinePiece> &pieces)
 {
     CString sPath;
-    std::vector<size_t> owner; // the piece of each character
-    for (size_t i = 0; i < pieces.size(); i++) {
-        sPath += pieces[i].sText;
-        owner.insert(owner.end(), pieces[i].sText.GetLength(), i);
+    std::vector<int> start; // where each piece begins in the path
+    for (const CmdLinePiece &piece : pieces) {
+        start.push_back(sPath.GetLength());
+        sPath += piece.sText;
     }
     auto isFree = [&pieces](size_t i) { return pieces[i].bValue && !pieces[i].bWholePath; };
+    // A free value with a character in [a, b), or with bEmpty an empty one standing there; -1 when
+    // none.
+    auto freeValueIn = [&](int a, int b, bool bEmpty) {
+        for (size_t i = 0; i < pieces.size(); i++) {
+            int iEnd = start[i] + pieces[i].sText.GetLength();
+            bool bInside = start[i] == iEnd ? bEmpty && a <= start[i] && start[i] <= b : start[i] < b && iEnd > a;
+            if (isFree(i) && bInside)
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
     for (size_t i = 0; i < pieces.size(); i++)
         if (isFree(i) && pieces[i].sText.Find(L':') >= 0)
             return static_cast<int>(i);
-    for (int c = 0; c < sPath.GetLength() && isSeparator(sPath[c]); c++)
-        if (isFree(owner[c]))
-            return static_cast<int>(owner[c]);
-    for (int a = 0; a <= sPath.GetLength();) {
+    int iRoot = 0;
+    while (iRoot < sPath.GetLength() && isSeparator(sPath[iRoot]))
+        iRoot++;
+    int iStray = freeValueIn(0, iRoot, false);
+    for (int a = 0; iStray < 0 && a <= sPath.GetLength();) {
         int b = a;
         while (b < sPath.GetLength() && !isSeparator(sPath[b]))
             b++;
-        if (isUpStep(sPath.Mid(a, b - a)))
-            for (int c = a; c < b; c++)
-                if (isFree(owner[c]))
-                    return static_cast<int>(owner[c]);
+        if (isDotsAndBlanks(sPath.Mid(a, b - a)))
+            iStray = freeValueIn(a, b, true);
         a = b + 1;
     }
-    return -1;
+    return iStray;
+}
+} // namespace
+
+namespace
+{
+// Why a path's values fail it; empty when they do not. sText is the path as written.
+CString faultOfValues(const std::vector<CmdLinePiece> &pieces, const CString &sText, const CString &sPath)
+{
+    const wchar_t *pszText = sText;
+    CString sMessage;
+    // A missing value is told before a card value that is the text "N/A".
+    const CmdLinePiece *pNotAvailable = nullptr;
+    for (const CmdLinePiece &piece : pieces)
+        if (piece.bValue && piece.sText == gszNotAvailable && (!pNotAvailable || pNotAvailable->bLiteral))
+            pNotAvailable = &piece;
+    if (pNotAvailable && !pNotAvailable->bLiteral) {
+        sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."), pszText);
+        return sMessage;
+    }
+    if (pNotAvailable) {
+        // Where the path is used later, such a value cannot be told from a missing one.
+        sMessage.Format(goVuskText(198, L"Error, a variable in the path '%s' holds the text 'N/A', which cannot be "
+                                        L"told from a missing value."),
+                        pszText);
+        return sMessage;
+    }
+    for (const CmdLinePiece &piece : pieces) {
+        if (!piece.bValue)
+            continue;
+        for (int i = 0; i < piece.sText.GetLength(); i++) {
+            if (piece.sText[i] >= L' ')
+                continue;
+            // No file name may hold one; the file system would only say that it failed.
+            sMessage.Format(goVuskText(199, L"Error, the value '%s' in the path '%s' holds a line break or another "
+                                            L"control character, which no file name may hold."),
+                            static_cast<const wchar_t *>(piece.sText), pszText);
+            return sMessage;
+        }
+    }
+    int iStray = strayValue(pieces);
+    if (iStray < 0)
+        return sMessage;
+    // An empty value, or one of blanks only, that leaves a step empty is missing.
+    const CString &sValue = pieces[iStray].sText;
+    if (CString(sValue).Trim().IsEmpty())
+        sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."), pszText);
+    else
+        sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold "
+                                        L"a '..' step, a ':' or a root."),
+                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sPath));
+    return sMessage;
 }
 } // namespace
 
@@ -100,25 +162,22 @@ bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sTe
 {
     std::vector<CmdLinePiece> pieces = handler.moExpandPieces(sText, false);
     sPath.Empty();
-    for (const CmdLinePiece &piece : pieces) {
-        if (piece.bValue && piece.sText == gszNotAvailable) {
-            CString sMessage;
-            sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."),
-                            static_cast<const wchar_t *>(sText));
-            gvShowCmdWarning(run, sMessage);
-            return false;
-        }
+    for (const CmdLinePiece &piece : pieces)
         sPath += piece.sText;
-    }
-    int iStray = strayValue(pieces);
-    if (iStray < 0)
+    CString sFault = faultOfValues(pieces, sText, sPath);
+    if (sFault.IsEmpty())
         return true;
-    CString sMessage;
-    sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold a "
-                                    L"'..' step, a ':' or a root."),
-                    static_cast<const wchar_t *>(pieces[iStray].sText), static_cast<const wchar_t *>(sPath));
-    gvShowCmdWarning(run, sMessage);
+    gvShowCmdWarning(run, sFault);
     return false;
+}
+
+CString goDescribeFileFailure(IZemVault5 *pVault, HRESULT hr, const CString &sPath)
+{
+    if (hr != S_FALSE)
+        return goDescribeVaultCode(pVault, hr);
+    CString sText;
+    sText.Format(goVuskText(200, L"The file '%s' was not found in the vault."), static_cast<const wchar_t *>(sPath));
+    return sText;
 }
 
 CString goCurrentFolderPath(const ActionData &run)

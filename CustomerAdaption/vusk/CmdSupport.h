@@ -28,12 +28,18 @@ CString goSystemErrorText(DWORD dwError);
 CString goLastErrorSuffix(const CString &sPath);
 
 // Expands a path that a command works on. A value may not take the path elsewhere than the
-// administrator's text puts it: a value with a ".." step or a ":" (a drive or a stream), or one that
-// starts the path with a separator (a root or a server), fails the command, and so does a variable
-// without a value ("N/A"); a warning box names the value. The whole paths of the vault and the
+// administrator's text puts it: a value with a ".." step or a ":" (a drive or a stream), one that
+// starts the path with a separator (a root or a server), or one that leaves a step empty or only
+// dots and blanks (which names the folder around it), fails the command, and so do a variable
+// without a value ("N/A"), a card value that is the text "N/A", and a value holding a line break or
+// another control character; a warning box names the value. The whole paths of the vault and the
 // machine (the current file's, folder's and root's paths, environment and registry values) may
 // root a path and step up in it.
 bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sText, CString &sPath);
+
+// The vault's description of a file command's failing code; a lookup that found no vault file
+// (S_FALSE) is told as such, with the path.
+CString goDescribeFileFailure(IZemVault5 *pVault, HRESULT hr, const CString &sPath);
 
 // The local path of the run's current folder; empty when the vault cannot give it.
 CString goCurrentFolderPath(const ActionData &run);

@@ -50,7 +50,7 @@ bool CmdUnlockFile::mbExecute(ActionData &run)
             return true;
         }
     }
-    gvShowCmdWarning(run, goVuskText(107, L"Error checking in file") + L"\n" + goDescribeVaultCode(run.mpVault, hr));
+    gvShowCmdWarning(run, goVuskText(107, L"Error checking in file") + L"\n" + goDescribeFileFailure(run.mpVault, hr, sPath));
     return true;
 }
 

@@ -234,18 +234,18 @@ std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, in
     const Resolution &resolution = it->second;
     if (!resolution.bValue)
         return moExpand(resolution.sText, false, iDepth + 1);
-    return {{resolution.sText, true, resolution.bWholePath}};
+    return {{resolution.sText, true, resolution.bWholePath, resolution.bLiteral}};
 }
 
-CString VarHandler::moExpandCommandLine(const CString &sText)
+CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue)
 {
     mvBeginText();
-    std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, true);
+    std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, bStaticAsValue);
     gvJoinNeighbours(pieces);
-    bool bCmdSwitch = gbTakeCmdSwitch(pieces);
+    bool bCmdSwitch = rules == ArgumentRules::e_Cmd && gbTakeCmdSwitch(pieces);
     if (bCmdSwitch)
         gvStripQuotesAsCmdDoes(pieces);
-    CString sLine = goQuoteCmdLine(pieces);
+    CString sLine = goQuoteCmdLine(pieces, rules);
     if (sLine.GetLength() > giMaxExpandedLength)
         return gszNotAvailable;
     return bCmdSwitch ? goCmdParametersOf(sLine) : sLine;
@@ -287,7 +287,7 @@ VarHandler::Resolution VarHandler::moResolve(const CString &sName, int iDepth)
         return {moGetNextSerialNumber(sName), true, false};
     if (sName.Find(L"ReuseSerialNumber(") == 0)
         return {moReuseSerialNumber(sName), true, false};
-    return {moGetCardVariableValue(sName, CString()), true, false};
+    return moResolveCardValue(sName, CString());
 }
 
 VarHandler::Resolution VarHandler::moResolveByType(const CString &sName, int iType, const CString &sValue,
@@ -296,7 +296,7 @@ VarHandler::Resolution VarHandler::moResolveByType(const CString &sName, int iTy
     switch (iType) {
     case Variable::e_StaticString: return {sValue, false, false};
     case Variable::e_Runtime: return {sValue, true, mRun.mWholePathVariables.count(sName) > 0};
-    case Variable::e_CardValue: return {moGetCardVariableValue(sValue, sExtra), true, false};
+    case Variable::e_CardValue: return moResolveCardValue(sValue, sExtra);
     case Variable::e_Environment: return {moGetEnvironmentValue(sValue, iDepth), true, true};
     case Variable::e_Registry: return {moGetRegistryValue(sValue), true, true};
     case Variable::e_SerialNumber: return {moGetNextSerialNumber(sName), true, false};
@@ -305,7 +305,7 @@ VarHandler::Resolution VarHandler::moResolveByType(const CString &sName, int iTy
     for (const StandardName &standard : gStandardNames)
         if (standard.iType == iType)
             return {moGetStandardValue(iType), true, isWholePathType(iType)};
-    return {moGetCardVariableValue(sName, CString()), true, false};
+    return moResolveCardValue(sName, CString());
 }
 
 CString VarHandler::moGetEnvironmentValue(const CString &sName, int iDepth)
@@ -414,20 +414,26 @@ CComPtr<IZemFolder> VarHandler::moGetFolder(long lFolderId)
 
 CString VarHandler::moGetCardVariableValue(const CString &sName, const CString &sConfiguration)
 {
+    return moResolveCardValue(sName, sConfiguration).sText;
+}
+
+VarHandler::Resolution VarHandler::moResolveCardValue(const CString &sName, const CString &sConfiguration)
+{
+    const Resolution notRead = {gszNotAvailable, true, false};
     CComPtr<IZemFile> pFile = moGetCurrentFile();
     if (!pFile)
-        return gszNotAvailable;
+        return notRead;
     CString sConfig = sConfiguration.IsEmpty() ? mRun.msCurrentConfig : sConfiguration;
     CComPtr<IDispatch> pReaderObject;
     if (FAILED(pFile->OpenCardReader(CComBSTR(L""), &pReaderObject)))
-        return gszNotAvailable;
+        return notRead;
     CComQIPtr<IZemCardReader2> pReader(pReaderObject);
     CComVariant value;
     VARIANT_BOOL bFound = VARIANT_FALSE;
     if (!pReader || FAILED(pReader->ReadCardValueText(CComBSTR(sName), CComBSTR(sConfig),
                                                       mRun.mlGetCurrentFolderIdOfFile(), &value, &bFound)))
-        return gszNotAvailable;
-    return goCardValueText(value);
+        return notRead;
+    return {goCardValueText(value), true, false, true};
 }
 
 CString VarHandler::moGetNextSerialNumber(const CString &sReference)

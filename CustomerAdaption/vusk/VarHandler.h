@@ -42,8 +42,11 @@ public:
     // variable put into it (a static string's text too) reaches the program as one literal
     // argument, so that a file name, a card value or a typed answer cannot change the command. Only
     // the line's own text holds a string function, evaluated before the values are quoted. A "/c "
-    // line becomes cmd's parameters.
-    CString moExpandCommandLine(const CString &sText);
+    // line becomes cmd's parameters. With the program's rules the line is the parameters of a
+    // program that splits them itself. Without bStaticAsValue a static string's text stays the
+    // administrator's text, its values still values.
+    CString moExpandCommandLine(const CString &sText, ArgumentRules rules = ArgumentRules::e_Cmd,
+                                bool bStaticAsValue = true);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.
@@ -76,6 +79,7 @@ private:
         CString sText;
         bool bValue;
         bool bWholePath;
+        bool bLiteral = false;
     };
 
     void mvBeginText();
@@ -86,6 +90,8 @@ private:
                                        bool bOneValueEach = false);
     std::vector<CmdLinePiece> moExpandReference(const CString &sName, int iDepth);
     Resolution moResolve(const CString &sName, int iDepth);
+    // A card value as a value read as it stands; "N/A" when it cannot be read.
+    Resolution moResolveCardValue(const CString &sName, const CString &sConfiguration);
     Resolution moResolveByType(const CString &sName, int iType, const CString &sValue, const CString &sExtra,
                                int iDepth);
     CString moGetEnvironmentValue(const CString &sName, int iDepth);

@@ -56,7 +56,9 @@ TEST_F(CheckOutCommandsTest, GetFetchesOnlyWhatIsMissingUnlessAskedToRefresh)
     EXPECT_TRUE(Called(L"FetchLocalCopy"));
 }
 
-TEST_F(CheckOutCommandsTest, PathsOutsideTheVaultShowTheVaultsTextOfResultOne)
+// The vault's lookup answers 1 for them; its text of 1 ("successfully executed but returned
+// 'false'") would hide the cause.
+TEST_F(CheckOutCommandsTest, PathsOutsideTheVaultSayTheFileIsNotInTheVault)
 {
     UiDriver ui;
     ui.OnMessageBox(IDOK);
@@ -67,7 +69,7 @@ TEST_F(CheckOutCommandsTest, PathsOutsideTheVaultShowTheVaultsTextOfResultOne)
     const wchar_t *lead[] = {L"Error getting file", L"Error checking out file", L"Error checking in file"};
     ASSERT_EQ(3u, ui.MessageBoxes().size());
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(std::wstring(lead[i]) + L"\nThe method was successfully executed but returned 'false'.",
+        EXPECT_EQ(std::wstring(lead[i]) + L"\nThe file '" + outside + L"' was not found in the vault.",
                   ui.MessageBoxes()[i].text);
         EXPECT_EQ(UINT(MB_ICONWARNING), ui.MessageBoxes()[i].icon);
         EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[i].caption);

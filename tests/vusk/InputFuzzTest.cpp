@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
+
+#include <shellapi.h>
 
 #include "FuzzSetting.h"
 #include "RunFixture.h"
@@ -82,6 +85,39 @@ TEST(InputFuzz, NoValueChangesACmdLine)
             std::wstring expanded = expand(value, line);
             ASSERT_EQ(operatorsOf(expand(L"v", line)), operatorsOf(expanded))
                 << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.begin(), expanded.end());
+        }
+    }
+}
+
+// A program that splits its own line (CommandLineToArgvW's rules) gets every value as one literal
+// argument, or as a literal part of the argument the written quotes make, whatever quotes,
+// backslashes and blanks it holds and whatever backslashes the written text puts before it.
+TEST(InputFuzz, AProgramGetsEachValueExactly)
+{
+    RunFixture f;
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const struct
+    {
+        const wchar_t *line, *before, *after;
+    } lines[] = {
+        {L"%V%", L"", L""}, {L"\"%V%\"", L"", L""}, {L"x%V%y", L"x", L"y"}, {L"dir\\%V%", L"dir\\", L""},
+        {L"\"pre %V% post\"", L"pre ", L" post"}, {L"\"dir\\%V%\"", L"dir\\", L""}, {L"dir\\\\%V%\\\\", L"dir\\\\", L"\\\\"},
+    };
+    std::mt19937 random(34);
+    const int count = giFuzzCount(3000);
+    for (int i = 0; i < count; i++) {
+        std::wstring value = randomText(random, L"a \\\"\t", 8);
+        f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
+        for (const auto &l : lines) {
+            CString expanded = VarHandler(f.mRun).moExpandCommandLine(l.line, ArgumentRules::e_Program, false);
+            int argc = 0;
+            wchar_t **argv = CommandLineToArgvW(L"prog " + expanded, &argc);
+            ASSERT_TRUE(argv);
+            std::vector<std::wstring> got(argv + 1, argv + argc);
+            LocalFree(argv);
+            const std::wstring expected = l.before + value + l.after;
+            ASSERT_EQ(std::vector<std::wstring>{expected}, got)
+                << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.GetString(), expanded.GetString() + expanded.GetLength());
         }
     }
 }

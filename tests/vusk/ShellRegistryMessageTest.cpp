@@ -246,6 +246,124 @@ TEST_F(ShellRegistryMessageTest, CmdLineArgumentsArriveExactly)
     SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
 }
 
+// The shell command's own mode hands the values to the program as the command-line mode does: one
+// literal argument each, in the administrator's quotes or not, split by the program's own rules
+// or, when the program is cmd, by cmd's; nothing is injected. The administrator's static strings
+// stay his text.
+TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
+{
+    const std::wstring args = mRoot + L"\\args.txt", injected = mRoot + L"\\x.txt";
+    CreateCardVariables({L"Description", L"Number"});
+    AddFile(L"Parts\\p.txt", "p");
+    SelectOnly(L"Parts\\p.txt");
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(mRoot.c_str());
+    const wchar_t *values[] = {
+        L"two words", L"plain",    L"x\" & echo INJECTED>>x.txt & \"", L"say \"hi\"", L"a\\\"b  c",  L"C:\\dir\\",
+        L"C:\\dir\\\\", L"\"",     L"\\\"",                             L"",           L"50% %PATH% !PATH! ^&",
+    };
+    UiDriver ui;
+    for (size_t i = 0; i < std::size(values); i++)
+        f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), Variable::e_Runtime, values[i]);
+    const wchar_t *each = L" %V% \"%V%\" \"pre %V% post\" x%V%y dir\\%V%";
+    const wchar_t *received = L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n[dir\\{V}]\n";
+    // A batch file runs in cmd, which reads its line first. The batch reads percent signs in its
+    // arguments once more: the value that holds them is left out there.
+    const std::wstring batch = WriteLocal(L"rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    const struct
+    {
+        std::wstring program, head;
+        size_t count;
+    } programs[] = {
+        {argEchoExe(), L"first", std::size(values)},
+        {L"cmd.exe", L"/c " + argEchoExe() + L" first", std::size(values)},
+        {cmdExe(), L"/C " + argEchoExe() + L" first", std::size(values)},
+        {batch, L"first", std::size(values) - 1},
+    };
+    for (const auto &p : programs) {
+        std::wstring line = p.head, expected = L"[first]\n";
+        for (size_t i = 0; i < p.count; i++) {
+            line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+            expected += replaced(received, L"{V}", values[i]);
+        }
+        DeleteFileW(args.c_str());
+        DeleteFileW(injected.c_str());
+        Run({ShellRec(L"Open", p.program, line, true, 0)});
+        EXPECT_EQ(utf8(expected), ReadLocal(args)) << utf8(p.program);
+        EXPECT_FALSE(Exists(injected)) << utf8(p.program);
+    }
+    // As an administrator writes it, with card values.
+    SetCard(L"Parts\\p.txt", L"Description", L"x\" & echo INJECTED>>x.txt & \"");
+    SetCard(L"Parts\\p.txt", L"Number", L"two words");
+    f.mvAddVariable(L"Switches", Variable::e_StaticString, L"-a \"b c\"");
+    for (const auto &p : {programs[0], programs[1]}) {
+        DeleteFileW(args.c_str());
+        DeleteFileW(injected.c_str());
+        Run({ShellRec(L"Open", p.program, p.head + L" %Switches% %Number% \"%Description%\"", true, 0)});
+        EXPECT_EQ("[first]\n[-a]\n[b c]\n[two words]\n[x\" & echo INJECTED>>x.txt & \"]\n", ReadLocal(args))
+            << utf8(p.program);
+        EXPECT_FALSE(Exists(injected)) << utf8(p.program);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    SetCurrentDirectoryW(previous);
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+}
+
+// The program, or the folder the explore verb opens, is a path like any other: a value may not lead
+// it elsewhere, while the administrator's own program and a value inside the vault folder run.
+TEST_F(ShellRegistryMessageTest, AValueNeverLeadsTheProgramOrFolderElsewhere)
+{
+    const std::wstring args = mRoot + L"\\args.txt", tools = mRoot + L"\\tools";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), (tools + L"\\rec.exe").c_str(), FALSE));
+    CreateCardVariables({L"Description"});
+    AddFile(L"Parts\\p.txt", "p");
+    SelectOnly(L"Parts\\p.txt");
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), Path(L"Parts\\rec.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
+    const struct
+    {
+        const wchar_t *verb, *file, *value;
+    } strays[] = {
+        {L"open", L"%DirOfSelectedFile%\\%Description%.exe", L"..\\tools\\rec"},
+        {L"", L"%DirOfSelectedFile%\\%Description%.exe", L"..\\..\\tools\\rec"},
+        {L"open", L"%DirOfSelectedFile%\\%Description%.exe", L"C:\\tools\\rec"},
+        {L"explore", L"%DirOfSelectedFile%\\%Description%\\x.txt", L".."},
+        {L"explore", L"%DirOfSelectedFile%\\%Description%\\x.txt", L"sub\\..\\.."},
+    };
+    for (const auto &c : strays) {
+        SetCard(L"Parts\\p.txt", L"Description", c.value);
+        DeleteFileW(args.c_str());
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        f.mvAdd(ShellRec(c.verb, c.file, L"arg", true, 0));
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << utf8(c.value);
+        EXPECT_FALSE(Exists(args)) << utf8(c.value);
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(c.value);
+        EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error, the value '" + std::wstring(c.value) + L"' leads the path '"))
+            << utf8(ui.MessageBoxes()[0].text);
+    }
+    const struct
+    {
+        std::wstring file, parameters, value;
+    } runs[] = {
+        {L"%DirOfSelectedFile%\\%Description%.exe", L"arg", L"rec"},
+        {tools + L"\\rec.exe", L"arg", L""},
+        {L"cmd.exe", L"/c " + tools + L"\\..\\tools\\rec.exe arg", L""},
+    };
+    UiDriver ui;
+    for (const auto &c : runs) {
+        SetCard(L"Parts\\p.txt", L"Description", c.value);
+        DeleteFileW(args.c_str());
+        Run({ShellRec(L"open", c.file, c.parameters, true, 0)});
+        EXPECT_EQ("[arg]\n", ReadLocal(args)) << utf8(c.file);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+}
+
 TEST_F(ShellRegistryMessageTest, AnUnknownProgramFails)
 {
     // The shell tells the user itself, in its own words.

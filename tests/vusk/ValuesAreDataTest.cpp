@@ -254,6 +254,108 @@ TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
     }
 }
 
+// A value that leaves a step empty, or only dots and blanks, names the folder around it (Windows
+// drops a step's trailing dots and blanks): it fails every command that works on a path, with a box
+// that tells why, and nothing changes anywhere. An empty value has no value; a dotted one leads
+// elsewhere.
+TEST_F(PathValuesTest, AValueNeverLeavesAStepEmptyOrOnlyDots)
+{
+    const wchar_t *values[] = {L"", L".", L" ", L"....", L". ."};
+    const std::wstring noValue = L"Error, a variable in the path '", noValueTail = L"' has no value.";
+    const std::wstring lead = L"Error, the value '", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    for (size_t i = 0; i < std::size(values); i++) {
+        const std::wstring value = values[i], reference = i % 2 ? L"%Answer%" : L"%Sub%";
+        SetCard(L"Drawings\\d.txt", L"Sub", value);
+        f.mAction.mVariables.GetTail()->mvSetValue(value.c_str());
+        std::vector<std::pair<std::string, Bytes>> records;
+        for (const PathCommand &command : gPathCommands)
+            records.emplace_back(command.name, command.record(reference + L"\\d", mTemplate));
+        // The selected file's own folder, moved off the vault.
+        records.emplace_back("move folder off", MoveFolderRec(L"%DirOfSelectedFile%\\" + reference, L"%RootFolderPath%\\..\\m"));
+        for (const auto &record : records) {
+            const std::string name = record.first + " with '" + narrow(value) + "'";
+            std::map<std::wstring, std::string> before = State();
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            EXPECT_FALSE(Execute(record.second)) << name;
+            EXPECT_TRUE(before == State()) << name;
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << name;
+            const std::wstring text = ui.MessageBoxes()[0].text;
+            if (value.find(L'.') == std::wstring::npos) {
+                EXPECT_EQ(0u, text.find(noValue + L"%")) << name << ": " << narrow(text);
+                EXPECT_EQ(text.size() - noValueTail.size(), text.rfind(noValueTail)) << name << ": " << narrow(text);
+            } else {
+                EXPECT_EQ(0u, text.find(lead + value + L"' leads the path '")) << name << ": " << narrow(text);
+                EXPECT_EQ(text.size() - tail.size(), text.rfind(tail)) << name << ": " << narrow(text);
+            }
+        }
+    }
+    EXPECT_FALSE(Exists(mRoot + L"\\..\\m"));
+}
+
+// Dots and blanks inside a name are a name, and a value that leaves its step with other text in it
+// is fine, empty or not.
+TEST_F(PathValuesTest, DotsAndBlanksInANameAndEmptyValuesInsideAStepAreFine)
+{
+    const std::wstring plain = mRoot + L"_plain";
+    CreateDirectoryW(plain.c_str(), nullptr);
+    UiDriver ui;
+    for (const wchar_t *value : {L"a.b", L".hidden", L"x y", L"v1..2", L"..x", L"x y. z"}) {
+        SetCard(L"Drawings\\d.txt", L"Sub", value);
+        EXPECT_TRUE(Execute(CreateFolderRec(plain + L"\\%Sub%"))) << narrow(value);
+        EXPECT_TRUE(Exists(plain + L"\\" + value)) << narrow(value);
+    }
+    f.mAction.mVariables.GetTail()->mvSetValue(L"");
+    EXPECT_TRUE(Execute(CopyRec(L"%PathToSelectedFile%", plain + L"\\pre%Answer%post.txt")));
+    EXPECT_EQ("d", ReadLocal(plain + L"\\prepost.txt"));
+    EXPECT_TRUE(Execute(CopyRec(L"%PathToSelectedFile%", plain + L"\\%Answer%copy.txt")));
+    EXPECT_EQ("d", ReadLocal(plain + L"\\copy.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    RemoveTree(plain);
+}
+
+// A card value that is the text "N/A", and a value holding a line break, fail a path with a box
+// that says what they are, rather than "no value" or the file system's "Io error".
+TEST_F(PathValuesTest, ACardValueNAAndALineBreakAreToldAsWhatTheyAre)
+{
+    const struct
+    {
+        const wchar_t *value, *reference;
+    } cases[] = {
+        {L"N/A", L"%Sub%"}, {L"a\r\nb", L"%Sub%"}, {L"a\nb", L"%Answer%"}, {L"line\r", L"%Sub%"}, {L"tab\tx", L"%Answer%"},
+    };
+    for (const auto &c : cases) {
+        SetCard(L"Drawings\\d.txt", L"Sub", c.value);
+        f.mAction.mVariables.GetTail()->mvSetValue(c.value);
+        const std::wstring written = L"%DirOfSelectedFile%\\" + std::wstring(c.reference) + L".txt";
+        const std::wstring expected =
+            c.value == std::wstring(L"N/A")
+                ? L"Error, a variable in the path '" + written + L"' holds the text 'N/A', which cannot be told from a "
+                                                                  L"missing value."
+                : L"Error, the value '" + std::wstring(c.value) + L"' in the path '" + written +
+                      L"' holds a line break or another control character, which no file name may hold.";
+        for (const Bytes &record : {CopyRec(L"%PathToSelectedFile%", written), MoveRec(L"%PathToSelectedFile%", written),
+                                    LockRec(written)}) {
+            std::map<std::wstring, std::string> before = State();
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            EXPECT_FALSE(Execute(record)) << narrow(c.value);
+            EXPECT_TRUE(before == State()) << narrow(c.value);
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << narrow(c.value);
+            EXPECT_EQ(expected, ui.MessageBoxes()[0].text);
+        }
+    }
+    // A variable without a value is still told so, before a card value "N/A" beside it.
+    f.mvAddVariable(L"Missing", Variable::e_Registry, L"HKCU\\Software\\None");
+    SetCard(L"Drawings\\d.txt", L"Sub", L"N/A");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_FALSE(Execute(CopyRec(L"%PathToSelectedFile%", L"%DirOfSelectedFile%\\%Sub%%Missing%.txt")));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, a variable in the path '%DirOfSelectedFile%\\%Sub%%Missing%.txt' has no value.",
+              ui.MessageBoxes()[0].text);
+}
+
 // A server path put at the start of a path, and a variable without a value, fail the same way.
 TEST_F(PathValuesTest, ARootedOrUnresolvedPathFails)
 {
