@@ -36,6 +36,7 @@ protected:
     std::wstring Write(const std::wstring &path, const char *contents)
     {
         mKilled.mvRecordOutputFile(path.c_str(), L"Default");
+        CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, file);
