@@ -744,12 +744,14 @@ TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
     TerminateProcess(application, 0);
     CloseHandle(application);
-    // The killed run's task stays noted for a run on its own vault (the killed test's), and
-    // nothing else of it.
+    // The killed run's task and its outputs (its log so far) stay noted for a run on its own vault
+    // (the killed test's), and nothing else of it.
     for (const std::wstring &run : endedRunKeys()) {
         std::wstring key = std::wstring(RunJournal::kRoot) + L"\\" + run;
         EXPECT_NE(GetCurrentProcessId(), wcstoul(run.c_str(), nullptr, 16)) << "a run of this host";
-        EXPECT_EQ(std::vector<std::wstring>{L"Task"}, subkeysOf(key));
+        std::vector<std::wstring> notes = subkeysOf(key);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ((std::vector<std::wstring>{L"Outputs", L"Task"}), notes);
         RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
     }
 }
