@@ -217,3 +217,20 @@ TEST_F(ZemManagerRecoveryTest, NothingOfALiveRunIsTouched)
     EXPECT_FALSE(runNoted(deadRun()));
     EXPECT_TRUE(runNoted(RunJournal::gsCurrentRunName()));
 }
+
+// The name the killed run added now names another file (the vault's own since): that file is not
+// the killed run's to check in, and stays as it is.
+TEST_F(ZemManagerRecoveryTest, AFileThatReplacedTheKilledRunsOutputIsLeft)
+{
+    CComPtr<IZemFile> other = AddFile(L"Out\\replaced.pdf", "another file", false);
+    long otherId = 0;
+    ASSERT_EQ(S_OK, other->FileId(&otherId));
+    std::wstring replaced = Local(L"Out\\replaced.pdf");
+    RunJournal::gvNoteOutput(replaced.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded,
+                             static_cast<unsigned long>(otherId) + 1);
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Ended()}, Recover());
+    EXPECT_EQ("out", VaultState(replaced));
+    EXPECT_EQ("another file", ReadLocal(replaced));
+}
