@@ -74,6 +74,9 @@ private:
     // Adds the outputs, writes the lists and checks in the log; total 0: no progress was shown.
     HRESULT mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
                         const CString &log, HRESULT result);
+    // Puts right what runs whose host ended left; their steps go to the run's log.
+    void mvRecoverAbandonedRuns(RecoveryLog &runLog, const CString &log);
+    bool mbLogHoldsOnlyRecovery() const;
 
     unsigned long m_taskType = 0;
     TaskPages m_pages;
@@ -83,4 +86,7 @@ private:
     MacroBuilder m_macroBuilder;
     // A failure the final report shows that the CAD driver did not name.
     CString m_runErrorText;
+    // The run's log when the recovery of ended runs made it, and its size then; -1 otherwise.
+    CString m_recoveryLog;
+    LONGLONG m_recoveryLogSize = -1;
 };

@@ -22,10 +22,11 @@ namespace
 constexpr HRESULT kNoPermission = 0x80040203;
 
 // The task's log, written by the run's macro builder.
-class BuilderLog : public VaultErrorLog
+class BuilderLog : public RecoveryLog
 {
 public:
     explicit BuilderLog(MacroBuilder &builder) : m_builder(builder) {}
+    void mvLogLine(const CString &text) override { m_builder.mvAppendErrorLog(text + L"\r\n"); }
     void mvLogVaultError(HRESULT hr, const CString &text) override
     {
         try
@@ -101,6 +102,15 @@ HRESULT checkLogWritable(const CString &log)
     if (created)
         DeleteFileW(log);
     return S_OK;
+}
+
+// The size of a file, -1 when there is none.
+LONGLONG sizeOfFile(const CString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.IsEmpty() || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 CString textOfValue(const _variant_t &value)
@@ -319,6 +329,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
                                      ZemManager::FileList &files)
 {
     m_runErrorText.Empty();
+    m_recoveryLogSize = -1;
     _variant_t replace;
     HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::ReplaceOutput), &replace);
     if (FAILED(hr))
@@ -329,6 +340,9 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     hr = m_zemManager.mlInit(extended, m_taskType, replace.boolVal != VARIANT_FALSE);
     if (FAILED(hr))
         return hr;
+    ATL::CComBSTR instanceId;
+    if (SUCCEEDED(instance->ReadInstanceId(&instanceId)))
+        RunJournal::gvNoteTask(m_zemManager.msGetVaultRoot(), instanceId.m_str ? instanceId.m_str : L"");
     _variant_t script;
     hr = instance->ReadInstanceValue(_bstr_t(TaskValue::Script), &script);
     if (hr == S_FALSE)
@@ -383,6 +397,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
             text.Format(gsHarnockText(618, L"The log file '%s' could not be written."), log.GetString());
             return mlFailRun(text, hr);
         }
+        mvRecoverAbandonedRuns(runLog, log);
         // The application's STL settings follow the task for the run and come back on every way out.
         std::optional<StlExportSettingsGuard> stlSettings;
         stlSettings.emplace(instance);
@@ -433,6 +448,8 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
 HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
                               const CString &log, HRESULT result)
 {
+    // The application has stopped: a host killed from here on leaves whole outputs.
+    RunJournal::gvNoteOutputsComplete();
     if (total > 1 && m_taskType != e_taskPrint)
         instance->AdvanceProgress(total - 1, _bstr_t(gsHarnockText(164, L"Adding files to vault...").GetString()));
     BuilderLog builderLog(m_macroBuilder);
@@ -457,6 +474,22 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
     return result;
 }
 
+// What ended runs left is put right before this run writes anything; the steps go to this run's
+// log.
+void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog, const CString &log)
+{
+    LONGLONG before = sizeOfFile(log);
+    m_zemManager.mvRecoverAbandonedRuns(runLog);
+    m_recoveryLog = log;
+    m_recoveryLogSize = before < 0 ? sizeOfFile(log) : -1;
+}
+
+// A log that only tells what the recovery of ended runs did is no error of this run's.
+bool CHarnock::mbLogHoldsOnlyRecovery() const
+{
+    return m_recoveryLogSize >= 0 && sizeOfFile(m_recoveryLog) == m_recoveryLogSize;
+}
+
 void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)
 {
     gvCheckPauseOrCancel(instance, m_sleeper);
@@ -479,7 +512,7 @@ HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result,
                : m_runErrorText.IsEmpty() ? m_kxManager.msGetLastError()
                                          : m_runErrorText;
     }
-    else if (m_zemManager.mbAnyAddedFileExists())
+    else if (m_zemManager.mbAnyAddedFileExists() && !mbLogHoldsOnlyRecovery())
     {
         reported = e_statusFailed;
         text = gsHarnockText(165, L"Task finished with errors. Please see the log-file for more details.");

@@ -1,5 +1,6 @@
 #include "RunJournal.h"
 #include <Registry.h>
+#include <shlwapi.h>
 #include <atomic>
 #include <cwchar>
 #include <vector>
@@ -18,11 +19,19 @@ constexpr wchar_t kKeyName[] = L"Key";
 constexpr wchar_t kValueName[] = L"Value";
 constexpr wchar_t kRestore[] = L"Restore";
 constexpr wchar_t kWritten[] = L"Written";
+constexpr wchar_t kTask[] = L"Task";
+constexpr wchar_t kOutputs[] = L"Outputs";
+constexpr wchar_t kVaultRoot[] = L"Vault";
+constexpr wchar_t kInstance[] = L"Instance";
+constexpr wchar_t kComplete[] = L"Complete";
+// The run whose recovery works on an ended run's notes.
+constexpr wchar_t kClaim[] = L"Claim";
 constexpr UINT kEndedExitCode = 255;
 // An ended application may still hold the macro file that is removed after it.
 constexpr DWORD kProcessEndWait = 10000;
 
 std::atomic<unsigned long> s_lastRun{0};
+std::atomic<ProcessWait> s_processWait{nullptr};
 thread_local unsigned long t_run = 0;
 
 // One change's subkey: key and value name, without the separators a key name cannot hold.
@@ -121,8 +130,12 @@ void endProcess(const CString &name)
         return;
     FILETIME creation, exit, kernel, user;
     if (GetProcessTimes(process, &creation, &exit, &kernel, &user) && sameTime(creation, created)
-        && TerminateProcess(process, kEndedExitCode))
-        WaitForSingleObject(process, kProcessEndWait);
+        && TerminateProcess(process, kEndedExitCode)) {
+        if (ProcessWait wait = s_processWait)
+            wait(process, kProcessEndWait);
+        else
+            WaitForSingleObject(process, kProcessEndWait);
+    }
     CloseHandle(process);
 }
 
@@ -214,28 +227,26 @@ void recoverChange(HKEY runs, const CString &run, HKEY change)
     putBack(runs, run, key, hasValueName.exists ? valueName.GetString() : nullptr, restore, written);
 }
 
-// The application first: it may still export with the run's settings and hold its files.
+// What an ended run changed goes back and its own files go; its application was ended before.
+// Its task notes stay for the recovery on its vault.
 void recoverRun(HKEY runs, const CString &runName)
 {
     Registry run;
-    if (run.mbOpen(runs, runName, KEY_READ, FALSE)) {
-        Registry processes;
-        if (processes.mbOpen(run.mhGetKey(), kProcesses, KEY_READ, FALSE))
-            for (const CString &name : valueNames(processes.mhGetKey()))
-                endProcess(name);
-        Registry changes;
-        if (changes.mbOpen(run.mhGetKey(), kChanges, KEY_READ, FALSE))
-            for (const CString &name : subkeyNames(changes.mhGetKey())) {
-                Registry change;
-                if (change.mbOpen(changes.mhGetKey(), name, KEY_READ, FALSE))
-                    recoverChange(runs, runName, change.mhGetKey());
-            }
-        Registry files;
-        if (files.mbOpen(run.mhGetKey(), kFiles, KEY_READ, FALSE))
-            for (const CString &path : valueNames(files.mhGetKey()))
-                DeleteFileW(path);
-    }
-    RegDeleteTreeW(runs, runName);
+    if (!run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE))
+        return;
+    Registry changes;
+    if (changes.mbOpen(run.mhGetKey(), kChanges, KEY_READ, FALSE))
+        for (const CString &name : subkeyNames(changes.mhGetKey())) {
+            Registry change;
+            if (change.mbOpen(changes.mhGetKey(), name, KEY_READ, FALSE))
+                recoverChange(runs, runName, change.mhGetKey());
+        }
+    Registry files;
+    if (files.mbOpen(run.mhGetKey(), kFiles, KEY_READ, FALSE))
+        for (const CString &path : valueNames(files.mhGetKey()))
+            DeleteFileW(path);
+    for (const wchar_t *part : {kChanges, kFiles, kProcesses})
+        RegDeleteTreeW(run.mhGetKey(), part);
 }
 
 bool isEmpty(HKEY run, const wchar_t *part)
@@ -251,8 +262,114 @@ bool isEmpty(HKEY run, const wchar_t *part)
 bool holdsNotes(HKEY runs, const CString &runName)
 {
     Registry run;
-    return run.mbOpen(runs, runName, KEY_READ, FALSE)
-        && !(isEmpty(run.mhGetKey(), kChanges) && isEmpty(run.mhGetKey(), kFiles) && isEmpty(run.mhGetKey(), kProcesses));
+    if (!run.mbOpen(runs, runName, KEY_READ, FALSE))
+        return false;
+    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs})
+        if (!isEmpty(run.mhGetKey(), part))
+            return true;
+    return false;
+}
+
+// An ended run is worked on by one recovery at a time, the one that claimed it; a claim whose
+// run has ended since is taken over.
+bool claim(HKEY runs, const CString &runName)
+{
+    Registry run;
+    if (!run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE))
+        return false;
+    CString mine = gsCurrentRunName(), holder = readText(run.mhGetKey(), kClaim);
+    if (!holder.IsEmpty() && holder != mine && isRunAlive(holder))
+        return false;
+    return RawRegistryValue::moText(mine).mbWrite(run.mhGetKey(), kClaim);
+}
+
+bool isClaimedByMe(HKEY runs, const CString &runName)
+{
+    Registry run;
+    return run.mbOpen(runs, runName, KEY_READ, FALSE) && readText(run.mhGetKey(), kClaim) == gsCurrentRunName();
+}
+
+// The claim goes; so does the run's key once it holds no note.
+void releaseRun(HKEY runs, const CString &runName)
+{
+    if (!holdsNotes(runs, runName)) {
+        RegDeleteTreeW(runs, runName);
+        return;
+    }
+    Registry run;
+    if (run.mbOpen(runs, runName, KEY_WRITE, FALSE))
+        RegDeleteValueW(run.mhGetKey(), kClaim);
+}
+
+// The ended runs this recovery claimed: the journal is left open to every other host while it
+// works on them.
+template <typename Claimable>
+std::vector<CString> claimEndedRuns(Claimable claimable)
+{
+    std::vector<CString> claimed;
+    Lock lock;
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE))
+        return claimed;
+    for (const CString &runName : subkeyNames(runs.mhGetKey()))
+        if (!isRunAlive(runName) && claimable(runs.mhGetKey(), runName) && claim(runs.mhGetKey(), runName))
+            claimed.push_back(runName);
+    return claimed;
+}
+
+// A path as one output's value name: either separator, and "." and "..", name the same file.
+CString outputName(const wchar_t *path)
+{
+    CString name(path);
+    name.Replace(L'/', L'\\');
+    wchar_t canonical[MAX_PATH];
+    if (name.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, name))
+        name = canonical;
+    return name;
+}
+
+struct OutputValue
+{
+    DWORD flags = 0;
+    DWORD fileId = 0;
+};
+
+OutputValue readOutput(HKEY outputs, const wchar_t *name)
+{
+    OutputValue value;
+    DWORD type = REG_NONE, size = sizeof(value);
+    if (RegQueryValueExW(outputs, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) != ERROR_SUCCESS
+        || type != REG_BINARY || size != sizeof(value))
+        return OutputValue();
+    return value;
+}
+
+AbandonedTask readTask(HKEY runs, const CString &runName)
+{
+    AbandonedTask task;
+    task.run = runName;
+    Registry notes, outputs;
+    if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
+        task.instanceId = readText(notes.mhGetKey(), kInstance);
+        DWORD complete = 0;
+        task.outputsComplete = notes.mbQueryDWord(kComplete, &complete) && complete;
+    }
+    if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
+        for (const CString &path : valueNames(outputs.mhGetKey())) {
+            OutputValue value = readOutput(outputs.mhGetKey(), path);
+            task.outputs.push_back(OutputNote{path, value.flags, value.fileId});
+        }
+    return task;
+}
+
+// An ended run's task is the vault's work once its application is ended (and its files no
+// longer written), and only on its own vault.
+bool isTaskOfVault(HKEY runs, const CString &runName, const wchar_t *vaultRoot)
+{
+    Registry run, notes;
+    return run.mbOpen(runs, runName, KEY_READ, FALSE) && isEmpty(run.mhGetKey(), kProcesses)
+        && notes.mbOpen(run.mhGetKey(), kTask, KEY_READ, FALSE)
+        && CompareStringOrdinal(readText(notes.mhGetKey(), kVaultRoot), -1, vaultRoot, -1, TRUE) == CSTR_EQUAL;
 }
 
 // A run whose notes are all dropped leaves no key; one with a change it could not put back
@@ -289,7 +406,10 @@ RunScope::RunScope() : m_previous(t_run)
 RunScope::~RunScope()
 {
     {
+        // A run that ends, whichever way, is done with its task and outputs.
         Lock lock;
+        for (const wchar_t *part : {kTask, kOutputs})
+            RegDeleteTreeW(HKEY_CURRENT_USER, currentRunKey(part));
         removeEndedRun(gsCurrentRunName());
     }
     t_run = m_previous;
@@ -418,12 +538,106 @@ bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegist
 
 void gvRecoverAbandonedRuns()
 {
+    std::vector<CString> claimed = claimEndedRuns([](HKEY, const CString &) { return true; });
+    if (claimed.empty())
+        return;
+    // The applications first, outside the lock: each may take seconds to end, and may still
+    // export with the run's settings and hold its files.
+    for (const CString &runName : claimed) {
+        Registry processes;
+        if (processes.mbOpen(HKEY_CURRENT_USER, runKey(runName, kProcesses), KEY_READ, FALSE))
+            for (const CString &name : valueNames(processes.mhGetKey()))
+                endProcess(name);
+    }
     Lock lock;
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE))
         return;
-    for (const CString &runName : subkeyNames(runs.mhGetKey()))
-        if (!isRunAlive(runName))
+    for (const CString &runName : claimed)
+        if (isClaimedByMe(runs.mhGetKey(), runName)) {
             recoverRun(runs.mhGetKey(), runName);
+            releaseRun(runs.mhGetKey(), runName);
+        }
+}
+
+void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(const AbandonedTask &)> &work)
+{
+    std::vector<AbandonedTask> tasks;
+    for (const CString &runName : claimEndedRuns([vaultRoot](HKEY runs, const CString &runName) {
+             return isTaskOfVault(runs, runName, vaultRoot);
+         })) {
+        Lock lock;
+        Registry runs;
+        if (runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+            tasks.push_back(readTask(runs.mhGetKey(), runName));
+    }
+    for (const AbandonedTask &task : tasks) {
+        work(task);
+        Lock lock;
+        Registry runs;
+        if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE) || !isClaimedByMe(runs.mhGetKey(), task.run))
+            continue;
+        for (const wchar_t *part : {kTask, kOutputs})
+            RegDeleteTreeW(HKEY_CURRENT_USER, runKey(task.run, part));
+        releaseRun(runs.mhGetKey(), task.run);
+    }
+}
+
+void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId)
+{
+    Lock lock;
+    Registry notes;
+    if (notes.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_WRITE, TRUE)) {
+        RawRegistryValue::moText(vaultRoot).mbWrite(notes.mhGetKey(), kVaultRoot);
+        RawRegistryValue::moText(instanceId).mbWrite(notes.mhGetKey(), kInstance);
+    }
+}
+
+void gvNoteOutputsComplete()
+{
+    Lock lock;
+    Registry notes;
+    if (notes.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_WRITE, TRUE))
+        RawRegistryValue::moNumber(1).mbWrite(notes.mhGetKey(), kComplete);
+}
+
+void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId)
+{
+    if (!path || !*path)
+        return;
+    Lock lock;
+    // Only the outputs of a run whose task is noted can be put right.
+    Registry task, outputs;
+    if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
+        || !outputs.mbOpen(HKEY_CURRENT_USER, currentRunKey(kOutputs), KEY_READ | KEY_WRITE, TRUE))
+        return;
+    CString name = outputName(path);
+    OutputValue value = readOutput(outputs.mhGetKey(), name);
+    value.flags |= flags;
+    if (fileId)
+        value.fileId = fileId;
+    RegSetValueExW(outputs.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&value), sizeof(value));
+}
+
+bool gbIsOutputOfLiveRun(const wchar_t *path)
+{
+    Lock lock;
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return false;
+    CString name = outputName(path);
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        Registry outputs;
+        if (outputs.mbOpen(runs.mhGetKey(), runName + L"\\" + kOutputs, KEY_READ, FALSE)
+            && RegQueryValueExW(outputs.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS
+            && isRunAlive(runName))
+            return true;
+    }
+    return false;
+}
+
+void gvSetProcessWait(ProcessWait wait)
+{
+    s_processWait = wait;
 }
 } // namespace RunJournal

@@ -4,9 +4,13 @@
 // before the change, and the note is dropped once the change is put back. A host that is killed
 // mid-run leaves its notes behind: the next run, in any process, ends the application and puts
 // back what they name, but only for runs whose process has ended, and only where the change is
-// still in place.
+// still in place. A run's task instance and its outputs are noted too: the next run on the same
+// vault checks in what the ended run held, removes the files it wrote that the vault does not
+// know and ends its instance.
 #include <afxstr.h>
 #include <windows.h>
+#include <functional>
+#include <vector>
 #include "RawRegistryValue.h"
 
 namespace RunJournal
@@ -88,7 +92,51 @@ private:
 bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegistryValue &current,
                        RawRegistryValue &restore);
 
+// The vault and task instance of the run current, noted at its start.
+void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId);
+// From here on the run's outputs are whole: the application that wrote them has stopped.
+void gvNoteOutputsComplete();
+
+// What the run current did with an output, added to what it noted of it before. An output is
+// noted before the run first writes it, and again before and after it goes to the vault; a run
+// whose task is not noted notes no output.
+enum OutputNoteFlags : DWORD
+{
+    kOutputExisted = 1,    // a file was at the path before the run wrote it
+    kOutputAdding = 2,     // queued to be added to the vault
+    kOutputAdded = 4,      // added: the vault holds it checked out for the run
+    kOutputCheckedOut = 8, // a vault file the run checked out itself
+    kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
+};
+void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
+
+struct OutputNote
+{
+    CString path;
+    DWORD flags = 0;
+    unsigned long fileId = 0; // 0: not known
+};
+
+// What a run whose host has ended left of its task.
+struct AbandonedTask
+{
+    CString run;
+    CString instanceId;
+    bool outputsComplete = false;
+    std::vector<OutputNote> outputs;
+};
+
 // Ends the applications of runs whose process has ended, puts back what they left and removes
-// their files and notes.
+// their files and notes. Their task notes stay for gvRecoverAbandonedTasks.
 void gvRecoverAbandonedRuns();
+// Hands the task of each ended run on the vault of this root to work, once its application is
+// ended, and drops its notes afterwards. Each run is claimed under the journal's lock and worked
+// on outside it: two hosts never work on one run.
+void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(const AbandonedTask &)> &work);
+// Whether a run still alive, the current one too, noted an output at the path.
+bool gbIsOutputOfLiveRun(const wchar_t *path);
+
+// How recovery waits for an application it ended (WaitForSingleObject when none is set).
+using ProcessWait = void (*)(HANDLE process, DWORD milliseconds);
+void gvSetProcessWait(ProcessWait wait);
 } // namespace RunJournal

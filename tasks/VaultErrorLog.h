@@ -13,3 +13,14 @@ public:
 protected:
     ~VaultErrorLog() = default;
 };
+
+// The run's log as the recovery of an ended run tells its steps there.
+class RecoveryLog : public VaultErrorLog
+{
+public:
+    // Appends the text as a line of its own.
+    virtual void mvLogLine(const CString &text) = 0;
+
+protected:
+    ~RecoveryLog() = default;
+};

@@ -1,5 +1,6 @@
 #include "ZemManager.h"
 #include "KnownExtensions.h"
+#include "RunJournal.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include "VaultPipeNotice.h"
@@ -159,6 +160,9 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
             && samePath(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }
+    // Noted before the application writes it: a killed host's output is then found and, when
+    // the vault never took it, removed, unless a file was there before the run.
+    RunJournal::gvNoteOutput(canonical, PathFileExistsW(canonical) ? RunJournal::kOutputExisted : 0);
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
     HRESULT hr = mlLookUpFile(canonical, folder, file);
@@ -205,8 +209,11 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         return false;
     record.folderId = static_cast<unsigned long>(folderId);
     record.version = static_cast<unsigned long>(version);
-    if (!checkedOut && FAILED(file->CheckOutFile(folderId, 0, 0)))
-        return false;
+    if (!checkedOut) {
+        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, record.fileId);
+        if (FAILED(file->CheckOutFile(folderId, 0, 0)))
+            return false;
+    }
     record.checkedOut = true;
     return true;
 }
@@ -247,14 +254,19 @@ void ZemManager::mvCheckOutLocalFile(const CString &path)
     CString canonical;
     if (path.IsEmpty() || !mbCanonicalize(path, canonical))
         return;
+    // The run's log: the recovery of an ended run of the same instance leaves it to this run.
+    RunJournal::gvNoteOutput(canonical, RunJournal::kOutputLog);
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
     if (mlLookUpFile(canonical, folder, file) != S_OK || !file || !folder)
         return;
     VARIANT_BOOL checkedOut = VARIANT_TRUE;
-    long folderId = 0;
-    if (SUCCEEDED(file->IsCheckedOut(&checkedOut)) && !checkedOut && SUCCEEDED(folder->FolderId(&folderId)))
+    long folderId = 0, fileId = 0;
+    if (SUCCEEDED(file->IsCheckedOut(&checkedOut)) && !checkedOut && SUCCEEDED(folder->FolderId(&folderId))) {
+        file->FileId(&fileId);
+        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, static_cast<unsigned long>(fileId));
         file->CheckOutFile(folderId, 0, 0);
+    }
 }
 
 long ZemManager::mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const

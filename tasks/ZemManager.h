@@ -12,6 +12,11 @@
 #include <vector>
 
 class VaultErrorLog;
+class RecoveryLog;
+namespace RunJournal
+{
+struct AbandonedTask;
+}
 template <class T>
 class SafeArr;
 
@@ -94,6 +99,10 @@ public:
     HRESULT mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     HRESULT mlCheckInFile(const CString &path);
     HRESULT mlAddSourceReferences(IZemTaskInstance *instance);
+    // What runs on this vault whose host ended left: outputs they held checked out are checked in
+    // (or, half written, their check-out undone), files they wrote that the vault does not know
+    // are removed, and their instances end as failed. Each step goes to the log.
+    void mvRecoverAbandonedRuns(RecoveryLog &log);
 
     // Card values of the outputs.
     HRESULT mlUpdateOutputCards(IZemTaskInstance *instance);
@@ -131,6 +140,10 @@ private:
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
     void mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    // Files the run holds checked in in one batch, with the outputs' comment and callback.
+    HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
+    void mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
+    void mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, RecoveryLog &log);
     void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
                           IZemTaskInstance *instance);
     HRESULT mlWriteSourceCards(const File &output, IZemBatchValueUpdater *updater,

@@ -2,6 +2,7 @@
 // check-in of the task's log file.
 #include "ZemManager.h"
 #include "CheckInCallback.h"
+#include "RunJournal.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include "ZemVaultCalls.h"
@@ -174,6 +175,8 @@ HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, lon
             log.mvLogVaultError(hr, text);
             continue;
         }
+        // Noted before the commit: a host killed after it leaves the output checked out.
+        RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdding);
         ++queued;
     }
     return hr;
@@ -204,6 +207,7 @@ void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, Vaul
             output.fileId = static_cast<unsigned long>(result.mlFileID);
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
+            RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdded, output.fileId);
         }
     }
 }
@@ -229,6 +233,17 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
     if (FAILED(hr))
         logText(log, hr, L"Unlocking files.");
     return hr;
+}
+
+HRESULT ZemManager::mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags)
+{
+    ATL::CComPtr<IZemBatchCheckIn> batch;
+    HRESULT hr = glOpenUtility(m_vault.p, ZemUtil_BatchCheckIn, batch);
+    if (FAILED(hr))
+        return hr;
+    IdPairs pairs(files);
+    RefPtr<CheckInCallback> callback(new CheckInCallback);
+    return checkIn(gpRequired(batch.p), m_vault, pairs, flags, callback);
 }
 
 HRESULT ZemManager::mlCheckInFile(const CString &path)

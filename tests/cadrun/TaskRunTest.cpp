@@ -2,6 +2,7 @@
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "KrdxFaultProfile.h"
 #include "OwnProcess.h"
+#include "RunJournalTesting.h"
 #include "ScriptTemplate.h"
 #include "VaultFixture.h"
 #include <CHarnock.h>
@@ -695,34 +696,43 @@ TEST_F(TaskRunTest, DISABLED_AHostKilledWhileItsApplicationStarts)
 
 namespace
 {
+std::vector<std::wstring> subkeysOf(const std::wstring &path)
+{
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    wchar_t name[256];
+    DWORD length = 256;
+    for (DWORD index = 0; RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = 256)
+        names.push_back(name);
+    RegCloseKey(key);
+    return names;
+}
+
 // Keys of the run journal that runs which ended left: this process's runs and ended hosts' runs.
 std::vector<std::wstring> endedRunKeys()
 {
     std::vector<std::wstring> left;
-    HKEY runs = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_READ, &runs) != ERROR_SUCCESS)
-        return left;
-    wchar_t name[256];
-    DWORD length = 256;
-    for (DWORD index = 0; RegEnumKeyExW(runs, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         ++index, length = 256)
+    for (const std::wstring &name : subkeysOf(RunJournal::kRoot))
     {
-        DWORD id = wcstoul(name, nullptr, 16);
+        DWORD id = wcstoul(name.c_str(), nullptr, 16);
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
         bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
         if (process)
             CloseHandle(process);
         // A name longer than a process's own is a run's within its process.
-        if (!alive || (id == GetCurrentProcessId() && wcslen(name) > 25))
+        if (!alive || (id == GetCurrentProcessId() && name.size() > 25))
             left.push_back(name);
     }
-    RegCloseKey(runs);
     return left;
 }
 } // namespace
 
 // The next run, in another host, ends the killed host's application before it starts its own;
-// neither run leaves a key in the journal.
+// neither run leaves anything in the journal but the killed run's task, which waits for a run on
+// its own vault.
 TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
 {
     DWORD left = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledWhileItsApplicationStarts");
@@ -734,7 +744,55 @@ TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
     TerminateProcess(application, 0);
     CloseHandle(application);
-    EXPECT_EQ(std::vector<std::wstring>(), endedRunKeys());
+    // The killed run's task and its outputs (its log so far) stay noted for a run on its own vault
+    // (the killed test's), and nothing else of it.
+    for (const std::wstring &run : endedRunKeys()) {
+        std::wstring key = std::wstring(RunJournal::kRoot) + L"\\" + run;
+        EXPECT_NE(GetCurrentProcessId(), wcstoul(run.c_str(), nullptr, 16)) << "a run of this host";
+        std::vector<std::wstring> notes = subkeysOf(key);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ((std::vector<std::wstring>{L"Outputs", L"Task"}), notes);
+        RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    }
+}
+
+// A host killed mid-run left an output it added still checked out, one the vault never took on
+// disk and its instance running. The next run, of another instance, puts that right before it
+// writes anything, tells each step in its own log, and still ends well.
+TEST_F(TaskRunTest, TheNextRunPutsRightWhatAKilledHostLeft)
+{
+    CComPtr<IZemTaskInstance> killed = prepare(L"Killed", convertValues(5));
+    CComBSTR killedId, root;
+    ASSERT_EQ(S_OK, killed->ReadInstanceId(&killedId));
+    ASSERT_EQ(S_OK, killed->ReportInstanceStatus(e_statusRunning, S_OK, nullptr, CComVariant(), 0));
+    ASSERT_EQ(S_OK, mVault->QueryRootPath(&root));
+    CComPtr<IZemFile> added = AddFile(L"Out\\killed-added.pdf", "added", false);
+    long addedId = 0;
+    added->FileId(&addedId);
+    std::wstring stray = WriteLocal(L"Out\\killed-stray.pdf", "stray"), addedPath = mRoot + L"\\Out\\killed-added.pdf";
+    RunJournal::gvNoteTask(root, killedId);
+    RunJournal::gvNoteOutput(addedPath.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded, addedId);
+    RunJournal::gvNoteOutput(stray.c_str(), 0);
+    abandonCurrentRun();
+
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectStatus(killed, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), L"The task host ended during the run.");
+    expectInVaultAndCheckedIn(L"Out\\killed-added.pdf");
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stray.c_str()));
+    expectInVaultAndCheckedIn(L"Out\\b-Default-B2.pdf");
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+    auto narrow = [](const std::wstring &text) { return std::string(text.begin(), text.end()); };
+    std::string killedName = narrow(killedId.m_str);
+    EXPECT_EQ("A task host ended during the run of task instance " + killedName + ": what the run left is put right.\r\n"
+              "Removed '" + narrow(stray) + "': the ended run wrote it and the vault does not know it.\r\n"
+              "Checked in '" + narrow(addedPath) + "', which the ended run had left checked out.\r\n"
+              "Task instance " + killedName + " was ended as failed: its task host ended during the run.\r\n",
+              log);
+    EXPECT_FALSE(runNoted(deadRun()));
 }
 
 // The preparation of each file of a convert task: a configured file the user may not read, or a

@@ -1,9 +1,11 @@
 // What a run killed with its host left changed: noted before the change, put back at the next
 // run's start, and never for a run whose process is still alive.
+#include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
 #include <RunJournal.h>
 #include <StartupAddIns.h>
 #include <StlExportSettingsGuard.h>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <thread>
@@ -31,45 +33,6 @@ void setValue(const wchar_t *key, const wchar_t *name, const RawRegistryValue &v
                                              nullptr));
     EXPECT_TRUE(value.mbWrite(handle, name));
     RegCloseKey(handle);
-}
-
-bool runNoted(const CString &run)
-{
-    HKEY handle = nullptr;
-    bool found = RegOpenKeyExW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + run, 0, KEY_READ, &handle)
-        == ERROR_SUCCESS;
-    if (found)
-        RegCloseKey(handle);
-    return found;
-}
-
-// This process under a creation time it does not have: a run whose process has ended.
-CString deadRun()
-{
-    return RunJournal::gsRunName(GetCurrentProcessId(), FILETIME{1, 0});
-}
-
-// A run's notes handed to another name.
-void moveRun(const CString &from, const CString &to)
-{
-    HKEY runs = nullptr, moved = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_ALL_ACCESS, &runs));
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(runs, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &moved, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegCopyTreeW(runs, from, moved));
-    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(runs, from));
-    RegCloseKey(moved);
-    RegCloseKey(runs);
-}
-
-// The notes of a run handed to an ended run, as a killed host leaves them.
-void abandonRun(const CString &run)
-{
-    moveRun(run, deadRun());
-}
-
-void abandonCurrentRun()
-{
-    abandonRun(RunJournal::gsCurrentRunName());
 }
 
 // A process of this program that never runs a line: a stand-in for an application left running.
@@ -384,4 +347,125 @@ TEST_F(RunJournalTest, RecoveryWaitsForTheJournalAndTakesOverAnAbandonedOne)
     std::thread([] { new RunJournal::Lock; }).join();
     RunJournal::gvRecoverAbandonedRuns();
     EXPECT_EQ(RawRegistryValue::moNumber(1), valueOf(kOther, L"Changed"));
+}
+
+namespace
+{
+HANDLE takeLockOnAnotherThread()
+{
+    return CreateThread(
+        nullptr, 0, [](void *) -> DWORD {
+            RunJournal::Lock lock;
+            return 0;
+        },
+        nullptr, 0, nullptr);
+}
+
+// Whether another thread got the journal while recovery waited for an ended application.
+bool s_lockFreeDuringWait = false;
+} // namespace
+
+// Ending an application and waiting for it takes up to seconds: every other host's journal work
+// goes on meanwhile.
+TEST_F(RunJournalTest, RecoveryWaitsForAnEndedApplicationOutsideTheJournalsLock)
+{
+    PROCESS_INFORMATION application = startIdleProcess();
+    alignas(RunJournal::ProcessNote) unsigned char killed[sizeof(RunJournal::ProcessNote)];
+    (new (killed) RunJournal::ProcessNote)->mvNote(application.hProcess, application.dwProcessId);
+    abandonCurrentRun();
+    s_lockFreeDuringWait = false;
+    RunJournal::gvSetProcessWait([](HANDLE process, DWORD milliseconds) {
+        HANDLE other = takeLockOnAnotherThread();
+        // Taken at once when free; the bound only keeps a held lock from hanging the test.
+        s_lockFreeDuringWait = WaitForSingleObject(other, 10000) == WAIT_OBJECT_0;
+        CloseHandle(other);
+        WaitForSingleObject(process, milliseconds);
+    });
+    RunJournal::gvRecoverAbandonedRuns();
+    RunJournal::gvSetProcessWait(nullptr);
+    EXPECT_TRUE(s_lockFreeDuringWait);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application.hProcess, 0));
+    EXPECT_FALSE(runNoted(deadRun()));
+    CloseHandle(application.hProcess);
+}
+
+// A recovery claims an ended run before it works on it outside the lock: another recovery leaves
+// that run alone while the claimant lives, and takes it over once the claimant's host has ended.
+TEST_F(RunJournalTest, AnEndedRunIsRecoveredByTheRecoveryThatClaimedIt)
+{
+    const struct
+    {
+        const char *claimant;
+        CString name;
+        bool recovered;
+    } cases[] = {
+        {"a live recovery", RunJournal::gsRunName(GetCurrentProcessId(), FILETIME{}) + L"-0000FFFF", false},
+        {"an ended recovery", RunJournal::gsRunName(GetCurrentProcessId(), FILETIME{2, 0}) + L"-00000001", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.claimant);
+        setValue(kOther, L"Changed", RawRegistryValue::moNumber(2));
+        RunJournal::gvNoteRegistryChange(kOther, L"Changed", RawRegistryValue::moNumber(1), RawRegistryValue::moNumber(2));
+        abandonCurrentRun();
+        setValue((CString(RunJournal::kRoot) + L"\\" + deadRun()).GetString(), L"Claim",
+                 RawRegistryValue::moText(c.name));
+        RunJournal::gvRecoverAbandonedRuns();
+        EXPECT_EQ(RawRegistryValue::moNumber(c.recovered ? 1 : 2), valueOf(kOther, L"Changed"));
+        EXPECT_EQ(!c.recovered, runNoted(deadRun()));
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+    }
+}
+
+// An ended run's task goes, once, to the recovery on its own vault, with all its run noted;
+// another vault's run leaves it as it is.
+TEST_F(RunJournalTest, AnEndedRunsTaskGoesOnceToTheRecoveryOnItsVault)
+{
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", 0);
+    RunJournal::gvNoteOutput(L"C:/Vault/Out/./a.pdf", RunJournal::kOutputAdding);
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdded, 41);
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\b.pdf", RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut, 12);
+    RunJournal::gvNoteOutputsComplete();
+    EXPECT_TRUE(RunJournal::gbIsOutputOfLiveRun(L"c:\\vault\\out\\A.pdf"));
+    abandonCurrentRun();
+    EXPECT_FALSE(RunJournal::gbIsOutputOfLiveRun(L"C:\\Vault\\Out\\a.pdf"));
+
+    std::vector<RunJournal::AbandonedTask> handed;
+    auto keep = [&](const RunJournal::AbandonedTask &task) { handed.push_back(task); };
+    RunJournal::gvRecoverAbandonedRuns();
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Other", keep);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    RunJournal::gvRecoverAbandonedTasks(L"c:\\vault", keep);
+    ASSERT_EQ(1u, handed.size());
+    EXPECT_STREQ(deadRun().GetString(), handed[0].run.GetString());
+    EXPECT_STREQ(L"instance-7", handed[0].instanceId.GetString());
+    EXPECT_TRUE(handed[0].outputsComplete);
+    ASSERT_EQ(2u, handed[0].outputs.size());
+    std::sort(handed[0].outputs.begin(), handed[0].outputs.end(),
+              [](const RunJournal::OutputNote &a, const RunJournal::OutputNote &b) { return wcscmp(a.path, b.path) < 0; });
+    EXPECT_STREQ(L"C:\\Vault\\Out\\a.pdf", handed[0].outputs[0].path.GetString());
+    EXPECT_EQ(DWORD(RunJournal::kOutputAdding | RunJournal::kOutputAdded), handed[0].outputs[0].flags);
+    EXPECT_EQ(41u, handed[0].outputs[0].fileId);
+    EXPECT_STREQ(L"C:\\Vault\\Out\\b.pdf", handed[0].outputs[1].path.GetString());
+    EXPECT_EQ(DWORD(RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut), handed[0].outputs[1].flags);
+    EXPECT_EQ(12u, handed[0].outputs[1].fileId);
+    EXPECT_FALSE(runNoted(deadRun()));
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", keep);
+    EXPECT_EQ(1u, handed.size());
+}
+
+// A run that ends, whichever way, is done with its task: it leaves no note of it.
+TEST_F(RunJournalTest, ARunThatEndsLeavesNoTaskNotes)
+{
+    CString name;
+    {
+        RunJournal::RunScope run;
+        name = RunJournal::gsCurrentRunName();
+        RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+        RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdded, 41);
+        EXPECT_TRUE(runNoted(name));
+    }
+    EXPECT_FALSE(runNoted(name));
 }

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-class RecordingLog : public VaultErrorLog
+// Vault errors with their HRESULT, and plain lines with S_OK, in the order logged.
+class RecordingLog : public RecoveryLog
 {
 public:
     void mvLogVaultError(HRESULT hr, const CString &text) override
     {
         entries.push_back({hr, std::wstring(text.GetString())});
     }
+    void mvLogLine(const CString &text) override { entries.push_back({S_OK, std::wstring(text.GetString())}); }
     struct Entry
     {
         HRESULT hr;

@@ -1,0 +1,12 @@
+// A killed host as the journal sees it: a run's notes handed to a run whose process has ended.
+#pragma once
+#include <RunJournal.h>
+
+bool runNoted(const CString &run);
+// This process under a creation time it does not have: a run whose process has ended.
+CString deadRun();
+// A run's notes handed to another name.
+void moveRun(const CString &from, const CString &to);
+// The notes of a run handed to an ended run, as a killed host leaves them.
+void abandonRun(const CString &run);
+void abandonCurrentRun();
