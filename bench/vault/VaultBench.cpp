@@ -1,10 +1,15 @@
 // The stand-in vault's cost of one call on one file, of listing 1,000 files and of a dictionary
-// lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files. Targets:
-// the call costs the same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms.
+// lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files, and of one
+// call on one file while 4 other processes write. Targets: the call costs the same in both, the
+// listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4 processes write under 20 ms.
 // Run: ./run wine build/bin/vault_bench.exe
+// (vault_bench.exe writer VAULT FILE_PATH STOP_EVENT is one of the writers: it renames a file to and
+// fro, each a write of the whole state, until the event is set.)
 #include <windows.h>
 #include <atlbase.h>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,7 +80,75 @@ struct Result
 {
     double call = 0, listing = 0, lock = 0;
     long rows = 0;
+    double busyCall = 0, busySlowest = 0;  // while the writers write
+    long busyWrites = 0;
 };
+
+constexpr int Writers = 4;
+
+// One writer: logs in and renames one file to and fro until told to stop. Exit code: its writes.
+int runWriter(const wchar_t *vaultName, const wchar_t *path, const wchar_t *stopName)
+{
+    HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, stopName);
+    int writes = 0;
+    {
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemFile> file;
+        if (!stop || FAILED(vault.CoCreateInstance(CLSID_ZemVault)) || FAILED(vault->LoginAuto(CComBSTR(vaultName), 0))
+            || vault->LookUpFileByPath(CComBSTR(path), nullptr, &file) != S_OK)
+            return -1;
+        std::wstring base = path;
+        base = base.substr(base.find_last_of(L'\\') + 1);
+        const std::wstring names[] = {L"a_" + base, base};
+        while (file && WaitForSingleObject(stop, 0) == WAIT_TIMEOUT)
+            if (SUCCEEDED(file->RenameFile(0, CComBSTR(names[writes % 2].c_str()), 0)))
+                ++writes;
+    }
+    CloseHandle(stop);
+    return writes;
+}
+
+// Calls on one file while the writers write: their mean and the slowest, in seconds.
+void measureBusy(const std::wstring &root, const std::wstring &name, const std::function<void()> &call, Result &result)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring stopName = L"VaultBenchStop_" + std::to_wstring(GetCurrentProcessId());
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+    std::vector<PROCESS_INFORMATION> writers;
+    for (int i = 0; i < Writers; ++i) {
+        std::wstring command = L"\"" + std::wstring(self) + L"\" writer \"" + name + L"\" \"" + root + L"\\F1\\part"
+            + std::to_wstring(1000 + i) + L".kdxprt\" " + stopName;
+        STARTUPINFOW startup = {sizeof startup};
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            writers.push_back(process);
+    }
+    // The writers log in first (a read of the whole state each) and then write.
+    Sleep(2000);
+    const int calls = 40;
+    double total = 0;
+    for (int i = 0; i < calls; ++i) {
+        auto start = Clock::now();
+        call();
+        double seconds = secondsSince(start);
+        total += seconds;
+        result.busySlowest = std::max(result.busySlowest, seconds);
+    }
+    result.busyCall = total / calls;
+    SetEvent(stop);
+    for (PROCESS_INFORMATION &process : writers) {
+        WaitForSingleObject(process.hProcess, 60000);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.busyWrites += static_cast<long>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(stop);
+    if (writers.size() != Writers)
+        printf("only %d of %d writers started\n", static_cast<int>(writers.size()), Writers);
+}
 
 Result measure(int count)
 {
@@ -112,6 +185,8 @@ Result measure(int count)
         for (int i = 0; i < calls; ++i)
             call();
         result.call = secondsSince(start) / calls;
+        if (count >= 10000)
+            measureBusy(root, name, call, result);
 
         // The busy lock of a client: set and removed, as often as a fold of the journal comes round.
         CComPtr<IZemDictionary> dictionary;
@@ -147,9 +222,14 @@ Result measure(int count)
 }
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t **argv)
 {
     CoInitialize(nullptr);
+    if (argc == 5 && std::wstring(argv[1]) == L"writer") {
+        int writes = runWriter(argv[2], argv[3], argv[4]);
+        CoUninitialize();
+        return writes;
+    }
     HMODULE module = LoadLibraryW(L"ZemVault.dll");
     auto registerServer = module ? reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
     if (!registerServer || FAILED(registerServer())) {
@@ -163,10 +243,15 @@ int wmain()
     bool flat = large.call < small.call * 1.5;
     bool fast = small.listing < 0.5 && large.listing < 0.5;
     bool locks = large.lock > 0 && large.lock < 0.002;
+    bool busy = large.busyCall > 0 && large.busyCall < 0.020;
+    printf("vault of 10,000 files while %d processes write: one call %.1f ms on average, the slowest %.1f ms (%ld writes)\n",
+           Writers, large.busyCall * 1e3, large.busySlowest * 1e3, large.busyWrites);
     printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
     printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
     printf("target: a lock plus unlock under 2 ms in a vault of 10,000 files (%.3f ms): %s\n", large.lock * 1e3,
            locks ? "met" : "NOT met");
+    printf("target: a call under 20 ms while %d processes write (%.1f ms): %s\n", Writers, large.busyCall * 1e3,
+           busy ? "met" : "NOT met");
     CoUninitialize();
-    return flat && fast && locks ? 0 : 1;
+    return flat && fast && locks && busy ? 0 : 1;
 }

@@ -6,7 +6,53 @@ namespace {
 
 int gVaultNumber = 0;
 
+// A path as Wine's own export names it on the Unix side; empty outside Wine.
+std::string UnixPath(const std::wstring &path)
+{
+    using UnixFileName = char *(CDECL *)(const WCHAR *);
+    auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char *name = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    std::string unix = name ? name : "";
+    if (name)
+        HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+
 } // namespace
+
+std::wstring ThroughDriveZ(const std::wstring &path)
+{
+    std::string unix = UnixPath(path);
+    // C: is the prefix's link dosdevices/c: to its drive_c.
+    const std::string link = "/dosdevices/c:/";
+    size_t at = unix.find(link);
+    if (unix.empty() || at == std::string::npos)
+        return std::wstring();
+    unix.replace(at, link.size(), "/drive_c/");
+    std::wstring wide(unix.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, unix.data(), static_cast<int>(unix.size()), &wide[0],
+                                    static_cast<int>(wide.size())));
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    while (wide.size() > 1 && wide.back() == L'\\')
+        wide.pop_back();
+    return L"Z:" + wide;
+}
+
+bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents)
+{
+    using Spawn = LONG(CDECL *)(char *const argv[], int wait);
+    auto spawn = reinterpret_cast<Spawn>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    std::string target = UnixPath(folder);
+    if (!spawn || target.empty())
+        return false;
+    target += "/" + name;
+    std::string script = "printf '%s' \"$1\" > \"$2\"";
+    char *argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), &script[0], const_cast<char *>("sh"),
+                    const_cast<char *>(contents.c_str()), &target[0], nullptr};
+    return spawn(argv, 1) == 0;
+}
 
 void RemoveTree(const std::wstring &path)
 {

@@ -44,3 +44,10 @@ void ClearVersionData(VersionDataRecord &data);
 
 // Removes a folder tree (read-only files included).
 void RemoveTree(const std::wstring &path);
+
+// The same folder or file through Wine's drive Z:, which maps the Unix root, rather than through C:.
+std::wstring ThroughDriveZ(const std::wstring &path);
+// Writes a file in a folder by its exact name from outside Wine, as a Unix program would: on a disk
+// that tells letter case it may stand beside a name that differs in case only, which Wine itself
+// would take for that one. False when Wine offers no way out.
+bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents);

@@ -2,6 +2,8 @@
 // not read again otherwise, and a state too large to be one is refused unread.
 #include "VaultFixture.h"
 #include "VaultStore.h"
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -132,6 +134,48 @@ TEST_F(VaultStoreTest, AWholeSaveIsSeenThoughTheOldJournalGrewAndTheFileLooksAsL
     EXPECT_EQ(L"1=y 2=q 3=r ", entries(fresh));
 }
 
+// The same folder through another drive letter is the same vault: a transaction through one path
+// waits for one through the other, and neither write is lost.
+TEST_F(VaultStoreTest, TwoPathsToOneFolderMeetOneLock)
+{
+    const std::wstring other = ThroughDriveZ(mRoot);
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\.zemvault\\state.zem").c_str())) << other;
+    std::shared_ptr<VaultStore> viaC, viaZ, fresh;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, viaC, error)) << error;
+    ASSERT_EQ(S_OK, VaultStore::Open(other, viaZ, error)) << error;
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, entered);
+    std::thread second;
+    HRESULT secondResult = E_FAIL;
+    DWORD waited = WAIT_FAILED;
+    ASSERT_EQ(S_OK, viaC->Write([&](VaultState &state) {
+        second = std::thread([&] {
+            secondResult = viaZ->Write([&](VaultState &state) {
+                SetEvent(entered);
+                state.dictionaries[L"Probe"][2] = L"z";
+                return S_OK;
+            });
+        });
+        // Inside this transaction the other may not begin: the wait can only time out.
+        waited = WaitForSingleObject(entered, 300);
+        state.dictionaries[L"Probe"][1] = L"c";
+        return S_OK;
+    }));
+    second.join();
+    CloseHandle(entered);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), waited);
+    EXPECT_EQ(S_OK, secondResult);
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, fresh, error)) << error;
+    std::wstring entries;
+    fresh->Read([&](const VaultState &state) {
+        for (const auto &[key, value] : state.dictionaries.at(L"Probe"))
+            entries += std::to_wstring(key) + L"=" + value + L" ";
+        return S_OK;
+    });
+    EXPECT_EQ(L"1=c 2=z ", entries);
+}
+
 // Makes a file one byte larger than a state or journal may be.
 void Oversize(const std::wstring &path)
 {
@@ -166,6 +210,78 @@ TEST(VaultCreation, ANameTheRegistryCannotHoldIsRefusedBeforeAnythingIsWritten)
     for (const std::wstring &name : {std::wstring(256, L'n'), std::wstring(L"a\\b"), std::wstring()})
         EXPECT_EQ(E_INVALIDARG, ZemCreateVault(root.c_str(), name.c_str())) << name.size();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(root.c_str()));
+}
+
+namespace {
+
+// Folders under the temp folder for vaults that others hold, or that hold others; removed after.
+class VaultNesting : public VaultTest
+{
+protected:
+    // No vault of the fixture's own: only the folders of this test's vaults.
+    void SetUp() override
+    {
+        static int number = 0;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        mBase = std::wstring(temp) + L"Nesting_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++number);
+        RemoveTree(mBase);
+        ASSERT_TRUE(CreateDirectoryW(mBase.c_str(), nullptr));
+    }
+    void TearDown() override
+    {
+        RemoveTree(mBase);
+        for (const std::wstring &name : mNames)
+            RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + name).c_str());
+    }
+    // Makes a vault in a folder below the base; its name is the folder's path, made a name.
+    HRESULT Create(const std::wstring &relative)
+    {
+        std::wstring name = L"Nested_" + std::to_wstring(GetCurrentProcessId()) + L"_" + relative;
+        std::replace(name.begin(), name.end(), L'\\', L'_');
+        mNames.push_back(name);
+        return ZemCreateVault((mBase + L"\\" + relative).c_str(), name.c_str());
+    }
+
+    std::wstring mBase;
+    std::vector<std::wstring> mNames;
+};
+
+} // namespace
+
+// A vault inside another's folder would be an item of the other, moved or removed with it; a vault
+// that holds another's folder would make the other one of its items.
+TEST_F(VaultNesting, AVaultInsideOrAboveAnotherIsRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_EQ(S_OK, Create(L"Outer"));
+    ASSERT_TRUE(CreateDirectoryW((mBase + L"\\Holder").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((mBase + L"\\Holder\\Deep").c_str(), nullptr));
+    ASSERT_EQ(S_OK, Create(L"Holder\\Deep\\Inner"));
+    const struct {
+        const wchar_t *relative, *description;
+    } refused[] = {
+        {L"Outer\\Inner", L"The folder '{}\\Outer\\Inner' is inside the vault in '{}\\Outer'."},
+        {L"Outer\\Parts\\Inner", L"The folder '{}\\Outer\\Parts\\Inner' is inside the vault in '{}\\Outer'."},
+        {L"Holder", L"The folder '{}\\Holder' holds the vault in '{}\\Holder\\Deep\\Inner'."},
+        {L"Holder\\Deep", L"The folder '{}\\Holder\\Deep' holds the vault in '{}\\Holder\\Deep\\Inner'."},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.relative);
+        std::wstring description = r.description;
+        for (size_t at; (at = description.find(L"{}")) != std::wstring::npos;)
+            description.replace(at, 2, mBase);
+        std::wstring folder = mBase + L"\\" + r.relative;
+        bool existed = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(E_FVC_VAULT_EXISTS, Create(r.relative));
+        EXPECT_EQ(description, ErrorDescription());
+        EXPECT_EQ(existed, GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\.zemvault").c_str()));
+    }
+    // Beside another vault, and over a folder of ordinary files.
+    EXPECT_EQ(S_OK, Create(L"Beside"));
+    ASSERT_TRUE(CreateDirectoryW((mBase + L"\\Plain").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((mBase + L"\\Plain\\Docs").c_str(), nullptr));
+    EXPECT_EQ(S_OK, Create(L"Plain"));
 }
 
 // An add makes version 1 checked out; its first check-in gives that version the comment, and

@@ -1,6 +1,8 @@
 // The vault's records and the local copies on disk stay in step: a name the file system cannot
 // hold, a local move that fails and a local copy another program is writing change no record.
 #include "VaultFixture.h"
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -19,6 +21,22 @@ protected:
         long id = 0;
         Folder(relative)->FolderId(&id);
         return id;
+    }
+    // The names in a local folder below the root as the disk holds them, sorted.
+    std::vector<std::wstring> NamesOnDisk(const std::wstring &relative)
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((mRoot + L"\\" + relative + L"\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L".."))
+                names.push_back(data.cFileName);
+        while (FindNextFileW(find, &data));
+        FindClose(find);
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::wstring ArchivePath(IZemFile *file, long version)
     {
@@ -80,7 +98,8 @@ TEST_F(VaultDisk, NamesTheFileSystemCannotHoldAreRefusedAndChangeNothing)
     CComPtr<IZemFolder> folder = Folder(L"Parts");
     const std::wstring refused[] = {
         L"CON", L"con", L"Con.txt", L"con .txt", L"con.tar.gz", L"PRN", L"prn.log", L"AUX", L"aux.h", L"NUL",
-        L"nul.txt", L"COM1", L"com5.dat", L"COM9", L"LPT1", L"lpt4.txt", L"LPT9", L"a.", L"a..", L"a ", L"a. ",
+        L"nul.txt", L"COM1", L"com5.dat", L"COM9", L"LPT1", L"lpt4.txt", L"LPT9", L"CONIN$", L"conout$", L"CONIN$.txt",
+        L"CONOUT$.log", L"a.", L"a..", L"a ", L"a. ",
         L"a.txt.", L"a.txt ", std::wstring(256, L'n'), std::wstring(300, L'n'),
     };
     for (const std::wstring &name : refused) {
@@ -97,16 +116,115 @@ TEST_F(VaultDisk, NamesNextToTheRefusedOnesAreRenamedOnDisk)
 {
     CComPtr<IZemFile> file = AddFile(L"a.txt", "one");
     std::wstring before = L"a.txt";
+    // The longest name whose local path the look-ups take.
+    std::wstring longest(MAX_PATH - 1 - (mRoot.size() + 1), L'n');
     for (const std::wstring &name : {std::wstring(L"COM10"), std::wstring(L"LPT0.txt"), std::wstring(L"console.txt"),
-                                     std::wstring(L".a"), std::wstring(255, L'n')}) {
+                                     std::wstring(L".a"), std::wstring(L"CONIN"), std::wstring(L"conin$x.txt"),
+                                     std::wstring(L".zemvault2"), longest}) {
         EXPECT_EQ(S_OK, file->RenameFile(0, CComBSTR(name.c_str()), 0)) << Printable(name);
         EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + name)) << Printable(name);
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + before)) << Printable(name);
+        EXPECT_TRUE(Found(name)) << Printable(name);
         before = name;
     }
 }
 
-// A rename that changes letter case only meets the local copy itself, never an item in its way.
+// The vault's own folder, in any letter case, is never made, named or reached as an item of the
+// vault: the first save would take what was put there, and a rename would move the vault away.
+TEST_F(VaultDisk, TheVaultsOwnFolderIsNoItemInAnyLetterCase)
+{
+    CComPtr<IZemFolder> root = Folder(L""), sub = Folder(L"Sub");
+    CComPtr<IZemFile> inRoot = AddFile(L"a.txt", "a");
+    const std::wstring source = WriteLocal(L"Elsewhere\\journal.zem", "j");
+    for (const wchar_t *name : {L".zemvault", L".ZemVault", L".ZEMVAULT"}) {
+        SCOPED_TRACE(name);
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(E_ZEM_INVALID_NAME, root->CreateSubFolder(0, CComBSTR(name), 0, &folder));
+        EXPECT_EQ(E_ZEM_INVALID_NAME, root->CreateFolderPath(CComBSTR((std::wstring(name) + L"\\x").c_str()), 0, &folder));
+        EXPECT_EQ(E_ZEM_INVALID_NAME, root->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(name), 0, &file));
+        EXPECT_EQ(E_ZEM_INVALID_NAME, sub->RenameFolder(0, CComBSTR(name)));
+        EXPECT_EQ(E_ZEM_INVALID_NAME, inRoot->RenameFile(0, CComBSTR(name), 0));
+        EXPECT_EQ(L"'" + std::wstring(name) + L"' is not a valid file name.", ErrorDescription());
+        // In any other folder it is a name like any other, but it moves into the root no more.
+        CComPtr<IZemFile> named = AddFile(L"Sub\\" + std::wstring(name), "n");
+        ASSERT_TRUE(named);
+        EXPECT_EQ(E_ZEM_INVALID_NAME, named->MoveToFolder(0, FolderIdOf(L"Sub"), FolderIdOf(L""), 0));
+        EXPECT_EQ(S_OK, named->RenameFile(0, CComBSTR(L"plain.txt"), 0));
+        EXPECT_EQ(S_OK, named->MoveToFolder(0, FolderIdOf(L"Sub"), FolderIdOf(L""), 0));
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\plain.txt").c_str()), nullptr, &file));
+        CComPtr<IZemFolder> removed;
+        ASSERT_EQ(S_OK, mVault->QueryRootFolder(&removed));
+        long id = 0;
+        named->FileId(&id);
+        EXPECT_EQ(S_OK, removed->RemoveFileFromFolder(0, id, TRUE));
+    }
+    CComPtr<IZemFolder> inSub;
+    EXPECT_EQ(S_OK, sub->CreateSubFolder(0, CComBSTR(L".ZemVault"), 0, &inSub));
+    EXPECT_EQ("j", ReadLocal(source));
+    EXPECT_NE("<missing>", ReadLocal(mRoot + L"\\.zemvault\\state.zem"));
+    EXPECT_TRUE(Login());
+}
+
+// A local path longer than the look-ups by path take would leave the vault unable to find its own
+// item: a name that makes one is refused, and the longest one that fits is found.
+TEST_F(VaultDisk, ANameWhoseLocalPathIsLongerThanTheLookUpsTakeIsRefused)
+{
+    CComPtr<IZemFile> file = AddFile(L"F\\a.txt", "a");
+    CComPtr<IZemFile> deep = AddFile(L"D\\deep.txt", "d");
+    CComPtr<IZemFile> moving = AddFile(L"m.txt", "m");
+    CComPtr<IZemFolder> f = Folder(L"F"), d = Folder(L"D");
+    const std::wstring source = WriteLocal(L"Elsewhere\\s.txt", "s");
+    // A name that brings a path below the root to the longest length, and one character more.
+    wchar_t fill = L'n';
+    auto name = [&](size_t otherCharacters, size_t over) {
+        return std::wstring(MAX_PATH - 1 - (mRoot.size() + 1) - otherCharacters + over, fill);
+    };
+    const struct
+    {
+        const char *label;
+        size_t otherCharacters;     // of the longest path, besides the name
+        std::function<HRESULT(const std::wstring &)> attempt;
+        std::function<std::wstring(const std::wstring &)> found;  // what a look-up then finds below the root
+    } rows[] = {
+        {"file renamed", 2, [&](const std::wstring &n) { return file->RenameFile(0, CComBSTR(n.c_str()), 0); },
+         [](const std::wstring &n) { return L"F\\" + n; }},
+        {"folder renamed above a file", 9, [&](const std::wstring &n) { return d->RenameFolder(0, CComBSTR(n.c_str())); },
+         [](const std::wstring &n) { return n + L"\\deep.txt"; }},
+        {"file added under a new name", 2,
+         [&](const std::wstring &n) {
+             CComPtr<IZemFile> added;
+             return f->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(n.c_str()), 0, &added);
+         },
+         [](const std::wstring &n) { return L"F\\" + n; }},
+        {"file moved into a deep folder", 6,
+         [&](const std::wstring &n) {
+             CComPtr<IZemFolder> target;
+             HRESULT hr = Folder(L"")->CreateFolderPath(CComBSTR(n.c_str()), 0, &target);
+             long from = FolderIdOf(L""), to = 0;
+             if (SUCCEEDED(hr))
+                 hr = target->FolderId(&to);
+             return SUCCEEDED(hr) ? moving->MoveToFolder(0, from, to, 0) : hr;
+         },
+         [](const std::wstring &n) { return n + L"\\m.txt"; }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        ++fill;
+        std::wstring over = name(row.otherCharacters, 1), longest = name(row.otherCharacters, 0);
+        EXPECT_EQ(E_ZEM_INVALID_NAME, row.attempt(over));
+        EXPECT_EQ(S_OK, row.attempt(longest));
+        EXPECT_TRUE(Found(row.found(longest)));
+        EXPECT_EQ(MAX_PATH - 1, (mRoot + L"\\" + row.found(longest)).size());
+    }
+    // A folder whose own path would be longer is refused as it is made.
+    CComPtr<IZemFolder> made;
+    EXPECT_EQ(E_ZEM_INVALID_NAME, Folder(L"")->CreateFolderPath(CComBSTR(name(0, 1).c_str()), 0, &made));
+    EXPECT_EQ(L"The local path '" + mRoot + L"\\" + name(0, 1) + L"' would be longer than 259 characters.", ErrorDescription());
+}
+
+// A rename that changes letter case only meets the local copy itself, never an item in its way,
+// and the disk gets the new case (a move onto the item itself leaves it as it was).
 TEST_F(VaultDisk, ARenameOfLetterCaseOnlyIsNoItemInTheWay)
 {
     CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "one");
@@ -115,6 +233,29 @@ TEST_F(VaultDisk, ARenameOfLetterCaseOnlyIsNoItemInTheWay)
     ASSERT_EQ(S_OK, file->FileName(&name));
     EXPECT_STREQ(L"A.TXT", name);
     EXPECT_EQ("one", ReadLocal(mRoot + L"\\Parts\\A.TXT"));
+    EXPECT_EQ(std::vector<std::wstring>{L"A.TXT"}, NamesOnDisk(L"Parts"));
+    ASSERT_EQ(S_OK, file->RenameFile(0, CComBSTR(L"a.Txt"), 0));
+    EXPECT_EQ(std::vector<std::wstring>{L"a.Txt"}, NamesOnDisk(L"Parts"));
+    EXPECT_TRUE(Found(L"Parts\\a.txt"));
+}
+
+// On a disk that tells letter case (Wine on a Linux disk) another program's file may have the new
+// spelling of a case-only rename: it is in the way like any other, and kept.
+TEST_F(VaultDisk, ARenameOfLetterCaseOnlyLeavesAnotherFileOfThatSpelling)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\twin.txt", "mine");
+    ASSERT_TRUE(WriteFromOutsideWine(mRoot + L"\\Parts", "TWIN.TXT", "stranger"));
+    if (ReadLocal(mRoot + L"\\Parts\\twin.txt") != "mine")
+        GTEST_SKIP() << "The disk does not tell letter case.";
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, file->RenameFile(0, CComBSTR(L"TWIN.TXT"), 0));
+    EXPECT_EQ(L"The local item '" + mRoot + L"\\Parts\\TWIN.TXT' is not in the vault and stands in the way.",
+              ErrorDescription());
+    CComBSTR name;
+    ASSERT_EQ(S_OK, file->FileName(&name));
+    EXPECT_STREQ(L"twin.txt", name);
+    EXPECT_EQ((std::vector<std::wstring>{L"TWIN.TXT", L"twin.txt"}), NamesOnDisk(L"Parts"));
+    EXPECT_EQ("stranger", ReadLocal(mRoot + L"\\Parts\\TWIN.TXT"));
+    EXPECT_EQ("mine", ReadLocal(mRoot + L"\\Parts\\twin.txt"));
 }
 
 enum class Operation { RenameFile, MoveFile, RenameFolder };

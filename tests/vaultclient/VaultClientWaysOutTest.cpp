@@ -99,3 +99,21 @@ TEST_F(VaultClientWaysOut, AnAddDoesNotOverwriteALocalFileThatIsNotInTheVault)
     CloseHandle(file);
     EXPECT_EQ("mine", std::string(buffer, read));
 }
+
+// A vault is known by its folder, whatever path reaches it: another drive letter to the same folder
+// is the vault made before, not one to make known again.
+TEST_F(VaultClientWaysOut, AVaultIsKnownByAnyPathToItsFolder)
+{
+    ASSERT_EQ(S_OK, ZemCreateVault(mFolder.c_str(), mName.c_str()));
+    const std::wstring other = ThroughDriveZ(mFolder);
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(other.c_str())) << other;
+    EXPECT_EQ(mName, KnownVaultName(other));
+    std::wstring message;
+    EXPECT_EQ(S_FALSE, CreateDemoVaultFolder(other, L"", message));
+    EXPECT_EQ(L"The vault \"" + mName + L"\" is already in " + other + L": reopened as it is", message);
+    wchar_t location[MAX_PATH] = {};
+    DWORD bytes = sizeof location;
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, (std::wstring(VaultsKeyPath) + mName).c_str(), L"Location",
+                                          RRF_RT_REG_SZ, nullptr, location, &bytes));
+    EXPECT_EQ(mFolder, location);
+}

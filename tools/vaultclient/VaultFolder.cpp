@@ -6,9 +6,11 @@ namespace {
 
 const wchar_t VaultsKey[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults";
 
-bool SamePath(const std::wstring &a, const std::wstring &b)
+// One folder by any spelling (another drive letter, a link); a folder that is gone by its text.
+bool SameFolder(const std::wstring &a, const std::wstring &b)
 {
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    return ZemIsSameFolder(a.c_str(), b.c_str())
+        || CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 } // namespace
@@ -38,7 +40,7 @@ std::wstring KnownVaultName(const std::wstring &folder)
         wchar_t location[MAX_PATH];
         DWORD bytes = sizeof location;
         if (RegGetValueW(vaults.Get(), name, L"Location", RRF_RT_REG_SZ, nullptr, location, &bytes) == ERROR_SUCCESS
-            && SamePath(VaultFolderPath(location), path))
+            && SameFolder(VaultFolderPath(location), path))
             found = name;
     }
     return found;

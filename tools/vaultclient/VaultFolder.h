@@ -10,7 +10,7 @@
 // The folder as an absolute Windows path, without a trailing backslash.
 std::wstring VaultFolderPath(const std::wstring &folder);
 
-// The name the folder's vault is known under; empty when none.
+// The name the folder's vault is known under, by whatever path it was registered; empty when none.
 std::wstring KnownVaultName(const std::wstring &folder);
 
 // E_FVC_VAULT_DOESNT_EXIST when no vault is known at the folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "ZemErrorCodes.h"
 #include "VaultErrors.h"
+#include "DiskIdentity.h"
 
 VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
     : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
@@ -65,7 +66,7 @@ namespace {
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
     wchar_t canonical[MAX_PATH];
-    if (path.empty() || path.size() >= MAX_PATH || !PathCanonicalizeW(canonical, path.c_str()))
+    if (path.empty() || path.size() > MaxLocalPath || !PathCanonicalizeW(canonical, path.c_str()))
         return false;
     std::wstring full = canonical;
     for (wchar_t &c : full)
@@ -116,6 +117,8 @@ namespace {
 // A child folder's id by name, 0 when there is none: through the store's index when it has one.
 long ChildFolderId(const VaultStore &store, const VaultState &state, long parentId, const std::wstring &name)
 {
+    if (IsOwnFolder(state, parentId, name))
+        return 0;
     if (const VaultStore::NameIndex *index = store.Index()) {
         auto it = index->folders.find({parentId, VaultStore::IndexKey(name)});
         return it == index->folders.end() ? 0 : it->second;
@@ -143,8 +146,6 @@ long FolderByPath(const VaultStore &store, const VaultState &state, const std::w
         return 0;
     long folder = state.RootFolderId();
     for (const std::wstring &part : parts) {
-        if (part == L".zemvault" && folder == state.RootFolderId())
-            return 0;
         folder = ChildFolderId(store, state, folder, part);
         if (!folder)
             return 0;
@@ -191,19 +192,65 @@ namespace {
 
 constexpr size_t MaxNameLength = 255;
 
-// Device names Windows keeps in every folder: with any extension, too ("con.txt").
+// Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
 bool IsDeviceName(const std::wstring &name)
 {
     std::wstring base = name.substr(0, name.find(L'.'));
     base.erase(base.find_last_not_of(L' ') + 1);
     auto is = [&](const wchar_t *device) { return SameName(base, device); };
-    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL"))
+    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$"))
         return true;
     bool numbered = base.size() == 4 && base[3] >= L'1' && base[3] <= L'9';
     return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
 }
 
 } // namespace
+
+bool IsOwnFolder(const VaultState &state, long folderId, const std::wstring &name)
+{
+    return folderId == state.RootFolderId() && VaultStore::IsOwnFolderName(name);
+}
+
+size_t DeepestBelow(const VaultState &state, long folderId)
+{
+    // The length of a folder's path below the given one (its name and a backslash a level), or
+    // npos when it is not below it.
+    auto below = [&](long id) {
+        size_t length = 0;
+        for (auto it = state.folders.find(id); it != state.folders.end(); it = state.folders.find(it->second.parentId)) {
+            if (it->first == folderId)
+                return length;
+            if (!it->second.parentId)
+                break;
+            length += 1 + it->second.name.size();
+        }
+        return std::wstring::npos;
+    };
+    size_t deepest = 0;
+    for (const auto &[id, f] : state.folders) {
+        size_t length = below(id);
+        if (length != std::wstring::npos)
+            deepest = std::max(deepest, length);
+    }
+    for (const auto &[id, f] : state.files) {
+        size_t length = below(f.folderId);
+        if (length != std::wstring::npos)
+            deepest = std::max(deepest, length + 1 + f.name.size());
+    }
+    return deepest;
+}
+
+HRESULT CheckItemName(const VaultStore &store, const VaultState &state, long folderId, const std::wstring &name,
+                      const wchar_t *kind, size_t below)
+{
+    if (!IsValidName(name) || IsOwnFolder(state, folderId, name))
+        return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid " + kind + L" name.");
+    std::wstring path = FolderLocalPath(store, state, folderId) + L"\\" + name;
+    if (path.size() + below > MaxLocalPath)
+        return VaultFail(E_ZEM_INVALID_NAME, std::wstring(below ? L"The local paths below '" : L"The local path '") + path
+                                                 + L"' would be longer than " + std::to_wstring(MaxLocalPath) + L" characters.");
+    return S_OK;
+}
 
 // Windows drops a trailing dot or blank from a local name, so that the local item would get another
 // name than the record; it refuses device names and names longer than 255 characters.
@@ -325,6 +372,34 @@ bool SameContents(const std::wstring &local, const std::wstring &archived)
     return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
 }
 
+namespace {
+
+// A move to another letter case of the same name finds the target to be the item itself, and Wine
+// then leaves the old case on disk: the item passes through a name of its own on the way.
+BOOL MoveLocalItem(const std::wstring &from, const std::wstring &to, DWORD moveFlags)
+{
+    if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) != CSTR_EQUAL)
+        return MoveFileExW(from.c_str(), to.c_str(), moveFlags);
+    std::wstring folder = from.substr(0, from.find_last_of(L'\\') + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::wstring passing = folder + L"~zemcase" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(attempt);
+        if (!MoveFileExW(from.c_str(), passing.c_str(), 0)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return FALSE;
+        }
+        if (MoveFileExW(passing.c_str(), to.c_str(), 0))
+            return TRUE;
+        DWORD error = GetLastError();
+        MoveFileExW(passing.c_str(), from.c_str(), 0);
+        SetLastError(error);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
 HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
                          const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
 {
@@ -335,13 +410,13 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
         DWORD attributes = GetFileAttributesW(from.c_str());
         if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
             return hr;
-        // The records hold no item of that name, so what is on disk there is somebody's own;
-        // a change of letter case only meets the item itself.
-        bool sameItem = CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL;
-        if (!sameItem && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+        // The records hold no item of that name, so what is on disk there is somebody's own. A change
+        // of letter case only finds the item itself there, unless the disk tells case (Wine on a
+        // Linux disk) and another file has the new spelling: told apart by their identities.
+        if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES && !IsSameDiskItem(from, to))
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
-        if (!MoveFileExW(from.c_str(), to.c_str(), moveFlags)) {
+        if (!MoveLocalItem(from, to, moveFlags)) {
             DWORD error = GetLastError();
             std::wstring item = attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder '" : L"The local copy '";
             return VaultFail(E_ZEM_IO_ERROR,
@@ -352,7 +427,7 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
     });
     // The state was not saved: the local item goes back to where the record still has it.
     if (FAILED(hr) && moved)
-        MoveFileExW(to.c_str(), from.c_str(), moveFlags);
+        MoveLocalItem(to, from, moveFlags);
     return hr;
 }
 

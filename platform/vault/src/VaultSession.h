@@ -55,6 +55,18 @@ const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std
 const VaultFile *FileInFolder(const VaultState &state, long folderId, const std::wstring &name);
 // A name for a vault file or folder that the local file system holds as it is.
 bool IsValidName(const std::wstring &name);
+// The longest local path that the look-ups by path take.
+constexpr size_t MaxLocalPath = MAX_PATH - 1;
+// Whether a name in a folder is the vault's own folder (in any letter case, in the root).
+bool IsOwnFolder(const VaultState &state, long folderId, const std::wstring &name);
+// The length that the deepest item below a folder adds to the folder's local path.
+size_t DeepestBelow(const VaultState &state, long folderId);
+// E_ZEM_INVALID_NAME, with its description, for a name that an item in the folder cannot have: one
+// the local file system cannot hold, the vault's own folder, or one whose local path (with `below`
+// characters more for the deepest item below it) would be longer than the look-ups take. A kind is
+// "file" or "folder".
+HRESULT CheckItemName(const VaultStore &store, const VaultState &state, long folderId, const std::wstring &name,
+                      const wchar_t *kind, size_t below = 0);
 std::wstring PrincipalName(const VaultState &state, long id);
 double Now();
 // Creates a local folder with its missing parents.

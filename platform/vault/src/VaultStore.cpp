@@ -1,8 +1,8 @@
 #include "VaultStore.h"
+#include "DiskIdentity.h"
 #include "VaultErrors.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
-#include <cwctype>
 
 namespace {
 
@@ -16,17 +16,71 @@ std::wstring FullPath(const std::wstring &path)
     return full;
 }
 
-std::wstring MutexName(const std::wstring &root)
+// The lock and the counts are named from the folder itself, not from the text of its path: every
+// spelling that reaches the folder (another drive letter, a link) must meet the same lock.
+DWORD LockName(const std::wstring &root, std::wstring &name)
 {
-    uint64_t hash = 1469598103934665603ull;
-    for (wchar_t c : root) {
-        hash ^= static_cast<uint16_t>(towupper(c));
-        hash *= 1099511628211ull;
+    DiskIdentity identity;
+    DWORD error = ReadDiskIdentity(root, identity);
+    if (error != ERROR_SUCCESS)
+        return error;
+    wchar_t text[64];
+    _snwprintf(text, 64, L"ZemVault_%08lx_%016llx", static_cast<unsigned long>(identity.volume),
+               static_cast<unsigned long long>(identity.index));
+    text[63] = 0;
+    name = text;
+    return ERROR_SUCCESS;
+}
+
+bool IsFolder(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The nearest parent of a folder that holds a vault's own folder; empty when none does.
+std::wstring VaultAbove(const std::wstring &root)
+{
+    std::wstring parent = root;
+    while (!parent.empty() && parent.back() == L'\\')
+        parent.pop_back();
+    for (size_t slash; (slash = parent.find_last_of(L'\\')) != std::wstring::npos;) {
+        parent.erase(slash);
+        if (parent.empty() || parent.back() == L'\\')
+            break;
+        if (IsFolder(parent + L"\\" + VaultStore::OwnFolderName))
+            return parent;
     }
-    wchar_t name[64];
-    _snwprintf(name, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(hash));
-    name[63] = 0;
-    return name;
+    return std::wstring();
+}
+
+// A folder below the root that holds a vault's own folder; empty when none does among the first
+// MaxFoldersLooked folders. Links are not followed: they may lead anywhere, even back up.
+std::wstring VaultBelow(const std::wstring &root)
+{
+    constexpr size_t MaxFoldersLooked = 10000;
+    std::vector<std::wstring> pending{root};
+    for (size_t looked = 0; !pending.empty() && looked < MaxFoldersLooked; ++looked) {
+        std::wstring folder = std::move(pending.back());
+        pending.pop_back();
+        WIN32_FIND_DATAW data;
+        FindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+        if (!find.Valid())
+            continue;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                || !wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L".."))
+                continue;
+            // The root's own is what is left of a vault that was here: made anew.
+            if (VaultStore::IsOwnFolderName(data.cFileName)) {
+                if (folder != root)
+                    return folder;
+                continue;
+            }
+            pending.push_back(folder + L"\\" + data.cFileName);
+        } while (FindNextFileW(find, &data));
+    }
+    return std::wstring();
 }
 
 // The bytes of a file between two offsets.
@@ -97,12 +151,12 @@ private:
     bool mHeld = false;
 };
 
-VaultStore::VaultStore(const std::wstring &root)
-    : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, MutexName(root).c_str()))
+VaultStore::VaultStore(const std::wstring &root, const std::wstring &lockName)
+    : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, lockName.c_str()))
 {
     const DWORD bytes = 2 * sizeof(LONG64);
     mCountsMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes,
-                                        (MutexName(root) + L"_counts").c_str());
+                                        (lockName + L"_counts").c_str());
     if (mCountsMapping)
         mCounts = static_cast<volatile LONG64 *>(MapViewOfFile(mCountsMapping, FILE_MAP_WRITE, 0, 0, bytes));
 }
@@ -142,13 +196,25 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
     if (rootPath.empty() || name.empty())
         return E_INVALIDARG;
     std::wstring root = FullPath(rootPath);
-    VaultStore store(root);
+    // A vault inside another's folder becomes an item of the other: moved or removed with it.
+    std::wstring outer = VaultAbove(root);
+    if (!outer.empty())
+        return VaultFail(E_FVC_VAULT_EXISTS, L"The folder '" + root + L"' is inside the vault in '" + outer + L"'.");
+    std::wstring inner = VaultBelow(root);
+    if (!inner.empty())
+        return VaultFail(E_FVC_VAULT_EXISTS, L"The folder '" + root + L"' holds the vault in '" + inner + L"'.");
+    CreateDirectoryW(root.c_str(), nullptr);
+    std::wstring lockName;
+    DWORD error = LockName(root, lockName);
+    if (error != ERROR_SUCCESS)
+        return VaultFail(HRESULT_FROM_WIN32(error),
+                         L"The vault folder '" + root + L"' cannot be made: " + WindowsErrorText(error) + L".");
+    VaultStore store(root, lockName);
     Lock lock(store.mMutex);
     if (!lock.Held())
         return E_ZEM_LOCKED;
     if (GetFileAttributesW(store.StateFilePath().c_str()) != INVALID_FILE_ATTRIBUTES)
         return E_FVC_VAULT_EXISTS;
-    CreateDirectoryW(root.c_str(), nullptr);
     std::wstring admin = root + L"\\.zemvault";
     CreateDirectoryW(admin.c_str(), nullptr);
     SetFileAttributesW(admin.c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -163,7 +229,15 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
 
 HRESULT VaultStore::Open(const std::wstring &rootPath, std::shared_ptr<VaultStore> &out, std::wstring &error)
 {
-    std::shared_ptr<VaultStore> store(new VaultStore(FullPath(rootPath)));
+    std::wstring root = FullPath(rootPath), lockName;
+    DWORD opened = LockName(root, lockName);
+    if (opened != ERROR_SUCCESS) {
+        bool missing = GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+        error = missing ? L"The vault folder '" + root + L"' holds no vault state file."
+                        : L"The vault folder '" + root + L"' cannot be opened: " + WindowsErrorText(opened) + L".";
+        return missing ? E_FVC_VAULT_DOESNT_EXIST : E_ZEM_CANT_OPEN_DATABASE;
+    }
+    std::shared_ptr<VaultStore> store(new VaultStore(root, lockName));
     HRESULT hr = store->Read([](const VaultState &) { return S_OK; });
     error = store->mError;
     if (SUCCEEDED(hr))
@@ -186,6 +260,11 @@ HRESULT VaultStore::ReadIdentity(const std::wstring &path, FileIdentity &identit
     identity.size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     identity.written = data.ftLastWriteTime;
     return S_OK;
+}
+
+bool VaultStore::IsOwnFolderName(const std::wstring &name)
+{
+    return CompareStringOrdinal(name.c_str(), -1, OwnFolderName, -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring VaultStore::IndexKey(const std::wstring &name)

@@ -15,7 +15,8 @@ class VaultStore
 {
 public:
     // Creates a new vault in a folder (created when missing); E_FVC_VAULT_EXISTS when the folder
-    // holds one already.
+    // holds one already, lies inside another vault's folder, or holds another vault's folder among
+    // the first 10,000 folders below it.
     static HRESULT Create(const std::wstring &root, const std::wstring &name);
     // Opens an existing vault; a missing or damaged state file is refused, never reset.
     static HRESULT Open(const std::wstring &root, std::shared_ptr<VaultStore> &out, std::wstring &error);
@@ -30,6 +31,10 @@ public:
     // Runs an operation that decides on the current state which small changes to make; they are
     // appended to the journal and made in memory. A failed operation changes nothing.
     HRESULT Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation);
+
+    // The vault's own folder below its root, in any letter case: never an item of the vault.
+    static constexpr const wchar_t *OwnFolderName = L".zemvault";
+    static bool IsOwnFolderName(const std::wstring &name);
 
     std::wstring ArchivePath(long fileId, long version) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
@@ -50,7 +55,8 @@ public:
     static std::wstring IndexKey(const std::wstring &name);
 
 private:
-    explicit VaultStore(const std::wstring &root);
+    // The lock's name tells the folder, whatever path reached it.
+    VaultStore(const std::wstring &root, const std::wstring &lockName);
     HRESULT Load();
     // Loads what changed since, once the lock is held.
     class Lock;
@@ -99,24 +105,27 @@ private:
     std::wstring mError;
 };
 
-// Closes a file handle when it goes.
-class FileHandle
+// Closes a handle when it goes: a file's, or a search's.
+template <BOOL(WINAPI *Close)(HANDLE)>
+class ScopedHandle
 {
 public:
-    explicit FileHandle(HANDLE handle) : mHandle(handle) {}
-    ~FileHandle()
+    explicit ScopedHandle(HANDLE handle) : mHandle(handle) {}
+    ~ScopedHandle()
     {
         if (Valid())
-            CloseHandle(mHandle);
+            Close(mHandle);
     }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
+    ScopedHandle(const ScopedHandle &) = delete;
+    ScopedHandle &operator=(const ScopedHandle &) = delete;
     bool Valid() const { return mHandle != INVALID_HANDLE_VALUE; }
     operator HANDLE() const { return mHandle; }
 
 private:
     HANDLE mHandle;
 };
+using FileHandle = ScopedHandle<CloseHandle>;
+using FindHandle = ScopedHandle<FindClose>;
 
 // Writes next to the target and renames over it, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);

@@ -277,10 +277,12 @@ STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
         std::wstring name = TextOf(bsNewName);
         if (!IsValidName(name))
             return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid file name.");
-        return MoveThisFile(MOVEFILE_REPLACE_EXISTING, [&](VaultState &state, VaultFile &file) {
+        return MoveThisFile(0, [&](VaultState &state, VaultFile &file) {
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write))
                 return E_ZEM_PERMISSION_DENIED;
-            HRESULT hr = LockedElsewhere(state, file, mSession->UserId());
+            HRESULT hr = CheckItemName(mSession->Store(), state, file.folderId, name, L"file");
+            if (SUCCEEDED(hr))
+                hr = LockedElsewhere(state, file, mSession->UserId());
             if (FAILED(hr))
                 return hr;
             const VaultFile *other = FileInFolder(state, file.folderId, name);
@@ -295,13 +297,15 @@ STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
 STDMETHODIMP CZemFile::MoveToFolder(long, long lSourceFolderId, long lTargetFolderId, long)
 {
     return Call(L"MoveToFolder", [&] {
-        return MoveThisFile(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED, [&](VaultState &state, VaultFile &file) {
+        return MoveThisFile(MOVEFILE_COPY_ALLOWED, [&](VaultState &state, VaultFile &file) {
             if (lSourceFolderId != file.folderId || !state.folders.count(lTargetFolderId))
                 return E_ZEM_FOLDER_NOT_FOUND;
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write | ZemPerm_Delete)
                 || IsDenied(state, lTargetFolderId, mSession->UserId(), ZemPerm_Write))
                 return E_ZEM_MOVE_FILE_PERMISSION_DENIED;
-            HRESULT hr = LockedElsewhere(state, file, mSession->UserId());
+            HRESULT hr = CheckItemName(mSession->Store(), state, lTargetFolderId, file.name, L"file");
+            if (SUCCEEDED(hr))
+                hr = LockedElsewhere(state, file, mSession->UserId());
             if (FAILED(hr))
                 return hr;
             if (FileInFolder(state, lTargetFolderId, file.name) || ChildFolder(state, lTargetFolderId, file.name))

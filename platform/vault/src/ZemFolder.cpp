@@ -27,8 +27,9 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
         size_t slash = localPath.find_last_of(L"\\/");
         name = slash == std::wstring::npos ? localPath : localPath.substr(slash + 1);
     }
-    if (!IsValidName(name) || (folderId == state.RootFolderId() && name == L".zemvault"))
-        return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid file name.");
+    HRESULT hr = CheckItemName(session.Store(), state, folderId, name, L"file");
+    if (FAILED(hr))
+        return hr;
     if (!LocalFileExists(localPath))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local file '" + localPath + L"' does not exist.");
     if (IsDenied(state, folderId, session.UserId(), ZemPerm_Write))
@@ -58,7 +59,7 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
     std::wstring archive = session.Store().ArchivePath(file.id, 1);
-    HRESULT hr = CopyContents(localPath, target);
+    hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
         hr = CopyContents(target, archive);
     if (FAILED(hr)) {
@@ -91,8 +92,9 @@ HRESULT CreateFolders(VaultSession &session, VaultState &state, long folderId, c
             lastId = child->id;
             continue;
         }
-        if (!IsValidName(part) || (lastId == state.RootFolderId() && part == L".zemvault"))
-            return VaultFail(E_ZEM_INVALID_NAME, L"'" + part + L"' is not a valid folder name.");
+        HRESULT hr = CheckItemName(session.Store(), state, lastId, part, L"folder");
+        if (FAILED(hr))
+            return hr;
         if (FileInFolder(state, lastId, part))
             return E_ZEM_NAME_ALREADY_EXISTS;
         if (IsDenied(state, lastId, session.UserId(), ZemPerm_Write))
@@ -320,6 +322,9 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
             VaultFolder &folder = state.folders.at(mId);
             if (!folder.parentId)
                 return E_INVALIDARG;
+            hr = CheckItemName(mSession->Store(), state, folder.parentId, name, L"folder", DeepestBelow(state, mId));
+            if (FAILED(hr))
+                return hr;
             if (ChildFolder(state, folder.parentId, name) || FileInFolder(state, folder.parentId, name))
                 return E_ZEM_NAME_ALREADY_EXISTS;
             if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Write))

@@ -2,6 +2,8 @@
 #include "ZemVaultObject.h"
 #include "ZemStringService.h"
 #include "ZemVaultApi.h"
+#include "DiskIdentity.h"
+#include "VaultErrors.h"
 
 class CZemVaultModule : public CAtlDllModuleT<CZemVaultModule>
 {
@@ -45,9 +47,7 @@ std::wstring RegisteredLocation(const std::wstring &key)
         ? std::wstring(path) : std::wstring();
 }
 
-} // namespace
-
-extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
+HRESULT CreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
 {
     // The name is a registry key's name: checked before anything is written.
     if (!rootPath || !*rootPath || !vaultName || !*vaultName || wcschr(vaultName, L'\\') || wcslen(vaultName) > MaxVaultName)
@@ -89,6 +89,22 @@ extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
         DeleteFileW((std::wstring(rootPath) + L"\\.zemvault\\state.zem").c_str());
     }
     return HRESULT_FROM_WIN32(status);
+}
+
+} // namespace
+
+// A failure's description goes to the thread's error information, as a vault call's does.
+extern "C" HRESULT WINAPI ZemCreateVault(LPCWSTR rootPath, LPCWSTR vaultName)
+{
+    HRESULT hr = CreateVault(rootPath, vaultName);
+    if (FAILED(hr))
+        ReportVaultError(hr, GUID_NULL);
+    return hr;
+}
+
+extern "C" BOOL WINAPI ZemIsSameFolder(LPCWSTR first, LPCWSTR second)
+{
+    return first && second && IsSameDiskItem(first, second);
 }
 
 namespace {
