@@ -200,7 +200,8 @@ bool ZemManager::mbIsHeldOutput(const CString &canonical) const
 bool ZemManager::mbHoldAnotherUsersOutput(IZemFile *file, const CString &path)
 {
     long holder = 0, user = 0;
-    if (FAILED(gpRequired(file)->CheckedOutByUser(&holder)) || !holder
+    // The vault's user ids start at 2: a smaller one means nobody holds the file.
+    if (FAILED(gpRequired(file)->CheckedOutByUser(&holder)) || holder < 2
         || FAILED(mpRequireVault()->QueryLoggedInUserId(&user)) || holder == user)
         return false;
     // The save opens its target for writing with no sharing: an open handle makes it fail and
