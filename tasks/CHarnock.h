@@ -43,6 +43,7 @@ public:
     // Throws _com_error 1 when the vault asks to cancel; waits while it asks to pause.
     void mvCheckPauseOrCancel(IZemTaskInstance *instance);
     HRESULT mlReportTaskResult(IZemTaskInstance *instance, HRESULT result, const ZemManager::FileList &files);
+    void mvReportUnreportedResult(IZemTaskInstance *instance, HRESULT refused);
     // The run's waits (pause polls, the CAD application's polls) go to this sleeper.
     void mvSetSleeper(Sleeper &sleeper) { m_sleeper.mvSetTarget(sleeper); }
     KXManager &moKXManager() { return m_kxManager; }

@@ -12,6 +12,7 @@
 #include <VaultErrorTexts.h>
 #include <SafeArr.h>
 #include <VaultRecords.h>
+#include <ZemErrorCodes.h>
 #include <comdef.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -258,6 +259,9 @@ HRESULT CHarnock::mlFetchMapFile(IZemVault5 *vault, const CString &path, ZemCmd 
     HRESULT hr = vault->LookUpFileByPath(_bstr_t(path), &folder, &file);
     if (FAILED(hr))
         return hr;
+    // The look-up finds no file with S_FALSE: the map file is missing, not a broken call.
+    if (hr == S_FALSE)
+        return E_ZEM_FILE_NOT_FOUND;
     if (!file || !folder)
         return E_POINTER;
     ATL::CComQIPtr<IZemFile3> file3(file);
@@ -280,7 +284,10 @@ HRESULT CHarnock::mlReportPreparationFailure(IZemTaskInstance *instance, const w
                                              HRESULT hr)
 {
     instance->ReportInstanceStatus(e_statusFailed, hr, _bstr_t(text), _variant_t(), 0);
-    m_macroBuilder.mvAppendErrorLog(CString(text) + L" '" + path + L"' ");
+    // A text that ends in a blank ("Can't get map file ") gets no second one before the path.
+    CString line(text);
+    line.TrimRight(L' ');
+    m_macroBuilder.mvAppendErrorLog(line + L" '" + path + L"' ");
     return mlFailRun(text, hr);
 }
 
@@ -390,9 +397,12 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         if (m_taskType == e_taskConvert && !hasOutputPattern(instance))
             return mlFailRun(gsHarnockText(600, L"The task has no output path."), E_INVALIDARG);
         log = m_macroBuilder.msGetErrorLogPath();
-        m_zemManager.mvCheckOutLocalFile(log);
+        bool logCheckedOut = m_zemManager.mbCheckOutLocalFile(log);
         if (!log.IsEmpty() && FAILED(hr = checkLogWritable(log)))
         {
+            // The log was taken only to be written: it goes back as it was.
+            if (logCheckedOut)
+                m_zemManager.mvUndoCheckOutLocalFile(log);
             CString text;
             text.Format(gsHarnockText(618, L"The log file '%s' could not be written."), log.GetString());
             return mlFailRun(text, hr);
@@ -512,6 +522,12 @@ HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result,
                : m_runErrorText.IsEmpty() ? m_kxManager.msGetLastError()
                                          : m_runErrorText;
     }
+    else if (!m_zemManager.msGetHeldOutputText().IsEmpty())
+    {
+        // The run left another user's file as it was: it is not whole, and says why.
+        reported = e_statusFailed;
+        text = m_zemManager.msGetHeldOutputText();
+    }
     else if (m_zemManager.mbAnyAddedFileExists() && !mbLogHoldsOnlyRecovery())
     {
         reported = e_statusFailed;
@@ -541,5 +557,23 @@ HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result,
     _bstr_t reportText(text.GetString());
     hr = instance->ReportInstanceStatus(reported, result, text.IsEmpty() ? nullptr : static_cast<BSTR>(reportText),
                                         attachments, 0);
+    if (FAILED(hr))
+        mvReportUnreportedResult(instance, hr);
     return FAILED(hr) ? hr : result;
+}
+
+// A report the vault refused (a full disk) would leave the instance "running" for ever: the run
+// ends it as failed with no attachments, saying why, when the vault takes that much, and writes
+// the same into its log either way.
+void CHarnock::mvReportUnreportedResult(IZemTaskInstance *instance, HRESULT refused)
+{
+    IZemVault5 *vault = m_zemManager.mpGetVault();
+    CString text = gsHarnockText(620, L"The result of the run could not be reported to the vault.");
+    CString status = text;
+    CString description = vault ? describeVaultError(vault, refused) : CString();
+    if (!description.IsEmpty())
+        status += L" " + description;
+    _bstr_t statusText(status.GetString());
+    instance->ReportInstanceStatus(e_statusFailed, refused, statusText, _variant_t(), 0);
+    BuilderLog(m_macroBuilder).mvLogVaultError(refused, text);
 }

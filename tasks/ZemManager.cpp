@@ -94,6 +94,8 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
     m_currentFile.reset();
     m_skippedOutput = S_OK;
     m_tooLongOutputs.clear();
+    mvReleaseHeldOutputs();
+    m_heldOutputText.Empty();
     m_vault = vault;
     m_taskType = taskType;
     m_replaceOutput = replaceOutput;
@@ -160,12 +162,16 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
             && samePath(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }
+    if (mbIsHeldOutput(canonical))
+        return;
     // Noted before the application writes it: a killed host's output is then found and, when
     // the vault never took it, removed, unless a file was there before the run.
     RunJournal::gvNoteOutput(canonical, PathFileExistsW(canonical) ? RunJournal::kOutputExisted : 0);
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
     HRESULT hr = mlLookUpFile(canonical, folder, file);
+    if (hr == S_OK && mbHoldAnotherUsersOutput(file, canonical))
+        return;
     File record;
     record.path = path;
     record.owner = m_currentFile;
@@ -185,6 +191,70 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         for (int notice = 0; notice < 3; ++notice)
             gvNotifyVaultPipe(1, canonical);
     m_outputs.push_back(record);
+}
+
+bool ZemManager::mbIsHeldOutput(const CString &canonical) const
+{
+    for (const HeldOutput &held : m_heldOutputs)
+        if (samePath(goNormalizePath(held.path), goNormalizePath(canonical)))
+            return true;
+    return false;
+}
+
+bool ZemManager::mbHoldAnotherUsersOutput(IZemFile *file, const CString &path)
+{
+    long holder = 0, user = 0;
+    // The vault's user ids start at 2: a smaller one means nobody holds the file.
+    if (FAILED(gpRequired(file)->CheckedOutByUser(&holder)) || holder < 2
+        || FAILED(mpRequireVault()->QueryLoggedInUserId(&user)) || holder == user)
+        return false;
+    // The save opens its target for writing with no sharing: an open handle makes it fail and
+    // leaves the file as it is. A missing local copy is held by a placeholder that goes with
+    // the handle.
+    HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+        handle = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HeldOutput held{path, nullptr};
+    if (handle != INVALID_HANDLE_VALUE)
+        held.handle.reset(handle, [](HANDLE open) { CloseHandle(open); });
+    m_heldOutputs.push_back(held);
+    CString text;
+    text.Format(L"The output '%s' is checked out by %s and was skipped.", path.GetString(),
+                msUserName(holder).GetString());
+    if (m_heldOutputText.IsEmpty())
+        m_heldOutputText = text;
+    if (m_log)
+        m_log->mvLogVaultError(E_ZEM_LOCKED_BY_ANOTHER_USER, text);
+    return true;
+}
+
+void ZemManager::mvReleaseHeldOutputs()
+{
+    m_heldOutputs.clear();
+}
+
+// The user's name as the vault lists it; the number when the vault does not list the user.
+CString ZemManager::msUserName(long userId)
+{
+    ATL::CComPtr<IZemUserManager> users = goQueryOptional<IZemUserManager>(mpRequireVault());
+    ATL::CComPtr<IZemPosition> position;
+    if (users && SUCCEEDED(users->FirstUserPosition(&position))) {
+        VARIANT_BOOL atEnd = VARIANT_TRUE;
+        while (position && position->PositionIsNull(&atEnd) == S_FALSE) {
+            ATL::CComPtr<IZemUser> user;
+            long id = 0;
+            if (FAILED(users->NextUser(position, &user)) || !user)
+                break;
+            _bstr_t name;
+            if (SUCCEEDED(user->UserId(&id)) && id == userId && SUCCEEDED(user->PrincipalName(name.GetAddress()))
+                && name.length())
+                return CString(static_cast<const wchar_t *>(name));
+        }
+    }
+    CString number;
+    number.Format(L"user %ld", userId);
+    return number;
 }
 
 bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record)
@@ -249,24 +319,40 @@ void ZemManager::mvEnsureVaultFolder(const CString &path)
     }
 }
 
-void ZemManager::mvCheckOutLocalFile(const CString &path)
+bool ZemManager::mbCheckOutLocalFile(const CString &path)
 {
     CString canonical;
     if (path.IsEmpty() || !mbCanonicalize(path, canonical))
-        return;
+        return false;
     // The run's log: the recovery of an ended run of the same instance leaves it to this run.
     RunJournal::gvNoteOutput(canonical, RunJournal::kOutputLog);
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
     if (mlLookUpFile(canonical, folder, file) != S_OK || !file || !folder)
-        return;
+        return false;
     VARIANT_BOOL checkedOut = VARIANT_TRUE;
     long folderId = 0, fileId = 0;
-    if (SUCCEEDED(file->IsCheckedOut(&checkedOut)) && !checkedOut && SUCCEEDED(folder->FolderId(&folderId))) {
-        file->FileId(&fileId);
-        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, static_cast<unsigned long>(fileId));
-        file->CheckOutFile(folderId, 0, 0);
-    }
+    if (FAILED(file->IsCheckedOut(&checkedOut)) || checkedOut || FAILED(folder->FolderId(&folderId)))
+        return false;
+    file->FileId(&fileId);
+    RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, static_cast<unsigned long>(fileId));
+    return SUCCEEDED(file->CheckOutFile(folderId, 0, 0));
+}
+
+void ZemManager::mvUndoCheckOutLocalFile(const CString &path)
+{
+    CString canonical;
+    if (path.IsEmpty() || !mbCanonicalize(path, canonical))
+        return;
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    if (mlLookUpFile(canonical, folder, file) != S_OK || !file)
+        return;
+    // The vault's undo puts its copy back over the local one, which fails while another program
+    // holds the file (the usual reason it could not be written). The copy is then still as the
+    // check-out left it, the latest version: checked in, it makes no new version.
+    if (FAILED(file->UndoCheckOut(0, 0)))
+        file->CheckInFile(0, _bstr_t(L""), 0, 0);
 }
 
 long ZemManager::mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const

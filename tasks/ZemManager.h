@@ -69,6 +69,8 @@ public:
     const CString &msGetVaultRoot() const { return m_vaultRoot; }
     unsigned long mlGetTaskTypeValue() const { return m_taskType; }
     bool mbGetReplaceOutput() const { return m_replaceOutput; }
+    // The log line of the first output of the run that another user held, or empty.
+    const CString &msGetHeldOutputText() const { return m_heldOutputText; }
     // Where paths too long to handle are reported (the run's log, set for the run); may be null.
     void mvSetLog(VaultErrorLog *log) { m_log = log; }
 
@@ -78,14 +80,20 @@ public:
     void mvRecordOutputFile(const CString &path, const CString &label);
     void mvRecordSavedFile(const CString &path, const CString &label);
     void mvEnsureVaultFolder(const CString &path);
-    void mvCheckOutLocalFile(const CString &path);
+    // Checks out a vault file that nobody holds; true when this call checked it out.
+    bool mbCheckOutLocalFile(const CString &path);
+    void mvUndoCheckOutLocalFile(const CString &path);
+    // Lets the run's saves reach the outputs other users hold again (their files stay as they are).
+    void mvReleaseHeldOutputs();
     long mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const;
     static bool mbIsNativeCadFile(const wchar_t *name);
 
     // Fetching the selected files; failures raise _com_error.
     void mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEARRAY *selection, FileList &files, bool get);
     void mvAddFolderFiles(IZemFolder *folder, FileList &files);
-    HRESULT mlListFiles(std::vector<File> &files);
+    // Rows of the files by path. With notFound, a path the vault does not know is noted there
+    // (indexes in order) instead of failing the listing.
+    HRESULT mlListFiles(std::vector<File> &files, std::vector<size_t> *notFound = nullptr);
 
     // The task's file lists "__selection_list" (files given) and "__output_list" (the outputs).
     HRESULT mlWriteFileList(IZemTaskInstance *instance, long listKind, const FileList *files);
@@ -126,10 +134,18 @@ private:
     // The canonical form of a path, false (and reported) when it is too long to handle.
     bool mbCanonicalize(const CString &path, CString &canonical);
     void mvLogTooLongPath(const CString &path);
+    void mvSkipMissingFiles(FileList &files, const std::vector<size_t> &indexes);
+    void mvLogSkippedFile(HRESULT hr, const CString &text);
     bool mbIsUnderVaultRoot(const wchar_t *path) const;
     IZemVault5 *mpRequireVault() const;
     // File by path: S_OK only with both objects.
     HRESULT mlLookUpFile(const wchar_t *path, ATL::CComPtr<IZemFolder> &folder, ATL::CComPtr<IZemFile> &file) const;
+    // An output another user has checked out keeps its local copy (it may hold their edits):
+    // the file is kept open until the output pass, so that no save of the run can replace it,
+    // and named in the log. False when nobody else holds it.
+    bool mbHoldAnotherUsersOutput(IZemFile *file, const CString &path);
+    bool mbIsHeldOutput(const CString &canonical) const;
+    CString msUserName(long userId);
     // Recording an output that exists in the vault: false when nothing may be recorded.
     bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
     HRESULT mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
@@ -156,10 +172,19 @@ private:
     unsigned long m_taskType = 0;
     bool m_replaceOutput = false;
     VaultErrorLog *m_log = nullptr;
-    // Set when the run left an output out because its path was too long.
+    // Set when the run left an output out because its path was too long, or a selected file
+    // it could not take.
     HRESULT m_skippedOutput = S_OK;
     // Those outputs: never recorded, but removed from disk with the others the vault did not take.
     std::vector<CString> m_tooLongOutputs;
+    // Outputs held by other users, each with the handle that keeps the run's saves off it.
+    struct HeldOutput
+    {
+        CString path;
+        std::shared_ptr<void> handle;
+    };
+    std::vector<HeldOutput> m_heldOutputs;
+    CString m_heldOutputText;
 };
 
 // The normalised form of a path: separators single backslashes, no trailing backslash except

@@ -4,9 +4,11 @@
 #include "CZemManagerGetOpCallbackImpl.h"
 #include "KnownExtensions.h"
 #include "TaskValues.h"
+#include "VaultErrorLog.h"
 #include "ZemVaultCalls.h"
 #include <ComError.h>
 #include <VaultRecords.h>
+#include <ZemErrorCodes.h>
 #include <shlwapi.h>
 
 namespace
@@ -95,8 +97,18 @@ void ZemManager::mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEA
             continue;
         }
         if (item.mlKind == 1) {
-            if (gbHasNoExtension(path))
+            // No application opens a file by an empty path or without an extension: the entry
+            // is left out, and the run says so.
+            if (path.IsEmpty()) {
+                mvLogSkippedFile(E_ZEM_INVALID_NAME, L"A selected file has no path and was skipped.");
                 continue;
+            }
+            if (gbHasNoExtension(path)) {
+                CString text;
+                text.Format(L"The file '%s' has no extension and was skipped.", path.GetString());
+                mvLogSkippedFile(E_ZEM_INVALID_TYPE, text);
+                continue;
+            }
             auto record = std::make_shared<File>();
             record->path = path;
             record->fileId = static_cast<unsigned long>(item.mlObjectID);
@@ -119,11 +131,19 @@ void ZemManager::mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEA
     IZemVault5 *ownVault = mpRequireVault();
     ATL::CComPtr<IZemBatchGet> batch;
     gvCheckVaultCall(glOpenUtility(ownVault, ZemUtil_BatchGet, batch));
-    for (const FilePtr &record : files) {
-        long version = static_cast<long>(record->version);
-        gvCheckVaultCall(gpRequired(batch.p)->AddFileToGet(ownVault, static_cast<long>(record->fileId),
-                                              static_cast<long>(record->folderId), _variant_t(version < 0 ? 0L : version)));
+    // A selected file removed from the vault since the launch fails only itself.
+    std::vector<size_t> removed;
+    for (size_t i = 0; i < files.size(); ++i) {
+        long version = static_cast<long>(files[i]->version);
+        HRESULT hr = gpRequired(batch.p)->AddFileToGet(ownVault, static_cast<long>(files[i]->fileId),
+                                                       static_cast<long>(files[i]->folderId),
+                                                       _variant_t(version < 0 ? 0L : version));
+        if (hr == E_ZEM_FILE_NOT_FOUND)
+            removed.push_back(i);
+        else
+            gvCheckVaultCall(hr);
     }
+    mvSkipMissingFiles(files, removed);
     gpRequired(batch.p)->PrepareGet(0, referenceOption(instance));
 
     ATL::CComObject<CZemManagerGetOpCallbackImpl> *callback = nullptr;
@@ -138,9 +158,37 @@ void ZemManager::mvGetFiles(IZemVault5 *vault, IZemTaskInstance *instance, SAFEA
     std::vector<File> listed;
     for (const FilePtr &record : files)
         listed.push_back(*record);
-    gvCheckVaultCall(mlListFiles(listed));
+    // The listing looks files up by the launch's path: a file renamed or moved since is not
+    // found there, and the macro could not open it by that path either.
+    std::vector<size_t> notFound;
+    gvCheckVaultCall(mlListFiles(listed, &notFound));
     for (size_t i = 0; i < files.size(); ++i)
         files[i]->listedVersion = listed[i].listedVersion;
+    mvSkipMissingFiles(files, notFound);
+}
+
+// The files at the indexes (in order) leave the run, each named in its log. When none would be
+// left, the get fails as a whole and the records stay.
+void ZemManager::mvSkipMissingFiles(FileList &files, const std::vector<size_t> &indexes)
+{
+    if (!indexes.empty() && indexes.size() == files.size())
+        _com_issue_error(E_ZEM_FILE_NOT_FOUND);
+    for (size_t skipped = 0; skipped < indexes.size(); ++skipped) {
+        auto file = files.begin() + static_cast<std::ptrdiff_t>(indexes[skipped] - skipped);
+        CString text;
+        text.Format(L"The file '%s' was not found in the vault and was skipped.", (*file)->path.GetString());
+        mvLogSkippedFile(E_ZEM_FILE_NOT_FOUND, text);
+        files.erase(file);
+    }
+}
+
+// A selected file left out of the run is named in the run's log, and the run ends as failed.
+void ZemManager::mvLogSkippedFile(HRESULT hr, const CString &text)
+{
+    if (m_log)
+        m_log->mvLogVaultError(hr, text);
+    if (SUCCEEDED(m_skippedOutput))
+        m_skippedOutput = hr;
 }
 
 void ZemManager::mvAddFolderFiles(IZemFolder *folder, FileList &files)
@@ -175,14 +223,18 @@ void ZemManager::mvAddFolderFiles(IZemFolder *folder, FileList &files)
     }
 }
 
-HRESULT ZemManager::mlListFiles(std::vector<File> &files)
+HRESULT ZemManager::mlListFiles(std::vector<File> &files, std::vector<size_t> *notFound)
 {
     ATL::CComPtr<IZemBatchListing> listing;
     HRESULT hr = glOpenUtility(m_vault.p, ZemUtil_BatchListing, listing);
     if (FAILED(hr))
         return hr;
-    for (const File &record : files) {
-        hr = gpRequired(listing.p)->AddFileToList(_variant_t(static_cast<const wchar_t *>(record.path)), 0.0, 0, 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        hr = gpRequired(listing.p)->AddFileToList(_variant_t(static_cast<const wchar_t *>(files[i].path)), 0.0, 0, 0);
+        if (hr == E_ZEM_FILE_NOT_FOUND && notFound) {
+            notFound->push_back(i);
+            continue;
+        }
         if (FAILED(hr))
             return hr;
     }

@@ -79,6 +79,8 @@ CString longPathForm(const CString &full)
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
+    // The run's saves are over.
+    mvReleaseHeldOutputs();
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     // An output left out of the vault work fails the pass as a failed add would.

@@ -529,7 +529,7 @@ void MacroBuilder::mvLogVaultError(HRESULT hr, const CString &text)
     if (FAILED(m_vault->DescribeErrorCode(hr, name.GetAddress(), description.GetAddress())))
         return;
     CString entry;
-    entry.Format(L"An error occured: %s\r\n\t%s\r\n\t%s", text.GetString(), textOf(name).GetString(),
+    entry.Format(L"An error occured: %s\r\n\t%s\r\n\t%s\r\n", text.GetString(), textOf(name).GetString(),
                  textOf(description).GetString());
     mvAppendErrorLog(entry);
 }

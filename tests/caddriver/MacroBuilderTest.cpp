@@ -252,9 +252,18 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     mBuilder.mvAppendErrorLog(L"first\n");
     mBuilder.mvAppendErrorLog(L"second\r\nthird");
     mBuilder.mvLogVaultError(E_ZEM_FILE_NOT_FOUND, L"Check-in of x");
+    mBuilder.mvLogVaultError(E_ZEM_FILE_NOT_FOUND, L"Check-in of y");
+    mBuilder.mvAppendErrorLog(L"last");
     std::string bytes = ReadLocal(log);
     EXPECT_EQ(0u, bytes.find("first\r\nsecond\r\nthirdAn error occured: Check-in of x\r\n\t")) << bytes;
     EXPECT_EQ(std::string::npos, bytes.find("\r\r")) << bytes;
+    // Each vault error ends its own line: the next entry starts on a new one.
+    CComBSTR name, description;
+    ASSERT_EQ(S_OK, mVault->DescribeErrorCode(E_ZEM_FILE_NOT_FOUND, &name, &description));
+    std::wstring entry = std::wstring(L"\t") + name.m_str + L"\r\n\t" + description.m_str + L"\r\n";
+    std::string narrow(entry.begin(), entry.end());
+    EXPECT_NE(std::string::npos, bytes.find(narrow + "An error occured: Check-in of y\r\n")) << bytes;
+    EXPECT_EQ(bytes.size() - narrow.size() - 4, bytes.rfind(narrow + "last")) << bytes;
 }
 
 TEST_F(MacroBuilderTest, RevisionAndStateAreLookedUpOnlyWhenAPatternNeedsThem)

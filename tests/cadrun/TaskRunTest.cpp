@@ -889,7 +889,8 @@ TEST_F(TaskRunTest, AFailedPreparationAfterTheFirstFileAddsWhatWasMade)
         HRESULT result;
         const wchar_t *status;
     } cases[] = {
-        {L"VaultMap", L"<VaultPath>\\Maps\\missing.ini", mRoot + L"\\Maps\\missing.ini", E_POINTER, L"Can't get map file "},
+        {L"VaultMap", L"<VaultPath>\\Maps\\missing.ini", mRoot + L"\\Maps\\missing.ini", E_ZEM_FILE_NOT_FOUND,
+         L"Can't get map file "},
         {L"LocalMap", L"C:\\nowhere\\map.ini", L"C:\\nowhere\\map.ini", E_ZEM_PERMISSION_DENIED,
          L"No Permission to access map file"},
     };
@@ -905,8 +906,12 @@ TEST_F(TaskRunTest, AFailedPreparationAfterTheFirstFileAddsWhatWasMade)
         instance->ReadInstanceId(&id);
         std::wstring log = L"Logs\\" + std::wstring(id.m_str) + L".log";
         expectInVaultAndCheckedIn(log);
-        std::wstring line = std::wstring(c.status) + L" '" + c.logged + L"' ";
-        EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\" + log).find(std::string(line.begin(), line.end()))) << c.task;
+        // One blank between the text and the path, also after a text that ends in one.
+        std::wstring text = c.status;
+        text.erase(text.find_last_not_of(L' ') + 1);
+        std::wstring line = text + L" '" + c.logged + L"' ";
+        std::string bytes = ReadLocal(mRoot + L"\\" + log);
+        EXPECT_NE(std::string::npos, bytes.find(std::string(line.begin(), line.end()))) << c.task << "\n" << bytes;
         EXPECT_TRUE(runningApplications().empty()) << c.task;
     }
 }
@@ -929,7 +934,8 @@ TEST_F(TaskRunTest, EveryFailedRunSaysWhatFailed)
         {L"NoFrame", nullptr, L"NoFrame", nullptr, 0, E_NOINTERFACE,
          L"KADRIX started but could not be prepared for the task."},
         {L"Version", L"AppVersionTexts", nullptr, nullptr, 0, E_ACCESSDENIED, L"Failed to get the KADRIX version."},
-        {L"VaultMap", nullptr, nullptr, L"<VaultPath>\\Maps\\missing.ini", 0, E_POINTER, L"Can't get map file "},
+        {L"VaultMap", nullptr, nullptr, L"<VaultPath>\\Maps\\missing.ini", 0, E_ZEM_FILE_NOT_FOUND,
+         L"Can't get map file "},
         {L"LocalMap", nullptr, nullptr, L"C:\\nowhere\\map.ini", 0, E_ZEM_PERMISSION_DENIED,
          L"No Permission to access map file"},
         {L"UnknownId", nullptr, nullptr, nullptr, 99999, 0, L"Failed to get the selected files."},
@@ -946,9 +952,10 @@ TEST_F(TaskRunTest, EveryFailedRunSaysWhatFailed)
         if (c.mapFile)
             values.push_back({L"MapFilePath", c.mapFile});
         CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        // A file the vault does not know fails the run only when nothing else is selected.
         std::vector<Item> items = {itemOf(mFiles[0])};
         if (c.unknownId)
-            items.push_back({mRoot + L"\\Parts\\gone.kdxprt", c.unknownId, items[0].folderId});
+            items = {{mRoot + L"\\Parts\\gone.kdxprt", c.unknownId, items[0].folderId}};
         HRESULT hr = runItems(instance, items);
         EXPECT_TRUE(FAILED(hr));
         if (c.result) {
@@ -971,7 +978,10 @@ TEST_F(TaskRunTest, ALogThatCannotBeWrittenFailsTheRun)
         const wchar_t *task;
         const wchar_t *logFolder;
         bool logIsAFolder;
-    } cases[] = {{L"FolderIsAFile", L"Blocked", false}, {L"LogIsAFolder", L"Logs", true}};
+        bool heldOpen; // the log is a vault file that another program holds open
+    } cases[] = {{L"FolderIsAFile", L"Blocked", false, false},
+                 {L"LogIsAFolder", L"Logs", true, false},
+                 {L"LogHeldOpen", L"Logs", false, true}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.task);
@@ -988,10 +998,24 @@ TEST_F(TaskRunTest, ALogThatCannotBeWrittenFailsTheRun)
             CreateDirectoryW((mRoot + L"\\" + c.logFolder).c_str(), nullptr);
             ASSERT_TRUE(CreateDirectoryW(log.c_str(), nullptr));
         }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.heldOpen)
+        {
+            AddFile(std::wstring(c.logFolder) + L"\\" + id.m_str + L".log", "an earlier run's log\r\n");
+            held = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
         HRESULT hr = run(instance, {mFiles[0], mFiles[1]});
         EXPECT_TRUE(FAILED(hr));
         expectStatus(instance, e_statusFailed, hr, (L"The log file '" + log + L"' could not be written.").c_str());
         EXPECT_TRUE(mProcesses.empty());
+        if (c.heldOpen)
+        {
+            CloseHandle(held);
+            // The run took the log only to write it: it leaves it as it found it.
+            expectInVaultAndCheckedIn(std::wstring(c.logFolder) + L"\\" + id.m_str + L".log");
+            EXPECT_EQ("an earlier run's log\r\n", ReadLocal(log));
+        }
     }
 }
 
@@ -1022,5 +1046,150 @@ TEST_F(TaskRunTest, ASelectionEntryWithAPathTooLongForTheVaultFailsTheRun)
         instance->ReadInstanceId(&id);
         std::wstring line = L"The path '" + c.entry.path + L"' is too long for the vault and was skipped.";
         EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log").find(std::string(line.begin(), line.end())));
+    }
+}
+
+// A selected file renamed or removed in the vault after the launch: the other file is converted,
+// the missing one is named in the log, and the run ends as failed.
+TEST_F(TaskRunTest, AFileMissingFromTheVaultFailsOnlyItself)
+{
+    for (bool removed : {false, true})
+    {
+        SCOPED_TRACE(removed ? "removed" : "renamed");
+        const wchar_t *task = removed ? L"Removed" : L"Renamed";
+        CComPtr<IZemFile> shaft = addCadFile(std::wstring(L"Parts\\") + task + L"\\shaft.kdxprt", kPartB, {L"Default"},
+                                             L"S:1");
+        CComPtr<IZemFile> bracket = addCadFile(std::wstring(L"Parts\\") + task + L"\\bracket.kdxprt", kPartB,
+                                               {L"Default"}, L"B:1");
+        CComPtr<IZemTaskInstance> instance =
+            prepare(task, convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + task + L"\\<Filename>").c_str()));
+        std::vector<Item> items = {itemOf(shaft), itemOf(bracket)};
+        if (removed)
+        {
+            long folderId = 0, fileId = 0;
+            shaft->FileFolderId(&folderId);
+            shaft->FileId(&fileId);
+            CComPtr<IZemFolder> folder;
+            CComPtr<IZemFile> file;
+            ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(items[0].path.c_str()), &folder, &file));
+            ASSERT_EQ(S_OK, folder->RemoveFileFromFolder(0, fileId, TRUE));
+        }
+        else
+        {
+            ASSERT_EQ(S_OK, shaft->RenameFile(0, CComBSTR(L"shaft2.kdxprt"), 0));
+        }
+        EXPECT_EQ(S_OK, runItems(instance, items));
+        expectStatus(instance, e_statusFailed, S_OK,
+                     L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(std::wstring(L"Out\\") + task + L"\\bracket_0.pdf");
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+                  GetFileAttributesW((mRoot + L"\\Out\\" + task + L"\\shaft_0.pdf").c_str()));
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring line = L"The file '" + items[0].path + L"' was not found in the vault and was skipped.";
+        std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << log;
+        expectInVaultAndCheckedIn(std::wstring(L"Logs\\") + id.m_str + L".log");
+    }
+}
+
+// An output of an earlier run that another user checked out and edits: the run leaves their copy
+// as it is, says so in its log and its status, and fails. One the run's own user holds is written.
+TEST_F(TaskRunTest, AnOutputAnotherUserHoldsIsNeverWritten)
+{
+    long designer = 0;
+    ASSERT_EQ(S_OK, mAdmin->CreateUser(CComBSTR(L"Designer"), &designer));
+    CComPtr<IZemVaultEx> other = Login();
+    CComPtr<IZemVaultTesting> otherTesting;
+    ASSERT_EQ(S_OK, other->QueryInterface(&otherTesting));
+    ASSERT_EQ(S_OK, otherTesting->SetLoggedInUser(CComBSTR(L"Designer")));
+    struct Case
+    {
+        const wchar_t *task;
+        bool replaceOutput;
+        bool ownUser; // the run's own user holds the output
+    } cases[] = {{L"Keep", false, false}, {L"Replace", true, false}, {L"Own", false, true}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        auto values = convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + c.task + L"\\<Filename>").c_str());
+        for (auto &value : values)
+            if (wcscmp(value.first, L"ReplaceOutput") == 0)
+                value.second = _variant_t(c.replaceOutput);
+        EXPECT_EQ(S_OK, run(prepare(c.task, values), {mFiles[1]}));
+        const std::wstring relative = std::wstring(L"Out\\") + c.task + L"\\b_0.pdf";
+        const std::wstring output = mRoot + L"\\" + relative;
+        expectInVaultAndCheckedIn(relative);
+
+        CComPtr<IZemFile> held;
+        ASSERT_EQ(S_OK, (c.ownUser ? static_cast<IZemVault5 *>(mVault) : other.p)
+                            ->LookUpFileByPath(CComBSTR(output.c_str()), nullptr, &held));
+        ASSERT_EQ(S_OK, held->CheckOutFile(0, 0, 0));
+        WriteLocal(relative, "edited by its holder");
+
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+        long holder = 0;
+        CComPtr<IZemFile> seen;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(output.c_str()), nullptr, &seen));
+        seen->CheckedOutByUser(&holder);
+        if (c.ownUser)
+        {
+            expectStatus(instance, e_statusFinished, S_OK, L"");
+            expectInVaultAndCheckedIn(relative);
+            EXPECT_NE(std::string::npos, ReadLocal(output).find("%PDF")) << ReadLocal(output);
+            continue;
+        }
+        const std::wstring line = L"The output '" + output + L"' is checked out by Designer and was skipped.";
+        expectStatus(instance, e_statusFailed, S_OK, line.c_str());
+        EXPECT_EQ("edited by its holder", ReadLocal(output));
+        EXPECT_EQ(designer, holder);
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << log;
+        EXPECT_EQ(std::string::npos, log.find("NOT_LOCKED_BY_YOU")) << log;
+    }
+}
+
+// A full disk that also refuses the final report: the instance is still ended as failed, with a
+// text that says why, as soon as the vault takes a report without attachments; the log says so
+// either way.
+TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
+{
+    CComBSTR name, description;
+    ASSERT_EQ(S_OK, mVault->DescribeErrorCode(E_ZEM_DISK_FULL, &name, &description));
+    const std::wstring lead = L"The result of the run could not be reported to the vault.";
+    struct Case
+    {
+        const wchar_t *task;
+        long refusals;
+        long status;
+    } cases[] = {{L"RefusedOnce", 1, e_statusFailed}, {L"RefusedAlways", 2, e_statusRunning}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, convertValues(5));
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_DISK_FULL, 100));
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"ReportInstanceStatus"), E_ZEM_DISK_FULL, c.refusals));
+        EXPECT_EQ(E_ZEM_DISK_FULL, run(instance, {mFiles[1]}));
+        mTesting->FailOperation(CComBSTR(L"CommitAdd"), S_OK, 0);
+        mTesting->FailOperation(CComBSTR(L"ReportInstanceStatus"), S_OK, 0);
+        if (c.status == e_statusFailed)
+        {
+            expectStatus(instance, e_statusFailed, E_ZEM_DISK_FULL, (lead + L" " + description.m_str).c_str());
+        }
+        else
+        {
+            long status = 0;
+            instance->ReadInstanceStatus(&status);
+            EXPECT_EQ(e_statusRunning, status);
+        }
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        std::string line = "An error occured: " + std::string(lead.begin(), lead.end()) + "\r\n";
+        EXPECT_NE(std::string::npos, log.find(line)) << log;
+        EXPECT_TRUE(runningApplications().empty());
     }
 }

@@ -2,11 +2,44 @@
 // selection array as the vault hands it over, and a log that records the vault errors.
 #pragma once
 #include "SampleVault.h"
+#include <RawRegistryValue.h>
 #include <VaultErrorLog.h>
 #include <ZemManager.h>
 #include <comdef.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// A registry value as a failed comparison shows it: a number or a text as such, other types in hex.
+inline void PrintTo(const RawRegistryValue &value, std::ostream *out)
+{
+    if (!value.exists) {
+        *out << "(absent)";
+        return;
+    }
+    if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
+        DWORD number = 0;
+        memcpy(&number, value.data.data(), sizeof(number));
+        *out << "REG_DWORD " << number;
+        return;
+    }
+    if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && value.data.size() % sizeof(wchar_t) == 0) {
+        std::wstring text(reinterpret_cast<const wchar_t *>(value.data.data()), value.data.size() / sizeof(wchar_t));
+        if (!text.empty() && text.back() == L'\0')
+            text.pop_back();
+        *out << (value.type == REG_SZ ? "REG_SZ " : "REG_EXPAND_SZ ") << testing::PrintToString(text);
+        return;
+    }
+    *out << "type " << value.type << " bytes";
+    for (BYTE byte : value.data) {
+        char hex[4];
+        snprintf(hex, sizeof(hex), " %02X", byte);
+        *out << hex;
+    }
+}
 
 // Vault errors with their HRESULT, and plain lines with S_OK, in the order logged.
 class RecordingLog : public RecoveryLog
@@ -22,6 +55,12 @@ public:
         HRESULT hr;
         std::wstring text;
         bool operator==(const Entry &o) const { return hr == o.hr && text == o.text; }
+        friend void PrintTo(const Entry &entry, std::ostream *out)
+        {
+            char code[16];
+            snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(entry.hr));
+            *out << "{" << code << ", " << testing::PrintToString(entry.text) << "}";
+        }
     };
     std::vector<Entry> entries;
 };

@@ -21,6 +21,18 @@ protected:
         return relative;
     }
 
+    // The get of a run on the selection, which it destroys; what the get raised, or S_OK.
+    HRESULT Get(ZemManager &manager, SAFEARRAY *selection, ZemManager::FileList &files)
+    {
+        HRESULT raised = S_OK;
+        try {
+            manager.mvGetFiles(mVault, LaunchTask({}), selection, files, true);
+        } catch (const _com_error &error) {
+            raised = error.Error();
+        }
+        SafeArrayDestroy(selection);
+        return raised;
+    }
 };
 } // namespace
 
@@ -101,14 +113,7 @@ TEST_F(ZemManagerFetchTest, TheFirstFailureOfTheGetIsRaisedAfterAllFiles)
                                       SampleItem(L"Parts\\Brackets\\Small\\pin.x_t"),
                                       SampleItem(L"Drawings\\bracket.kdxdrw")});
     ZemManager::FileList files;
-    HRESULT raised = S_OK;
-    try {
-        manager.mvGetFiles(mVault, LaunchTask({}), selection, files, true);
-    } catch (const _com_error &error) {
-        raised = error.Error();
-    }
-    SafeArrayDestroy(selection);
-    EXPECT_EQ(E_ZEM_PERMISSION_DENIED, raised);
+    EXPECT_EQ(E_ZEM_PERMISSION_DENIED, Get(manager, selection, files));
     EXPECT_EQ(3u, files.size());
     // The files after the failing one were still fetched.
     EXPECT_EQ("v1 of Drawings\\bracket.kdxdrw", ReadLocal(Local(L"Drawings\\bracket.kdxdrw")));
@@ -140,4 +145,89 @@ TEST_F(ZemManagerFetchTest, ARecordTheListingDoesNotReturnKeepsItsVersion)
     EXPECT_EQ(S_OK, manager.mlListFiles(records));
     EXPECT_EQ(2, records[0].listedVersion);
     EXPECT_EQ(-1, records[1].listedVersion);
+}
+
+// A selected file renamed or removed in the vault after the launch: the others are fetched, the
+// missing one is named in the run's log and left out, and the output pass then reports the gap.
+// When nothing would be left, the get fails as a whole.
+TEST_F(ZemManagerFetchTest, ASelectedFileTheVaultNoLongerHasIsLoggedAndLeftOut)
+{
+    const struct
+    {
+        const char *name;
+        const wchar_t *missing;
+        bool removed; // else renamed
+        const wchar_t *other; // selected beside it, or none
+    } cases[] = {{"renamed", L"Parts\\Brackets\\plate.kdxprt", false, L"Parts\\Brackets\\Small\\pin.x_t"},
+                 {"removed", L"Parts\\Brackets\\readme.txt", true, L"Parts\\Brackets\\Small\\pin.x_t"},
+                 {"the only file, removed", L"Drawings\\bracket.kdxdrw", true, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleFile &missing = Sample(c.missing);
+        std::vector<SelectedItem> items = {SampleItem(c.missing)};
+        if (c.other)
+            items.push_back(SampleItem(c.other));
+        SAFEARRAY *selection = Selection(items);
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(missing.path.c_str()), &folder, &file));
+        if (c.removed) {
+            ASSERT_EQ(S_OK, folder->RemoveFileFromFolder(0, missing.fileId, TRUE));
+        } else {
+            ASSERT_EQ(S_OK, file->RenameFile(0, CComBSTR(L"renamed.kdxprt"), 0));
+        }
+        ZemManager manager;
+        ASSERT_EQ(S_OK, manager.mlInit(mVault, 3, false));
+        RecordingLog log;
+        manager.mvSetLog(&log);
+        ZemManager::FileList files;
+        HRESULT raised = Get(manager, selection, files);
+        if (!c.other) {
+            EXPECT_EQ(E_ZEM_FILE_NOT_FOUND, raised);
+            EXPECT_EQ(1u, files.size());
+            EXPECT_TRUE(log.entries.empty());
+            continue;
+        }
+        std::vector<RecordingLog::Entry> expected = {
+            {E_ZEM_FILE_NOT_FOUND, L"The file '" + missing.path + L"' was not found in the vault and was skipped."}};
+        EXPECT_EQ(expected, log.entries);
+        EXPECT_EQ(S_OK, raised);
+        ASSERT_EQ(1u, files.size());
+        EXPECT_STREQ(Local(c.other).c_str(), files[0]->path.GetString());
+        EXPECT_EQ(1, files[0]->listedVersion);
+        // Nothing else goes wrong, yet the run is not whole.
+        RecordingLog passLog;
+        EXPECT_EQ(E_ZEM_FILE_NOT_FOUND, manager.mlAddOutputFilesToVault(mVault, LaunchTask({}), passLog));
+        EXPECT_TRUE(passLog.entries.empty());
+    }
+}
+
+// Entries no application could open are left out with a line in the run's log each, and the
+// output pass then reports the gap; the file beside them is fetched.
+TEST_F(ZemManagerFetchTest, ASelectedFileWithoutAPathOrAnExtensionIsLoggedAndLeftOut)
+{
+    ZemManager manager;
+    ASSERT_EQ(S_OK, manager.mlInit(mVault, 3, false));
+    RecordingLog log;
+    manager.mvSetLog(&log);
+    SAFEARRAY *selection = Selection({SelectedItem{1, L"Parts\\noextension"}, SelectedItem{1, L"null path"},
+                                      SelectedItem{1, L"empty path"}, SampleItem(L"Parts\\Brackets\\Small\\pin.x_t")});
+    ZemCmdEntry *data = nullptr;
+    ASSERT_EQ(S_OK, SafeArrayAccessData(selection, reinterpret_cast<void **>(&data)));
+    SysFreeString(data[1].mbsPath);
+    data[1].mbsPath = nullptr;
+    SysFreeString(data[2].mbsPath);
+    data[2].mbsPath = SysAllocString(L"");
+    SafeArrayUnaccessData(selection);
+    ZemManager::FileList files;
+    EXPECT_EQ(S_OK, Get(manager, selection, files));
+    std::vector<RecordingLog::Entry> expected = {
+        {E_ZEM_INVALID_TYPE, L"The file '" + Local(L"Parts\\noextension") + L"' has no extension and was skipped."},
+        {E_ZEM_INVALID_NAME, L"A selected file has no path and was skipped."},
+        {E_ZEM_INVALID_NAME, L"A selected file has no path and was skipped."}};
+    EXPECT_EQ(expected, log.entries);
+    ASSERT_EQ(1u, files.size());
+    EXPECT_STREQ(Local(L"Parts\\Brackets\\Small\\pin.x_t").c_str(), files[0]->path.GetString());
+    RecordingLog passLog;
+    EXPECT_EQ(E_ZEM_INVALID_TYPE, manager.mlAddOutputFilesToVault(mVault, LaunchTask({}), passLog));
 }

@@ -191,7 +191,7 @@ TEST_F(ZemManagerOutputPassTest, TheLogFileIsCheckedInOnItsOwn)
 
     // The next run checks its log out first and in again, without an add; a failed check-in still
     // leaves the record.
-    manager.mvCheckOutLocalFile(log.c_str());
+    EXPECT_TRUE(manager.mbCheckOutLocalFile(log.c_str()));
     VARIANT_BOOL checkedOut = VARIANT_FALSE;
     CComPtr<IZemFolder> folder;
     CComPtr<IZemFile> file;

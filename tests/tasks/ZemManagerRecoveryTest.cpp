@@ -166,7 +166,7 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
                  known = Write(Local(L"Out\\known.pdf"), "known");
     Write(stale, "half");
     std::wstring log = WriteLocal(L"Logs\\killed.log", "killed run's log");
-    mKilled.mvCheckOutLocalFile(log.c_str());
+    mKilled.mbCheckOutLocalFile(log.c_str());
     // Another run added the same name meanwhile.
     AddFile(L"Out\\known.pdf", "known");
     abandonCurrentRun();
