@@ -329,8 +329,7 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
                          const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
 {
     std::wstring from, to;
-    bool moved = false;
-    HRESULT hr = store.Write([&](VaultState &state) {
+    return store.Write([&](VaultState &state) {
         HRESULT hr = change(state, from, to);
         DWORD attributes = GetFileAttributesW(from.c_str());
         if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
@@ -341,19 +340,18 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
         if (!sameItem && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
+        // Noted first: a write that ends before its save moves the item back.
+        HRESULT noted = store.DiskWork().WillMove(from, to, moveFlags);
+        if (FAILED(noted))
+            return noted;
         if (!MoveFileExW(from.c_str(), to.c_str(), moveFlags)) {
             DWORD error = GetLastError();
             std::wstring item = attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder '" : L"The local copy '";
             return VaultFail(E_ZEM_IO_ERROR,
                              item + from + L"' cannot be moved to '" + to + L"': " + WindowsErrorText(error) + L".");
         }
-        moved = true;
         return hr;
     });
-    // The state was not saved: the local item goes back to where the record still has it.
-    if (FAILED(hr) && moved)
-        MoveFileExW(to.c_str(), from.c_str(), moveFlags);
-    return hr;
 }
 
 } // namespace VaultRules

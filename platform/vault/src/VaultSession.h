@@ -3,6 +3,7 @@
 // shares its session.
 #pragma once
 #include "VaultStore.h"
+#include "VaultDiskWork.h"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,7 +70,8 @@ bool FileHolds(const std::wstring &path, const std::string &bytes);
 bool SameContents(const std::wstring &local, const std::wstring &archived);
 // Changes a record and moves its local file or folder in step, in one write. The change sets the
 // item's old and new local path once its checks passed; a local move that fails fails the write
-// (the record stays as it was), and a state that cannot be saved moves the item back.
+// (the record stays as it was), and a state that is not saved moves the item back (by the next
+// transaction when the process died).
 HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
                          const std::function<HRESULT(VaultState &, std::wstring &from, std::wstring &to)> &change);
 bool LocalFileExists(const std::wstring &path);
