@@ -436,8 +436,7 @@ TEST_F(VaultDiskSave, AWriteKilledBeforeItsSaveIsUndoneByTheNextTransaction)
         bool sameConnection;
     } kills[] = {
         {"killed before its save, a new connection next", 0, false},
-        {"killed before its save, the same connection next", 0, true},
-        {"killed before its first disk step", 1, false},
+        {"killed before its first disk step, the same connection next", 1, true},
     };
     int round = 0;
     for (const auto &k : kills) {

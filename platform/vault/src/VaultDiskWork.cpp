@@ -60,6 +60,11 @@ bool VaultDiskWork::FromFields(const std::vector<std::wstring> &fields, long &ge
     return true;
 }
 
+HRESULT VaultDiskWork::Unwritable() const
+{
+    return VaultFail(E_ZEM_IO_ERROR, L"The vault's note of disk work '" + mPath + L"' cannot be written.");
+}
+
 // Held open, sharing nothing, until the write ends: a note another transaction cannot open is one
 // whose write still runs (nested on this thread), and a killed process's note is closed by its death.
 HRESULT VaultDiskWork::Note(const Step &step)
@@ -68,13 +73,13 @@ HRESULT VaultDiskWork::Note(const Step &step)
         mAnnounce();
         mNote = CreateFileW(mPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (mNote == INVALID_HANDLE_VALUE)
-            return VaultFail(E_ZEM_IO_ERROR, L"The vault's note of disk work '" + mPath + L"' cannot be written.");
+            return Unwritable();
     }
     std::string record = VaultJournal::FieldsRecord(Fields(mGeneration, step));
     DWORD written = 0;
     if (!WriteFile(mNote, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) || written != record.size()
         || !FlushFileBuffers(mNote))
-        return VaultFail(E_ZEM_IO_ERROR, L"The vault's note of disk work '" + mPath + L"' cannot be written.");
+        return Unwritable();
     mSteps.push_back(step);
     KillPoint(++mNoted);
     return S_OK;
@@ -180,6 +185,10 @@ void VaultDiskWork::End(bool saved)
 HRESULT VaultDiskWork::Settle(const std::wstring &notePath, long savedGeneration, std::wstring &error)
 {
     std::string text;
+    auto unreadable = [&] {
+        error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read.";
+        return E_ZEM_IO_ERROR;
+    };
     {
         FileHandle note(CreateFileW(notePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -187,20 +196,15 @@ HRESULT VaultDiskWork::Settle(const std::wstring &notePath, long savedGeneration
             DWORD code = GetLastError();
             if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_SHARING_VIOLATION)
                 return S_OK;
-            error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read.";
-            return E_ZEM_IO_ERROR;
+            return unreadable();
         }
         LARGE_INTEGER size = {};
         DWORD read = 0;
-        if (!GetFileSizeEx(note, &size) || size.QuadPart > VaultStore::MaxStateBytes) {
-            error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read.";
-            return E_ZEM_IO_ERROR;
-        }
+        if (!GetFileSizeEx(note, &size) || size.QuadPart > VaultStore::MaxStateBytes)
+            return unreadable();
         text.assign(static_cast<size_t>(size.QuadPart), '\0');
-        if (!text.empty() && (!ReadFile(note, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size())) {
-            error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read.";
-            return E_ZEM_IO_ERROR;
-        }
+        if (!text.empty() && (!ReadFile(note, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
+            return unreadable();
     }
     // A step is noted before it is taken: a note cut short names no step taken, and what stands
     // before a damaged record is still settled.

@@ -58,6 +58,7 @@ private:
         DWORD value = 0;           // a move's flags, the attributes a file had
     };
     HRESULT Note(const Step &step);
+    HRESULT Unwritable() const;
     static void Undo(const Step &step);
     static void Finish(const Step &step);
     static std::vector<std::wstring> Fields(long generation, const Step &step);
