@@ -419,4 +419,40 @@ TEST_F(VaultJournalTest, ADamagedRecordIsRefusedNeverReset)
     EXPECT_EQ(journal, ReadLocal(JournalPath()));
 }
 
+// The note of disk work a dead writer left is settled against the saved state by the next
+// transaction: the steps of the write whose save never happened are undone, those of the write
+// that saved last are finished, older ones and a record cut short are left alone.
+TEST_F(VaultStoreTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
+{
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    long saved = 0;
+    store->Read([&](const VaultState &state) {
+        saved = state.generation;
+        return S_OK;
+    });
+    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt", L"cut.txt"})
+        WriteLocal(name, "x");
+    ASSERT_TRUE(CreateDirectoryW((mRoot + L"\\Made").c_str(), nullptr));
+    auto record = [&](long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"") {
+        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, mRoot + L"\\" + path,
+                                           other.empty() ? other : mRoot + L"\\" + other, L"0"});
+    };
+    std::string cut = record(saved + 1, L"Create", L"cut.txt");
+    std::string note = record(saved + 1, L"Create", L"made.txt") + record(saved + 1, L"MakeFolder", L"Made")
+        + record(saved + 1, L"Move", L"original.txt", L"moved.txt") + record(saved, L"Remove", L"removed.txt")
+        + record(saved - 1, L"Create", L"older.txt") + cut.substr(0, cut.size() - 3);
+    WriteLocal(L".zemvault\\diskwork.zem", note);
+
+    std::shared_ptr<VaultStore> next;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, next, error)) << error;
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\original.txt"));
+    for (const wchar_t *gone : {L"moved.txt", L"made.txt", L"removed.txt", L".zemvault\\diskwork.zem"})
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((mRoot + L"\\Made").c_str()));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\older.txt"));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\cut.txt"));
+}
+
 } // namespace

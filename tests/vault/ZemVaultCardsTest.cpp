@@ -1,6 +1,7 @@
 // Card variables and values: the variable manager's walk, the batch value updater, the card
 // reader, and the batch utilities that add, check in, reference, get and list files.
 #include "VaultFixture.h"
+#include <functional>
 
 namespace {
 
@@ -9,6 +10,8 @@ class UnlockCallback : public IZemUnlockOpCallback
 {
 public:
     std::vector<std::wstring> calls;
+    // Runs at each call, after it is noted.
+    std::function<void()> onCall;
     STDMETHOD(QueryInterface)(REFIID riid, void **ppv) override
     {
         if (riid != IID_IUnknown && riid != __uuidof(IZemUnlockOpCallback))
@@ -32,6 +35,8 @@ private:
     HRESULT Note(const wchar_t *what, long value)
     {
         calls.push_back(std::wstring(what) + L" " + std::to_wstring(value));
+        if (onCall)
+            onCall();
         return S_OK;
     }
 };
@@ -277,6 +282,57 @@ TEST_F(VaultCards, ListingGivesRowsWithTheRequestedColumns)
     SafeArrayUnaccessData(row->mvColumnValues.parray);
     SafeArrayUnaccessData(rows);
     SafeArrayDestroy(rows);
+}
+
+// The callback is asked about the unchanged files before the check-in's transaction and told the
+// outcomes after it: a client that writes to the vault from any of its calls keeps its writes.
+TEST_F(VaultCards, ACheckInCallbackThatWritesToTheVaultKeepsItsWrites)
+{
+    CComPtr<IZemFile> changed = AddFile(L"a.kdxprt", "one", false);
+    CComPtr<IZemFile> unchanged = AddFile(L"b.kdxprt", "one", false);
+    CComPtr<IZemFile> notMine = AddFile(L"c.kdxprt", "one");
+    ASSERT_EQ(S_OK, changed->CheckInFile(0, CComBSTR(L"first"), 0, 0));
+    ASSERT_EQ(S_OK, changed->CheckOutFile(0, 0, 0));
+    WriteLocal(L"a.kdxprt", "two");
+    long changedFolder = 0, unchangedFolder = 0, notMineFolder = 0;
+    changed->FileFolderId(&changedFolder);
+    unchanged->FileFolderId(&unchangedFolder);
+    notMine->FileFolderId(&notMineFolder);
+    auto checkIn = Utility<IZemBatchCheckIn>(ZemUtil_BatchCheckIn);
+    SAFEARRAY *files = Pairs({{IdOf(changed), changedFolder}, {IdOf(unchanged), unchangedFolder}, {IdOf(notMine), notMineFolder}});
+    ASSERT_EQ(S_OK, checkIn->AddFilesToCheckIn(mVault, &files));
+    SafeArrayDestroy(files);
+    long ready = 0;
+    ASSERT_EQ(S_OK, checkIn->PrepareCheckIn(0, 1, 0, &ready));
+    EXPECT_EQ(2, ready);
+
+    CComPtr<IZemVaultEx> other = Login();
+    CComPtr<IZemFolder> otherRoot;
+    ASSERT_EQ(S_OK, other->QueryRootFolder(&otherRoot));
+    UnlockCallback callback;
+    int n = 0;
+    callback.onCall = [&] {
+        CComPtr<IZemFolder> made;
+        EXPECT_EQ(S_OK, otherRoot->CreateFolderPath(CComBSTR((L"Written" + std::to_wstring(++n)).c_str()), 0, &made));
+    };
+    EXPECT_EQ(E_ZEM_FILE_NOT_LOCKED_BY_YOU, checkIn->CommitCheckIn(0, &callback));
+    EXPECT_EQ((std::vector<std::wstring>{L"A 3", L"Message 3", L"B " + std::to_wstring(IdOf(changed)),
+                                         L"C " + std::to_wstring(IdOf(unchanged)), L"Message 1",
+                                         L"D " + std::to_wstring(IdOf(notMine))}),
+              callback.calls);
+
+    CComPtr<IZemVaultEx> fresh = Login();
+    CComPtr<IZemFolder> root;
+    ASSERT_EQ(S_OK, fresh->QueryRootFolder(&root));
+    for (int i = 1; i <= 6; ++i) {
+        CComPtr<IZemFolder> written;
+        EXPECT_EQ(S_OK, root->FindSubFolder(CComBSTR((L"Written" + std::to_wstring(i)).c_str()), &written)) << i;
+    }
+    long version = 0, user = -1;
+    EXPECT_EQ(S_OK, changed->CurrentVersion(&version));
+    EXPECT_EQ(2, version);
+    EXPECT_EQ(S_OK, unchanged->CheckedOutByUser(&user));
+    EXPECT_EQ(0, user);
 }
 
 } // namespace

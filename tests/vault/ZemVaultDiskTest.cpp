@@ -1,8 +1,11 @@
 // The vault's records and the local copies on disk stay in step: a name the file system cannot
 // hold, a local move that fails and a local copy another program is writing change no record.
 #include "VaultFixture.h"
+#include "VaultStore.h"
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -393,6 +396,229 @@ TEST_F(VaultDisk, CheckInOfALocalCopyAWriterKeepsOpenFailsAndChangesNothing)
     writer.Release();
     ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"appended"), 0, 0));
     EXPECT_EQ("one two", ReadLocal(ArchivePath(file, 2)));
+}
+
+// ---------------------------------------------------------------- disk work and the save
+
+// Ends the next write in this process as a kill would at a point of its disk work: n > 0 before its
+// n-th disk step, 0 before its save, -1 after it (the test seam of ZemVault.dll).
+void KillNextWriteAt(long point)
+{
+    using Seam = void(WINAPI *)(long);
+    auto seam = reinterpret_cast<Seam>(GetProcAddress(GetModuleHandleW(L"ZemVault.dll"), "ZemVaultKillNextWriteAt"));
+    ASSERT_NE(nullptr, seam);
+    seam(point);
+}
+
+constexpr long NoKill = LONG_MIN;
+
+// A folder of a vault by its path below the root, looked up without writing.
+CComPtr<IZemFolder> FolderIn(IZemVaultEx *vault, const std::wstring &relative)
+{
+    CComPtr<IZemFolder> folder;
+    EXPECT_EQ(S_OK, vault->QueryRootFolder(&folder));
+    for (size_t pos = 0; folder && pos < relative.size();) {
+        size_t slash = relative.find(L'\\', pos);
+        std::wstring part = relative.substr(pos, slash == std::wstring::npos ? std::wstring::npos : slash - pos);
+        pos = slash == std::wstring::npos ? relative.size() : slash + 1;
+        CComPtr<IZemFolder> child;
+        EXPECT_EQ(S_OK, folder->FindSubFolder(CComBSTR(part.c_str()), &child)) << part;
+        folder = child;
+    }
+    return folder;
+}
+
+long IdOf(IZemFolder *folder)
+{
+    long id = 0;
+    if (folder)
+        folder->FolderId(&id);
+    return id;
+}
+
+// One call that changes records and disk, repeatable until it succeeds.
+struct DiskCall
+{
+    const char *label;
+    std::function<HRESULT(IZemVaultEx *)> call;
+};
+
+class VaultDiskSave : public VaultDisk
+{
+protected:
+    CComPtr<IZemFile> FileIn(IZemVaultEx *vault, const std::wstring &relative)
+    {
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(S_OK, vault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &file)) << relative;
+        return file;
+    }
+
+    // Files and folders for each call, named by a prefix; each call finds its items by path.
+    std::vector<DiskCall> Calls(const std::wstring &p)
+    {
+        AddFile(p + L"Rename\\a.txt", "one");
+        AddFile(p + L"Move\\a.txt", "one");
+        Folder(p + L"MoveTo");
+        AddFile(p + L"Folder\\a.txt", "one");
+        CComPtr<IZemFile> removed = AddFile(p + L"Remove\\a.txt", "one");
+        removed->CheckOutFile(0, 0, 0);
+        WriteLocal(p + L"Remove\\a.txt", "two");
+        removed->CheckInFile(0, CComBSTR(L"second"), 0, 0);
+        CComPtr<IZemFile> changed = AddFile(p + L"CheckIn\\a.txt", "one");
+        changed->CheckOutFile(0, 0, 0);
+        WriteLocal(p + L"CheckIn\\a.txt", "two");
+        AddFile(p + L"FirstCheckIn\\a.txt", "one", false);
+        AddFile(p + L"CheckOut\\a.txt", "one");
+        Folder(p + L"Empty");
+        WriteLocal(L"Incoming\\" + p + L"new.txt", "new");
+        std::wstring incoming = mRoot + L"\\Incoming\\" + p + L"new.txt";
+        Folder(p + L"Add");
+        return {
+            {"an add", [=](IZemVaultEx *v) {
+                 CComPtr<IZemFile> added;
+                 return FolderIn(v, p + L"Add")->AddLocalFile(0, CComBSTR(incoming.c_str()), nullptr, 0, &added);
+             }},
+            {"a removal of a file of two versions and its local copy", [=](IZemVaultEx *v) {
+                 CComPtr<IZemFile> file = FileIn(v, p + L"Remove\\a.txt");
+                 long id = 0;
+                 file->FileId(&id);
+                 return FolderIn(v, p + L"Remove")->RemoveFileFromFolder(0, id, 1);
+             }},
+            {"a rename of a file", [=](IZemVaultEx *v) { return FileIn(v, p + L"Rename\\a.txt")->RenameFile(0, CComBSTR(L"b.txt"), 0); }},
+            {"a move of a file", [=](IZemVaultEx *v) {
+                 return FileIn(v, p + L"Move\\a.txt")->MoveToFolder(0, IdOf(FolderIn(v, p + L"Move")), IdOf(FolderIn(v, p + L"MoveTo")), 0);
+             }},
+            {"a rename of a folder", [=](IZemVaultEx *v) { return FolderIn(v, p + L"Folder")->RenameFolder(0, CComBSTR((p + L"Renamed").c_str())); }},
+            {"a check-in of a changed file", [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckIn\\a.txt")->CheckInFile(0, CComBSTR(L"c"), 0, 0); }},
+            {"the first check-in of an added file", [=](IZemVaultEx *v) {
+                 return FileIn(v, p + L"FirstCheckIn\\a.txt")->CheckInFile(0, CComBSTR(L"c"), 0, 0);
+             }},
+            {"a check-out", [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckOut\\a.txt")->CheckOutFile(0, 0, 0); }},
+            {"a new folder path", [=](IZemVaultEx *v) {
+                 CComPtr<IZemFolder> root, made;
+                 v->QueryRootFolder(&root);
+                 return root->CreateFolderPath(CComBSTR((p + L"New\\Sub").c_str()), 0, &made);
+             }},
+            {"a removal of a folder", [=](IZemVaultEx *v) { return FolderIn(v, p + L"Empty")->DeleteFolder(0); }},
+        };
+    }
+
+    // The records as a new store reads them (no generation: a failed write leaves it as it was).
+    std::wstring Records()
+    {
+        std::shared_ptr<VaultStore> store;
+        std::wstring error, text;
+        EXPECT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+        if (store)
+            store->Read([&](const VaultState &state) {
+                for (const auto &[id, f] : state.folders)
+                    text += L"folder " + std::to_wstring(id) + L" in " + std::to_wstring(f.parentId) + L" " + f.name + L"\n";
+                for (const auto &[id, f] : state.files)
+                    text += L"file " + std::to_wstring(id) + L" in " + std::to_wstring(f.folderId) + L" " + f.name + L" v"
+                        + std::to_wstring(f.LatestVersion()) + L" local v" + std::to_wstring(f.localVersion) + L" out "
+                        + std::to_wstring(f.checkOutUser) + L"\n";
+                return S_OK;
+            });
+        return text;
+    }
+
+    // Every local item and archive file below the root: read-only or not, and its contents.
+    std::map<std::wstring, std::string> Disk(const std::wstring &folder = std::wstring())
+    {
+        std::map<std::wstring, std::string> items;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((mRoot + folder + L"\\*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return items;
+        do {
+            std::wstring name = found.cFileName, relative = folder + L"\\" + name;
+            if (name == L"." || name == L".." || relative == L"\\.zemvault\\state.zem" || relative == L"\\.zemvault\\journal.zem")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                items[relative] = "<folder>";
+                items.merge(Disk(relative));
+            } else {
+                items[relative] = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? "read-only " : "writable ")
+                    + ReadLocal(mRoot + relative);
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return items;
+    }
+};
+
+// A save that fails (the state file held by a reader that keeps writers out, as a backup program
+// would) leaves records and disk as they were, and the same call succeeds once the file is free.
+TEST_F(VaultDiskSave, AWriteWhoseSaveFailsLeavesRecordsAndDiskAsTheyWere)
+{
+    for (const DiskCall &c : Calls(L"H")) {
+        SCOPED_TRACE(c.label);
+        std::wstring records = Records();
+        auto disk = Disk();
+        std::optional<LocalHandle> reader;
+        ASSERT_TRUE(reader.emplace(mRoot + L"\\.zemvault\\state.zem", GENERIC_READ, FILE_SHARE_READ).Valid());
+        EXPECT_EQ(E_ZEM_IO_ERROR, c.call(mVault));
+        reader.reset();
+        EXPECT_EQ(disk, Disk());
+        EXPECT_EQ(records, Records());
+        EXPECT_EQ(S_OK, c.call(mVault));
+        EXPECT_NE(disk, Disk());
+    }
+}
+
+// A write killed between its disk work and its save: the next transaction, of a new connection or
+// of the one that was writing, undoes the disk work; a step noted but not taken is no harm.
+TEST_F(VaultDiskSave, AWriteKilledBeforeItsSaveIsUndoneByTheNextTransaction)
+{
+    const struct {
+        const char *label;
+        long point;
+        bool sameConnection;
+    } kills[] = {
+        {"killed before its save, a new connection next", 0, false},
+        {"killed before its first disk step, the same connection next", 1, true},
+    };
+    int round = 0;
+    for (const auto &k : kills) {
+        SCOPED_TRACE(k.label);
+        for (const DiskCall &c : Calls(L"K" + std::to_wstring(++round))) {
+            SCOPED_TRACE(c.label);
+            std::wstring records = Records();
+            auto disk = Disk();
+            KillNextWriteAt(k.point);
+            EXPECT_EQ(E_UNEXPECTED, c.call(mVault));
+            KillNextWriteAt(NoKill);
+            CComPtr<IZemVaultEx> next = k.sameConnection ? mVault : Login();
+            CComPtr<IZemFolder> root;
+            ASSERT_EQ(S_OK, next->QueryRootFolder(&root));
+            EXPECT_EQ(disk, Disk());
+            EXPECT_EQ(records, Records());
+            EXPECT_EQ(S_OK, c.call(next));
+        }
+    }
+}
+
+// Killed after its save, a removal is finished by the next transaction: nothing of the file stays.
+TEST_F(VaultDiskSave, ARemovalKilledAfterItsSaveIsFinishedByTheNextTransaction)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "one");
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    WriteLocal(L"Parts\\a.txt", "two");
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+    std::wstring first = ArchivePath(file, 1), second = ArchivePath(file, 2);
+    long id = 0;
+    file->FileId(&id);
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    KillNextWriteAt(-1);
+    EXPECT_EQ(E_UNEXPECTED, parts->RemoveFileFromFolder(0, id, 1));
+    KillNextWriteAt(NoKill);
+    EXPECT_EQ("one", ReadLocal(first));
+    CComPtr<IZemVaultEx> next = Login();
+    EXPECT_FALSE(Found(L"Parts\\a.txt"));
+    EXPECT_EQ("<missing>", ReadLocal(first));
+    EXPECT_EQ("<missing>", ReadLocal(second));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\Parts\\a.txt"));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
 }
 
 } // namespace

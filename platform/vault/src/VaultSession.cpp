@@ -372,8 +372,6 @@ bool SameContents(const std::wstring &local, const std::wstring &archived)
     return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
 }
 
-namespace {
-
 // A move to another letter case of the same name finds the target to be the item itself, and Wine
 // then leaves the old case on disk: the item passes through a name of its own on the way.
 BOOL MoveLocalItem(const std::wstring &from, const std::wstring &to, DWORD moveFlags)
@@ -398,14 +396,11 @@ BOOL MoveLocalItem(const std::wstring &from, const std::wstring &to, DWORD moveF
     return FALSE;
 }
 
-} // namespace
-
 HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
                          const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
 {
     std::wstring from, to;
-    bool moved = false;
-    HRESULT hr = store.Write([&](VaultState &state) {
+    return store.Write([&](VaultState &state) {
         HRESULT hr = change(state, from, to);
         DWORD attributes = GetFileAttributesW(from.c_str());
         if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
@@ -416,19 +411,18 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
         if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES && !IsSameDiskItem(from, to))
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
+        // Noted first: a write that ends before its save moves the item back.
+        HRESULT noted = store.DiskWork().WillMove(from, to, moveFlags);
+        if (FAILED(noted))
+            return noted;
         if (!MoveLocalItem(from, to, moveFlags)) {
             DWORD error = GetLastError();
             std::wstring item = attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder '" : L"The local copy '";
             return VaultFail(E_ZEM_IO_ERROR,
                              item + from + L"' cannot be moved to '" + to + L"': " + WindowsErrorText(error) + L".");
         }
-        moved = true;
         return hr;
     });
-    // The state was not saved: the local item goes back to where the record still has it.
-    if (FAILED(hr) && moved)
-        MoveLocalItem(to, from, moveFlags);
-    return hr;
 }
 
 } // namespace VaultRules

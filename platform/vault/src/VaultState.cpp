@@ -300,6 +300,28 @@ bool ReadChanges(const std::string &record, std::vector<VaultChange> &changes)
     return true;
 }
 
+std::string FieldsRecord(const std::vector<std::wstring> &fields)
+{
+    std::string line;
+    {
+        LineWriter writer(line, "Fields");
+        for (const std::wstring &field : fields)
+            writer << field;
+    }
+    return Closed(line);
+}
+
+bool ReadFieldsRecord(const std::string &record, std::vector<std::wstring> &fields)
+{
+    if (record.empty() || record.back() != '\n' || record.find('\n') + 1 != record.size())
+        return false;
+    fields = SplitLine(record.substr(0, record.size() - 1));
+    if (fields[0] != L"Fields")
+        return false;
+    fields.erase(fields.begin());
+    return true;
+}
+
 } // namespace VaultJournal
 
 std::string VaultState::ToText() const

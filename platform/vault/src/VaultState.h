@@ -196,5 +196,9 @@ HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, 
 bool ReadHeader(const std::string &record, long &generation);
 // False when a line of the record is not a change.
 bool ReadChanges(const std::string &record, std::vector<VaultChange> &changes);
+// A record of one line of text fields, closed as the others are (the store's notes of disk work).
+std::string FieldsRecord(const std::vector<std::wstring> &fields);
+// False when the record is not one line of fields.
+bool ReadFieldsRecord(const std::string &record, std::vector<std::wstring> &fields);
 
 } // namespace VaultJournal

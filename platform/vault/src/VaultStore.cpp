@@ -1,5 +1,6 @@
 #include "VaultStore.h"
 #include "DiskIdentity.h"
+#include "VaultDiskWork.h"
 #include "VaultErrors.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
@@ -305,7 +306,7 @@ HRESULT VaultStore::Load()
     if (mLoaded && identity == mLoadedIdentity) {
         ChangeCounts counts = Counts();
         if (counts.Shared() && counts.changes == mLoadedCounts.changes)
-            return S_OK;
+            return S_FALSE;
         // A whole save within one tick of the file system's clock, at the size of the file loaded,
         // leaves the file looking as loaded: only the count of whole saves tells. When nothing but
         // appends happened, the journal's new lines are all there is to read.
@@ -378,7 +379,15 @@ HRESULT VaultStore::LoadUnder(const Lock &lock)
     if (!lock.Held())
         return E_ZEM_LOCKED;
     HRESULT hr = Load();
-    return FAILED(hr) ? VaultFail(hr, mError) : hr;
+    // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
+    // change before it notes its first disk step.
+    if (hr == S_OK)
+        hr = VaultDiskWork::Settle(DiskWorkFilePath(), mState.generation, mError);
+    if (FAILED(hr)) {
+        mLoaded = false;
+        return VaultFail(hr, mError);
+    }
+    return S_OK;
 }
 
 HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &operation)
@@ -400,19 +409,35 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
         return hr;
     mIndexValid = false;
     VaultState before = mState;
-    hr = operation(mState);
-    // A read made from inside the operation indexed a state that went on changing.
-    mIndexValid = false;
-    if (FAILED(hr)) {
-        mState = std::move(before);
+    VaultDiskWork disk(DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
+    mDisk = &disk;
+    try {
+        hr = operation(mState);
+        // A read made from inside the operation indexed a state that went on changing.
+        mIndexValid = false;
+        HRESULT saved = S_OK;
+        if (SUCCEEDED(hr)) {
+            VaultDiskWork::KillPoint(0);
+            saved = Save();
+        }
+        if (FAILED(hr) || FAILED(saved)) {
+            mState = std::move(before);
+            disk.End(false);
+            mDisk = nullptr;
+            return FAILED(hr) ? hr : VaultFail(saved, mError);
+        }
+        VaultDiskWork::KillPoint(-1);
+        disk.End(true);
+        mDisk = nullptr;
         return hr;
+    } catch (...) {
+        // Left as a killed process leaves it: the next transaction reads the state again and
+        // settles the disk work.
+        mDisk = nullptr;
+        mLoaded = false;
+        mIndexValid = false;
+        throw;
     }
-    HRESULT saved = Save();
-    if (FAILED(saved)) {
-        mState = std::move(before);
-        return VaultFail(saved, mError);
-    }
-    return hr;
 }
 
 HRESULT VaultStore::ReadJournal(VaultState &state, size_t &bytes)

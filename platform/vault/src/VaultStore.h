@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class VaultDiskWork;
+
 class VaultStore
 {
 public:
@@ -39,6 +41,10 @@ public:
     std::wstring ArchivePath(long fileId, long version) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
     std::wstring JournalFilePath() const { return mRoot + L"\\.zemvault\\journal.zem"; }
+    std::wstring DiskWorkFilePath() const { return mRoot + L"\\.zemvault\\diskwork.zem"; }
+    // The disk work of the write running on this store, valid inside Write only: its steps are
+    // noted before they are taken, undone when the state is not saved, finished when it is.
+    VaultDiskWork &DiskWork() { return *mDisk; }
     // The last failure's description (a damaged state file found by a later transaction).
     const std::wstring &LastError() const { return mError; }
 
@@ -103,6 +109,7 @@ private:
     NameIndex mIndex;
     bool mIndexValid = false;
     std::wstring mError;
+    VaultDiskWork *mDisk = nullptr;
 };
 
 // Closes a handle when it goes: a file's, or a search's.

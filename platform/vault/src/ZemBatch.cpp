@@ -185,28 +185,21 @@ STDMETHODIMP CZemBatchCheckIn::PrepareCheckIn(long, long, long, long *plFileCoun
     });
 }
 
-// Checks one file in within the commit's transaction; S_FALSE when the callback left it as it is.
-HRESULT CZemBatchCheckIn::CheckInOne(VaultState &state, const VaultIdPairRecord &f, IZemUnlockOpCallback *poCallback,
-                                     bool &released)
+// Checks one file in within the commit's transaction; released: no new version was needed.
+HRESULT CZemBatchCheckIn::CheckInOne(VaultState &state, const VaultIdPairRecord &f, bool &released)
 {
     auto file = state.files.find(f.mlFileID);
     if (file == state.files.end())
         return E_ZEM_FILE_NOT_FOUND;
-    std::wstring local = FileLocalPath(mSession->Store(), state, file->second);
-    bool unchanged = file->second.checkOutUser == mSession->UserId()
-        && SameContents(local, mSession->Store().ArchivePath(file->first, file->second.LatestVersion()));
-    if (unchanged && poCallback) {
-        long answer = 0;
-        BSTR path = SysAllocString(local.c_str());
-        poCallback->UnlockOpMessage(3, f.mlFileID, f.mlFolderID, path, S_OK, &answer);
-        SysFreeString(path);
-        if (answer == -1)
-            return S_FALSE;
-    }
-    released = unchanged;
-    return CheckInVaultFile(*mSession, state, file->second, mComment);
+    long latest = file->second.LatestVersion();
+    HRESULT hr = CheckInVaultFile(*mSession, state, file->second, mComment);
+    released = SUCCEEDED(hr) && file->second.LatestVersion() == latest;
+    return hr;
 }
 
+// The callback is asked before the transaction and told after it: a client that writes to the
+// vault from it would otherwise be lost to the batch's save, and one that waits holds every
+// process's lock meanwhile.
 STDMETHODIMP CZemBatchCheckIn::CommitCheckIn(long, IZemUnlockOpCallback *poCallback)
 {
     return Call(L"CommitCheckIn", [&] {
@@ -214,24 +207,58 @@ STDMETHODIMP CZemBatchCheckIn::CommitCheckIn(long, IZemUnlockOpCallback *poCallb
             return VaultFail(E_UNEXPECTED, L"The check-in was not prepared.");
         if (poCallback)
             poCallback->UnlockOpNotifyA(static_cast<long>(mFiles.size()));
-        // One transaction for all files: each file answers for itself, the state is written once.
-        HRESULT first = S_OK;
-        HRESULT saved = mSession->Store().Write([&](VaultState &state) {
-            for (const VaultIdPairRecord &f : mFiles) {
-                bool released = false;
-                HRESULT hr = CheckInOne(state, f, poCallback, released);
-                if (FAILED(hr) && poCallback) {
-                    long answer = 0;
-                    poCallback->UnlockOpMessage(1, f.mlFileID, f.mlFolderID, nullptr, hr, &answer);
-                    poCallback->UnlockOpNotifyD(f.mlFileID);
-                } else if (poCallback && hr == S_OK) {
-                    released ? poCallback->UnlockOpNotifyC(f.mlFileID) : poCallback->UnlockOpNotifyB(f.mlFileID);
-                }
-                if (FAILED(hr) && SUCCEEDED(first))
-                    first = hr;
+        // The local copies of the files that need no new version: the callback decides on them.
+        std::vector<std::wstring> unchanged(mFiles.size());
+        HRESULT hr = !poCallback ? S_OK : mSession->Store().Read([&](const VaultState &state) {
+            for (size_t i = 0; i < mFiles.size(); ++i) {
+                auto file = state.files.find(mFiles[i].mlFileID);
+                if (file == state.files.end() || file->second.checkOutUser != mSession->UserId())
+                    continue;
+                std::wstring local = FileLocalPath(mSession->Store(), state, file->second);
+                if (SameContents(local, mSession->Store().ArchivePath(file->first, file->second.LatestVersion())))
+                    unchanged[i] = local;
             }
             return S_OK;
         });
+        if (FAILED(hr))
+            return hr;
+        struct Outcome
+        {
+            HRESULT hr = S_FALSE;  // S_FALSE: left as it is
+            bool released = false;
+        };
+        std::vector<Outcome> outcomes(mFiles.size());
+        for (size_t i = 0; i < mFiles.size(); ++i) {
+            long answer = 0;
+            if (!unchanged[i].empty()) {
+                BSTR path = SysAllocString(unchanged[i].c_str());
+                poCallback->UnlockOpMessage(3, mFiles[i].mlFileID, mFiles[i].mlFolderID, path, S_OK, &answer);
+                SysFreeString(path);
+            }
+            if (answer != -1)
+                outcomes[i].hr = S_OK;
+        }
+        // One transaction for all files: each file answers for itself, the state is written once.
+        HRESULT saved = mSession->Store().Write([&](VaultState &state) {
+            for (size_t i = 0; i < mFiles.size(); ++i)
+                if (outcomes[i].hr == S_OK)
+                    outcomes[i].hr = CheckInOne(state, mFiles[i], outcomes[i].released);
+            return S_OK;
+        });
+        HRESULT first = S_OK;
+        for (size_t i = 0; i < mFiles.size(); ++i) {
+            const VaultIdPairRecord &f = mFiles[i];
+            HRESULT result = FAILED(saved) && outcomes[i].hr == S_OK ? saved : outcomes[i].hr;
+            if (FAILED(result) && poCallback) {
+                long answer = 0;
+                poCallback->UnlockOpMessage(1, f.mlFileID, f.mlFolderID, nullptr, result, &answer);
+                poCallback->UnlockOpNotifyD(f.mlFileID);
+            } else if (poCallback && result == S_OK) {
+                outcomes[i].released ? poCallback->UnlockOpNotifyC(f.mlFileID) : poCallback->UnlockOpNotifyB(f.mlFileID);
+            }
+            if (FAILED(result) && SUCCEEDED(first))
+                first = result;
+        }
         if (FAILED(saved))
             return saved;
         mFiles.clear();

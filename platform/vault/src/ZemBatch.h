@@ -38,7 +38,7 @@ public:
     STDMETHOD(CommitCheckIn)(long lParentWnd, IZemUnlockOpCallback *poCallback) override;
 
 private:
-    HRESULT CheckInOne(VaultState &state, const VaultIdPairRecord &file, IZemUnlockOpCallback *callback, bool &released);
+    HRESULT CheckInOne(VaultState &state, const VaultIdPairRecord &file, bool &released);
 
     std::wstring mComment;
     std::vector<VaultIdPairRecord> mFiles;

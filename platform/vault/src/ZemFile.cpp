@@ -86,7 +86,10 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     if (isOwn && file.checkOutUser == session.UserId() && file.checkOutComputer == session.Computer()
         && LocalFileExists(own))
         return S_OK;
-    HRESULT hr = CopyContents(session.Store().ArchivePath(file.id, v->version), target);
+    // Undone, the own copy gets back the attributes it had, so that it stays as the record has it.
+    HRESULT hr = isOwn ? session.Store().DiskWork().WillChangeAttributes(own) : S_OK;
+    if (SUCCEEDED(hr))
+        hr = CopyContents(session.Store().ArchivePath(file.id, v->version), target);
     if (FAILED(hr))
         return hr;
     if (isOwn) {
@@ -120,6 +123,9 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
         next.comment = comment;
         next.revision.clear();
         std::wstring archive = session.Store().ArchivePath(file.id, next.version);
+        hr = session.Store().DiskWork().WillCreate(archive);
+        if (FAILED(hr))
+            return hr;
         if (FAILED(ReplaceFileContents(archive, contents)))
             return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
         std::vector<std::pair<VaultValueKey, StoredValue>> carried;
@@ -152,8 +158,7 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     file.checkOutFolder = 0;
     file.checkOutComputer.clear();
     file.localVersion = file.LatestVersion();
-    SetReadOnly(local, true);
-    return S_OK;
+    return session.Store().DiskWork().SetReadOnly(local, true);
 }
 
 STDMETHODIMP CZemFile::FileId(long *plId)
@@ -237,8 +242,7 @@ STDMETHODIMP CZemFile::CheckOutFile(long lFolderId, long, long)
             file.checkOutUser = mSession->UserId();
             file.checkOutFolder = file.folderId;
             file.checkOutComputer = mSession->Computer();
-            SetReadOnly(local, false);
-            return S_OK;
+            return mSession->Store().DiskWork().SetReadOnly(local, false);
         });
     });
 }

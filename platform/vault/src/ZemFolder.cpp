@@ -59,19 +59,22 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
     std::wstring archive = session.Store().ArchivePath(file.id, 1);
-    hr = CopyContents(localPath, target);
+    VaultDiskWork &disk = session.Store().DiskWork();
+    size_t mark = disk.Mark();
+    hr = inPlace ? S_OK : disk.WillCreate(target);
+    if (SUCCEEDED(hr))
+        hr = CopyContents(localPath, target);
+    if (SUCCEEDED(hr))
+        hr = disk.WillCreate(archive);
     if (SUCCEEDED(hr))
         hr = CopyContents(target, archive);
+    if (SUCCEEDED(hr))
+        hr = disk.SetReadOnly(target, false);
     if (FAILED(hr)) {
-        // Nothing of a failed add stays behind.
-        DeleteFileW(archive.c_str());
-        if (!inPlace) {
-            SetReadOnly(target, false);
-            DeleteFileW(target.c_str());
-        }
+        // Nothing of a failed add stays behind, though the rest of its write goes on.
+        disk.UndoSince(mark);
         return hr;
     }
-    SetReadOnly(target, false);
     fileId = file.id;
     state.files[file.id] = file;
     return S_OK;
@@ -101,7 +104,12 @@ HRESULT CreateFolders(VaultSession &session, VaultState &state, long folderId, c
             return E_ZEM_PERMISSION_DENIED;
         VaultFolder folder{state.NewId(), lastId, part};
         state.folders[folder.id] = folder;
-        if (FAILED(EnsureDirectory(FolderLocalPath(session.Store(), state, folder.id))))
+        std::wstring path = FolderLocalPath(session.Store(), state, folder.id);
+        bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        HRESULT hr = existed ? S_OK : session.Store().DiskWork().WillMakeFolder(path);
+        if (FAILED(hr))
+            return hr;
+        if (FAILED(EnsureDirectory(path)))
             return E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
         lastId = folder.id;
     }
@@ -185,8 +193,7 @@ STDMETHODIMP CZemFolder::AddLocalFile(long, BSTR bsLocalPath, BSTR bsNewName, lo
 STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLocalCopy)
 {
     return Call(L"RemoveFileFromFolder", [&] {
-        std::wstring localPath;
-        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+        return mSession->Store().Write([&](VaultState &state) {
             HRESULT hr = Check(state);
             if (FAILED(hr))
                 return hr;
@@ -199,19 +206,23 @@ STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLo
             if (file.checkOutUser && file.checkOutUser != mSession->UserId())
                 return VaultFail(E_ZEM_LOCKED_BY_ANOTHER_USER,
                                  L"The file is checked out by " + PrincipalName(state, file.checkOutUser) + L".");
-            localPath = FileLocalPath(mSession->Store(), state, file);
-            for (const VaultVersion &v : file.versions)
-                DeleteFileW(mSession->Store().ArchivePath(file.id, v.version).c_str());
+            // The archive goes only once the state no longer names it.
+            VaultDiskWork &disk = mSession->Store().DiskWork();
+            for (const VaultVersion &v : file.versions) {
+                HRESULT hr = disk.RemoveAfterSave(mSession->Store().ArchivePath(file.id, v.version));
+                if (FAILED(hr))
+                    return hr;
+            }
+            if (lDeleteLocalCopy) {
+                HRESULT hr = disk.RemoveAfterSave(FileLocalPath(mSession->Store(), state, file));
+                if (FAILED(hr))
+                    return hr;
+            }
             for (auto v = state.values.begin(); v != state.values.end();)
                 v = v->first.objectKind == ZemObj_File && v->first.objectId == lFileId ? state.values.erase(v) : std::next(v);
             state.files.erase(it);
             return S_OK;
         });
-        if (SUCCEEDED(hr) && lDeleteLocalCopy) {
-            SetReadOnly(localPath, false);
-            DeleteFileW(localPath.c_str());
-        }
-        return hr;
     });
 }
 
@@ -345,8 +356,7 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
 STDMETHODIMP CZemFolder::DeleteFolder(long)
 {
     return Call(L"DeleteFolder", [&] {
-        std::wstring path;
-        HRESULT hr = mSession->Store().Write([&](VaultState &state) {
+        return mSession->Store().Write([&](VaultState &state) {
             HRESULT hr = Check(state);
             if (FAILED(hr))
                 return hr;
@@ -360,13 +370,11 @@ STDMETHODIMP CZemFolder::DeleteFolder(long)
                     return E_ZEM_FOLDER_NOT_EMPTY;
             if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Delete))
                 return E_ZEM_PERMISSION_DENIED;
-            path = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
-            state.folders.erase(mId);
-            return S_OK;
+            hr = mSession->Store().DiskWork().RemoveAfterSave(VaultRules::FolderLocalPath(mSession->Store(), state, mId));
+            if (SUCCEEDED(hr))
+                state.folders.erase(mId);
+            return hr;
         });
-        if (SUCCEEDED(hr))
-            RemoveDirectoryW(path.c_str());
-        return hr;
     });
 }
 

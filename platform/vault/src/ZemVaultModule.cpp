@@ -193,3 +193,10 @@ extern "C" HRESULT WINAPI ZemCreateDemoVault(LPCWSTR rootPath, LPCWSTR vaultName
         step(SUCCEEDED(hr) ? AddDemoFile(root, rootText.m_str, f.folder, f.name, f.contents) : hr);
     return hr;
 }
+
+// Test seam, found by name: the next write in this process ends at a point of its disk work as if
+// its process were killed there (VaultDiskWork::KillNextWriteAt).
+extern "C" void WINAPI ZemVaultKillNextWriteAt(long point)
+{
+    VaultDiskWork::KillNextWriteAt(point);
+}
