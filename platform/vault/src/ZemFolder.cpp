@@ -106,7 +106,7 @@ HRESULT CreateFolders(VaultSession &session, VaultState &state, long folderId, c
         state.folders[folder.id] = folder;
         std::wstring path = FolderLocalPath(session.Store(), state, folder.id);
         bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-        HRESULT hr = existed ? S_OK : session.Store().DiskWork().WillMakeFolder(path);
+        hr = existed ? S_OK : session.Store().DiskWork().WillMakeFolder(path);
         if (FAILED(hr))
             return hr;
         if (FAILED(EnsureDirectory(path)))
