@@ -12,11 +12,6 @@
 
 namespace
 {
-bool samePath(const wchar_t *a, const wchar_t *b)
-{
-    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-}
-
 bool isSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
@@ -60,6 +55,19 @@ CString goNormalizePath(const CString &path)
     if (result.GetLength() == 2 && result[1] == L':')
         result.AppendChar(L'\\');
     return result;
+}
+
+bool gbSameTextIgnoringCase(const wchar_t *a, const wchar_t *b)
+{
+    return CompareStringOrdinal(a ? a : L"", -1, b ? b : L"", -1, TRUE) == CSTR_EQUAL;
+}
+
+bool gbDeleteLocalFile(const CString &path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(path) != FALSE;
 }
 
 bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root)
@@ -159,7 +167,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         // Either separator names the same file.
         CString recorded;
         if (!output.informational && canonicalize(output.path, recorded)
-            && samePath(goNormalizePath(recorded), goNormalizePath(canonical)))
+            && gbSameTextIgnoringCase(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }
     if (mbIsHeldOutput(canonical))
@@ -179,11 +187,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     record.underVaultRoot = mbIsUnderVaultRoot(canonical);
     if (hr != S_OK) {
         // A stale local copy of a new output goes, so that the CAD application writes it afresh.
-        DWORD attributes = GetFileAttributesW(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (PathFileExistsW(path))
-            DeleteFileW(path);
+        gbDeleteLocalFile(path);
     } else if (!mbPrepareVaultOutput(folder, file, canonical, record)) {
         return;
     }
@@ -196,7 +200,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
 bool ZemManager::mbIsHeldOutput(const CString &canonical) const
 {
     for (const HeldOutput &held : m_heldOutputs)
-        if (samePath(goNormalizePath(held.path), goNormalizePath(canonical)))
+        if (gbSameTextIgnoringCase(goNormalizePath(held.path), goNormalizePath(canonical)))
             return true;
     return false;
 }

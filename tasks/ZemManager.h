@@ -192,5 +192,9 @@ private:
 CString goNormalizePath(const CString &path);
 // Whether a path lies under a root folder: the root, then a separator or the end.
 bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root);
+// Whether two texts (paths, computer names) are one, letter case aside; a null text is empty.
+bool gbSameTextIgnoringCase(const wchar_t *a, const wchar_t *b);
+// Deletes a local file, clearing the read-only mark the vault leaves on its copies first.
+bool gbDeleteLocalFile(const CString &path);
 // The path without its last component (and without the separator before it).
 CString goParentPath(const CString &path);

@@ -14,11 +14,6 @@ namespace
 {
 constexpr wchar_t CheckInComment[] = L"KADRIX Task Add-in";
 
-bool samePath(const wchar_t *a, const wchar_t *b)
-{
-    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-}
-
 bool localFileExists(const CString &path)
 {
     return !path.IsEmpty() && PathFileExistsW(path);
@@ -204,7 +199,7 @@ void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, Vaul
             continue;
         }
         for (File &output : m_outputs) {
-            if (output.informational || !output.underVaultRoot || !samePath(output.path, path))
+            if (output.informational || !output.underVaultRoot || !gbSameTextIgnoringCase(output.path, path))
                 continue;
             output.fileId = static_cast<unsigned long>(result.mlFileID);
             output.folderId = static_cast<unsigned long>(result.mlFolderID);

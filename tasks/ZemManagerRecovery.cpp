@@ -23,11 +23,6 @@ CString formatted(const wchar_t *format, const CString &value)
     return text;
 }
 
-bool sameText(const wchar_t *a, const wchar_t *b)
-{
-    return CompareStringOrdinal(a ? a : L"", -1, b ? b : L"", -1, TRUE) == CSTR_EQUAL;
-}
-
 // The vault file is still the one the run noted, checked out by this user on this computer: a
 // file another user or computer holds, or that was replaced since, is not the ended run's.
 bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
@@ -37,16 +32,7 @@ bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId,
     return SUCCEEDED(file->FileId(&fileId)) && (!note.fileId || static_cast<unsigned long>(fileId) == note.fileId)
         && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
         && SUCCEEDED(file->CheckedOutOnComputer(holdingComputer.GetAddress()))
-        && sameText(holdingComputer, computer);
-}
-
-// Clears a read-only local copy first, as the vault leaves one.
-bool removeLocalFile(const CString &path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileW(path) != FALSE;
+        && gbSameTextIgnoringCase(holdingComputer, computer);
 }
 } // namespace
 
@@ -125,7 +111,7 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
         if (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputLog) || !mbIsUnderVaultRoot(note.path)
             || !PathFileExistsW(note.path))
             continue;
-        if (removeLocalFile(note.path))
+        if (gbDeleteLocalFile(note.path))
             log.mvLogLine(formatted(L"Removed '%s': the ended run wrote it and the vault does not know it.", note.path));
         else
             log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.path));
