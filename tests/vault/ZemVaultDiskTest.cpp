@@ -503,6 +503,17 @@ protected:
         };
     }
 
+    // Removes a file and its local copy below the root in a write that ends as a kill at a point would.
+    void RemoveKilledAt(long point, IZemFile *file, const std::wstring &relative)
+    {
+        long id = 0;
+        file->FileId(&id);
+        CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
+        KillNextWriteAt(point);
+        EXPECT_EQ(E_UNEXPECTED, folder->RemoveFileFromFolder(0, id, 1));
+        KillNextWriteAt(NoKill);
+    }
+
     // The records as a new store reads them (no generation: a failed write leaves it as it was).
     std::wstring Records()
     {
@@ -606,12 +617,7 @@ TEST_F(VaultDiskSave, ARemovalKilledAfterItsSaveIsFinishedByTheNextTransaction)
     WriteLocal(L"Parts\\a.txt", "two");
     ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
     std::wstring first = ArchivePath(file, 1), second = ArchivePath(file, 2);
-    long id = 0;
-    file->FileId(&id);
-    CComPtr<IZemFolder> parts = Folder(L"Parts");
-    KillNextWriteAt(-1);
-    EXPECT_EQ(E_UNEXPECTED, parts->RemoveFileFromFolder(0, id, 1));
-    KillNextWriteAt(NoKill);
+    RemoveKilledAt(-1, file, L"Parts\\a.txt");
     EXPECT_EQ("one", ReadLocal(first));
     CComPtr<IZemVaultEx> next = Login();
     EXPECT_FALSE(Found(L"Parts\\a.txt"));
@@ -642,14 +648,9 @@ TEST_F(VaultDiskSave, TheNoteOfADeadWriteIsNeverSavedOver)
         SCOPED_TRACE(h.label);
         std::wstring relative = L"Held" + std::to_wstring(++row) + L"\\a.txt";
         CComPtr<IZemFile> file = AddFile(relative, "one");
-        long id = 0;
-        file->FileId(&id);
-        CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
         CComPtr<IZemDictionary> scratch;
         ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"Scratch"), VARIANT_TRUE, &scratch));
-        KillNextWriteAt(0);
-        EXPECT_EQ(E_UNEXPECTED, folder->RemoveFileFromFolder(0, id, 1));
-        KillNextWriteAt(NoKill);
+        RemoveKilledAt(0, file, relative);
         std::optional<LocalHandle> holder;
         if (h.readOnly)
             ASSERT_TRUE(SetFileAttributesW(note.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -719,12 +720,7 @@ TEST_F(VaultDiskSave, ARenameOfLetterCaseOnlyKilledHalfWayLeavesTheItemUnderTheR
 TEST_F(VaultDiskSave, ARemovalFinishedLateLeavesAFileWrittenAtItsPathSince)
 {
     CComPtr<IZemFile> file = AddFile(L"Late\\a.txt", "one");
-    long id = 0;
-    file->FileId(&id);
-    CComPtr<IZemFolder> late = Folder(L"Late");
-    KillNextWriteAt(-1);
-    EXPECT_EQ(E_UNEXPECTED, late->RemoveFileFromFolder(0, id, 1));
-    KillNextWriteAt(NoKill);
+    RemoveKilledAt(-1, file, L"Late\\a.txt");
     const std::wstring local = WriteLocal(L"Late\\a.txt", "my own new file");
     CComPtr<IZemVaultEx> next = Login();
     EXPECT_FALSE(Found(L"Late\\a.txt"));
