@@ -763,21 +763,43 @@ TEST_F(VaultDiskSave, ALocalCopyHeldOpenWhenItsRemovalIsFinishedGoesWithTheNextW
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
 }
 
-// The same, for a file written at the path after the removal was left: it is somebody's own.
-TEST_F(VaultDiskSave, ALeftRemovalToTryAgainKeepsAFileWrittenAtItsPathSince)
+// A removal left to try again goes no further than what it noted: a file written at the path since
+// is somebody's own, and a copy added again in place while it was held is the vault's again.
+TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
 {
-    CComPtr<IZemFile> file = AddFile(L"Open\\a.txt", "one");
-    long id = 0;
-    file->FileId(&id);
+    const struct
     {
-        LocalHandle reader(mRoot + L"\\Open\\a.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_TRUE(reader.Valid());
-        EXPECT_EQ(S_OK, Folder(L"Open")->RemoveFileFromFolder(0, id, 1));
+        const char *label;
+        bool addedInPlace;
+        const char *kept;
+    } rows[] = {
+        {"a file written at its path since", false, "my own new file"},
+        {"the copy added again in place while held", true, "one"},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        std::wstring relative = L"Open" + std::to_wstring(++row) + L"\\a.txt";
+        const std::wstring local = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddFile(relative, "one");
+        long id = 0;
+        file->FileId(&id);
+        CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
+        {
+            LocalHandle reader(local, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_TRUE(reader.Valid());
+            EXPECT_EQ(S_OK, folder->RemoveFileFromFolder(0, id, 1));
+            CComPtr<IZemFile> added;
+            if (r.addedInPlace)
+                EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
+        }
+        if (!r.addedInPlace)
+            WriteLocal(relative, r.kept);
+        EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+        EXPECT_EQ(r.kept, ReadLocal(local));
+        EXPECT_EQ(r.addedInPlace, Found(relative));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
     }
-    const std::wstring local = WriteLocal(L"Open\\a.txt", "my own new file");
-    EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
-    EXPECT_EQ("my own new file", ReadLocal(local));
-    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
 }
 
 } // namespace

@@ -340,7 +340,8 @@ void VaultDiskWork::FinishAll(const std::wstring &root, const std::wstring &note
         WriteFile(file, left.data(), static_cast<DWORD>(left.size()), &written, nullptr);
 }
 
-void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &notePath)
+void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &notePath,
+                                  const std::function<bool(const std::wstring &)> &recorded)
 {
     std::wstring path = RetryPath(notePath);
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -351,12 +352,19 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
         return;
     std::wstring damage = StepsOf(root, text, steps);
     if (!damage.empty()) {
-        Tell(notePath, L"The list of removals to try again '" + path + L"' is damaged: " + damage + L"; it is left as it is.");
+        std::wstring aside = path + L".damaged";
+        MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+        Tell(notePath, L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + aside
+                           + L"', and the files it names are left.");
         return;
     }
-    for (const auto &[generation, step] : steps)
-        if (Finish(step, notePath) != ERROR_SUCCESS)
+    for (const auto &[generation, step] : steps) {
+        // An item added in place since is the vault's again.
+        if (recorded(step.path))
+            Tell(notePath, L"'" + step.path + L"' is no longer removed: a record names it again.");
+        else if (Finish(step, notePath) != ERROR_SUCCESS)
             left += VaultJournal::FieldsRecord(Fields(root, generation, step));
+    }
     if (left.empty())
         DeleteFileW(path.c_str());
     else if (left.size() != text.size())

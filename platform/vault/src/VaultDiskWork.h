@@ -48,9 +48,10 @@ public:
     // root, is refused (no transaction may save over it) with its description in error.
     static HRESULT Settle(const std::wstring &root, const std::wstring &notePath, long savedGeneration, std::wstring &error);
 
-    // Tries again the removals that another program's handle kept from being finished; each write
-    // does, before its own work.
-    static void RetryRemovals(const std::wstring &root, const std::wstring &notePath);
+    // Tries again the removals that another program's handle kept from being finished, but not of
+    // a path that a record names again (recorded); each write does, before its own work.
+    static void RetryRemovals(const std::wstring &root, const std::wstring &notePath,
+                              const std::function<bool(const std::wstring &)> &recorded);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save.

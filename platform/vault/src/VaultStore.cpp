@@ -2,6 +2,7 @@
 #include "DiskIdentity.h"
 #include "VaultDiskWork.h"
 #include "VaultErrors.h"
+#include "VaultSession.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
 
@@ -407,7 +408,9 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
     HRESULT hr = LoadUnder(lock);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath());
+    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [this](const std::wstring &path) {
+        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0;
+    });
     mIndexValid = false;
     VaultState before = mState;
     VaultDiskWork disk(mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
