@@ -11,6 +11,11 @@ class VaultStoreTest : public VaultTest
 {
 };
 
+std::wstring NameOf(const std::wstring &path)
+{
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
 } // namespace
 
 TEST_F(VaultStoreTest, AChangeOfAnotherConnectionIsSeen)
@@ -419,40 +424,158 @@ TEST_F(VaultJournalTest, ADamagedRecordIsRefusedNeverReset)
     EXPECT_EQ(journal, ReadLocal(JournalPath()));
 }
 
-// The note of disk work a dead writer left is settled against the saved state by the next
-// transaction: the steps of the write whose save never happened are undone, those of the write
-// that saved last are finished, older ones and a record cut short are left alone.
-TEST_F(VaultStoreTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
+class VaultNoteTest : public VaultStoreTest
 {
-    std::shared_ptr<VaultStore> store;
-    std::wstring error;
-    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
-    long saved = 0;
-    store->Read([&](const VaultState &state) {
-        saved = state.generation;
-        return S_OK;
-    });
-    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt", L"cut.txt"})
-        WriteLocal(name, "x");
-    ASSERT_TRUE(CreateDirectoryW((mRoot + L"\\Made").c_str(), nullptr));
-    auto record = [&](long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"") {
+protected:
+    void SetUp() override
+    {
+        VaultStoreTest::SetUp();
+        std::shared_ptr<VaultStore> store;
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+        store->Read([&](const VaultState &state) {
+            mSaved = state.generation;
+            return S_OK;
+        });
+    }
+    // A step as this build notes it: its paths below the root, a removed file's size and last write.
+    std::string Record(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
+    {
+        std::wstring size = L"-1", written = L"0";
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (std::wstring(kind) == L"Remove" && GetFileAttributesExW((mRoot + L"\\" + path).c_str(), GetFileExInfoStandard, &data)) {
+            size = std::to_wstring((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+            written = std::to_wstring((static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32)
+                                      | data.ftLastWriteTime.dwLowDateTime);
+        }
+        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, path, other, L"0", size, written});
+    }
+    // A step as the build before noted it: whole paths, nothing of a removed file.
+    std::string OldRecord(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
+    {
         return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, mRoot + L"\\" + path,
                                            other.empty() ? other : mRoot + L"\\" + other, L"0"});
-    };
-    std::string cut = record(saved + 1, L"Create", L"cut.txt");
-    std::string note = record(saved + 1, L"Create", L"made.txt") + record(saved + 1, L"MakeFolder", L"Made")
-        + record(saved + 1, L"Move", L"original.txt", L"moved.txt") + record(saved, L"Remove", L"removed.txt")
-        + record(saved - 1, L"Create", L"older.txt") + cut.substr(0, cut.size() - 3);
-    WriteLocal(L".zemvault\\diskwork.zem", note);
+    }
+    // Opens the vault with a new store, which settles the note.
+    HRESULT Settle(std::wstring &error)
+    {
+        std::shared_ptr<VaultStore> store;
+        return VaultStore::Open(mRoot, store, error);
+    }
+    static void WriteOutside(const std::wstring &path)
+    {
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        WriteFile(file, "x", 1, &written, nullptr);
+    }
+    std::wstring NotePath() const { return mRoot + L"\\.zemvault\\diskwork.zem"; }
+    long mSaved = 0;
+};
 
-    std::shared_ptr<VaultStore> next;
-    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, next, error)) << error;
+// The note of disk work a dead writer left is settled against the saved state by the next
+// transaction: the steps of the write whose save never happened are undone, those of the write
+// that saved last are finished, older ones and a record cut short are left alone. A removed file
+// goes only while its size and last write are the ones noted: one written at its path since is
+// left, and the log beside the note tells it.
+TEST_F(VaultNoteTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
+{
+    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"rewritten.txt", L"older.txt", L"cut.txt"})
+        WriteLocal(name, "x");
+    ASSERT_TRUE(CreateDirectoryW((mRoot + L"\\Made").c_str(), nullptr));
+    std::string cut = Record(mSaved + 1, L"Create", L"cut.txt");
+    std::string note = Record(mSaved + 1, L"Create", L"made.txt") + Record(mSaved + 1, L"MakeFolder", L"Made")
+        + Record(mSaved + 1, L"Move", L"original.txt", L"moved.txt") + Record(mSaved, L"Remove", L"removed.txt")
+        + Record(mSaved, L"Remove", L"rewritten.txt") + Record(mSaved - 1, L"Create", L"older.txt")
+        + cut.substr(0, cut.size() - 3);
+    WriteLocal(L".zemvault\\diskwork.zem", note);
+    WriteLocal(L"rewritten.txt", "mine");
+
+    std::wstring error;
+    ASSERT_EQ(S_OK, Settle(error)) << error;
     EXPECT_EQ("x", ReadLocal(mRoot + L"\\original.txt"));
     for (const wchar_t *gone : {L"moved.txt", L"made.txt", L"removed.txt", L".zemvault\\diskwork.zem"})
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((mRoot + L"\\Made").c_str()));
     EXPECT_EQ("x", ReadLocal(mRoot + L"\\older.txt"));
     EXPECT_EQ("x", ReadLocal(mRoot + L"\\cut.txt"));
+    EXPECT_EQ("mine", ReadLocal(mRoot + L"\\rewritten.txt"));
+    std::wstring rewritten = mRoot + L"\\rewritten.txt";
+    std::string told = "'" + std::string(rewritten.begin(), rewritten.end())
+        + "' is left: it is not shown to be the file whose removal was saved.\r\n";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_EQ(log.size() - told.size(), log.find(told)) << log;
+}
+
+// A note the build before left is settled by the same rules; its removals, which it noted without
+// size and last write, are left and told.
+TEST_F(VaultNoteTest, ANoteOfTheBuildBeforeIsSettledAndLeavesItsRemovals)
+{
+    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt"})
+        WriteLocal(name, "x");
+    std::string note = OldRecord(mSaved + 1, L"Create", L"made.txt") + OldRecord(mSaved + 1, L"Move", L"original.txt", L"moved.txt")
+        + OldRecord(mSaved, L"Remove", L"removed.txt") + OldRecord(mSaved - 1, L"Create", L"older.txt");
+    WriteLocal(L".zemvault\\diskwork.zem", note);
+
+    std::wstring error;
+    ASSERT_EQ(S_OK, Settle(error)) << error;
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\original.txt"));
+    for (const wchar_t *gone : {L"moved.txt", L"made.txt", L".zemvault\\diskwork.zem"})
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\older.txt"));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\removed.txt"));
+    std::wstring removed = mRoot + L"\\removed.txt";
+    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\.zemvault\\diskwork.log")
+                                     .find("'" + std::string(removed.begin(), removed.end()) + "' is left: "));
+}
+
+// A note that is damaged, or that names a path outside the vault, is refused with its description:
+// not one of its steps is taken, and it stays for somebody to look at.
+TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
+{
+    const std::wstring outside = mRoot + L"_outside.txt";
+    std::string first = Record(mSaved + 1, L"Create", L"made.txt");
+    std::string damaged = Record(mSaved + 1, L"Create", L"later.txt");
+    damaged[damaged.find("later")] = 'L';
+    const struct
+    {
+        const char *label;
+        std::string note;
+        std::wstring damage;
+    } notes[] = {
+        {"a record that fails its checksum", first + damaged, L"its record 2 does not match its checksum"},
+        {"a record of no step", first + VaultJournal::FieldsRecord({std::to_wstring(mSaved + 1), L"Jump", L"made.txt", L"", L"0", L"-1", L"0"}),
+         L"its record 2 is malformed"},
+        {"a step up out of the root", first + Record(mSaved + 1, L"Create", L"..\\" + NameOf(outside)),
+         L"its record 2 names a path outside the vault: '..\\" + NameOf(outside) + L"'"},
+        {"a step that Windows takes for one up", first + Record(mSaved + 1, L"Create", L"Sub\\...\\..\\..\\" + NameOf(outside)),
+         L"its record 2 names a path outside the vault: 'Sub\\...\\..\\..\\" + NameOf(outside) + L"'"},
+        {"a move out of the root", first + Record(mSaved + 1, L"Move", L"made.txt", L"C:\\elsewhere.txt"),
+         L"its record 2 names a path outside the vault: 'C:\\elsewhere.txt'"},
+        {"a whole path outside the root, of the build before",
+         first + VaultJournal::FieldsRecord({std::to_wstring(mSaved + 1), L"Create", outside, L"", L"0"}),
+         L"its record 2 names a path outside the vault: '" + outside + L"'"},
+    };
+    for (const auto &n : notes) {
+        SCOPED_TRACE(n.label);
+        WriteLocal(L"made.txt", "x");
+        WriteLocal(L"later.txt", "x");
+        WriteOutside(outside);
+        ASSERT_EQ("x", ReadLocal(outside));
+        WriteLocal(L".zemvault\\diskwork.zem", n.note);
+        std::wstring error;
+        EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, Settle(error));
+        EXPECT_EQ(L"The vault's note of unfinished disk work '" + NotePath() + L"' is damaged: " + n.damage
+                      + L". None of its steps is settled.",
+                  error);
+        EXPECT_EQ("x", ReadLocal(mRoot + L"\\made.txt"));
+        EXPECT_EQ("x", ReadLocal(mRoot + L"\\later.txt"));
+        EXPECT_EQ("x", ReadLocal(outside));
+        EXPECT_EQ(n.note, ReadLocal(NotePath()));
+        DeleteFileW(NotePath().c_str());
+    }
+    DeleteFileW(outside.c_str());
+    std::wstring error;
+    EXPECT_EQ(S_OK, Settle(error)) << error;
 }
 
 } // namespace

@@ -503,6 +503,17 @@ protected:
         };
     }
 
+    // Removes a file and its local copy below the root in a write that ends as a kill at a point would.
+    void RemoveKilledAt(long point, IZemFile *file, const std::wstring &relative)
+    {
+        long id = 0;
+        file->FileId(&id);
+        CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
+        KillNextWriteAt(point);
+        EXPECT_EQ(E_UNEXPECTED, folder->RemoveFileFromFolder(0, id, 1));
+        KillNextWriteAt(NoKill);
+    }
+
     // The records as a new store reads them (no generation: a failed write leaves it as it was).
     std::wstring Records()
     {
@@ -606,12 +617,7 @@ TEST_F(VaultDiskSave, ARemovalKilledAfterItsSaveIsFinishedByTheNextTransaction)
     WriteLocal(L"Parts\\a.txt", "two");
     ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
     std::wstring first = ArchivePath(file, 1), second = ArchivePath(file, 2);
-    long id = 0;
-    file->FileId(&id);
-    CComPtr<IZemFolder> parts = Folder(L"Parts");
-    KillNextWriteAt(-1);
-    EXPECT_EQ(E_UNEXPECTED, parts->RemoveFileFromFolder(0, id, 1));
-    KillNextWriteAt(NoKill);
+    RemoveKilledAt(-1, file, L"Parts\\a.txt");
     EXPECT_EQ("one", ReadLocal(first));
     CComPtr<IZemVaultEx> next = Login();
     EXPECT_FALSE(Found(L"Parts\\a.txt"));
@@ -619,6 +625,181 @@ TEST_F(VaultDiskSave, ARemovalKilledAfterItsSaveIsFinishedByTheNextTransaction)
     EXPECT_EQ("<missing>", ReadLocal(second));
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\Parts\\a.txt"));
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+}
+
+// A removal killed before its save leaves its note. Another program that holds it (a backup or
+// scanning program) keeps every call from saving over it, so that its steps never look saved;
+// once let go, the removal is undone. A read-only note is the vault's own to clear.
+TEST_F(VaultDiskSave, TheNoteOfADeadWriteIsNeverSavedOver)
+{
+    const struct
+    {
+        const char *label;
+        DWORD share;
+        bool readOnly;
+    } holds[] = {
+        {"held by a reader that shares nothing", 0, false},
+        {"held by a reader that shares reading only", FILE_SHARE_READ, false},
+        {"made read-only", 0, true},
+    };
+    const std::wstring note = mRoot + L"\\.zemvault\\diskwork.zem";
+    int row = 0;
+    for (const auto &h : holds) {
+        SCOPED_TRACE(h.label);
+        std::wstring relative = L"Held" + std::to_wstring(++row) + L"\\a.txt";
+        CComPtr<IZemFile> file = AddFile(relative, "one");
+        CComPtr<IZemDictionary> scratch;
+        ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"Scratch"), VARIANT_TRUE, &scratch));
+        RemoveKilledAt(0, file, relative);
+        std::optional<LocalHandle> holder;
+        if (h.readOnly)
+            ASSERT_TRUE(SetFileAttributesW(note.c_str(), FILE_ATTRIBUTE_READONLY));
+        else
+            ASSERT_TRUE(holder.emplace(note, GENERIC_READ, h.share).Valid());
+        HRESULT hr = mVault->RemoveDictionary(CComBSTR(L"Scratch"));
+        if (!h.readOnly) {
+            EXPECT_EQ(E_ZEM_LOCKED, hr);
+            EXPECT_EQ(L"The vault's note of unfinished disk work '" + note
+                          + L"' is in use by another program: no change can be made until it lets the note go.",
+                      ErrorDescription());
+            CComPtr<IZemFile> found;
+            EXPECT_EQ(E_ZEM_LOCKED, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &found));
+            holder.reset();
+            hr = mVault->RemoveDictionary(CComBSTR(L"Scratch"));
+        }
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"Scratch")));
+        EXPECT_EQ("<missing>", ReadLocal(note));
+        EXPECT_TRUE(Found(relative));
+        EXPECT_EQ("one", ReadLocal(ArchivePath(file, 1)));
+        EXPECT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + relative));
+    }
+}
+
+// A rename of letter case only passes through a name of its own, each move noted: killed between
+// them (as a settle killed after the first move of its undo leaves it too), before its save or
+// after it, the item is found under the record's name with the person's work in it.
+TEST_F(VaultDiskSave, ARenameOfLetterCaseOnlyKilledHalfWayLeavesTheItemUnderTheRecordsName)
+{
+    const struct
+    {
+        const char *label;
+        long point;
+        const wchar_t *name;
+    } kills[] = {
+        {"killed between its two moves", 2, L"a.txt"},
+        {"killed before its save", 0, L"a.txt"},
+        {"killed after its save", -1, L"A.TXT"},
+    };
+    int row = 0;
+    for (const auto &k : kills) {
+        SCOPED_TRACE(k.label);
+        std::wstring folder = L"Case" + std::to_wstring(++row);
+        CComPtr<IZemFile> file = AddFile(folder + L"\\a.txt", "one");
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        WriteLocal(folder + L"\\a.txt", "unsaved work");
+        KillNextWriteAt(k.point);
+        EXPECT_EQ(E_UNEXPECTED, file->RenameFile(0, CComBSTR(L"A.TXT"), 0));
+        KillNextWriteAt(NoKill);
+        CComPtr<IZemVaultEx> next = Login();
+        CComPtr<IZemFile> found = FileIn(next, folder + L"\\a.txt");
+        ASSERT_TRUE(found);
+        CComBSTR name;
+        EXPECT_EQ(S_OK, found->FileName(&name));
+        EXPECT_STREQ(k.name, name);
+        EXPECT_EQ(std::vector<std::wstring>{k.name}, NamesOnDisk(folder));
+        EXPECT_EQ(S_OK, found->CheckInFile(0, CComBSTR(L"kept"), 0, 0));
+        EXPECT_EQ("unsaved work", ReadLocal(ArchivePath(found, 2)));
+    }
+}
+
+// A removal killed after its save is finished however late the next transaction comes, but a file
+// somebody wrote at the local copy's path since is theirs: it is left, and the log beside the
+// note tells it.
+TEST_F(VaultDiskSave, ARemovalFinishedLateLeavesAFileWrittenAtItsPathSince)
+{
+    CComPtr<IZemFile> file = AddFile(L"Late\\a.txt", "one");
+    RemoveKilledAt(-1, file, L"Late\\a.txt");
+    const std::wstring local = WriteLocal(L"Late\\a.txt", "my own new file");
+    CComPtr<IZemVaultEx> next = Login();
+    EXPECT_FALSE(Found(L"Late\\a.txt"));
+    EXPECT_EQ("<missing>", ReadLocal(ArchivePath(file, 1)));
+    EXPECT_EQ("my own new file", ReadLocal(local));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+    std::string told = "'" + std::string(local.begin(), local.end())
+        + "' is left: it is not shown to be the file whose removal was saved.\r\n";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_EQ(log.size() - told.size(), log.find(told)) << log;
+}
+
+// A local copy that another program holds open when its removal is finished stays on disk, named
+// by no record, and the log beside the note tells it; the next write once it is let go removes it,
+// so that the same name can be added again.
+TEST_F(VaultDiskSave, ALocalCopyHeldOpenWhenItsRemovalIsFinishedGoesWithTheNextWrite)
+{
+    CComPtr<IZemFile> file = AddFile(L"Open\\a.txt", "one");
+    long id = 0;
+    file->FileId(&id);
+    const std::wstring local = mRoot + L"\\Open\\a.txt";
+    const std::wstring source = WriteLocal(L"Incoming\\a.txt", "new");
+    CComPtr<IZemFolder> open = Folder(L"Open");
+    {
+        LocalHandle reader(local, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(reader.Valid());
+        EXPECT_EQ(S_OK, open->RemoveFileFromFolder(0, id, 1));
+        EXPECT_EQ("one", ReadLocal(local));
+        CComPtr<IZemFile> added;
+        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, open->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+    }
+    EXPECT_FALSE(Found(L"Open\\a.txt"));
+    std::string told = "'" + std::string(local.begin(), local.end()) + "' is left, named by no record: it cannot be removed now (";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
+    EXPECT_NE("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+    CComPtr<IZemFile> added;
+    EXPECT_EQ(S_OK, open->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+    EXPECT_EQ("new", ReadLocal(local));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+}
+
+// A removal left to try again goes no further than what it noted: a file written at the path since
+// is somebody's own, and a copy added again in place while it was held is the vault's again.
+TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
+{
+    const struct
+    {
+        const char *label;
+        bool addedInPlace;
+        const char *kept;
+    } rows[] = {
+        {"a file written at its path since", false, "my own new file"},
+        {"the copy added again in place while held", true, "one"},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        std::wstring relative = L"Open" + std::to_wstring(++row) + L"\\a.txt";
+        const std::wstring local = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddFile(relative, "one");
+        long id = 0;
+        file->FileId(&id);
+        CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
+        {
+            LocalHandle reader(local, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_TRUE(reader.Valid());
+            EXPECT_EQ(S_OK, folder->RemoveFileFromFolder(0, id, 1));
+            CComPtr<IZemFile> added;
+            if (r.addedInPlace)
+                EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
+        }
+        if (!r.addedInPlace)
+            WriteLocal(relative, r.kept);
+        EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+        EXPECT_EQ(r.kept, ReadLocal(local));
+        EXPECT_EQ(r.addedInPlace, Found(relative));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+    }
 }
 
 } // namespace

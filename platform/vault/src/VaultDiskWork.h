@@ -1,7 +1,8 @@
 // The disk work of one write to a vault: each step is noted in a file beside the state before it is
 // done, so that the save decides what stays. A write that fails, or whose process dies before its
 // save, has its steps undone; removals wait until the state is saved. The next transaction settles
-// what a dead process left: finished when its state was saved, undone when it was not.
+// what a dead process left: finished when its state was saved, undone when it was not. What a
+// settle leaves on disk for want of proof is told in the log beside the note.
 #pragma once
 #include <windows.h>
 #include <functional>
@@ -11,9 +12,10 @@
 class VaultDiskWork
 {
 public:
-    // generation: the one the write's save gives the state; announce: called before the first
-    // note is written, so that every other store looks at the files again.
-    VaultDiskWork(std::wstring notePath, long generation, std::function<void()> announce);
+    // root: the vault folder every step lies below; generation: the one the write's save gives the
+    // state; announce: called before the first note is written, so that every other store looks at
+    // the files again.
+    VaultDiskWork(std::wstring root, std::wstring notePath, long generation, std::function<void()> announce);
     // A write ended by an exception leaves its note, as a killed process would, for the next transaction.
     ~VaultDiskWork();
     VaultDiskWork(const VaultDiskWork &) = delete;
@@ -22,13 +24,17 @@ public:
     // Each notes a step before the caller takes it; a step whose note fails must not be taken.
     HRESULT WillCreate(const std::wstring &path);      // a new file: undone by deleting it
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
-    HRESULT WillMove(const std::wstring &from, const std::wstring &to, DWORD moveFlags);  // undone by moving back
     // Notes a file's attributes, restored by the undo (its contents are not).
     HRESULT WillChangeAttributes(const std::wstring &path);
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
-    // Removes a file or an empty folder once the state is saved.
+    // Removes a file or an empty folder once the state is saved; a file only while its size and
+    // last write are still the ones noted now.
     HRESULT RemoveAfterSave(const std::wstring &path);
+    // Moves a local item, each move noted before it is taken (undone by moving back). A change of
+    // letter case only passes through a name of its own, as two moves, so that an undo finds the
+    // item wherever a kill left it. A failed move is described with `item` ("The local copy").
+    HRESULT Move(const std::wstring &from, const std::wstring &to, DWORD moveFlags, const std::wstring &item);
 
     // Undoes the steps noted since a mark: a part of the write that failed on its own.
     size_t Mark() const { return mSteps.size(); }
@@ -37,8 +43,15 @@ public:
     void End(bool saved);
 
     // Settles the note a write left (its process died, or an exception ended it) against the
-    // generation of the saved state. A note still held open by a running write is left alone.
-    static HRESULT Settle(const std::wstring &notePath, long savedGeneration, std::wstring &error);
+    // generation of the saved state. Only a write of this thread, nested, still runs while the vault
+    // is locked: a note held open by anyone else, or one that is damaged or names a path outside the
+    // root, is refused (no transaction may save over it) with its description in error.
+    static HRESULT Settle(const std::wstring &root, const std::wstring &notePath, long savedGeneration, std::wstring &error);
+
+    // Tries again the removals that another program's handle kept from being finished, but not of
+    // a path that a record names again (recorded); each write does, before its own work.
+    static void RetryRemovals(const std::wstring &root, const std::wstring &notePath,
+                              const std::function<bool(const std::wstring &)> &recorded);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save.
@@ -56,18 +69,34 @@ private:
         Kind kind;
         std::wstring path, other;  // a move's source and target
         DWORD value = 0;           // a move's flags, the attributes a file had
+        // A removed file's size and last write when noted: -1, none (a folder, or a note of a build
+        // that noted neither); -2, no file was there.
+        long long size = -1;
+        ULONGLONG written = 0;
     };
     HRESULT Note(const Step &step);
     HRESULT Unwritable() const;
+    void Release();
     static void Undo(const Step &step);
-    static void Finish(const Step &step);
-    static std::vector<std::wstring> Fields(long generation, const Step &step);
-    static bool FromFields(const std::vector<std::wstring> &fields, long &generation, Step &step);
+    static DWORD Finish(const Step &step, const std::wstring &notePath);
+    static void FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps);
+    // Empty, or what is wrong with the text of a note.
+    static std::wstring StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps);
+    // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past the largest state.
+    static DWORD ReadNote(const std::wstring &path, DWORD access, std::string &text);
+    static std::vector<std::wstring> Fields(const std::wstring &root, long generation, const Step &step);
+    // Empty, or what is wrong with the fields.
+    static std::wstring FromFields(const std::wstring &root, const std::vector<std::wstring> &fields, long &generation,
+                                   Step &step);
+    static HRESULT Damaged(const std::wstring &notePath, const std::wstring &damage, std::wstring &error);
+    static bool HeldByRunningWrite(const std::wstring &notePath);
 
+    std::wstring mRoot;
     std::wstring mPath;
     long mGeneration;
     std::function<void()> mAnnounce;
     HANDLE mNote = INVALID_HANDLE_VALUE;
+    VaultDiskWork *mOuter = nullptr;  // the write this one runs inside, on this thread, while its note is open
     std::vector<Step> mSteps;
     long mNoted = 0;
 };

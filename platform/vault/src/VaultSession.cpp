@@ -372,30 +372,6 @@ bool SameContents(const std::wstring &local, const std::wstring &archived)
     return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
 }
 
-// A move to another letter case of the same name finds the target to be the item itself, and Wine
-// then leaves the old case on disk: the item passes through a name of its own on the way.
-BOOL MoveLocalItem(const std::wstring &from, const std::wstring &to, DWORD moveFlags)
-{
-    if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) != CSTR_EQUAL)
-        return MoveFileExW(from.c_str(), to.c_str(), moveFlags);
-    std::wstring folder = from.substr(0, from.find_last_of(L'\\') + 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::wstring passing = folder + L"~zemcase" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(attempt);
-        if (!MoveFileExW(from.c_str(), passing.c_str(), 0)) {
-            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return FALSE;
-        }
-        if (MoveFileExW(passing.c_str(), to.c_str(), 0))
-            return TRUE;
-        DWORD error = GetLastError();
-        MoveFileExW(passing.c_str(), from.c_str(), 0);
-        SetLastError(error);
-        return FALSE;
-    }
-    return FALSE;
-}
-
 HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
                          const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
 {
@@ -412,16 +388,9 @@ HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
         // Noted first: a write that ends before its save moves the item back.
-        HRESULT noted = store.DiskWork().WillMove(from, to, moveFlags);
-        if (FAILED(noted))
-            return noted;
-        if (!MoveLocalItem(from, to, moveFlags)) {
-            DWORD error = GetLastError();
-            std::wstring item = attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder '" : L"The local copy '";
-            return VaultFail(E_ZEM_IO_ERROR,
-                             item + from + L"' cannot be moved to '" + to + L"': " + WindowsErrorText(error) + L".");
-        }
-        return hr;
+        HRESULT moved = store.DiskWork().Move(from, to, moveFlags,
+                                              attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder" : L"The local copy");
+        return FAILED(moved) ? moved : hr;
     });
 }
 

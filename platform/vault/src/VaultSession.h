@@ -80,8 +80,6 @@ void SetReadOnly(const std::wstring &path, bool readOnly);
 HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes);
 bool FileHolds(const std::wstring &path, const std::string &bytes);
 bool SameContents(const std::wstring &local, const std::wstring &archived);
-// MoveFileExW, but a change of letter case only reaches the disk too.
-BOOL MoveLocalItem(const std::wstring &from, const std::wstring &to, DWORD moveFlags);
 // Changes a record and moves its local file or folder in step, in one write. The change sets the
 // item's old and new local path once its checks passed; a local move that fails fails the write
 // (the record stays as it was), and a state that is not saved moves the item back (by the next

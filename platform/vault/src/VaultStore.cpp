@@ -2,6 +2,7 @@
 #include "DiskIdentity.h"
 #include "VaultDiskWork.h"
 #include "VaultErrors.h"
+#include "VaultSession.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
 
@@ -382,7 +383,7 @@ HRESULT VaultStore::LoadUnder(const Lock &lock)
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
     // change before it notes its first disk step.
     if (hr == S_OK)
-        hr = VaultDiskWork::Settle(DiskWorkFilePath(), mState.generation, mError);
+        hr = VaultDiskWork::Settle(mRoot, DiskWorkFilePath(), mState.generation, mError);
     if (FAILED(hr)) {
         mLoaded = false;
         return VaultFail(hr, mError);
@@ -407,9 +408,12 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
     HRESULT hr = LoadUnder(lock);
     if (FAILED(hr))
         return hr;
+    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [this](const std::wstring &path) {
+        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0;
+    });
     mIndexValid = false;
     VaultState before = mState;
-    VaultDiskWork disk(DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
+    VaultDiskWork disk(mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
     mDisk = &disk;
     try {
         hr = operation(mState);
