@@ -77,7 +77,7 @@ TEST_F(VaultClientWaysOut, ACommandIdMustBeANumber)
     // The highest id there is has ten digits.
     ClientRun highest = RunVaultClient(L"menu " + Quoted(mFolder) + L" 2147483647 " + Quoted(mFolder + L"\\Parts\\shaft.kdxprt"));
     EXPECT_EQ(1u, highest.exitCode);
-    EXPECT_EQ(L"No add-in registered menu command 2147483647\n", highest.output.substr(highest.output.rfind(L"No add-in")));
+    EXPECT_NE(std::wstring::npos, highest.output.find(L"No add-in registered menu command 2147483647\n")) << highest.output;
 }
 
 TEST_F(VaultClientWaysOut, AnAddDoesNotOverwriteALocalFileThatIsNotInTheVault)
