@@ -326,8 +326,10 @@ int ActionStore::mbMergeStoredActions(IZemDictionary *pDictionary, int iHighestG
             delete pOwn;
         } else if (!mStoredIds.count(iId) && iId <= iGivenElsewhere) {
             // New here, its id given by another client.
-            if (!gbNextActionId(iHighest))
+            if (!gbNextActionId(iHighest)) {
+                mbNoIdLeft = true;
                 return -1;
+            }
             pOwn->mvSetId(iHighest);
         }
     }
@@ -344,6 +346,7 @@ POSITION ActionStore::mpFindKnownAction(int iId) const
 
 bool ActionStore::mbSaveActions(IZemVault5 *pVault)
 {
+    mbNoIdLeft = false;
     if (mbStoredTextUnreadable)
         return false;
     WaitCursor wait;

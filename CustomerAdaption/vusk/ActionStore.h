@@ -53,6 +53,8 @@ public:
     bool mbActionsLoaded = false;
     // Key 3 held something that is no id at a load or save: it was ignored.
     bool mbHighestGivenIgnored = false;
+    // The last save was refused because an action added here needed an id past the highest there is.
+    bool mbNoIdLeft = false;
 
 private:
     // What a vault without stored actions loads as: no actions, ids counted on from the highest

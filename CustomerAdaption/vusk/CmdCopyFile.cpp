@@ -28,6 +28,18 @@ bool gbReadClearDuplicateVars()
     return dwValue != 0;
 }
 
+namespace
+{
+// The path that a failed local copy names: the target when its folder is not there while the source
+// is, so that the user is not sent looking for a source that exists; else the source.
+CString failedCopyPath(const CString &sSource, const CString &sTarget)
+{
+    bool bNoTargetFolder = GetFileAttributesW(sSource) != INVALID_FILE_ATTRIBUTES &&
+                           GetFileAttributesW(goBeforeLastBackslash(sTarget)) == INVALID_FILE_ATTRIBUTES;
+    return bNoTargetFolder ? sTarget : sSource;
+}
+} // namespace
+
 CmdCopyFile::CmdCopyFile(Action *pOwner)
     : Cmd(pOwner, e_CmdCopyFile, 108, L"Copy file")
 {
@@ -82,7 +94,10 @@ bool CmdCopyFile::mbExecute(ActionData &run)
         if (sNewName.Right(1) == L"\\")
             sNewName += goAfterLastBackslash(sSource);
         if (!CopyFileW(sSource, sNewName, FALSE)) {
-            gvShowCmdWarning(run, goVuskText(109, L"Error copying file") + goLastErrorSuffix(sSource));
+            DWORD dwError = GetLastError();
+            CString sNamed = failedCopyPath(sSource, sNewName);
+            SetLastError(dwError);
+            gvShowCmdWarning(run, goVuskText(109, L"Error copying file") + goLastErrorSuffix(sNamed));
             bResult = false;
         }
     } else {

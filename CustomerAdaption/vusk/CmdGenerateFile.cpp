@@ -1,8 +1,10 @@
 #include "CmdGenerateFile.h"
 
 #include <afxstdiofile_.h>
+#include <shlwapi.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
 #include "Action.h"
@@ -77,16 +79,17 @@ bool CmdGenerateFile::mbCheckOut(ActionData &run, IZemFolder *pFolder, IZemFile 
     return true;
 }
 
-bool CmdGenerateFile::mbAddToVault(ActionData &run, const CString &sPath)
+bool CmdGenerateFile::mbAddToVault(ActionData &run, const CString &sPath, bool &bAdded)
 {
+    bAdded = false;
     if (sPath.Find(L'\\') < 0)
-        return false;
+        return true;
     const wchar_t *pszFormat = L"Error generating parameter file.\n\n Failed to add the file '%s' to vault.\n\n%s";
     CString sFolder = goBeforeLastBackslash(sPath);
     CComPtr<IZemFolder> pFolder;
     HRESULT hr = run.mpVault->LookUpFolderByPath(CComBSTR(sFolder), &pFolder);
     if (hr == S_FALSE)
-        return false;
+        return true;
     CComPtr<IZemFile> pAdded;
     if (hr >= 0)
         hr = gpRequire(pFolder)->AddLocalFile(reinterpret_cast<LONG_PTR>(run.mhParent), CComBSTR(sPath),
@@ -98,6 +101,7 @@ bool CmdGenerateFile::mbAddToVault(ActionData &run, const CString &sPath)
     if (ChronelRecorder *pRecorder = BenchmarkScenarioLoader().mpEnabledRecorder())
         pRecorder->LogAddScenario(L"Adding new file through Dispatch", sPath.GetString(), sFolder.GetString(),
                                   goVaultRootPath(run.mpVault).GetString(), 8, 0);
+    bAdded = true;
     return true;
 }
 
@@ -296,22 +300,63 @@ bool CmdGenerateFile::mbWrite(ActionData &run, VarHandler &handler, const CStrin
     }
 }
 
+namespace
+{
+// The volume serial number and file index of a folder: the same whatever path reaches it.
+bool readFolderIdentity(const CString &sFolder, CString &sIdentity)
+{
+    // Backup semantics open a folder; sharing everything disturbs no one who works in it.
+    HANDLE hFolder = CreateFileW(sFolder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFolder == INVALID_HANDLE_VALUE)
+        return false;
+    std::unique_ptr<void, decltype(&CloseHandle)> closer(hFolder, &CloseHandle);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(hFolder, &information))
+        return false;
+    sIdentity.Format(L"%08lX-%08lX%08lX", information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                     information.nFileIndexLow);
+    return true;
+}
+
+CString upperCased(CString sText)
+{
+    CharUpperBuffW(sText.GetBuffer(), static_cast<DWORD>(sText.GetLength()));
+    sText.ReleaseBuffer();
+    return sText;
+}
+} // namespace
+
 CString CmdGenerateFile::moOutputLockName(const CString &sOutput)
 {
     wchar_t szFull[MAX_PATH];
-    DWORD nFull = GetFullPathNameW(sOutput, MAX_PATH, szFull, nullptr);
-    CString sPath = nFull && nFull < MAX_PATH ? CString(szFull) : sOutput;
-    CharUpperBuffW(sPath.GetBuffer(), static_cast<DWORD>(sPath.GetLength()));
-    sPath.ReleaseBuffer();
-    // A backslash would name a namespace.
-    sPath.Replace(L'\\', L'/');
-    CString sName = L"Local\\QuenraDispatchOutput:" + sPath;
+    wchar_t *pszName = nullptr;
+    DWORD nFull = GetFullPathNameW(sOutput, MAX_PATH, szFull, &pszName);
+    CString sKey;
+    if (nFull && nFull < MAX_PATH && pszName) {
+        // The long name of an output that is there: its short name is another spelling of it.
+        CString sFileName = pszName;
+        wchar_t szLong[MAX_PATH];
+        DWORD nLong = GetLongPathNameW(szFull, szLong, MAX_PATH);
+        if (nLong && nLong < MAX_PATH)
+            sFileName = PathFindFileNameW(szLong);
+        CString sFolder(szFull, static_cast<int>(pszName - szFull));
+        if (readFolderIdentity(sFolder, sKey))
+            sKey += L":" + upperCased(sFileName);
+    }
+    if (sKey.IsEmpty()) {
+        // No folder to know it by: the output's full path stands for it. A backslash would name a
+        // namespace.
+        sKey = upperCased(nFull && nFull < MAX_PATH ? CString(szFull) : sOutput);
+        sKey.Replace(L'\\', L'/');
+    }
+    CString sName = L"Local\\QuenraDispatchOutput:" + sKey;
     if (sName.GetLength() < MAX_PATH)
         return sName;
-    // Too long for a name: the path's hash stands for it (FNV-1a).
+    // Too long for a name: the key's hash stands for it (FNV-1a).
     unsigned long long hash = 14695981039346656037ull;
-    for (int i = 0; i < sPath.GetLength(); i++)
-        hash = (hash ^ sPath[i]) * 1099511628211ull;
+    for (int i = 0; i < sKey.GetLength(); i++)
+        hash = (hash ^ sKey[i]) * 1099511628211ull;
     sName.Format(L"Local\\QuenraDispatchOutput#%016I64X", hash);
     return sName;
 }
@@ -338,6 +383,8 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
             return false;
     }
 
+    // Held until the command ends, also across the boxes that tell of a failure: another writer of
+    // the output waits meanwhile in its own box, which its user may cancel.
     OutputLock lock;
     if (!lock.mbAcquire(run, sOutput, moOutputLockName(sOutput)))
         return false;
@@ -374,10 +421,17 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
             mvUndoCheckOut(run, sOutput);
         return false;
     }
-    // A check-in that fails leaves the file checked out here with the lines written: undoing the
-    // check-out would put the vault's version back over them.
-    bool bTaken = afterWriting == e_CheckIn || (afterWriting == e_Add && mbAddToVault(run, sOutput));
-    return !bTaken || mbCheckIn(run, sOutput);
+    // A refused add or check-in fails the command, so that the action does not go on as if the file
+    // were in the vault. A check-in that fails leaves the file checked out here with the lines
+    // written: undoing the check-out would put the vault's version back over them.
+    if (afterWriting == e_Add) {
+        bool bAdded = false;
+        if (!mbAddToVault(run, sOutput, bAdded))
+            return false;
+        if (!bAdded)
+            return true;
+    }
+    return afterWriting == e_NoVaultStep || mbCheckIn(run, sOutput);
 }
 
 bool CmdGenerateFile::mbEdit(CWnd *pParent)

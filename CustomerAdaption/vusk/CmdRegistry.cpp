@@ -29,11 +29,12 @@ bool CmdRegistry::mbExecute(ActionData &run)
     CString sSubKey, sName;
     if (!VarHandler::mbParseRegistryPath(sKeyPath, hRoot, sSubKey, sName))
         return false;
+    // A write that fails is a failure of the command, though it stays silent as for an unknown root.
     VuskRegistry registry;
     if (miValueType == e_RegistryString)
-        registry.mbWriteString(hRoot, sSubKey, sName, sValue);
-    else if (miValueType == e_RegistryDword)
-        registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
+        return registry.mbWriteString(hRoot, sSubKey, sName, sValue);
+    if (miValueType == e_RegistryDword)
+        return registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
     return true;
 }
 

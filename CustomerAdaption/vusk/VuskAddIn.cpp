@@ -350,7 +350,7 @@ void CVuskAddIn::mvAdministrate(ZemCmd *pCmd, IZemVault5 *pVault, bool bLoadedNo
     }
     mStore.miHighestId = dlg.miNextId;
     if (!mStore.mbSaveActions(pVault))
-        MessageBoxW(hParent, sError, gszVuskCaption, MB_OK);
+        MessageBoxW(hParent, mStore.mbNoIdLeft ? goNoActionIdLeftText() : sError, gszVuskCaption, MB_OK);
     pCmd->mlRefreshFlags = 6;
 }
 

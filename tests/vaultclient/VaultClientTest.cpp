@@ -218,10 +218,11 @@ TEST_F(VaultClientTest, PathsOutsideTheVaultStopTheOperationBeforeAnyHook)
 
 namespace {
 
+// An add into a folder fires the add hooks only: an add-in that registered both ways hears it once.
 TEST_F(VaultClientTest, AddFiresItsHooksWithTheFolderFirstAndTheNewFileAfter)
 {
     FakeAddInServer server;
-    server.AddIn().mHooks = {11, 12};
+    server.AddIn().mHooks = {11, 12, 19, 20};
     server.AddIn().mCancelKinds = {11};
     CComPtr<IZemFolder> parts = Folder(L"Parts");
     std::wstring local = WriteLocal(L"..\\" + mName + L"_new.kdxprt", "new part");
@@ -247,22 +248,25 @@ TEST_F(VaultClientTest, AddFiresItsHooksWithTheFolderFirstAndTheNewFileAfter)
 
 namespace {
 
+// An add by path fires the by-path hooks only, and the file takes the name of its new path.
 TEST_F(VaultClientTest, AddByPathHooksCarryTheLocalFileAndTheNewPath)
 {
     FakeAddInServer server;
-    server.AddIn().mHooks = {19, 20};
+    server.AddIn().mHooks = {11, 12, 19, 20};
     server.AddIn().mCancelKinds = {19};
     CComPtr<IZemFolder> parts = Folder(L"Parts");
     std::wstring local = WriteLocal(L"..\\" + mName + L"_path.kdxprt", "new part");
-    std::wstring added = mRoot + L"\\Parts\\" + mName + L"_path.kdxprt";
+    std::wstring added = mRoot + L"\\Parts\\" + mName + L"_renamed.kdxprt";
     wchar_t full[MAX_PATH];
     GetFullPathNameW(local.c_str(), MAX_PATH, full, nullptr);
-    EXPECT_EQ(E_ABORT, Client()->AddFile(local, mRoot + L"\\Parts"));
+    EXPECT_EQ(E_ABORT, Client()->AddFileByPath(local, added));
     EXPECT_EQ((std::vector<long>{19}), KindsOf(server.AddIn().mReceived));
 
     server.AddIn().mCancelKinds.clear();
     server.AddIn().mReceived.clear();
-    EXPECT_EQ(S_OK, Client()->AddFile(local, mRoot + L"\\Parts"));
+    EXPECT_EQ(S_OK, Client()->AddFileByPath(local, added));
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(added.c_str()), nullptr, &file));
     const auto &received = server.AddIn().mReceived;
     ASSERT_EQ((std::vector<long>{19, 20}), KindsOf(received));
     // The add-in finds the file by the path; the entry names only the folder.

@@ -69,11 +69,15 @@ TEST_F(VaultClientWaysOut, AVaultWhoseStateWasDeletedIsMadeAgain)
 TEST_F(VaultClientWaysOut, ACommandIdMustBeANumber)
 {
     ASSERT_EQ(0u, MakeDemo().exitCode);
-    for (const wchar_t *id : {L"abc", L"102abc", L"-1", L""}) {
+    for (const wchar_t *id : {L"abc", L"102abc", L"-1", L"", L"2147483648", L"12345678901"}) {
         ClientRun run = RunVaultClient(L"menu " + Quoted(mFolder) + L" \"" + id + L"\" " + Quoted(mFolder + L"\\Parts\\shaft.kdxprt"));
         EXPECT_EQ(1u, run.exitCode) << id;
         EXPECT_EQ(L"The command id \"" + std::wstring(id) + L"\" is not a number.\n", run.output.substr(run.output.rfind(L"The command id"))) << id;
     }
+    // The highest id there is has ten digits.
+    ClientRun highest = RunVaultClient(L"menu " + Quoted(mFolder) + L" 2147483647 " + Quoted(mFolder + L"\\Parts\\shaft.kdxprt"));
+    EXPECT_EQ(1u, highest.exitCode);
+    EXPECT_NE(std::wstring::npos, highest.output.find(L"No add-in registered menu command 2147483647\n")) << highest.output;
 }
 
 TEST_F(VaultClientWaysOut, AnAddDoesNotOverwriteALocalFileThatIsNotInTheVault)

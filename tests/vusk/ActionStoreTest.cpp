@@ -488,7 +488,9 @@ TEST_F(ActionStoreTest, AnIdIsNeverGivenPastTheHighestThereIs)
     b.mActions.AddTail(newAction(INT_MAX, L"B"));
     ASSERT_TRUE(b.mbSaveActions(Login()));
     a.mActions.AddTail(newAction(INT_MAX, L"A"));
+    EXPECT_FALSE(b.mbNoIdLeft);
     EXPECT_FALSE(a.mbSaveActions(Vault()));
+    EXPECT_TRUE(a.mbNoIdLeft);
     ActionStore c;
     ASSERT_TRUE(c.mbLoadActions(Vault()));
     EXPECT_EQ(L"102:X 2147483647:B ", describe(c.mActions));

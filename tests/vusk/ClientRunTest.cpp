@@ -257,3 +257,33 @@ TEST_F(ClientRunTest, CheckOutCheckInUndoAndAddEventsRunTheirActionsAndACancelSt
     EXPECT_EQ(L"<none>", RegistryText(L"CheckedOut"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
+
+// An action after add runs once per added file, whichever way the client adds: into a folder or by
+// the new file's path.
+TEST_F(ClientRunTest, AnAfterAddActionRunsOncePerAdd)
+{
+    ActionRec afterAdd;
+    afterAdd.flags = 8;
+    afterAdd.id = 102;
+    afterAdd.name = L"Added";
+    afterAdd.commands = Count({CmdRec(3, L"", Str(L"Added %NameOfSelectedFile%"))});
+    StoreActions(afterAdd.Encode());
+    Folder(L"Proj");
+    std::wstring local = WriteLocal(L"..\\" + mName + L"_new.txt", "n");
+    CComPtr<IDispatch> vault;
+    mVault->QueryInterface(&vault);
+    VaultClient client(mVault, LoadAddIns(vault, {gClsidVuskAddIn}), ClientOutput([](const std::wstring &) {}));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ(S_OK, client.AddFile(local, mRoot + L"\\Proj"));
+    EXPECT_EQ(S_OK, client.AddFileByPath(local, mRoot + L"\\Proj\\second.txt"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Added " + mName + L"_new.txt", L"Added second.txt"}), [&] {
+        std::vector<std::wstring> texts;
+        for (const auto &box : ui.MessageBoxes())
+            texts.push_back(box.text);
+        return texts;
+    }());
+    EXPECT_TRUE(ui.AllAnswered());
+    DeleteFileW(local.c_str());
+}

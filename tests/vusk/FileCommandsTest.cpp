@@ -82,15 +82,19 @@ TEST_F(FileCommandsTest, FailedCopiesSayWhy)
 {
     Folder(L"Export");
     UiDriver ui;
-    ui.OnMessageBox(IDOK);
-    ui.OnMessageBox(IDOK);
-    std::wstring missing = Local(L"missing.txt");
-    Run({CopyRec(missing, Local(L"x.txt")), CopyRec(missing, Path(L"Export\\x.txt"))});
-    ASSERT_EQ(2u, ui.MessageBoxes().size());
+    for (int i = 0; i < 4; i++)
+        ui.OnMessageBox(IDOK);
+    std::wstring missing = Local(L"missing.txt"), source = WriteOutside(L"a.txt", "x");
+    // A target folder that is not there is named; a missing source is named even then.
+    Run({CopyRec(missing, Local(L"x.txt")), CopyRec(missing, Path(L"Export\\x.txt")),
+         CopyRec(source, Local(L"none\\x.txt")), CopyRec(missing, Local(L"none\\x.txt"))});
+    ASSERT_EQ(4u, ui.MessageBoxes().size());
     EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error copying file : " + missing + L"\n"));
     EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
     EXPECT_EQ(UINT(MB_ICONWARNING), ui.MessageBoxes()[0].icon);
     EXPECT_EQ(0u, ui.MessageBoxes()[1].text.find(L"Error copying file\nCause:"));
+    EXPECT_EQ(0u, ui.MessageBoxes()[2].text.find(L"Error copying file : " + Local(L"none\\x.txt") + L"\n"));
+    EXPECT_EQ(0u, ui.MessageBoxes()[3].text.find(L"Error copying file : " + missing + L"\n"));
     EXPECT_TRUE(f.mAction.mbRefreshNeeded);
 }
 
@@ -219,6 +223,18 @@ TEST_F(FileCommandsTest, DeleteOnDiskAndFromTheVault)
     Run({DeleteRec(local, false), DeleteRec(Local(L"other.txt"), true), DeleteRec(Path(L"Proj\\a.txt"), true)});
     EXPECT_FALSE(Exists(local));
     EXPECT_FALSE(VaultFile(L"Proj\\a.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// A file that is not there fails the delete without a word, on disk as in the vault.
+TEST_F(FileCommandsTest, DeletingWhatIsNotThereFailsSilently)
+{
+    Folder(L"Proj");
+    UiDriver ui;
+    for (bool fromVault : {false, true}) {
+        f.mvAdd(DeleteRec(fromVault ? Path(L"Proj\\none.txt") : Local(L"none.txt"), fromVault));
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << fromVault;
+    }
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 

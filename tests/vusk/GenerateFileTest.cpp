@@ -117,6 +117,32 @@ TEST_F(GenerateFileTest, ANewOutputInAVaultFolderIsAddedAndCheckedIn)
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+// A new output that the vault refuses to add fails the command with its text, so that the action's
+// next commands do not take it for a vault file; the lines written stay on disk. Outside the
+// vault's folders nothing is added and the command succeeds.
+TEST_F(GenerateFileTest, ARefusedAddFailsTheCommand)
+{
+    Folder(L"Params");
+    const std::wstring out = Path(L"Params\\new.txt");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"AddLocalFile"), E_ZEM_IO_ERROR, 1));
+    f.mvAdd(GenerateRec(out, mTemplate, L"", false, false));
+    EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to add the file '" + out +
+                                                 L"' to vault.\n\n"))
+        << testing::PrintToString(ui.MessageBoxes()[0].text);
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(out.c_str()), nullptr, &file));
+    EXPECT_EQ(mExpected, ReadLocal(out));
+
+    f.mvAdd(GenerateRec(mLocal + L"\\local.txt", mTemplate, L"", false, false));
+    EXPECT_TRUE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    EXPECT_EQ(mExpected, ReadLocal(mLocal + L"\\local.txt"));
+    EXPECT_EQ(1u, ui.MessageBoxes().size());
+}
+
 TEST_F(GenerateFileTest, AnOutputInTheVaultIsCheckedOutAndInAgain)
 {
     AddFile(L"Params\\p.txt", "old");
@@ -398,6 +424,28 @@ TEST(GenerateFileLock, IsNamedByTheOutputsFullPath)
     EXPECT_EQ(0, name.Find(L"Local\\QuenraDispatchOutput#"));
     EXPECT_EQ(static_cast<int>(wcslen(L"Local\\QuenraDispatchOutput#")) + 16, name.GetLength());
     EXPECT_NE(name, CmdGenerateFile::moOutputLockName(L"C:\\" + CString(L'a', 240) + L".txu"));
+}
+
+// One output is one lock, however it is spelled (another drive letter, a short name, another case)
+// and whether it is there yet or not; another output is another lock.
+TEST_F(GenerateFileTest, OneOutputTakesOneLockWhateverItsSpelling)
+{
+    const std::wstring out = mLocal + L"\\Shared output.txt";
+    const CString name = CmdGenerateFile::moOutputLockName(out.c_str());
+    auto sameLock = [&](const std::wstring &spelling) {
+        EXPECT_EQ(name, CmdGenerateFile::moOutputLockName(spelling.c_str())) << testing::PrintToString(spelling);
+    };
+    sameLock(ThroughDriveZ(out));
+    sameLock(mLocal + L"\\SHARED OUTPUT.TXT");
+    WriteBytes(out, "x");
+    sameLock(out);
+    sameLock(ThroughDriveZ(out));
+    wchar_t shortPath[MAX_PATH];
+    ASSERT_NE(0u, GetShortPathNameW(out.c_str(), shortPath, MAX_PATH));
+    ASSERT_NE(out, shortPath);
+    sameLock(shortPath);
+    EXPECT_NE(name, CmdGenerateFile::moOutputLockName((mLocal + L"\\other.txt").c_str()));
+    EXPECT_NE(name, CmdGenerateFile::moOutputLockName((mRoot + L"\\Shared output.txt").c_str()));
 }
 
 // Two clients appending to one output at once take turns: while another client holds the output,

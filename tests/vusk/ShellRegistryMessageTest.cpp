@@ -402,6 +402,30 @@ TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
     EXPECT_STREQ(L"text 12abc", VarHandler::moGetRegistryValue((key + L"S").c_str()).GetString());
 }
 
+// A write the registry refuses (a key step longer than a key name may be, from a value) fails the
+// command, still without a box; what writes nothing by its type succeeds.
+TEST_F(ShellRegistryMessageTest, AFailedRegistryWriteFailsTheCommandSilently)
+{
+    f.mvAddVariable(L"Step", 100, std::wstring(300, L'k').c_str());
+    const std::wstring key = L"HKEY_CURRENT_USER\\" + std::wstring(kTestKey) + L"\\";
+    const struct
+    {
+        std::wstring path;
+        int type;
+        bool result;
+    } cases[] = {
+        {key + L"%Step%\\S", 0, false}, {key + L"%Step%\\D", 2, false}, {key + L"%Step%\\B", 1, true},
+        {key + L"%Step%\\N", 3, true},  {key + L"S", 0, true},            {key + L"D", 2, true},
+    };
+    UiDriver ui;
+    for (const auto &c : cases) {
+        f.mvAdd(RegistryRec(c.path, L"7", c.type));
+        EXPECT_EQ(c.result, f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << c.path.substr(key.size()) << " " << c.type;
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(L"7", ReadString(L"S"));
+}
+
 TEST_F(ShellRegistryMessageTest, RegistryDataOfAnyShapeReadsAsText)
 {
     HKEY h = nullptr;

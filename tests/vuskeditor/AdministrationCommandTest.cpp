@@ -1,5 +1,8 @@
 // The administration command (100) of dispatch.dll as the vault client sends it: the dialog opens
 // on freshly loaded actions, OK saves them, Cancel makes the next command load them again.
+#include <climits>
+
+#include "ActionStore.h"
 #include "EditorFixture.h"
 #include "editor.h"
 
@@ -111,16 +114,22 @@ protected:
     void CancelAFirstAdministration()
     {
         EXPECT_EQ(0, Command(100, [&](DialogScript &d) {
-            ui.OnDialog([&](DialogScript &a) {
-                a.SetText(IDC_ACTION_NAME, L"Cancelled");
-                a.Check(IDC_TRIGGER_MENU);
-                a.SetText(IDC_MENU_TEXT, L"Cancelled");
-                AddCommand(a, 3);
-                a.Click(IDOK);
-            });
-            d.Click(IDC_ADD);
+            AddMenuAction(d, L"Cancelled");
             d.Click(IDCANCEL);
         }));
+    }
+
+    // Adds an action of the name, run from a menu command of that text, with an OK box.
+    void AddMenuAction(DialogScript &d, const wchar_t *name)
+    {
+        ui.OnDialog([this, name](DialogScript &a) {
+            a.SetText(IDC_ACTION_NAME, name);
+            a.Check(IDC_TRIGGER_MENU);
+            a.SetText(IDC_MENU_TEXT, name);
+            AddCommand(a, 3);
+            a.Click(IDOK);
+        });
+        d.Click(IDC_ADD);
     }
 
     // Adds a command of the type through the command choice and its editor.
@@ -268,6 +277,34 @@ TEST_F(AdministrationCommandTest, AFailedSaveSaysSoAndStillAsksForARefresh)
     ASSERT_EQ(1u, ui.MessageBoxes().size());
     EXPECT_EQ(L"Error accessing database.", ui.MessageBoxes()[0].text);
     mTesting->FailOperation(CComBSTR(L"WriteText"), 0, 0);
+}
+
+// Another client takes the last id there is while the dialog adds an action: the save, which would
+// have to give that action a new id, is refused with the text that Add shows when no id is left.
+TEST_F(AdministrationCommandTest, ASaveRefusedForWantOfAnIdSaysSo)
+{
+    Command(100, [](DialogScript &d) { d.Click(IDOK); });
+    {
+        CComPtr<IZemDictionary> dictionary;
+        ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"VuskAddInDict"), VARIANT_TRUE, &dictionary));
+        ASSERT_EQ(S_OK, dictionary->WriteText(3, CComBSTR(std::to_wstring(INT_MAX - 1).c_str())));
+    }
+    EXPECT_EQ(6, Command(100, [&](DialogScript &d) {
+        ActionStore other;
+        ASSERT_TRUE(other.mbLoadActions(Login()));
+        auto *taken = new Action;
+        taken->mvSetId(INT_MAX);
+        taken->mvSetName(L"Other");
+        taken->mbModified = true;
+        other.mActions.AddTail(taken);
+        ASSERT_TRUE(other.mbSaveActions(Login()));
+        AddMenuAction(d, L"Mine");
+        ui.OnMessageBox(IDOK);
+        d.Click(IDOK);
+    }));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Every action id up to 2147483647 has been given: no action can be added.", ui.MessageBoxes()[0].text);
+    EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
 }
 
 // Cancel in a vault that holds no actions yet: the cancelled action does not run from its menu

@@ -8,6 +8,7 @@
 #include "NoDisplayGuard.h"
 #include "VaultClient.h"
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -22,7 +23,7 @@ const wchar_t Usage[] =
     L"  menu <folder> <command id> <paths...>\n"
     L"  checkout|checkin|undo <folder> <paths...>\n"
     L"  state <folder> <path> <transition>\n"
-    L"  add <folder> <local file> <vault folder>\n"
+    L"  add <folder> <local file> <vault folder>|<new vault path>\n"
     L"  task setup <folder> <task>\n"
     L"  task launch <folder> <task> <paths...>\n"
     L"  task run|details <folder> <instance id>\n"
@@ -88,12 +89,15 @@ HRESULT CreateDemo(const std::wstring &folder, const std::wstring &name, const C
     return hr;
 }
 
-// A command id is a decimal number and nothing else.
+// A command id is a decimal number up to the highest a long holds, and nothing else.
 bool ParseCommandId(const std::wstring &text, long &id)
 {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+    if (text.empty() || text.size() > 10 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
         return false;
-    id = std::stol(text);
+    long long value = std::stoll(text);
+    if (value > LONG_MAX)
+        return false;
+    id = static_cast<long>(value);
     return true;
 }
 
@@ -265,8 +269,12 @@ HRESULT RunFileCommand(const std::vector<std::wstring> &args, const ClientOutput
         return client->UndoCheckOut(Rest(args, 2));
     if (command == L"state")
         return client->ChangeState(args[2], args[3]);
-    if (command == L"add")
-        return client->AddFile(args[2], args[3]);
+    if (command == L"add") {
+        // Into a folder that is there, else by the new file's path.
+        DWORD attributes = GetFileAttributesW(args[3].c_str());
+        bool intoFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return intoFolder ? client->AddFile(args[2], args[3]) : client->AddFileByPath(args[2], args[3]);
+    }
     return E_INVALIDARG;
 }
 

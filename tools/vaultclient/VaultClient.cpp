@@ -188,7 +188,7 @@ HRESULT VaultClient::Send(LoadedAddIn &addIn, VaultCommand &command, const std::
     return hr;
 }
 
-bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items, bool quiet)
+bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items)
 {
     std::vector<CommandItem> entries;
     for (const VaultItem &item : items)
@@ -207,7 +207,7 @@ bool VaultClient::FireHook(long kind, const std::vector<VaultItem> &items, bool 
             cancelled = true;
         }
     }
-    if (!heard && !quiet)
+    if (!heard)
         mOut.Line(L"  (no add-in registered the " + HookName(kind) + L" hook)");
     return cancelled;
 }
@@ -277,39 +277,54 @@ HRESULT VaultClient::ChangeState(const std::wstring &path, const std::wstring &t
 
 HRESULT VaultClient::AddFile(const std::wstring &localPath, const std::wstring &folderPath)
 {
-    std::wstring source = VaultFolderPath(localPath), target = VaultFolderPath(folderPath);
+    std::wstring source = VaultFolderPath(localPath);
+    return Add(source, VaultFolderPath(folderPath), source.substr(source.find_last_of(L'\\') + 1), false);
+}
+
+HRESULT VaultClient::AddFileByPath(const std::wstring &localPath, const std::wstring &newPath)
+{
+    std::wstring target = VaultFolderPath(newPath);
+    size_t slash = target.find_last_of(L'\\');
+    if (slash == std::wstring::npos) {
+        mOut.Line(L"Not a vault path: " + target);
+        return E_INVALIDARG;
+    }
+    return Add(VaultFolderPath(localPath), target.substr(0, slash), target.substr(slash + 1), true);
+}
+
+// A real client tells the add-ins of one add once, by the hooks of the way it adds.
+HRESULT VaultClient::Add(const std::wstring &source, const std::wstring &target, const std::wstring &name, bool byPath)
+{
     CComPtr<IZemFolder> folder;
     HRESULT hr = mVault->LookUpFolderByPath(CComBSTR(target.c_str()), &folder);
     if (hr == S_FALSE) {
         mOut.Line(L"Not a vault folder: " + target);
         return E_INVALIDARG;
     }
-    // The add events carry the folder first and the new file second.
+    // The add events carry the folder first and the new file second; the by-path ones the local
+    // file first and the new vault path second.
     VaultItem entry;
     if (SUCCEEDED(hr))
         hr = folder->FolderId(&entry.item.objectId);
     if (FAILED(hr))
         return hr;
-    entry.item.path = target + L"\\" + source.substr(source.find_last_of(L'\\') + 1);
+    const std::wstring added = target + L"\\" + name;
+    entry.item.path = byPath ? source : added;
+    if (byPath)
+        entry.item.path2 = added;
     std::vector<VaultItem> items{entry};
-    // The by-path add hooks carry the local file first and the new vault path second.
-    VaultItem byPath = entry;
-    byPath.item.path = source;
-    byPath.item.path2 = entry.item.path;
-    std::vector<VaultItem> pathItems{byPath};
-    bool cancelled = FireHook(VaultCmd_BeforeAdd, items);
-    if (FireHook(VaultCmd_BeforeAddPath, pathItems, true) || cancelled)
+    if (FireHook(byPath ? VaultCmd_BeforeAddPath : VaultCmd_BeforeAdd, items))
         return E_ABORT;
-    hr = folder->AddLocalFile(WindowHandle(), CComBSTR(source.c_str()), nullptr, 0, &items[0].file);
-    if (SUCCEEDED(hr))
+    hr = folder->AddLocalFile(WindowHandle(), CComBSTR(source.c_str()), CComBSTR(name.c_str()), 0, &items[0].file);
+    // The add-in finds a file added by path by its path; the entry names only the folder.
+    if (SUCCEEDED(hr) && !byPath)
         hr = items[0].file->FileId(&items[0].item.folderId);
     if (FAILED(hr)) {
-        mOut.Line(L"Failed on " + entry.item.path + L": " + ClientOutput::Result(hr));
+        mOut.Line(L"Failed on " + added + L": " + ClientOutput::Result(hr));
         return hr;
     }
-    mOut.Line(L"Added: " + entry.item.path);
-    FireHook(VaultCmd_AfterAdd, items);
-    FireHook(VaultCmd_AfterAddPath, pathItems, true);
+    mOut.Line(L"Added: " + added);
+    FireHook(byPath ? VaultCmd_AfterAddPath : VaultCmd_AfterAdd, items);
     return S_OK;
 }
 

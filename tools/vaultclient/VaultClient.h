@@ -28,6 +28,9 @@ public:
     // Adds a local file to a vault folder (before and after add: 11 and 12); the new file stays
     // checked out until its first check-in.
     HRESULT AddFile(const std::wstring &localPath, const std::wstring &folderPath);
+    // The same by the new file's path in the vault, under the name it gives (before and after add
+    // by path: 19 and 20).
+    HRESULT AddFileByPath(const std::wstring &localPath, const std::wstring &newPath);
 
     // What a person does in a task window (set-up or launch): fills in its pages and answers the
     // button pressed ("OK", "Cancel").
@@ -67,8 +70,8 @@ private:
     HRESULT ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items);
     HRESULT RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items);
     // Sends a hook event to every add-in that registered it; true when one cancelled.
-    // Quiet: no line when no add-in registered the hook.
-    bool FireHook(long kind, const std::vector<VaultItem> &items, bool quiet = false);
+    bool FireHook(long kind, const std::vector<VaultItem> &items);
+    HRESULT Add(const std::wstring &source, const std::wstring &target, const std::wstring &name, bool byPath);
     HRESULT Send(LoadedAddIn &addIn, VaultCommand &command, const std::vector<CommandItem> &items);
     LoadedAddIn *TaskAddIn(IZemTaskSetup *setup, long kind);
     // The add-in's pages and dialogs take the parent given, else the client's main window.
