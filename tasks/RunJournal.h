@@ -136,7 +136,8 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(
 // Whether a run still alive, the current one too, noted an output at the path.
 bool gbIsOutputOfLiveRun(const wchar_t *path);
 
-// How recovery waits for an application it ended (WaitForSingleObject when none is set).
-using ProcessWait = void (*)(HANDLE process, DWORD milliseconds);
+// How recovery waits for an application it ended (WaitForSingleObject when none is set): true
+// once the process has ended, false when the wait ran out.
+using ProcessWait = bool (*)(HANDLE process, DWORD milliseconds);
 void gvSetProcessWait(ProcessWait wait);
 } // namespace RunJournal

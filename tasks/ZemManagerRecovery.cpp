@@ -106,6 +106,10 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
             }
             continue;
         }
+        if (note.flags & RunJournal::kOutputLog) {
+            mvAddEndedRunLog(note.path, checkIns, log);
+            continue;
+        }
         // A file the vault does not know: removed only when the ended run wrote it where there was
         // none, below the vault root.
         if (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputLog) || !mbIsUnderVaultRoot(note.path)
@@ -125,6 +129,22 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
     }
     for (const CString &path : checkInPaths)
         log.mvLogLine(formatted(L"Checked in '%s', which the ended run had left checked out.", path));
+}
+
+// The ended run's log, which the vault does not know yet, goes in as the run would have put it
+// at its end: it tells what that run did, a recovery it made too.
+void ZemManager::mvAddEndedRunLog(const CString &path, std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+{
+    if (!mbIsUnderVaultRoot(path) || !PathFileExistsW(path))
+        return;
+    long fileId = 0, folderId = 0;
+    HRESULT hr = mlAddLocalFile(path, fileId, folderId);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"Adding '%s', the ended run's log.", path));
+        return;
+    }
+    checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+    log.mvLogLine(formatted(L"Added '%s', the ended run's log, to the vault.", path));
 }
 
 // An instance that a run of this session runs again, or that has ended, is left as it is.
