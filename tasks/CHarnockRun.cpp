@@ -582,6 +582,8 @@ void CHarnock::mvReportUnreportedResult(IZemTaskInstance *instance, HRESULT refu
     if (!description.IsEmpty())
         status += L" " + description;
     _bstr_t statusText(status.GetString());
-    instance->ReportInstanceStatus(e_statusFailed, refused, statusText, _variant_t(), 0);
+    // Refused again (a disk still full): the next run on the vault ends the instance.
+    if (FAILED(instance->ReportInstanceStatus(e_statusFailed, refused, statusText, _variant_t(), 0)))
+        RunJournal::gvHandOverUnreportedTask(refused, status);
     BuilderLog(m_macroBuilder).mvLogVaultError(refused, text);
 }

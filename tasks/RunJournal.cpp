@@ -25,6 +25,8 @@ constexpr wchar_t kOutputs[] = L"Outputs";
 constexpr wchar_t kVaultRoot[] = L"Vault";
 constexpr wchar_t kInstance[] = L"Instance";
 constexpr wchar_t kComplete[] = L"Complete";
+constexpr wchar_t kUnreported[] = L"Unreported";
+constexpr wchar_t kUnreportedText[] = L"UnreportedText";
 // The run whose recovery works on an ended run's notes.
 constexpr wchar_t kClaim[] = L"Claim";
 constexpr UINT kEndedExitCode = 255;
@@ -371,8 +373,12 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
     Registry notes, outputs;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
-        DWORD complete = 0;
+        DWORD complete = 0, unreported = 0;
         task.outputsComplete = notes.mbQueryDWord(kComplete, &complete) && complete;
+        if (notes.mbQueryDWord(kUnreported, &unreported) && FAILED(static_cast<HRESULT>(unreported))) {
+            task.unreported = static_cast<HRESULT>(unreported);
+            task.unreportedText = readText(notes.mhGetKey(), kUnreportedText);
+        }
     }
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
@@ -628,6 +634,28 @@ void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId)
         RawRegistryValue::moText(vaultRoot).mbWrite(notes.mhGetKey(), kVaultRoot);
         RawRegistryValue::moText(instanceId).mbWrite(notes.mhGetKey(), kInstance);
     }
+}
+
+// The run's task under a name that the journal takes for an ended process's: this process's id
+// with a creation time one tick before its own.
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
+{
+    FILETIME creation{}, exit, kernel, user;
+    if (!t_run || !GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user) || !isKnown(creation))
+        return;
+    ULARGE_INTEGER earlier{{creation.dwLowDateTime, creation.dwHighDateTime}};
+    --earlier.QuadPart;
+    CString ended;
+    ended.Format(L"%s-%08lX",
+                 gsRunName(GetCurrentProcessId(), FILETIME{earlier.LowPart, earlier.HighPart}).GetString(), t_run);
+    Lock lock;
+    Registry task, handed;
+    if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
+        || !handed.mbOpen(HKEY_CURRENT_USER, runKey(ended, kTask), KEY_READ | KEY_WRITE, TRUE)
+        || RegCopyTreeW(task.mhGetKey(), nullptr, handed.mhGetKey()) != ERROR_SUCCESS)
+        return;
+    RawRegistryValue::moNumber(static_cast<DWORD>(refused)).mbWrite(handed.mhGetKey(), kUnreported);
+    RawRegistryValue::moText(text).mbWrite(handed.mhGetKey(), kUnreportedText);
 }
 
 void gvNoteOutputsComplete()

@@ -124,7 +124,14 @@ struct AbandonedTask
     CString instanceId;
     bool outputsComplete = false;
     std::vector<OutputNote> outputs;
+    // A run that could not report its end: what the vault refused it with, and the status text.
+    HRESULT unreported = S_OK;
+    CString unreportedText;
 };
+
+// The run current could not report its end to the vault, not even as failed: its task goes on as
+// an ended run's, with the refusal and the text, and the next run on the vault ends its instance.
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);
 
 // Ends the applications of runs whose process has ended, puts back what they left and removes
 // their files and notes. Their task notes stay for gvRecoverAbandonedTasks.

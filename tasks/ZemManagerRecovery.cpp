@@ -39,8 +39,9 @@ bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId,
 void ZemManager::mvRecoverAbandonedRuns(RecoveryLog &log)
 {
     RunJournal::gvRecoverAbandonedTasks(m_vaultRoot, [&](const RunJournal::AbandonedTask &task) {
-        log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
-                                task.instanceId));
+        if (SUCCEEDED(task.unreported))
+            log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
+                                    task.instanceId));
         try
         {
             mvRecoverOutputs(task, log);
@@ -167,6 +168,13 @@ void ZemManager::mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, R
     gvCheckVaultCall(instance->ReadInstanceStatus(&status));
     if (status == e_statusFinished || status == e_statusFinishedOther || status == e_statusFailed)
         return;
+    if (FAILED(task.unreported)) {
+        gvCheckVaultCall(instance->ReportInstanceStatus(e_statusFailed, task.unreported,
+                                                        _bstr_t(task.unreportedText.GetString()), _variant_t(), 0));
+        log.mvLogLine(formatted(L"Task instance %s was ended as failed: its run could not report its result.",
+                                task.instanceId));
+        return;
+    }
     CString text = gsHarnockText(619, L"The task host ended during the run.");
     gvCheckVaultCall(instance->ReportInstanceStatus(e_statusFailed, kHostEnded, _bstr_t(text.GetString()), _variant_t(), 0));
     log.mvLogLine(formatted(L"Task instance %s was ended as failed: its task host ended during the run.",

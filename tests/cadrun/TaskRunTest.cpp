@@ -1290,8 +1290,8 @@ TEST_F(TaskRunTest, AnOutputAnotherUserHoldsIsNeverWritten)
 }
 
 // A full disk that also refuses the final report: the instance is still ended as failed, with a
-// text that says why, as soon as the vault takes a report without attachments; the log says so
-// either way.
+// text that says why, as soon as the vault takes a report without attachments, else by the next
+// run on the vault; the log says so either way.
 TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
 {
     CComBSTR name, description;
@@ -1321,6 +1321,12 @@ TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
             long status = 0;
             instance->ReadInstanceStatus(&status);
             EXPECT_EQ(e_statusRunning, status);
+            // The next run on the vault ends it with what the vault refused.
+            CComPtr<IZemTaskInstance> next = prepare(L"Next", convertValues(5));
+            EXPECT_EQ(S_OK, run(next, {mFiles[0]}));
+            expectStatus(next, e_statusFinished, S_OK, L"");
+            expectStatus(instance, e_statusFailed, E_ZEM_DISK_FULL, (lead + L" " + description.m_str).c_str());
+            EXPECT_TRUE(endedRunKeys().empty());
         }
         CComBSTR id;
         instance->ReadInstanceId(&id);
