@@ -926,8 +926,10 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatARealHostKilledMidRunLeft)
     CComBSTR id;
     instance->ReadInstanceId(&id);
     std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
-    for (const std::string &line : {"Removed '" + narrow(output) + "': the ended run wrote it and the vault does not know it.\r\n",
-                                    "Added '" + narrow(killedLog) + "', the ended run's log, to the vault.\r\n"})
+    const std::string lines[] = {
+        "Removed '" + narrow(output) + "': the ended run wrote it and the vault does not know it.\r\n",
+        "Added '" + narrow(killedLog) + "', the ended run's log, to the vault.\r\n"};
+    for (const std::string &line : lines)
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     EXPECT_TRUE(endedRunKeys().empty());
 }
