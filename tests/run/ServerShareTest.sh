@@ -5,10 +5,20 @@
 set -euo pipefail
 run=$1
 work=$(mktemp -d)
-trap 'kill $(cat "$work/server.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/build/wineprefix"
 touch "$work/build/wineprefix/.ready"
 mkfifo "$work/ready" "$work/a.gate" "$work/b.gate"
+# The gates stay open here too, so that whatever way the test ends it lets every run finish, with
+# its stand-ins still in place, before it removes them.
+exec 4<>"$work/a.gate" 5<>"$work/b.gate"
+finish() {
+  echo go >&4
+  echo go >&5
+  wait
+  kill "$(cat "$work/server.pid" 2>/dev/null)" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
 
 # One server per prefix: a second start exits with status 2, as Wine's does.
 cat >"$work/bin/wineserver" <<'STUB'
@@ -59,9 +69,9 @@ start a
 heard a a
 start b
 heard b b
-echo go >"$work/a.gate"
+echo go >&4
 heard a ended
-echo go >"$work/b.gate"
+echo go >&5
 heard b ended
 
 failed=0
