@@ -143,6 +143,14 @@ bool hasOutputPattern(IZemTaskInstance *instance)
     CString text = textOfValue(pattern);
     return !text.Trim().IsEmpty();
 }
+
+void noteTask(IZemVault5 *vault, const ATL::CComBSTR &instanceId)
+{
+    _bstr_t root;
+    if (SUCCEEDED(vault->QueryRootPath(root.GetAddress())))
+        RunJournal::gvNoteTask(root.length() ? static_cast<const wchar_t *>(root) : L"",
+                               instanceId.m_str ? instanceId.m_str : L"");
+}
 } // namespace
 
 HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **items)
@@ -167,6 +175,9 @@ HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **
 
     ZemManager::FileList files;
     RunJournal::RunScope run;
+    // The instance is noted before anything that may take long: a host killed from here on leaves
+    // it to the next run on the vault, which ends it.
+    noteTask(vault, instanceId);
     // What a run killed with its host left changed is put back before this one changes it.
     RunJournal::gvRecoverAbandonedRuns();
     m_kxManager.mvSwitchStartupAddIns(false);
@@ -347,9 +358,6 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     hr = m_zemManager.mlInit(extended, m_taskType, replace.boolVal != VARIANT_FALSE);
     if (FAILED(hr))
         return hr;
-    ATL::CComBSTR instanceId;
-    if (SUCCEEDED(instance->ReadInstanceId(&instanceId)))
-        RunJournal::gvNoteTask(m_zemManager.msGetVaultRoot(), instanceId.m_str ? instanceId.m_str : L"");
     _variant_t script;
     hr = instance->ReadInstanceValue(_bstr_t(TaskValue::Script), &script);
     if (hr == S_FALSE)
@@ -574,6 +582,8 @@ void CHarnock::mvReportUnreportedResult(IZemTaskInstance *instance, HRESULT refu
     if (!description.IsEmpty())
         status += L" " + description;
     _bstr_t statusText(status.GetString());
-    instance->ReportInstanceStatus(e_statusFailed, refused, statusText, _variant_t(), 0);
+    // Refused again (a disk still full): the next run on the vault ends the instance.
+    if (FAILED(instance->ReportInstanceStatus(e_statusFailed, refused, statusText, _variant_t(), 0)))
+        RunJournal::gvHandOverUnreportedTask(refused, status);
     BuilderLog(m_macroBuilder).mvLogVaultError(refused, text);
 }

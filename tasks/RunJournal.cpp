@@ -1,6 +1,7 @@
 #include "RunJournal.h"
 #include <Registry.h>
 #include <shlwapi.h>
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <vector>
@@ -24,6 +25,8 @@ constexpr wchar_t kOutputs[] = L"Outputs";
 constexpr wchar_t kVaultRoot[] = L"Vault";
 constexpr wchar_t kInstance[] = L"Instance";
 constexpr wchar_t kComplete[] = L"Complete";
+constexpr wchar_t kUnreported[] = L"Unreported";
+constexpr wchar_t kUnreportedText[] = L"UnreportedText";
 // The run whose recovery works on an ended run's notes.
 constexpr wchar_t kClaim[] = L"Claim";
 constexpr UINT kEndedExitCode = 255;
@@ -119,24 +122,31 @@ bool isRunAlive(const CString &runName)
 }
 
 // The application of an ended run, only while its id still names the process that was noted.
-void endProcess(const CString &name)
+// False while the noted process may still run: it could not be ended, or its end was not seen.
+bool endProcess(const CString &name)
 {
     DWORD processId = 0;
     FILETIME created{};
+    // A note that names no process of a known time cannot be acted on.
     if (!parseName(name, processId, created) || !isKnown(created))
-        return;
+        return true;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
     if (!process)
-        return;
+        return GetLastError() == ERROR_INVALID_PARAMETER;
     FILETIME creation, exit, kernel, user;
-    if (GetProcessTimes(process, &creation, &exit, &kernel, &user) && sameTime(creation, created)
-        && TerminateProcess(process, kEndedExitCode)) {
-        if (ProcessWait wait = s_processWait)
-            wait(process, kProcessEndWait);
+    bool ended = false;
+    if (GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
+        if (!sameTime(creation, created))
+            ended = true;
+        else if (!TerminateProcess(process, kEndedExitCode))
+            ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        else if (ProcessWait wait = s_processWait)
+            ended = wait(process, kProcessEndWait);
         else
-            WaitForSingleObject(process, kProcessEndWait);
+            ended = WaitForSingleObject(process, kProcessEndWait) == WAIT_OBJECT_0;
     }
     CloseHandle(process);
+    return ended;
 }
 
 // The names below a key that an enumeration gives, up to the first failure; a name too long
@@ -225,6 +235,18 @@ void recoverChange(HKEY runs, const CString &run, HKEY change)
         return;
     CString valueName = readText(change, kValueName);
     putBack(runs, run, key, hasValueName.exists ? valueName.GetString() : nullptr, restore, written);
+}
+
+// The applications of an ended run, each ended when it still runs; false while one may still
+// run.
+bool endProcessesOf(const CString &runName)
+{
+    Registry processes;
+    bool ended = true;
+    if (processes.mbOpen(HKEY_CURRENT_USER, runKey(runName, kProcesses), KEY_READ, FALSE))
+        for (const CString &name : valueNames(processes.mhGetKey()))
+            ended = endProcess(name) && ended;
+    return ended;
 }
 
 // What an ended run changed goes back and its own files go; its application was ended before.
@@ -351,8 +373,12 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
     Registry notes, outputs;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
-        DWORD complete = 0;
+        DWORD complete = 0, unreported = 0;
         task.outputsComplete = notes.mbQueryDWord(kComplete, &complete) && complete;
+        if (notes.mbQueryDWord(kUnreported, &unreported) && FAILED(static_cast<HRESULT>(unreported))) {
+            task.unreported = static_cast<HRESULT>(unreported);
+            task.unreportedText = readText(notes.mhGetKey(), kUnreportedText);
+        }
     }
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
@@ -370,6 +396,23 @@ bool isTaskOfVault(HKEY runs, const CString &runName, const wchar_t *vaultRoot)
     return run.mbOpen(runs, runName, KEY_READ, FALSE) && isEmpty(run.mhGetKey(), kProcesses)
         && notes.mbOpen(run.mhGetKey(), kTask, KEY_READ, FALSE)
         && CompareStringOrdinal(readText(notes.mhGetKey(), kVaultRoot), -1, vaultRoot, -1, TRUE) == CSTR_EQUAL;
+}
+
+// The outputs go before the task: a host killed between the two leaves a task whose recovery
+// finds its instance ended, never outputs that no recovery takes.
+void dropTaskNotes(const CString &runName)
+{
+    for (const wchar_t *part : {kOutputs, kTask})
+        RegDeleteTreeW(HKEY_CURRENT_USER, runKey(runName, part));
+}
+
+// Outputs without their task are what a host killed inside its last clean-up left: nothing of
+// them is left to put right.
+void dropOrphanOutputs(HKEY runs, const CString &runName)
+{
+    Registry run;
+    if (run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE) && isEmpty(run.mhGetKey(), kTask))
+        RegDeleteTreeW(run.mhGetKey(), kOutputs);
 }
 
 // A run whose notes are all dropped leaves no key; one with a change it could not put back
@@ -408,8 +451,7 @@ RunScope::~RunScope()
     {
         // A run that ends, whichever way, is done with its task and outputs.
         Lock lock;
-        for (const wchar_t *part : {kTask, kOutputs})
-            RegDeleteTreeW(HKEY_CURRENT_USER, currentRunKey(part));
+        dropTaskNotes(gsCurrentRunName());
         removeEndedRun(gsCurrentRunName());
     }
     t_run = m_previous;
@@ -542,20 +584,22 @@ void gvRecoverAbandonedRuns()
     if (claimed.empty())
         return;
     // The applications first, outside the lock: each may take seconds to end, and may still
-    // export with the run's settings and hold its files.
-    for (const CString &runName : claimed) {
-        Registry processes;
-        if (processes.mbOpen(HKEY_CURRENT_USER, runKey(runName, kProcesses), KEY_READ, FALSE))
-            for (const CString &name : valueNames(processes.mhGetKey()))
-                endProcess(name);
-    }
+    // export with the run's settings and hold its files. A run whose application may still run
+    // keeps every note, its task's too, for a later run.
+    std::vector<CString> ended;
+    for (const CString &runName : claimed)
+        if (endProcessesOf(runName))
+            ended.push_back(runName);
     Lock lock;
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE))
         return;
     for (const CString &runName : claimed)
         if (isClaimedByMe(runs.mhGetKey(), runName)) {
-            recoverRun(runs.mhGetKey(), runName);
+            if (std::find(ended.begin(), ended.end(), runName) != ended.end()) {
+                recoverRun(runs.mhGetKey(), runName);
+                dropOrphanOutputs(runs.mhGetKey(), runName);
+            }
             releaseRun(runs.mhGetKey(), runName);
         }
 }
@@ -577,8 +621,7 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(
         Registry runs;
         if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE) || !isClaimedByMe(runs.mhGetKey(), task.run))
             continue;
-        for (const wchar_t *part : {kTask, kOutputs})
-            RegDeleteTreeW(HKEY_CURRENT_USER, runKey(task.run, part));
+        dropTaskNotes(task.run);
         releaseRun(runs.mhGetKey(), task.run);
     }
 }
@@ -591,6 +634,28 @@ void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId)
         RawRegistryValue::moText(vaultRoot).mbWrite(notes.mhGetKey(), kVaultRoot);
         RawRegistryValue::moText(instanceId).mbWrite(notes.mhGetKey(), kInstance);
     }
+}
+
+// The run's task under a name that the journal takes for an ended process's: this process's id
+// with a creation time one tick before its own.
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
+{
+    FILETIME creation{}, exit, kernel, user;
+    if (!t_run || !GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user) || !isKnown(creation))
+        return;
+    ULARGE_INTEGER earlier{{creation.dwLowDateTime, creation.dwHighDateTime}};
+    --earlier.QuadPart;
+    CString ended;
+    ended.Format(L"%s-%08lX",
+                 gsRunName(GetCurrentProcessId(), FILETIME{earlier.LowPart, earlier.HighPart}).GetString(), t_run);
+    Lock lock;
+    Registry task, handed;
+    if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
+        || !handed.mbOpen(HKEY_CURRENT_USER, runKey(ended, kTask), KEY_READ | KEY_WRITE, TRUE)
+        || RegCopyTreeW(task.mhGetKey(), nullptr, handed.mhGetKey()) != ERROR_SUCCESS)
+        return;
+    RawRegistryValue::moNumber(static_cast<DWORD>(refused)).mbWrite(handed.mhGetKey(), kUnreported);
+    RawRegistryValue::moText(text).mbWrite(handed.mhGetKey(), kUnreportedText);
 }
 
 void gvNoteOutputsComplete()

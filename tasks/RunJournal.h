@@ -124,7 +124,14 @@ struct AbandonedTask
     CString instanceId;
     bool outputsComplete = false;
     std::vector<OutputNote> outputs;
+    // A run that could not report its end: what the vault refused it with, and the status text.
+    HRESULT unreported = S_OK;
+    CString unreportedText;
 };
+
+// The run current could not report its end to the vault, not even as failed: its task goes on as
+// an ended run's, with the refusal and the text, and the next run on the vault ends its instance.
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);
 
 // Ends the applications of runs whose process has ended, puts back what they left and removes
 // their files and notes. Their task notes stay for gvRecoverAbandonedTasks.
@@ -136,7 +143,8 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(
 // Whether a run still alive, the current one too, noted an output at the path.
 bool gbIsOutputOfLiveRun(const wchar_t *path);
 
-// How recovery waits for an application it ended (WaitForSingleObject when none is set).
-using ProcessWait = void (*)(HANDLE process, DWORD milliseconds);
+// How recovery waits for an application it ended (WaitForSingleObject when none is set): true
+// once the process has ended, false when the wait ran out.
+using ProcessWait = bool (*)(HANDLE process, DWORD milliseconds);
 void gvSetProcessWait(ProcessWait wait);
 } // namespace RunJournal

@@ -66,7 +66,6 @@ public:
     // Attributes
     const std::vector<File> &mvGetOutputs() const { return m_outputs; }
     IZemVault5 *mpGetVault() const { return m_vault; }
-    const CString &msGetVaultRoot() const { return m_vaultRoot; }
     unsigned long mlGetTaskTypeValue() const { return m_taskType; }
     bool mbGetReplaceOutput() const { return m_replaceOutput; }
     // The log line of the first output of the run that another user held, or empty.
@@ -159,6 +158,9 @@ private:
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     void mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
+    void mvAddEndedRunLog(const CString &path, std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
+    // Adds a local file to the vault folder of its path, checked out.
+    HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
     void mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, RecoveryLog &log);
     void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
                           IZemTaskInstance *instance);

@@ -39,8 +39,9 @@ bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId,
 void ZemManager::mvRecoverAbandonedRuns(RecoveryLog &log)
 {
     RunJournal::gvRecoverAbandonedTasks(m_vaultRoot, [&](const RunJournal::AbandonedTask &task) {
-        log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
-                                task.instanceId));
+        if (SUCCEEDED(task.unreported))
+            log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
+                                    task.instanceId));
         try
         {
             mvRecoverOutputs(task, log);
@@ -106,6 +107,10 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
             }
             continue;
         }
+        if (note.flags & RunJournal::kOutputLog) {
+            mvAddEndedRunLog(note.path, checkIns, log);
+            continue;
+        }
         // A file the vault does not know: removed only when the ended run wrote it where there was
         // none, below the vault root.
         if (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputLog) || !mbIsUnderVaultRoot(note.path)
@@ -125,6 +130,22 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
     }
     for (const CString &path : checkInPaths)
         log.mvLogLine(formatted(L"Checked in '%s', which the ended run had left checked out.", path));
+}
+
+// The ended run's log, which the vault does not know yet, goes in as the run would have put it
+// at its end: it tells what that run did, a recovery it made too.
+void ZemManager::mvAddEndedRunLog(const CString &path, std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+{
+    if (!mbIsUnderVaultRoot(path) || !PathFileExistsW(path))
+        return;
+    long fileId = 0, folderId = 0;
+    HRESULT hr = mlAddLocalFile(path, fileId, folderId);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"Adding '%s', the ended run's log.", path));
+        return;
+    }
+    checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+    log.mvLogLine(formatted(L"Added '%s', the ended run's log, to the vault.", path));
 }
 
 // An instance that a run of this session runs again, or that has ended, is left as it is.
@@ -147,6 +168,13 @@ void ZemManager::mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, R
     gvCheckVaultCall(instance->ReadInstanceStatus(&status));
     if (status == e_statusFinished || status == e_statusFinishedOther || status == e_statusFailed)
         return;
+    if (FAILED(task.unreported)) {
+        gvCheckVaultCall(instance->ReportInstanceStatus(e_statusFailed, task.unreported,
+                                                        _bstr_t(task.unreportedText.GetString()), _variant_t(), 0));
+        log.mvLogLine(formatted(L"Task instance %s was ended as failed: its run could not report its result.",
+                                task.instanceId));
+        return;
+    }
     CString text = gsHarnockText(619, L"The task host ended during the run.");
     gvCheckVaultCall(instance->ReportInstanceStatus(e_statusFailed, kHostEnded, _bstr_t(text.GetString()), _variant_t(), 0));
     log.mvLogLine(formatted(L"Task instance %s was ended as failed: its task host ended during the run.",

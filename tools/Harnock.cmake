@@ -40,7 +40,10 @@ endfunction()
 
 # Gives each test of the current folder its COST from TEST_COSTS (entries NAME=SECONDS, set in
 # tests/CMakeLists.txt): ctest starts the costliest first, so that a run on few processors does
-# not end with one long suite running alone.
+# not end with one long suite running alone. A suite may also take ten times its cost before its
+# timeout ends it: on two cores shared with other busy programs a long suite runs four times as
+# long as on a quiet machine, and a hang still ends.
+set(WINE_TEST_SLOWDOWN 10)
 function(apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(entry ${TEST_COSTS})
@@ -49,6 +52,11 @@ function(apply_test_costs)
     list(GET pair 1 seconds)
     if(test IN_LIST tests)
       set_tests_properties(${test} PROPERTIES COST ${seconds})
+      get_test_property(${test} TIMEOUT timeout)
+      math(EXPR loaded "${seconds} * ${WINE_TEST_SLOWDOWN}")
+      if(timeout AND timeout LESS loaded)
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${loaded})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -14,6 +14,7 @@
 #include <comdef.h>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 #include <tlhelp32.h>
 #include <winspool.h>
@@ -69,6 +70,18 @@ std::set<DWORD> runningApplications()
             running.insert(entry.th32ProcessID);
     CloseHandle(snapshot);
     return running;
+}
+
+// What a test tells the host of its own that it kills (see runKilledHost).
+constexpr wchar_t kKilledVault[] = L"HARNOCK_TEST_KILLED_VAULT";
+constexpr wchar_t kKilledInstance[] = L"HARNOCK_TEST_KILLED_INSTANCE";
+constexpr wchar_t kKillAt[] = L"HARNOCK_TEST_KILL_AT";
+
+std::wstring environmentText(const wchar_t *name)
+{
+    wchar_t value[MAX_PATH] = L"";
+    GetEnvironmentVariableW(name, value, MAX_PATH);
+    return value;
 }
 
 constexpr char kPartA[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\nconfiguration \"Light\"\n";
@@ -254,6 +267,40 @@ protected:
         std::string bytes = ReadLocal(writtenPath());
         return bytes.size() < 2 ? std::wstring()
                                 : std::wstring(reinterpret_cast<const wchar_t *>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    }
+
+    // Logs in to another test's vault in place of this test's own, which goes.
+    void adoptVault(const std::wstring &name)
+    {
+        mTesting.Release();
+        mAdmin.Release();
+        mVault.Release();
+        RemoveTree(mRoot);
+        RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName).c_str());
+        mName = name;
+        mVault.Attach(Login().Detach());
+        ASSERT_TRUE(mVault);
+        CComBSTR root;
+        ASSERT_EQ(S_OK, mVault->QueryRootPath(&root));
+        mRoot = root.m_str;
+        ASSERT_EQ(S_OK, mVault->QueryInterface(&mAdmin));
+        ASSERT_EQ(S_OK, mVault->QueryInterface(&mTesting));
+    }
+
+    // A host of its own runs the instance on file b of this test's vault and is killed at the step
+    // named (see DISABLED_AHostKilledAtAStep); its exit code.
+    DWORD runKilledHost(const wchar_t *step, IZemTaskInstance *instance)
+    {
+        CComBSTR id;
+        EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
+        const std::pair<const wchar_t *, const wchar_t *> told[] = {
+            {kKilledVault, mName.c_str()}, {kKilledInstance, id.m_str}, {kKillAt, step}};
+        for (const auto &variable : told)
+            SetEnvironmentVariableW(variable.first, variable.second);
+        DWORD code = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledAtAStep");
+        for (const auto &variable : told)
+            SetEnvironmentVariableW(variable.first, nullptr);
+        return code;
     }
 
     CComObject<CHarnock> *mAddIn = nullptr;
@@ -795,6 +842,98 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatAKilledHostLeft)
     EXPECT_FALSE(runNoted(deadRun()));
 }
 
+// A host killed at a step of its run of the instance the test names, on file b of the test's vault:
+// "recovery" while it ends the application of an earlier killed host (its first step), "stop"
+// while it stops its application after the files. Run in a process of its own by the tests below;
+// the process's exit code is the killed host's application's process id, 0 when it had none.
+TEST_F(TaskRunTest, DISABLED_AHostKilledAtAStep)
+{
+    adoptVault(environmentText(kKilledVault));
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\b.kdxprt").c_str()), nullptr, &file));
+    if (environmentText(kKillAt) == L"recovery") {
+        PROCESS_INFORMATION application = startIdleProcess();
+        alignas(RunJournal::ProcessNote) unsigned char earlier[sizeof(RunJournal::ProcessNote)];
+        (new (earlier) RunJournal::ProcessNote)->mvNote(application.hProcess, application.dwProcessId);
+        abandonCurrentRun();
+        RunJournal::gvSetProcessWait([](HANDLE, DWORD) -> bool {
+            TerminateProcess(GetCurrentProcess(), 0);
+            return false;
+        });
+    } else {
+        // The only waits with an application attached are those for its end.
+        mSleeper.onWait = [this] {
+            if (mAddIn->moKXManager().mpGetApp())
+                TerminateProcess(GetCurrentProcess(), mAddIn->moKXManager().mlProcessId());
+        };
+    }
+    run(instance, {file});
+    ADD_FAILURE() << "the host was not killed";
+}
+
+// A host killed at its run's first step, before it got anywhere, leaves its instance to the next
+// run on the vault, which ends it as failed.
+TEST_F(TaskRunTest, AnInstanceWhoseHostWasKilledAtItsFirstStepIsEndedByTheNextRun)
+{
+    CComPtr<IZemTaskInstance> killed = prepare(L"Killed", convertValues(5));
+    runKilledHost(L"recovery", killed);
+    expectStatus(killed, ZemTask_Waiting, S_OK, L"");
+
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[0]}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectStatus(killed, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), L"The task host ended during the run.");
+    EXPECT_TRUE(endedRunKeys().empty());
+}
+
+// A real host, killed while it stops its application after writing its output, had put right an
+// earlier killed host's run first, which only its log tells. The next run on the vault ends the
+// killed host's application, removes the output the vault never took, adds that log to the vault
+// and ends the instance as failed, all from what the killed host noted itself.
+TEST_F(TaskRunTest, TheNextRunPutsRightWhatARealHostKilledMidRunLeft)
+{
+    CComPtr<IZemTaskInstance> earlier = prepare(L"Earlier", convertValues(5)), killed = prepare(L"Killed", convertValues(5));
+    CComBSTR earlierId, killedId, root;
+    ASSERT_EQ(S_OK, earlier->ReadInstanceId(&earlierId));
+    ASSERT_EQ(S_OK, killed->ReadInstanceId(&killedId));
+    ASSERT_EQ(S_OK, mVault->QueryRootPath(&root));
+    RunJournal::gvNoteTask(root, earlierId);
+    abandonCurrentRun();
+    DWORD left = runKilledHost(L"stop", killed);
+    ASSERT_NE(0u, left) << "the killed host's application";
+    HANDLE application = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, left);
+    std::wstring output = mRoot + L"\\Out\\b-Default-B2.pdf", killedLog = mRoot + L"\\Logs\\" + killedId.m_str + L".log";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(output.c_str()));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(killedLog.c_str()));
+
+    CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[0]}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectStatus(killed, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), L"The task host ended during the run.");
+    expectStatus(earlier, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), L"The task host ended during the run.");
+    if (application) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
+        TerminateProcess(application, 0);
+        CloseHandle(application);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(output.c_str()));
+    expectInVaultAndCheckedIn(std::wstring(L"Logs\\") + killedId.m_str + L".log");
+    auto narrow = [](const std::wstring &text) { return std::string(text.begin(), text.end()); };
+    EXPECT_EQ(0u, ReadLocal(killedLog).find("A task host ended during the run of task instance " + narrow(earlierId.m_str)))
+        << ReadLocal(killedLog);
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+    const std::string lines[] = {
+        "Removed '" + narrow(output) + "': the ended run wrote it and the vault does not know it.\r\n",
+        "Added '" + narrow(killedLog) + "', the ended run's log, to the vault.\r\n"};
+    for (const std::string &line : lines)
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_TRUE(endedRunKeys().empty());
+}
+
 // The preparation of each file of a convert task: a configured file the user may not read, or a
 // map file that cannot be had, ends the run with its status (seen while the application is being
 // stopped), a log line for a refusal, and the application stopped.
@@ -1153,8 +1292,8 @@ TEST_F(TaskRunTest, AnOutputAnotherUserHoldsIsNeverWritten)
 }
 
 // A full disk that also refuses the final report: the instance is still ended as failed, with a
-// text that says why, as soon as the vault takes a report without attachments; the log says so
-// either way.
+// text that says why, as soon as the vault takes a report without attachments, else by the next
+// run on the vault; the log says so either way.
 TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
 {
     CComBSTR name, description;
@@ -1184,6 +1323,12 @@ TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
             long status = 0;
             instance->ReadInstanceStatus(&status);
             EXPECT_EQ(e_statusRunning, status);
+            // The next run on the vault ends it with what the vault refused.
+            CComPtr<IZemTaskInstance> next = prepare(L"Next", convertValues(5));
+            EXPECT_EQ(S_OK, run(next, {mFiles[0]}));
+            expectStatus(next, e_statusFinished, S_OK, L"");
+            expectStatus(instance, e_statusFailed, E_ZEM_DISK_FULL, (lead + L" " + description.m_str).c_str());
+            EXPECT_TRUE(endedRunKeys().empty());
         }
         CComBSTR id;
         instance->ReadInstanceId(&id);

@@ -35,20 +35,6 @@ void setValue(const wchar_t *key, const wchar_t *name, const RawRegistryValue &v
     RegCloseKey(handle);
 }
 
-// A process of this program that never runs a line: a stand-in for an application left running.
-PROCESS_INFORMATION startIdleProcess()
-{
-    wchar_t program[MAX_PATH];
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(program) + L"\" --gtest_list_tests";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION created = {};
-    EXPECT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                               &created));
-    CloseHandle(created.hThread);
-    return created;
-}
-
 FILETIME creationOf(HANDLE process)
 {
     FILETIME creation{}, exit, kernel, user;
@@ -379,7 +365,7 @@ TEST_F(RunJournalTest, RecoveryWaitsForAnEndedApplicationOutsideTheJournalsLock)
         // Taken at once when free; the bound only keeps a held lock from hanging the test.
         s_lockFreeDuringWait = WaitForSingleObject(other, 10000) == WAIT_OBJECT_0;
         CloseHandle(other);
-        WaitForSingleObject(process, milliseconds);
+        return WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
     });
     RunJournal::gvRecoverAbandonedRuns();
     RunJournal::gvSetProcessWait(nullptr);
@@ -387,6 +373,82 @@ TEST_F(RunJournalTest, RecoveryWaitsForAnEndedApplicationOutsideTheJournalsLock)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application.hProcess, 0));
     EXPECT_FALSE(runNoted(deadRun()));
     CloseHandle(application.hProcess);
+}
+
+// An application whose end the recovery did not see may still write the run's files and export
+// with its settings: the run keeps every note, its task's too, and a later run puts it right once
+// the application has ended. One whose end was seen is put right at once.
+TEST_F(RunJournalTest, ARunWhoseApplicationDidNotEndKeepsItsNotes)
+{
+    for (bool endSeen : {true, false}) {
+        SCOPED_TRACE(endSeen ? "end seen" : "wait ran out");
+        PROCESS_INFORMATION application = startIdleProcess();
+        alignas(RunJournal::ProcessNote) unsigned char killed[sizeof(RunJournal::ProcessNote)];
+        (new (killed) RunJournal::ProcessNote)->mvNote(application.hProcess, application.dwProcessId);
+        setValue(kOther, L"Changed", RawRegistryValue::moNumber(2));
+        RunJournal::gvNoteRegistryChange(kOther, L"Changed", RawRegistryValue::moNumber(1), RawRegistryValue::moNumber(2));
+        std::wstring file = tempFile(L"journal-kept.tmp");
+        RunJournal::gvNoteFile(file.c_str());
+        RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+        abandonCurrentRun();
+        if (endSeen)
+            RunJournal::gvSetProcessWait([](HANDLE process, DWORD milliseconds) {
+                return WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
+            });
+        else
+            RunJournal::gvSetProcessWait([](HANDLE, DWORD) { return false; });
+        RunJournal::gvRecoverAbandonedRuns();
+        RunJournal::gvSetProcessWait(nullptr);
+        std::vector<RunJournal::AbandonedTask> handed;
+        RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
+            handed.push_back(task);
+        });
+        EXPECT_EQ(endSeen ? 1u : 0u, handed.size());
+        EXPECT_EQ(RawRegistryValue::moNumber(endSeen ? 1 : 2), valueOf(kOther, L"Changed"));
+        EXPECT_EQ(!endSeen, exists(file));
+        EXPECT_EQ(!endSeen, runNoted(deadRun()));
+
+        // The application has ended since: the next run puts everything right.
+        WaitForSingleObject(application.hProcess, INFINITE);
+        RunJournal::gvRecoverAbandonedRuns();
+        RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
+            handed.push_back(task);
+        });
+        EXPECT_EQ(1u, handed.size());
+        EXPECT_EQ(RawRegistryValue::moNumber(1), valueOf(kOther, L"Changed"));
+        EXPECT_FALSE(exists(file));
+        EXPECT_FALSE(runNoted(deadRun()));
+        CloseHandle(application.hProcess);
+        DeleteFileW(file.c_str());
+    }
+}
+
+// A host killed inside its last clean-up leaves outputs without their task, or a task without
+// its outputs: the next run leaves no note of either for good. A task with its outputs waits for
+// a run on its vault.
+TEST_F(RunJournalTest, WhatAKillInsideTheLastCleanUpLeavesGoes)
+{
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdded, 41);
+    abandonCurrentRun();
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    const std::wstring run = std::wstring(RunJournal::kRoot) + L"\\" + deadRun().GetString();
+    RegDeleteTreeW(HKEY_CURRENT_USER, (run + L"\\Task").c_str());
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_FALSE(runNoted(deadRun()));
+
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdded, 41);
+    abandonCurrentRun();
+    RegDeleteTreeW(HKEY_CURRENT_USER, (run + L"\\Outputs").c_str());
+    std::vector<RunJournal::AbandonedTask> handed;
+    RunJournal::gvRecoverAbandonedRuns();
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) { handed.push_back(task); });
+    ASSERT_EQ(1u, handed.size());
+    EXPECT_TRUE(handed[0].outputs.empty());
+    EXPECT_FALSE(runNoted(deadRun()));
 }
 
 // A recovery claims an ended run before it works on it outside the lock: another recovery leaves

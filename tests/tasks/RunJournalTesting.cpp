@@ -1,5 +1,6 @@
 #include "RunJournalTesting.h"
 #include <gtest/gtest.h>
+#include <string>
 
 bool runNoted(const CString &run)
 {
@@ -37,3 +38,17 @@ void abandonCurrentRun()
     abandonRun(RunJournal::gsCurrentRunName());
 }
 
+
+// A process of this program that never runs a line: a stand-in for an application left running.
+PROCESS_INFORMATION startIdleProcess()
+{
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(program) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION created = {};
+    EXPECT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                               &created));
+    CloseHandle(created.hThread);
+    return created;
+}

@@ -10,3 +10,6 @@ void moveRun(const CString &from, const CString &to);
 // The notes of a run handed to an ended run, as a killed host leaves them.
 void abandonRun(const CString &run);
 void abandonCurrentRun();
+// A process of this program that never runs a line: a stand-in for an application left running;
+// the caller closes its handle.
+PROCESS_INFORMATION startIdleProcess();

@@ -7,6 +7,7 @@
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -152,8 +153,9 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputsAreCheckedInAndItsInstanceEnds)
 }
 
 // Killed while the application writes: a file the run wrote that the vault does not know goes;
-// one that was there before the run, one outside the vault, one the vault came to know and the
-// log stay; an earlier output the run had checked out gets the vault's version back.
+// one that was there before the run, one outside the vault and one the vault came to know stay;
+// the log goes to the vault; an earlier output the run had checked out gets the vault's version
+// back.
 TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
 {
     ASSERT_EQ(S_OK, mTesting->SetInstanceStatus(mInstanceId, ZemTask_Waiting));
@@ -177,9 +179,11 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
         EXPECT_TRUE(Exists(kept)) << std::string(kept.begin(), kept.end());
     EXPECT_EQ("in", VaultState(known));
     EXPECT_EQ("in", VaultState(old));
+    EXPECT_EQ("in", VaultState(log));
     EXPECT_EQ("v1 of old", ReadLocal(old));
     EXPECT_EQ(Failed(), Status());
-    ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", old),
+    ExpectLogged({Header(), Line(L"Added '%s', the ended run's log, to the vault.", log),
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", old),
                   Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", written), Ended()},
                  logged);
     DeleteFileW(outside.c_str());
@@ -233,4 +237,48 @@ TEST_F(ZemManagerRecoveryTest, AFileThatReplacedTheKilledRunsOutputIsLeft)
     ExpectLogged({Header(), Ended()}, Recover());
     EXPECT_EQ("out", VaultState(replaced));
     EXPECT_EQ("another file", ReadLocal(replaced));
+}
+
+// A killed run's log is the only record of what it did: the next run adds it to the vault and
+// checks it in, as the run would have at its end, whether the vault knew it or not; a log that a
+// live run of the same instance writes is left to that run.
+TEST_F(ZemManagerRecoveryTest, AKilledRunsLogGoesToTheVaultUnlessALiveRunWritesIt)
+{
+    const struct
+    {
+        const char *name;
+        bool inVault;
+        bool liveRunWrites;
+        const char *state;
+    } cases[] = {
+        {"new log", false, false, "in"},
+        {"log in the vault", true, false, "in"},
+        {"log of a live run", false, true, "unknown"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring relative = std::wstring(L"Logs\\") + std::wstring(c.name, c.name + strlen(c.name)) + L".log";
+        if (c.inVault)
+            AddFile(relative, "earlier runs' lines\r\n");
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        EXPECT_EQ(c.inVault, mKilled.mbCheckOutLocalFile(Local(relative).c_str()));
+        std::wstring log = WriteLocal(relative, "the killed run's lines\r\n");
+        abandonCurrentRun();
+        std::unique_ptr<RunJournal::RunScope> live;
+        if (c.liveRunWrites) {
+            live = std::make_unique<RunJournal::RunScope>();
+            RunJournal::gvNoteTask(mRoot.c_str(), L"another instance");
+            RunJournal::gvNoteOutput(log.c_str(), RunJournal::kOutputLog);
+        }
+
+        std::vector<std::wstring> logged = Recover();
+        EXPECT_EQ(c.state, VaultState(log));
+        EXPECT_EQ("the killed run's lines\r\n", ReadLocal(log));
+        ASSERT_GE(logged.size(), 2u);
+        EXPECT_EQ(c.liveRunWrites ? Line(L"'%s' was left: a run still running writes it.", log)
+                  : c.inVault     ? Line(L"Checked in '%s', which the ended run had left checked out.", log)
+                                  : Line(L"Added '%s', the ended run's log, to the vault.", log),
+                  logged[1]);
+        EXPECT_FALSE(runNoted(deadRun()));
+    }
 }
