@@ -39,19 +39,52 @@ std::wstring ThroughDriveZ(const std::wstring &path)
     return L"Z:" + wide;
 }
 
-bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents)
+namespace {
+
+// Runs a Unix program and waits for it; false when it failed or Wine offers no way out.
+bool RunOutsideWine(std::vector<std::string> arguments)
 {
     using Spawn = LONG(CDECL *)(char *const argv[], int wait);
     auto spawn = reinterpret_cast<Spawn>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    return spawn && spawn(argv.data(), 1) == 0;
+}
+
+} // namespace
+
+bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents)
+{
     std::string target = UnixPath(folder);
-    if (!spawn || target.empty())
-        return false;
-    target += "/" + name;
-    std::string script = "printf '%s' \"$1\" > \"$2\"";
-    char *argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), &script[0], const_cast<char *>("sh"),
-                    const_cast<char *>(contents.c_str()), &target[0], nullptr};
-    return spawn(argv, 1) == 0;
+    return !target.empty()
+        && RunOutsideWine({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", contents, target + "/" + name});
+}
+
+MappedDrive::MappedDrive(const std::wstring &folder)
+{
+    // Wine's drive letters are the links in the prefix's dosdevices folder, where C: is one.
+    std::string target = UnixPath(folder), drives = UnixPath(L"C:\\");
+    size_t at = drives.rfind("/c:");
+    if (target.empty() || at == std::string::npos)
+        return;
+    drives.erase(at + 1);
+    DWORD used = GetLogicalDrives();
+    for (wchar_t letter = L'Y'; letter > L'D' && mLetter.empty(); --letter) {
+        std::string link = drives + static_cast<char>(letter - L'A' + 'a') + ":";
+        if (!(used & (1u << (letter - L'A'))) && RunOutsideWine({"/bin/ln", "-s", target, link})) {
+            mLetter = std::wstring(1, letter) + L":";
+            mLink = link;
+        }
+    }
+}
+
+MappedDrive::~MappedDrive()
+{
+    if (!mLink.empty())
+        RunOutsideWine({"/bin/rm", "-f", mLink});
 }
 
 void RemoveTree(const std::wstring &path)
@@ -157,6 +190,19 @@ CComPtr<IZemFolder> VaultTest::Folder(const std::wstring &relative)
     return folder;
 }
 
+bool VaultTest::Found(const std::wstring &relative)
+{
+    CComPtr<IZemFile> file;
+    return mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &file) == S_OK;
+}
+
+long VaultTest::FolderIdOf(const std::wstring &relative)
+{
+    long id = 0;
+    Folder(relative)->FolderId(&id);
+    return id;
+}
+
 CComPtr<IZemFile> VaultTest::AddFile(const std::wstring &relative, const std::string &contents, bool checkIn)
 {
     std::wstring path = WriteLocal(relative, contents);
@@ -196,6 +242,32 @@ void VaultTest::AddReferences(long fileId, const std::vector<VaultIdPairRecord> 
     VARIANT_BOOL work = VARIANT_FALSE;
     EXPECT_EQ(S_OK, adder->PrepareReferences(0, &work));
     EXPECT_EQ(S_OK, adder->CommitReferences(&work));
+}
+
+PROCESS_INFORMATION VaultTest::StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
+                                              const std::wstring &startEvent, bool churn)
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring contender = exe;
+    contender = contender.substr(0, contender.find_last_of(L'\\') + 1) + L"vault_contender.exe";
+    std::wstring command = L"\"" + contender + L"\" " + mName + L" " + dictionary + L" " + std::to_wstring(rounds)
+        + L" " + tag + L" " + startEvent + (churn ? L" churn" : L"");
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    EXPECT_TRUE(CreateProcessW(contender.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    return process;
+}
+
+DWORD VaultTest::Finish(PROCESS_INFORMATION &process)
+{
+    DWORD code = 2000;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
 }
 
 std::wstring VaultTest::ErrorDescription()

@@ -24,11 +24,19 @@ protected:
     // Adds a local file below the root to the vault folder of its path, checked in.
     CComPtr<IZemFile> AddFile(const std::wstring &relative, const std::string &contents, bool checkIn = true);
     CComPtr<IZemFolder> Folder(const std::wstring &relative);
+    // Whether a look-up by path finds a file below the root.
+    bool Found(const std::wstring &relative);
+    long FolderIdOf(const std::wstring &relative);
     // Gives the version of a checked-out file these configuration names.
     void SetConfigurations(long fileId, const std::vector<const wchar_t *> &names);
     // Makes a checked-out file reference the others (file and folder ids), as the vault's batch
     // reference adder does.
     void AddReferences(long fileId, const std::vector<VaultIdPairRecord> &references);
+    // Starts a vault_contender client on this test's vault (see VaultContender.cpp).
+    PROCESS_INFORMATION StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
+                                       const std::wstring &startEvent, bool churn = false);
+    // Waits for a contender's end and returns its exit code.
+    static DWORD Finish(PROCESS_INFORMATION &process);
     // The description of the thread's error information.
     static std::wstring ErrorDescription();
 
@@ -51,3 +59,19 @@ std::wstring ThroughDriveZ(const std::wstring &path);
 // that tells letter case it may stand beside a name that differs in case only, which Wine itself
 // would take for that one. False when Wine offers no way out.
 bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents);
+
+// A drive letter mapped to a folder for as long as it lives, as Wine maps its own; an empty letter
+// when none was free or Wine offers no way to map one.
+class MappedDrive
+{
+public:
+    explicit MappedDrive(const std::wstring &folder);
+    ~MappedDrive();
+    MappedDrive(const MappedDrive &) = delete;
+    MappedDrive &operator=(const MappedDrive &) = delete;
+    const std::wstring &Letter() const { return mLetter; }
+
+private:
+    std::wstring mLetter;
+    std::string mLink;
+};

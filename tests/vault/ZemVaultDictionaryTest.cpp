@@ -7,33 +7,6 @@ namespace {
 
 class VaultDictionaries : public VaultTest
 {
-protected:
-    // Starts a vault_contender client on this test's vault (see VaultContender.cpp).
-    PROCESS_INFORMATION StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
-                                       const std::wstring &startEvent, bool churn = false)
-    {
-        wchar_t exe[MAX_PATH];
-        GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring contender = exe;
-        contender = contender.substr(0, contender.find_last_of(L'\\') + 1) + L"vault_contender.exe";
-        std::wstring command = L"\"" + contender + L"\" " + mName + L" " + dictionary + L" " + std::to_wstring(rounds)
-            + L" " + tag + L" " + startEvent + (churn ? L" churn" : L"");
-        STARTUPINFOW startup = {sizeof startup};
-        PROCESS_INFORMATION process = {};
-        EXPECT_TRUE(CreateProcessW(contender.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
-        return process;
-    }
-    // Waits for a contender's end and returns its exit code.
-    static DWORD Finish(PROCESS_INFORMATION &process)
-    {
-        DWORD code = 2000;
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-        return code;
-    }
 };
 
 TEST_F(VaultDictionaries, MissingDictionaryOpensOnlyWhenCreated)

@@ -14,17 +14,6 @@ namespace {
 class VaultDisk : public VaultTest
 {
 protected:
-    bool Found(const std::wstring &relative)
-    {
-        CComPtr<IZemFile> file;
-        return mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &file) == S_OK;
-    }
-    long FolderIdOf(const std::wstring &relative)
-    {
-        long id = 0;
-        Folder(relative)->FolderId(&id);
-        return id;
-    }
     // The names in a local folder below the root as the disk holds them, sorted.
     std::vector<std::wstring> NamesOnDisk(const std::wstring &relative)
     {
@@ -102,7 +91,7 @@ TEST_F(VaultDisk, NamesTheFileSystemCannotHoldAreRefusedAndChangeNothing)
     const std::wstring refused[] = {
         L"CON", L"con", L"Con.txt", L"con .txt", L"con.tar.gz", L"PRN", L"prn.log", L"AUX", L"aux.h", L"NUL",
         L"nul.txt", L"COM1", L"com5.dat", L"COM9", L"LPT1", L"lpt4.txt", L"LPT9", L"CONIN$", L"conout$", L"CONIN$.txt",
-        L"CONOUT$.log", L"a.", L"a..", L"a ", L"a. ",
+        L"CONOUT$.log", L"COM\u00b9", L"lpt\u00b2.txt", L"Com\u00b3", L"CLOCK$", L"clock$.txt", L"a.", L"a..", L"a ", L"a. ",
         L"a.txt.", L"a.txt ", std::wstring(256, L'n'), std::wstring(300, L'n'),
     };
     for (const std::wstring &name : refused) {
@@ -123,7 +112,8 @@ TEST_F(VaultDisk, NamesNextToTheRefusedOnesAreRenamedOnDisk)
     std::wstring longest(MAX_PATH - 1 - (mRoot.size() + 1), L'n');
     for (const std::wstring &name : {std::wstring(L"COM10"), std::wstring(L"LPT0.txt"), std::wstring(L"console.txt"),
                                      std::wstring(L".a"), std::wstring(L"CONIN"), std::wstring(L"conin$x.txt"),
-                                     std::wstring(L".zemvault2"), longest}) {
+                                     std::wstring(L".zemvault2"), std::wstring(L"COM\u2074"), std::wstring(L"LPT\u00b9x"),
+                                     std::wstring(L"CLOCK"), std::wstring(L"clock$x.txt"), longest}) {
         EXPECT_EQ(S_OK, file->RenameFile(0, CComBSTR(name.c_str()), 0)) << Printable(name);
         EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + name)) << Printable(name);
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + before)) << Printable(name);

@@ -1,5 +1,4 @@
 #include "VaultSession.h"
-#include <shlwapi.h>
 #include <algorithm>
 #include "ZemErrorCodes.h"
 #include "VaultErrors.h"
@@ -62,16 +61,35 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 
 namespace {
 
+// A path's text with "." and ".." taken as steps and nothing else: a name may begin with dots
+// ("..x" is a name, not a step up). Either slash separates; a ".." above the first step stays there.
+std::wstring CanonicalPath(const std::wstring &path)
+{
+    size_t start = path.find_first_not_of(L"\\/");
+    std::wstring full(start == std::wstring::npos ? path.size() : start, L'\\');
+    std::vector<std::wstring> steps;
+    for (size_t pos = full.size(); pos < path.size();) {
+        size_t next = std::min(path.find_first_of(L"\\/", pos), path.size());
+        std::wstring step = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (step == L"..") {
+            if (steps.size() > 1)
+                steps.pop_back();
+        } else if (!step.empty() && step != L".") {
+            steps.push_back(step);
+        }
+    }
+    for (size_t i = 0; i < steps.size(); ++i)
+        full += (i ? L"\\" : L"") + steps[i];
+    return full;
+}
+
 // The components of a path below the root, or false when it is not below the root.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
-    wchar_t canonical[MAX_PATH];
-    if (path.empty() || path.size() > MaxLocalPath || !PathCanonicalizeW(canonical, path.c_str()))
+    if (path.empty() || path.size() > MaxLocalPath)
         return false;
-    std::wstring full = canonical;
-    for (wchar_t &c : full)
-        if (c == L'/')
-            c = L'\\';
+    std::wstring full = CanonicalPath(path);
     const std::wstring &root = store.Root();
     if (full.size() < root.size() || CompareStringOrdinal(full.c_str(), static_cast<int>(root.size()),
                                                           root.c_str(), static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
@@ -198,9 +216,11 @@ bool IsDeviceName(const std::wstring &name)
     std::wstring base = name.substr(0, name.find(L'.'));
     base.erase(base.find_last_not_of(L' ') + 1);
     auto is = [&](const wchar_t *device) { return SameName(base, device); };
-    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$"))
+    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$") || is(L"CLOCK$"))
         return true;
-    bool numbered = base.size() == 4 && base[3] >= L'1' && base[3] <= L'9';
+    // Windows takes the superscripts one to three for digits here.
+    const wchar_t last = base.size() == 4 ? base[3] : 0;
+    bool numbered = (last >= L'1' && last <= L'9') || last == L'\u00b9' || last == L'\u00b2' || last == L'\u00b3';
     return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
 }
 
@@ -240,15 +260,49 @@ size_t DeepestBelow(const VaultState &state, long folderId)
     return deepest;
 }
 
+namespace {
+
+// The record of another name in the folder whose local item a local path reaches (through the
+// item's short name, say); empty when none does.
+std::wstring RecordReached(const VaultStore &store, const VaultState &state, long folderId, const std::wstring &name,
+                           const DiskIdentity &reached)
+{
+    std::wstring folderPath = FolderLocalPath(store, state, folderId);
+    auto reaches = [&](const std::wstring &other) {
+        DiskIdentity identity;
+        return !SameName(other, name) && ReadDiskIdentity(folderPath + L"\\" + other, identity) == ERROR_SUCCESS
+            && identity == reached;
+    };
+    for (const auto &[id, f] : state.folders)
+        if (f.parentId == folderId && reaches(f.name))
+            return f.name;
+    for (const auto &[id, f] : state.files)
+        if (f.folderId == folderId && reaches(f.name))
+            return f.name;
+    return std::wstring();
+}
+
+} // namespace
+
 HRESULT CheckItemName(const VaultStore &store, const VaultState &state, long folderId, const std::wstring &name,
                       const wchar_t *kind, size_t below)
 {
+    auto invalid = [&] { return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid " + kind + L" name."); };
     if (!IsValidName(name) || IsOwnFolder(state, folderId, name))
-        return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid " + kind + L" name.");
+        return invalid();
     std::wstring path = FolderLocalPath(store, state, folderId) + L"\\" + name;
     if (path.size() + below > MaxLocalPath)
         return VaultFail(E_ZEM_INVALID_NAME, std::wstring(below ? L"The local paths below '" : L"The local path '") + path
                                                  + L"' would be longer than " + std::to_wstring(MaxLocalPath) + L" characters.");
+    // Another spelling of an item on disk (a short name) must not make it an item of another record.
+    DiskIdentity reached, own;
+    if (ReadDiskIdentity(path, reached) != ERROR_SUCCESS)
+        return S_OK;
+    if (ReadDiskIdentity(store.Root() + L"\\" + VaultStore::OwnFolderName, own) == ERROR_SUCCESS && own == reached)
+        return invalid();
+    std::wstring other = RecordReached(store, state, folderId, name, reached);
+    if (!other.empty())
+        return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The name '" + name + L"' reaches the local item of '" + other + L"'.");
     return S_OK;
 }
 

@@ -18,22 +18,6 @@ std::wstring FullPath(const std::wstring &path)
     return full;
 }
 
-// The lock and the counts are named from the folder itself, not from the text of its path: every
-// spelling that reaches the folder (another drive letter, a link) must meet the same lock.
-DWORD LockName(const std::wstring &root, std::wstring &name)
-{
-    DiskIdentity identity;
-    DWORD error = ReadDiskIdentity(root, identity);
-    if (error != ERROR_SUCCESS)
-        return error;
-    wchar_t text[64];
-    _snwprintf(text, 64, L"ZemVault_%08lx_%016llx", static_cast<unsigned long>(identity.volume),
-               static_cast<unsigned long long>(identity.index));
-    text[63] = 0;
-    name = text;
-    return ERROR_SUCCESS;
-}
-
 bool IsFolder(const std::wstring &path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -191,6 +175,23 @@ void VaultStore::AnnounceChange(ChangeKind kind)
     if (kind == ChangeKind::WholeState)
         InterlockedIncrement64(const_cast<LONG64 *>(&mCounts[1]));
     InterlockedIncrement64(const_cast<LONG64 *>(&mCounts[0]));
+}
+
+// The lock and the counts are named from the folder itself, not from the text of its path: every
+// spelling that reaches the folder (another drive letter, a link) must meet the same lock. The
+// volume's serial is left out: it follows the drive letter a path names, and a drive letter mapped
+// while the vault is in use would give later callers a second lock.
+DWORD VaultStore::LockName(const std::wstring &root, std::wstring &name)
+{
+    DiskIdentity identity;
+    DWORD error = ReadDiskIdentity(root, identity);
+    if (error != ERROR_SUCCESS)
+        return error;
+    wchar_t text[64];
+    _snwprintf(text, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(identity.index));
+    text[63] = 0;
+    name = text;
+    return ERROR_SUCCESS;
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)

@@ -23,6 +23,9 @@ public:
     // Opens an existing vault; a missing or damaged state file is refused, never reset.
     static HRESULT Open(const std::wstring &root, std::shared_ptr<VaultStore> &out, std::wstring &error);
 
+    // The machine-wide name of a vault folder's lock: ERROR_SUCCESS, or the error of opening the folder.
+    static DWORD LockName(const std::wstring &root, std::wstring &name);
+
     ~VaultStore();
     const std::wstring &Root() const { return mRoot; }
 

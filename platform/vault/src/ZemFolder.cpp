@@ -1,6 +1,7 @@
 #include "ZemFolder.h"
 #include "ZemFile.h"
 #include "ZemPosition.h"
+#include "DiskIdentity.h"
 
 using namespace VaultRules;
 
@@ -54,7 +55,9 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     first.date = Now();
     file.versions.push_back(first);
     std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
-    bool inPlace = CompareStringOrdinal(localPath.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL;
+    // In place whatever spelling reached the file (another drive letter, a short name).
+    bool inPlace = CompareStringOrdinal(localPath.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL
+        || IsSameDiskItem(localPath, target);
     if (!inPlace && LocalFileExists(target))
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
@@ -62,7 +65,7 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     VaultDiskWork &disk = session.Store().DiskWork();
     size_t mark = disk.Mark();
     hr = inPlace ? S_OK : disk.WillCreate(target);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && !inPlace)
         hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
         hr = disk.WillCreate(archive);

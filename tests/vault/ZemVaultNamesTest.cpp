@@ -1,0 +1,182 @@
+// Every name the vault takes is found again, and reaches no item but its own: not through a short
+// name, not through a step that merely begins with dots, not through another drive letter.
+#include "VaultFixture.h"
+#include "VaultStore.h"
+#include <functional>
+
+namespace {
+
+class VaultNames : public VaultTest
+{
+protected:
+    // The short name Windows gives a local item below the root.
+    std::wstring ShortName(const std::wstring &relative)
+    {
+        wchar_t buffer[MAX_PATH];
+        DWORD n = GetShortPathNameW((mRoot + L"\\" + relative).c_str(), buffer, MAX_PATH);
+        std::wstring path(buffer, n < MAX_PATH ? n : 0);
+        return path.substr(path.find_last_of(L'\\') + 1);
+    }
+    // Every way of giving an item in the root a name answers the same for the name, with the
+    // description for a kind ("file", "folder"): a new folder, a folder path, an added file, a
+    // folder's rename and a file's rename.
+    void ExpectEveryNamingAnswers(const std::wstring &name, IZemFolder *renamedFolder, IZemFile *renamedFile,
+                                  HRESULT expected, const std::function<std::wstring(const wchar_t *kind)> &description)
+    {
+        CComPtr<IZemFolder> root = Folder(L""), folder;
+        CComPtr<IZemFile> added;
+        const std::wstring source = WriteLocal(L"Elsewhere\\s.txt", "s");
+        const struct
+        {
+            const char *label;
+            const wchar_t *kind;
+            HRESULT answer;
+        } rows[] = {
+            {"new folder", L"folder", root->CreateSubFolder(0, CComBSTR(name.c_str()), 0, &folder)},
+            {"folder path", L"folder", root->CreateFolderPath(CComBSTR((name + L"\\x").c_str()), 0, &folder)},
+            {"added file", L"file", root->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(name.c_str()), 0, &added)},
+            {"renamed folder", L"folder", renamedFolder->RenameFolder(0, CComBSTR(name.c_str()))},
+            {"renamed file", L"file", renamedFile->RenameFile(0, CComBSTR(name.c_str()), 0)},
+        };
+        for (const auto &row : rows)
+            EXPECT_EQ(expected, row.answer) << row.label;
+        EXPECT_EQ(description(L"file"), ErrorDescription());
+    }
+};
+
+// The short name of the vault's own folder is that folder: an in-place add through it, then its
+// removal with the local copy, would delete the state file.
+TEST_F(VaultNames, TheShortNameOfTheVaultsOwnFolderIsNoName)
+{
+    const std::wstring name = ShortName(L".zemvault");
+    ASSERT_FALSE(name.empty());
+    ASSERT_NE(L".zemvault", name);
+    CComPtr<IZemFolder> sub = Folder(L"Sub");
+    CComPtr<IZemFile> file = AddFile(L"a.txt", "a");
+    ExpectEveryNamingAnswers(name, sub, file, E_ZEM_INVALID_NAME,
+                             [&](const wchar_t *kind) { return L"'" + name + L"' is not a valid " + kind + L" name."; });
+    // Below another folder the same text is a name like any other.
+    CComPtr<IZemFolder> folder;
+    EXPECT_EQ(S_OK, sub->CreateSubFolder(0, CComBSTR(name.c_str()), 0, &folder));
+    EXPECT_NE("<missing>", ReadLocal(mRoot + L"\\.zemvault\\state.zem"));
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\a.txt"));
+    EXPECT_TRUE(Login());
+}
+
+// A short name reaches the item of another record: a second record of one folder or file, whose
+// rename or removal would take the first record's local items.
+TEST_F(VaultNames, TheShortNameOfAnotherRecordsItemIsTaken)
+{
+    CComPtr<IZemFile> inFolder = AddFile(L"LongFolderName\\a.txt", "a");
+    CComPtr<IZemFile> longFile = AddFile(L"LongFileName.txt", "long");
+    CComPtr<IZemFile> other = AddFile(L"other.txt", "other");
+    CComPtr<IZemFolder> root = Folder(L""), plain = Folder(L"Plain");
+    for (const wchar_t *item : {L"LongFolderName", L"LongFileName.txt"}) {
+        const std::wstring name = ShortName(item);
+        SCOPED_TRACE(name);
+        ASSERT_NE(item, name);
+        ExpectEveryNamingAnswers(name, plain, other, E_ZEM_NAME_ALREADY_EXISTS, [&](const wchar_t *) {
+            return L"The name '" + name + L"' reaches the local item of '" + item + L"'.";
+        });
+    }
+    // Added in place through the short name, and the record's own rename to it.
+    const std::wstring fileShort = ShortName(L"LongFileName.txt");
+    CComPtr<IZemFile> added;
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS,
+              root->AddLocalFile(0, CComBSTR((mRoot + L"\\" + fileShort).c_str()), nullptr, 0, &added));
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, longFile->RenameFile(0, CComBSTR(fileShort.c_str()), 0));
+
+    // The plain names beside them, and a name that only differs in letter case.
+    CComPtr<IZemFolder> folder;
+    EXPECT_EQ(S_OK, root->CreateSubFolder(0, CComBSTR(L"LongFolderName2"), 0, &folder));
+    EXPECT_EQ(S_OK, plain->RenameFolder(0, CComBSTR(L"Plainer")));
+    EXPECT_EQ(S_OK, other->RenameFile(0, CComBSTR(L"LongOtherName.txt"), 0));
+    EXPECT_EQ(S_OK, longFile->RenameFile(0, CComBSTR(L"LONGFILENAME.TXT"), 0));
+    EXPECT_EQ(S_OK, root->AddLocalFile(0, CComBSTR(WriteLocal(L"inplace.txt", "i").c_str()), nullptr, 0, &added));
+    EXPECT_TRUE(Found(L"LongFolderName\\a.txt"));
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\LongFolderName\\a.txt"));
+    EXPECT_EQ("long", ReadLocal(mRoot + L"\\LongFileName.txt"));
+    EXPECT_EQ("other", ReadLocal(mRoot + L"\\LongOtherName.txt"));
+    EXPECT_TRUE(Found(L"inplace.txt"));
+}
+
+// A file added in place through another spelling of its path is in place: kept as it is.
+TEST_F(VaultNames, AFileAddedInPlaceThroughAnotherSpellingIsKept)
+{
+    const std::wstring path = WriteLocal(L"Parts\\a.txt", "a");
+    const std::wstring z = ThroughDriveZ(path);
+    ASSERT_FALSE(z.empty());
+    CComPtr<IZemFile> added;
+    EXPECT_EQ(S_OK, Folder(L"Parts")->AddLocalFile(0, CComBSTR(z.c_str()), nullptr, 0, &added));
+    EXPECT_TRUE(Found(L"Parts\\a.txt"));
+    EXPECT_EQ("a", ReadLocal(path));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"in place"), 0, 0));
+}
+
+// A step that merely begins with dots is a name: the look-ups find what a rename, a copy, a move
+// and a new folder named so made, and "." and ".." stay steps.
+TEST_F(VaultNames, NamesThatBeginWithDotsAreFound)
+{
+    CComPtr<IZemFile> file = AddFile(L"a.txt", "one");
+    CComPtr<IZemFolder> root = Folder(L""), copies = Folder(L"Copies"), sub = Folder(L"sub");
+    const std::wstring source = WriteLocal(L"Elsewhere\\s.txt", "s");
+    for (const wchar_t *name : {L"..x", L"..x.txt", L"...txt", L"....txt", L".. ..txt", L".a", L"plain.txt"}) {
+        SCOPED_TRACE(name);
+        const std::wstring n = name;
+        ASSERT_EQ(S_OK, file->RenameFile(0, CComBSTR(name), 0));
+        EXPECT_TRUE(Found(n));
+        EXPECT_EQ("one", ReadLocal(mRoot + L"\\" + n));
+        CComPtr<IZemFile> copy;
+        ASSERT_EQ(S_OK, copies->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(name), 0, &copy));
+        EXPECT_TRUE(Found(L"Copies\\" + n));
+        ASSERT_EQ(S_OK, copy->MoveToFolder(0, FolderIdOf(L"Copies"), FolderIdOf(L"sub"), 0));
+        EXPECT_TRUE(Found(L"sub\\" + n));
+        EXPECT_FALSE(Found(L"Copies\\" + n));
+        CComPtr<IZemFolder> folder, found;
+        ASSERT_EQ(S_OK, sub->CreateSubFolder(0, CComBSTR((n + L"d").c_str()), 0, &folder));
+        EXPECT_EQ(S_OK, mVault->LookUpFolderByPath(CComBSTR((mRoot + L"\\sub\\" + n + L"d").c_str()), &found));
+        EXPECT_TRUE(Found(L"sub\\" + n + L"d\\..\\" + n));
+    }
+    // Steps of dots alone: the vault refuses them as names, and a path takes them as steps.
+    for (const wchar_t *name : {L".", L"..", L"...", L".. ."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(E_ZEM_INVALID_NAME, file->RenameFile(0, CComBSTR(name), 0));
+    }
+    EXPECT_TRUE(Found(L"sub\\..\\plain.txt"));
+    EXPECT_TRUE(Found(L"sub\\.\\..\\.\\plain.txt"));
+    EXPECT_TRUE(Found(L"sub/../plain.txt"));
+}
+
+// The lock and the counts of changes are named from the folder whatever drive letter reaches it,
+// even one mapped to the folder while the vault is in use: a process started after the mapping
+// meets the same lock, and its change is seen. Another folder has another lock.
+TEST_F(VaultNames, OneVaultHasOneLockThroughAnyDriveLetter)
+{
+    std::wstring before, after, mapped, other;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), VaultStore::LockName(mRoot, before));
+    WriteLocal(L"Elsewhere\\x", "x");
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), VaultStore::LockName(mRoot + L"\\Elsewhere", other));
+    EXPECT_NE(before, other);
+    CComPtr<IZemDictionary> dictionary;
+    ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"Race"), VARIANT_TRUE, &dictionary));
+    MappedDrive drive(mRoot);
+    ASSERT_FALSE(drive.Letter().empty());
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), VaultStore::LockName(drive.Letter() + L"\\", mapped));
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), VaultStore::LockName(mRoot, after));
+    EXPECT_EQ(before, mapped);
+    EXPECT_EQ(before, after);
+
+    const std::wstring eventName = L"ZemLockTest_" + mName;
+    HANDLE start = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
+    PROCESS_INFORMATION contender = StartContender(L"Race", 3, L"A", eventName);
+    EXPECT_EQ(3u, Finish(contender));
+    CloseHandle(start);
+    CComBSTR text;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, dictionary->ReadText(2, &text, &found));
+    EXPECT_EQ(VARIANT_TRUE, found);
+    EXPECT_STREQ(L"A", text);
+}
+
+} // namespace
