@@ -1,6 +1,9 @@
 #include "CmdLineQuoting.h"
 
 #include <wchar.h>
+#include <wctype.h>
+
+#include "VuskText.h"
 
 void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
 {
@@ -15,14 +18,6 @@ void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
     pieces.swap(joined);
 }
 
-bool gbTakeCmdSwitch(std::vector<CmdLinePiece> &pieces)
-{
-    if (pieces.empty() || pieces.front().bValue || pieces.front().sText.Left(3).CompareNoCase(L"/c ") != 0)
-        return false;
-    pieces.front().sText = pieces.front().sText.Mid(3);
-    return true;
-}
-
 namespace
 {
 bool isBlank(wchar_t c)
@@ -30,6 +25,82 @@ bool isBlank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
+// A switch of cmd other than /C and /K, without its slash: one that cmd documents.
+bool isKnownCmdSwitch(CString sSwitch)
+{
+    sSwitch.MakeLower();
+    static const wchar_t *const pszKnown[] = {L"a",    L"d",     L"q",    L"s",     L"u",    L"x",   L"y",
+                                              L"e:on", L"e:off", L"f:on", L"f:off", L"v:on", L"v:off"};
+    for (const wchar_t *psz : pszKnown)
+        if (sSwitch == psz)
+            return true;
+    // /T:fg, the colours as one or two hexadecimal digits.
+    CString sColours = sSwitch.Mid(2);
+    return sSwitch.Left(2) == L"t:" && !sColours.IsEmpty() && sColours.GetLength() <= 2 &&
+           sColours.SpanIncluding(L"0123456789abcdef") == sColours;
+}
+} // namespace
+
+bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
+{
+    if (pieces.empty() || pieces.front().bValue)
+        return false;
+    const CString &sText = pieces.front().sText;
+    bool bStripQuotes = false;
+    for (int i = 0;;) {
+        while (i < sText.GetLength() && isBlank(sText[i]))
+            i++;
+        if (i + 1 >= sText.GetLength() || sText[i] != L'/')
+            return false;
+        wchar_t cLetter = towupper(sText[i + 1]);
+        if (cLetter == L'C' || cLetter == L'K') {
+            // The line starts right after the letter, even without a blank; cmd skips blanks before it.
+            switches.sOthers = sText.Left(i);
+            switches.sOthers.Trim(L" \t");
+            switches.cRun = cLetter;
+            switches.bStripQuotes = bStripQuotes;
+            CString sLine = sText.Mid(i + 2);
+            pieces.front().sText = sLine.TrimLeft(L" \t");
+            return true;
+        }
+        int iEnd = i + 1;
+        while (iEnd < sText.GetLength() && !isBlank(sText[iEnd]) && sText[iEnd] != L'/')
+            iEnd++;
+        CString sSwitch = sText.Mid(i + 1, iEnd - i - 1);
+        if (!isKnownCmdSwitch(sSwitch))
+            return false;
+        bStripQuotes |= sSwitch.CompareNoCase(L"s") == 0;
+        i = iEnd;
+    }
+}
+
+CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
+                        const CString &sText)
+{
+    CString sMessage;
+    for (const CmdLinePiece &piece : pieces) {
+        if (!piece.bValue)
+            continue;
+        if (rules == ArgumentRules::e_CmdItself && !bSwitchesTaken) {
+            sMessage.Format(goVuskText(220, L"Error, the parameters '%s' of cmd do not begin with cmd's switches and "
+                                            L"/C or /K, so that cmd could read a value as a switch: nothing was run."),
+                            static_cast<const wchar_t *>(sText));
+            return sMessage;
+        }
+        // The batch reads its arguments for percent signs once more; no spelling of the value passes
+        // both readings unchanged under every cmd.
+        if (rules == ArgumentRules::e_BatchFile && piece.sText.Find(L'%') >= 0) {
+            sMessage.Format(goVuskText(221, L"Error, the value '%s' holds a '%%' sign, which a batch file does not "
+                                            L"receive as it is: nothing was run."),
+                            static_cast<const wchar_t *>(piece.sText));
+            return sMessage;
+        }
+    }
+    return sMessage;
+}
+
+namespace
+{
 // cmd keeps the quotes of a line like "C:\Program Files\tool.exe" -x: two quotes, the first at the
 // start, a blank and no special character between them, and a program between them. The quotes and
 // special characters are those of sShape, the line as the administrator wrote it; sLine is the
@@ -77,7 +148,7 @@ void appendQuote(CString &sOut)
 // alone reads only quotes and the backslashes before them: a quote becomes \".
 void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules)
 {
-    bool bCmd = rules == ArgumentRules::e_Cmd;
+    bool bCmd = rules != ArgumentRules::e_Program;
     for (int i = 0; i < sValue.GetLength(); i++) {
         wchar_t c = sValue[i];
         if (c == L'"') {
@@ -94,7 +165,7 @@ void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows,
 }
 } // namespace
 
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces)
+void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS)
 {
     if (pieces.empty() || pieces.front().bValue)
         return;
@@ -115,7 +186,7 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces)
                     sPart.SetAt(i, L'_');
         sShape += sPart;
     }
-    if (isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart)))
+    if (!bSwitchS && isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart)))
         return;
     sFirst = sFirst.Mid(iStart + 1);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
@@ -177,7 +248,10 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
     return sOut;
 }
 
-CString goCmdParametersOf(const CString &sQuotedLine)
+CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLine)
 {
-    return L"/S /C \"" + sQuotedLine + L"\"";
+    CString sParameters = switches.sOthers.IsEmpty() ? CString() : switches.sOthers + L" ";
+    sParameters += L"/S /";
+    sParameters += switches.cRun;
+    return sParameters + L" \"" + sQuotedLine + L"\"";
 }

@@ -23,26 +23,50 @@ struct CmdLinePiece
 // value, one argument.
 void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces);
 
-// Removes a leading "/c " switch; true when there was one.
-bool gbTakeCmdSwitch(std::vector<CmdLinePiece> &pieces);
+// cmd's own switches, up to the /C or /K after which the rest is the line it runs.
+struct CmdSwitches
+{
+    // The other switches as written, blanks around them trimmed.
+    CString sOthers;
+    // 'C' or 'K'.
+    wchar_t cRun = L'C';
+    // /S: the line's first and last quote go whatever the line holds.
+    bool bStripQuotes = false;
+};
 
-// Applies what "cmd /c" does to a line that starts with a quote: unless the line is exactly one
-// quoted program name with a blank and no special characters, the first and the last quote go.
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces);
+// Takes cmd's switches up to and with its /C or /K from the start of the line, as cmd reads them: any
+// case, blanks or nothing between them. False, the pieces untouched, when the administrator's text
+// does not begin so: a value or a switch this list does not know comes first, or there is no /C or
+// /K (cmd reads a switch even inside quotes, so a value could then be one).
+bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches);
 
-// Who splits a line into arguments: cmd, which also reads quotes, special characters and percent
-// signs, or a program itself by the runtime's rules (those of CommandLineToArgvW).
+// Applies what cmd does to the line after its /C or /K when it starts with a quote: with /S, or
+// unless the line is exactly one quoted program name with a blank and no special characters, the
+// first and the last quote go.
+void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS);
+
+// Who reads a line: cmd (the line after its /C), cmd's own parameters (its switches, /C or /K and
+// such a line), a batch file (such a line, whose percent signs the batch reads once more), or a
+// program that splits it itself by the runtime's rules (those of CommandLineToArgvW).
 enum class ArgumentRules
 {
     e_Cmd,
+    e_CmdItself,
+    e_BatchFile,
     e_Program,
 };
+
+// Why the values of a line cannot reach its reader as they are, or empty: cmd's parameters that do
+// not begin with its switches and /C or /K while they hold a value, or a value with a percent sign
+// for a batch file. sText is the line as written.
+CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
+                        const CString &sText);
 
 // The line with every value quoted and escaped for the quote state in which cmd, or the program,
 // meets it: each value reaches the program as one literal argument, or as a literal part of the
 // argument the administrator's quotes make.
 CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules = ArgumentRules::e_Cmd);
 
-// The parameters of cmd for a line already quoted: with /S cmd strips exactly the one pair of
-// quotes put around it, whatever the line holds.
-CString goCmdParametersOf(const CString &sQuotedLine);
+// The parameters of cmd for a line already quoted: the other switches as written, then with /S cmd
+// strips exactly the one pair of quotes put around the line, whatever it holds.
+CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLine);

@@ -54,23 +54,23 @@ ULONG CmdShell::mlMaskOfVerb(const CString &sVerb, bool bHalt)
     return bHalt ? lMask | SEE_MASK_NOCLOSEPROCESS : lMask;
 }
 
-bool CmdShell::mbIsCmd(const CString &sProgram)
+ArgumentRules CmdShell::mRulesOf(const CString &sProgram, int iMode)
 {
     CString sName = sProgram.Mid(std::max(sProgram.ReverseFind(L'\\'), sProgram.ReverseFind(L'/')) + 1);
     sName.Trim(L" \t\"");
+    if (sName.CompareNoCase(L"cmd") == 0 || sName.CompareNoCase(L"cmd.exe") == 0)
+        return ArgumentRules::e_CmdItself;
     // The shell hands a batch file to cmd with its parameters.
     CString sExtension = sName.Right(4);
-    return sName.CompareNoCase(L"cmd") == 0 || sName.CompareNoCase(L"cmd.exe") == 0 ||
-           sExtension.CompareNoCase(L".bat") == 0 || sExtension.CompareNoCase(L".cmd") == 0;
+    if (sExtension.CompareNoCase(L".bat") == 0 || sExtension.CompareNoCase(L".cmd") == 0)
+        return ArgumentRules::e_BatchFile;
+    return iMode == 1 ? ArgumentRules::e_Cmd : ArgumentRules::e_Program;
 }
 
-CString CmdShell::moExpandParameters(VarHandler &handler, const CString &sProgram) const
+CString CmdShell::moExpandParameters(VarHandler &handler, const CString &sProgram, CString &sRefusal) const
 {
-    if (miMode == 1)
-        return handler.moExpandCommandLine(msParameters);
-    // The shell command's own line: the administrator's static strings stay his text.
-    ArgumentRules rules = mbIsCmd(sProgram) ? ArgumentRules::e_Cmd : ArgumentRules::e_Program;
-    return handler.moExpandCommandLine(msParameters, rules, false);
+    // In the shell command's own mode the administrator's static strings stay his text.
+    return handler.moExpandCommandLine(msParameters, mRulesOf(sProgram, miMode), miMode == 1, sRefusal);
 }
 
 bool CmdShell::mbExecute(ActionData &run)
@@ -81,7 +81,12 @@ bool CmdShell::mbExecute(ActionData &run)
     CString sFile;
     if (!gbExpandPath(handler, run, msFile, sFile))
         return false;
-    CString sParameters = moExpandParameters(handler, sFile);
+    CString sRefusal;
+    CString sParameters = moExpandParameters(handler, sFile, sRefusal);
+    if (!sRefusal.IsEmpty()) {
+        gvShowCmdWarning(run, sRefusal);
+        return false;
+    }
     sVerb.Trim();
     if (sVerb.IsEmpty())
         sVerb = L"open";

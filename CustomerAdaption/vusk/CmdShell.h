@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Cmd.h"
+#include "CmdLineQuoting.h"
 
 class VarHandler;
 
@@ -19,10 +20,12 @@ public:
     // not know by name are invoked through the item's menu.
     static ULONG mlMaskOfVerb(const CString &sVerb, bool bHalt);
     // Every value put into the parameters reaches the program as one literal argument: escaped for
-    // cmd in the command-line mode and when the program is cmd, else by the program's own rules.
-    CString moExpandParameters(VarHandler &handler, const CString &sProgram) const;
-    // Whether the program is cmd, which reads the line by its own rules.
-    static bool mbIsCmd(const CString &sProgram);
+    // cmd in the command-line mode and when the program is cmd or a batch file, else by the
+    // program's own rules. Parameters whose values cannot reach it so give the reason in sRefusal.
+    CString moExpandParameters(VarHandler &handler, const CString &sProgram, CString &sRefusal) const;
+    // Who reads the parameters: cmd itself, a batch file (which cmd runs), or the program, whose
+    // line is quoted for cmd in the command-line mode.
+    static ArgumentRules mRulesOf(const CString &sProgram, int iMode);
 
     // Streams before version 6 end after the halt flag.
     void mvSetFormatVersion(int iVersion) { miFormatVersion = iVersion; }

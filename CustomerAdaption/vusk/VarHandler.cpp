@@ -237,18 +237,23 @@ std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, in
     return {{resolution.sText, true, resolution.bWholePath, resolution.bLiteral}};
 }
 
-CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue)
+CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue,
+                                        CString &sRefusal)
 {
     mvBeginText();
     std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, bStaticAsValue);
     gvJoinNeighbours(pieces);
-    bool bCmdSwitch = rules == ArgumentRules::e_Cmd && gbTakeCmdSwitch(pieces);
-    if (bCmdSwitch)
-        gvStripQuotesAsCmdDoes(pieces);
+    CmdSwitches switches;
+    bool bSwitches = rules == ArgumentRules::e_CmdItself && gbTakeCmdSwitches(pieces, switches);
+    sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
+    if (!sRefusal.IsEmpty())
+        return CString();
+    if (bSwitches)
+        gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes);
     CString sLine = goQuoteCmdLine(pieces, rules);
     if (sLine.GetLength() > giMaxExpandedLength)
         return gszNotAvailable;
-    return bCmdSwitch ? goCmdParametersOf(sLine) : sLine;
+    return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;
 }
 
 CString VarHandler::moResolveVariable(const CString &sReference)

@@ -38,15 +38,16 @@ public:
     // is: its "%", function words, parentheses, commas and line breaks are its own text. Only the
     // administrator's text holds a string function; its result is a value.
     std::vector<CmdLinePiece> moExpandPieces(const CString &sText, bool bDoubleAmpersand);
-    // Expands a line for cmd.exe: the text as written keeps the meaning cmd gives it, while every
-    // variable put into it (a static string's text too) reaches the program as one literal
-    // argument, so that a file name, a card value or a typed answer cannot change the command. Only
-    // the line's own text holds a string function, evaluated before the values are quoted. A "/c "
-    // line becomes cmd's parameters. With the program's rules the line is the parameters of a
-    // program that splits them itself. Without bStaticAsValue a static string's text stays the
-    // administrator's text, its values still values.
-    CString moExpandCommandLine(const CString &sText, ArgumentRules rules = ArgumentRules::e_Cmd,
-                                bool bStaticAsValue = true);
+    // Expands a line for its reader (cmd, cmd's own parameters, a batch file or a program): the
+    // text as written keeps the meaning the reader gives it, while every variable put into it (a
+    // static string's text too) reaches the program as one literal argument, so that a file name, a
+    // card value or a typed answer cannot change the command. Only the line's own text holds a
+    // string function, evaluated before the values are quoted. cmd's parameters are read as cmd
+    // reads its switches, and the line after its /C or /K is quoted for cmd. Without
+    // bStaticAsValue a static string's text stays the administrator's text, its values still
+    // values. A line whose values cannot reach the reader as they are gives an empty text and the
+    // reason in sRefusal (else empty).
+    CString moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue, CString &sRefusal);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.

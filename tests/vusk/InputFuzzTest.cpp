@@ -23,14 +23,21 @@ std::wstring randomText(std::mt19937 &random, const wchar_t *alphabet, size_t ma
     return text;
 }
 
-// What cmd acts on in a line inside its /S /C quotes: the operators outside quotes not after a
-// caret, and the signs that begin a name it could expand, in order; and whether a quote is left
-// open.
-std::wstring operatorsOf(std::wstring line)
+// The line cmd runs from its parameters: the text inside the one pair of quotes after /S /C.
+std::wstring lineOfRun(const std::wstring &parameters)
 {
-    const std::wstring wrap = L"/S /C \"";
-    if (line.compare(0, wrap.size(), wrap) == 0)
-        line = line.substr(wrap.size(), line.size() - wrap.size() - 1);
+    const std::wstring run = L"/S /C \"";
+    size_t at = parameters.find(run);
+    if (at == std::wstring::npos || parameters.back() != L'"')
+        return parameters;
+    return parameters.substr(at + run.size(), parameters.size() - at - run.size() - 1);
+}
+
+// What cmd acts on in the line it runs: the operators outside quotes not after a caret, and the
+// signs that begin a name it could expand, in order; and whether a quote is left open.
+std::wstring operatorsOf(const std::wstring &parameters)
+{
+    const std::wstring line = lineOfRun(parameters);
     std::wstring seen;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); i++) {
@@ -49,6 +56,80 @@ std::wstring operatorsOf(std::wstring line)
         }
     }
     return seen + (quoted ? L"\"" : L"");
+}
+
+// The arguments a program gets from its line split by the runtime's rules (CommandLineToArgvW's),
+// without its own name.
+std::vector<std::wstring> argumentsOf(const std::wstring &line)
+{
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(line.c_str(), &argc);
+    if (!argv)
+        return {L"<no arguments>"};
+    std::vector<std::wstring> got(argv + 1, argv + argc);
+    LocalFree(argv);
+    return got;
+}
+
+// The arguments the C runtime gives a program for its line, without its own name: blanks part them
+// outside quotes; 2n backslashes before a quote give n and the quote opens or closes, 2n+1 give n
+// and a literal quote; inside quotes "" gives a literal quote and stays inside.
+std::vector<std::wstring> runtimeArgumentsOf(const std::wstring &line)
+{
+    std::vector<std::wstring> got;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t'))
+            i++;
+        if (i == line.size())
+            break;
+        std::wstring arg;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t')); i++) {
+            if (line[i] != L'\\' && line[i] != L'"') {
+                arg += line[i];
+                continue;
+            }
+            size_t backslashes = 0;
+            while (i < line.size() && line[i] == L'\\')
+                backslashes++, i++;
+            if (i == line.size() || line[i] != L'"') {
+                arg.append(backslashes, L'\\');
+                i--;
+                continue;
+            }
+            arg.append(backslashes / 2, L'\\');
+            if (backslashes % 2 == 1)
+                arg += L'"';
+            else if (quoted && i + 1 < line.size() && line[i + 1] == L'"')
+                arg += line[++i];
+            else
+                quoted = !quoted;
+        }
+        got.push_back(arg);
+    }
+    if (!got.empty())
+        got.erase(got.begin());
+    return got;
+}
+
+// What the program that cmd runs gets: cmd skips the blanks before the command, drops a caret
+// outside quotes, the sign after it plain, and hands the rest of the line on.
+std::vector<std::wstring> argumentsThroughCmd(const std::wstring &parameters)
+{
+    std::wstring line = lineOfRun(parameters);
+    line.erase(0, line.find_first_not_of(L" \t"));
+    std::wstring handed;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        if (!quoted && line[i] == L'^' && i + 1 < line.size()) {
+            handed += line[++i];
+            continue;
+        }
+        quoted ^= line[i] == L'"';
+        handed += line[i];
+    }
+    return runtimeArgumentsOf(handed);
 }
 } // namespace
 
@@ -76,7 +157,9 @@ TEST(InputFuzz, NoValueChangesACmdLine)
     const int count = giFuzzCount(3000);
     auto expand = [&](const std::wstring &value, const wchar_t *line) {
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
-        return std::wstring(VarHandler(f.mRun).moExpandCommandLine(line).GetString());
+        CString refusal;
+        return std::wstring(
+            VarHandler(f.mRun).moExpandCommandLine(line, ArgumentRules::e_CmdItself, true, refusal).GetString());
     };
     for (int i = 0; i < count; i++) {
         std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
@@ -91,33 +174,51 @@ TEST(InputFuzz, NoValueChangesACmdLine)
 
 // A program that splits its own line (CommandLineToArgvW's rules) gets every value as one literal
 // argument, or as a literal part of the argument the written quotes make, whatever quotes,
-// backslashes and blanks it holds and whatever backslashes the written text puts before it.
+// backslashes and blanks it holds and whatever backslashes the written text puts before it. So
+// does a program that cmd runs, in the shell command's own mode, whatever cmd's switches, special
+// characters and percent signs: cmd acts on nothing in the line but the written text.
 TEST(InputFuzz, AProgramGetsEachValueExactly)
 {
     RunFixture f;
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const ArgumentRules program = ArgumentRules::e_Program, cmd = ArgumentRules::e_CmdItself;
     const struct
     {
+        ArgumentRules rules;
         const wchar_t *line, *before, *after;
     } lines[] = {
-        {L"%V%", L"", L""}, {L"\"%V%\"", L"", L""}, {L"x%V%y", L"x", L"y"}, {L"dir\\%V%", L"dir\\", L""},
-        {L"\"pre %V% post\"", L"pre ", L" post"}, {L"\"dir\\%V%\"", L"dir\\", L""}, {L"dir\\\\%V%\\\\", L"dir\\\\", L"\\\\"},
+        {program, L"%V%", L"", L""},
+        {program, L"\"%V%\"", L"", L""},
+        {program, L"x%V%y", L"x", L"y"},
+        {program, L"dir\\%V%", L"dir\\", L""},
+        {program, L"\"pre %V% post\"", L"pre ", L" post"},
+        {program, L"\"dir\\%V%\"", L"dir\\", L""},
+        {program, L"dir\\\\%V%\\\\", L"dir\\\\", L"\\\\"},
+        {cmd, L"/c prog %V%", L"", L""},
+        {cmd, L"/c prog \"%V%\"", L"", L""},
+        {cmd, L" /C prog x%V%y", L"x", L"y"},
+        {cmd, L"/d /c prog \"pre %V% post\"", L"pre ", L" post"},
+        {cmd, L"/Q/V:ON/c prog dir\\%V%", L"dir\\", L""},
+        {cmd, L"/c \"prog\" dir\\%V%", L"dir\\", L""},
+        {cmd, L"/s /c \"\"prog\" %V%\\\\\"", L"", L"\\\\"},
     };
     std::mt19937 random(34);
     const int count = giFuzzCount(3000);
     for (int i = 0; i < count; i++) {
-        std::wstring value = randomText(random, L"a \\\"\t", 8);
+        std::wstring value = randomText(random, L"a \\\"\t%!&^|<()", 8);
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         for (const auto &l : lines) {
-            CString expanded = VarHandler(f.mRun).moExpandCommandLine(l.line, ArgumentRules::e_Program, false);
-            int argc = 0;
-            wchar_t **argv = CommandLineToArgvW(L"prog " + expanded, &argc);
-            ASSERT_TRUE(argv);
-            std::vector<std::wstring> got(argv + 1, argv + argc);
-            LocalFree(argv);
+            CString refusal;
+            CString expanded = VarHandler(f.mRun).moExpandCommandLine(l.line, l.rules, false, refusal);
+            const std::wstring line(expanded.GetString(), expanded.GetLength());
+            ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end());
+            if (l.rules == cmd)
+                ASSERT_EQ(L"", operatorsOf(line)) << std::string(value.begin(), value.end()) << " -> "
+                                                  << std::string(line.begin(), line.end());
+            std::vector<std::wstring> got = l.rules == cmd ? argumentsThroughCmd(line) : argumentsOf(L"prog " + line);
             const std::wstring expected = l.before + value + l.after;
             ASSERT_EQ(std::vector<std::wstring>{expected}, got)
-                << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.GetString(), expanded.GetString() + expanded.GetLength());
+                << std::string(value.begin(), value.end()) << " -> " << std::string(line.begin(), line.end());
         }
     }
 }

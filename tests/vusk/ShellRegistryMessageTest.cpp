@@ -66,8 +66,26 @@ class ShellRegistryMessageTest : public VaultCommandTest
 protected:
     void TearDown() override
     {
+        if (*mPrevious) {
+            SetCurrentDirectoryW(mPrevious);
+            SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+        }
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VuskTests");
         VaultCommandTest::TearDown();
+    }
+    // The file p.txt selected, with the card variables Description and Number; the recording program
+    // writes to the returned file, and the test's folder is the current one (for the files a line
+    // names) until the test ends.
+    std::wstring RecordWithCardFile()
+    {
+        CreateCardVariables({L"Description", L"Number"});
+        AddFile(L"Parts\\p.txt", "p");
+        SelectOnly(L"Parts\\p.txt");
+        const std::wstring args = mRoot + L"\\args.txt";
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
+        GetCurrentDirectoryW(MAX_PATH, mPrevious);
+        SetCurrentDirectoryW(mRoot.c_str());
+        return args;
     }
     std::wstring ReadString(const wchar_t *name)
     {
@@ -76,6 +94,9 @@ protected:
             return L"<none>";
         return value.GetString();
     }
+
+private:
+    wchar_t mPrevious[MAX_PATH] = L"";
 };
 
 TEST_F(ShellRegistryMessageTest, CmdLineRunsAndWaitsWithoutLettingAValueAddACommand)
@@ -252,14 +273,7 @@ TEST_F(ShellRegistryMessageTest, CmdLineArgumentsArriveExactly)
 // stay his text.
 TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
 {
-    const std::wstring args = mRoot + L"\\args.txt", injected = mRoot + L"\\x.txt";
-    CreateCardVariables({L"Description", L"Number"});
-    AddFile(L"Parts\\p.txt", "p");
-    SelectOnly(L"Parts\\p.txt");
-    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", args.c_str());
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(mRoot.c_str());
+    const std::wstring args = RecordWithCardFile(), injected = mRoot + L"\\x.txt";
     const wchar_t *values[] = {
         L"two words", L"plain",    L"x\" & echo INJECTED>>x.txt & \"", L"say \"hi\"", L"a\\\"b  c",  L"C:\\dir\\",
         L"C:\\dir\\\\", L"\"",     L"\\\"",                             L"",           L"50% %PATH% !PATH! ^&",
@@ -307,8 +321,107 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
         EXPECT_FALSE(Exists(injected)) << utf8(p.program);
     }
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    SetCurrentDirectoryW(previous);
-    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+}
+
+// cmd's switches as administrators write them (before /c or /k, any case, blanks or none), in both
+// modes and with cmd named bare or by its path: each value reaches the program as one literal
+// argument and none runs a command. A line that cmd, reading it, does not start the program with
+// starts nothing for any value.
+TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwitches)
+{
+    const std::wstring args = RecordWithCardFile(), pwn = mRoot + L"\\pwn.txt", rec = argEchoExe();
+    const wchar_t *values[] = {L"C:\\two words\\", L"50% %PATH% !PATH! a&b ^", L"x\" & echo PWN>>pwn.txt & \"",
+                               L"\"&echo PWN>pwn.txt&\""};
+    // Each spelling in one of the modes, cmd named bare in the shell command's own mode.
+    const struct
+    {
+        std::wstring parameters;
+        bool starts;
+    } spellings[] = {
+        {L"/d /c " + rec + L" %Number% \"%Description%\"", true},
+        {L" /c " + rec + L" %Number% \"%Description%\"", true},
+        {L"/s /c \"\"" + rec + L"\" %Number% \"%Description%\"\"", true},
+        {L"/Q/D/C " + rec + L" %Number% \"%Description%\"", true},
+        {L"/V:ON /e:off /f:off /a /u /t:1f\t/c " + rec + L" %Number% \"%Description%\"", true},
+        // cmd drops the first and the last quote: the program's name keeps one and names no file.
+        {L"/d /c \"" + rec + L"\" %Number% \"%Description%\"", false},
+    };
+    UiDriver ui;
+    for (size_t i = 0; i < std::size(spellings); i++)
+        for (const wchar_t *value : values) {
+            const auto &s = spellings[i];
+            SetCard(L"Parts\\p.txt", L"Description", value);
+            SetCard(L"Parts\\p.txt", L"Number", value);
+            DeleteFileW(args.c_str());
+            DeleteFileW(pwn.c_str());
+            Run({ShellRec(L"Open", i % 2 ? cmdExe() : L"cmd", s.parameters, true, i % 2)});
+            const std::string arrives = "[" + utf8(value) + "]\n";
+            EXPECT_EQ(s.starts ? arrives + arrives : "<missing>", ReadLocal(args)) << utf8(s.parameters) << " " << utf8(value);
+            EXPECT_FALSE(Exists(pwn)) << utf8(s.parameters) << " " << utf8(value);
+        }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// Parameters of cmd in which cmd could take a value for a switch (cmd looks for /c even inside
+// quotes), and a value with a percent sign for a batch file, which reads it once more: the command
+// tells why, runs nothing and fails. Without a value the administrator's parameters run as written.
+TEST_F(ShellRegistryMessageTest, ParametersThatCouldChangeAValueRunNothing)
+{
+    const std::wstring args = RecordWithCardFile(), pwn = mRoot + L"\\pwn.txt", rec = argEchoExe();
+    const std::wstring batch = WriteLocal(L"rec.bat", "@\"" + utf8(rec) + "\" %*\r\n");
+    auto notSwitches = [](const std::wstring &parameters) {
+        return L"Error, the parameters '" + parameters +
+               L"' of cmd do not begin with cmd's switches and /C or /K, so that cmd could read a value as a switch: "
+               L"nothing was run.";
+    };
+    auto percent = [](const std::wstring &value) {
+        return L"Error, the value '" + value + L"' holds a '%' sign, which a batch file does not receive as it is: "
+                                               L"nothing was run.";
+    };
+    const struct
+    {
+        std::wstring program, parameters;
+        const wchar_t *value;
+        std::wstring box;
+    } refused[] = {
+        {L"cmd.exe", L"%Description%", L"x /c echo PWN>>pwn.txt", notSwitches(L"%Description%")},
+        {L"cmd.exe", L"/z /c " + rec + L" %Description%", L"x\" & echo PWN>>pwn.txt & \"",
+         notSwitches(L"/z /c " + rec + L" %Description%")},
+        {cmdExe(), L"%Description% /c " + rec, L"/d", notSwitches(L"%Description% /c " + rec)},
+        {L"cmd", L"-c " + rec + L" %Description%", L"plain", notSwitches(L"-c " + rec + L" %Description%")},
+        {batch, L"%Description%", L"100%", percent(L"100%")},
+        {batch, L"\"%Description%\"", L"%PATH%", percent(L"%PATH%")},
+    };
+    for (const auto &r : refused) {
+        SetCard(L"Parts\\p.txt", L"Description", r.value);
+        DeleteFileW(args.c_str());
+        DeleteFileW(pwn.c_str());
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        f.mvAdd(ShellRec(L"Open", r.program, r.parameters, true, 0));
+        EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << utf8(r.parameters);
+        EXPECT_FALSE(Exists(args)) << utf8(r.parameters);
+        EXPECT_FALSE(Exists(pwn)) << utf8(r.parameters);
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(r.parameters);
+        EXPECT_EQ(r.box, ui.MessageBoxes()[0].text);
+    }
+    const struct
+    {
+        std::wstring program, parameters;
+        const wchar_t *value;
+        const char *arrives;
+    } runs[] = {
+        {L"cmd.exe", L"/z /c " + rec + L" plain", L"", "[plain]\n"},
+        {batch, L"%Description%", L"two words", "[two words]\n"},
+    };
+    UiDriver ui;
+    for (const auto &r : runs) {
+        SetCard(L"Parts\\p.txt", L"Description", r.value);
+        DeleteFileW(args.c_str());
+        Run({ShellRec(L"Open", r.program, r.parameters, true, 0)});
+        EXPECT_EQ(r.arrives, ReadLocal(args)) << utf8(r.parameters);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
 // The program, or the folder the explore verb opens, is a path like any other: a value may not lead

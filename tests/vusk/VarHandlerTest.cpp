@@ -179,3 +179,58 @@ TEST_F(VarHandlerTest, ExpandsIntoTheActionsTextAndValues)
         EXPECT_EQ(expected[i].value, pieces[i].bValue) << i;
     }
 }
+
+// cmd's parameters: its switches are read as cmd reads them, kept as written, and the line after
+// /C or /K is quoted and run in one pair of quotes under /S; parameters in which cmd could take a
+// value for a switch are refused, and so is a percent sign in a value for a batch file.
+TEST_F(VarHandlerTest, ReadsCmdSwitchesAsCmdDoes)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"a b");
+    f.mvAddVariable(L"Pct", Variable::e_Runtime, L"100%");
+    const ArgumentRules cmd = ArgumentRules::e_CmdItself, batch = ArgumentRules::e_BatchFile;
+    const std::wstring notSwitches = L"Error, the parameters '{}' of cmd do not begin with cmd's switches and /C or "
+                                     L"/K, so that cmd could read a value as a switch: nothing was run.";
+    const struct
+    {
+        ArgumentRules rules;
+        const wchar_t *text, *expected, *refusal;
+    } cases[] = {
+        {cmd, L"/c rec %V%", L"/S /C \"rec \"a b\"\"", L""},
+        {cmd, L" \t/C rec %V%", L"/S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/d /c rec %V%", L"/d /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/Q/D/cRec %V%", L"/Q/D /S /C \"Rec \"a b\"\"", L""},
+        {cmd, L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /c rec %V%", L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/d /k rec %V%", L"/d /S /K \"rec \"a b\"\"", L""},
+        // cmd drops the first and the last quote: with /S whatever the line holds.
+        {cmd, L"/d /c \"rec\" %V%", L"/d /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/s /c \"\"rec\" %V%\"", L"/s /S /C \"\"rec\" \"a b\"\"", L""},
+        {cmd, L"/S/c \"rec\" %V%", L"/S /S /C \"rec \"a b\"\"", L""},
+        // Without a value the parameters are the administrator's as written.
+        {cmd, L"/z /c rec x", L"/z /c rec x", L""},
+        {cmd, L"rec %V%", L"", L"rec %V%"},
+        {cmd, L"%V% /c rec", L"", L"%V% /c rec"},
+        {cmd, L"/z /c rec %V%", L"", L"/z /c rec %V%"},
+        {cmd, L"/r rec %V%", L"", L"/r rec %V%"},
+        {cmd, L"-c rec %V%", L"", L"-c rec %V%"},
+        {cmd, L"\"/c\" rec %V%", L"", L"\"/c\" rec %V%"},
+        {cmd, L"/dc rec %V%", L"", L"/dc rec %V%"},
+        {cmd, L"/v /c rec %V%", L"", L"/v /c rec %V%"},
+        {cmd, L"/t:1f2 /c rec %V%", L"", L"/t:1f2 /c rec %V%"},
+        {cmd, L"/d rec /c %V%", L"", L"/d rec /c %V%"},
+        {batch, L"a %V% 50%%", L"a \"a b\" 50%", L""},
+    };
+    for (const auto &c : cases) {
+        CString refusal;
+        CString expanded = VarHandler(f.mRun).moExpandCommandLine(c.text, c.rules, false, refusal);
+        EXPECT_STREQ(c.expected, expanded) << c.text;
+        std::wstring expectedRefusal = *c.refusal ? notSwitches : L"";
+        if (*c.refusal)
+            expectedRefusal.replace(expectedRefusal.find(L"{}"), 2, c.refusal);
+        EXPECT_EQ(expectedRefusal, refusal.GetString()) << c.text;
+    }
+    CString refusal;
+    EXPECT_STREQ(L"", VarHandler(f.mRun).moExpandCommandLine(L"a %V% x%Pct%", batch, false, refusal));
+    EXPECT_STREQ(L"Error, the value '100%' holds a '%' sign, which a batch file does not receive as it is: nothing "
+                 L"was run.",
+                 refusal);
+}
