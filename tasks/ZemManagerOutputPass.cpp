@@ -76,6 +76,7 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
 {
     // The run's saves are over.
     mvReleaseHeldOutputs();
+    mvNoteWrittenOutputsFrom(0);
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     // An output left out of the vault work fails the pass as a failed add would.
@@ -243,6 +244,26 @@ HRESULT ZemManager::mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, 
     return checkIn(gpRequired(batch.p), m_vault, pairs, flags, callback);
 }
 
+HRESULT ZemManager::mlAddLocalFile(const CString &path, long &fileId, long &folderId)
+{
+    ATL::CComPtr<IZemBatchAdd> add;
+    HRESULT hr = glOpenUtility(m_vault.p, ZemUtil_BatchAdd, add);
+    if (FAILED(hr) || FAILED(hr = gpRequired(add.p)->QueueLocalFile(_bstr_t(path), _bstr_t(goParentPath(path)), 0, nullptr, 0)))
+        return hr;
+    long count = 1;
+    SafeArr<BatchAddResultRecord> results;
+    if (FAILED(hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &count)))
+        return hr;
+    // The ids are only read from a result that says the file was added.
+    if (!results.mpGetData() || results.mlGetCount() < 1)
+        return E_UNEXPECTED;
+    if (FAILED(results[0].mhResult))
+        return results[0].mhResult;
+    fileId = results[0].mlFileID;
+    folderId = results[0].mlFolderID;
+    return S_OK;
+}
+
 HRESULT ZemManager::mlCheckInFile(const CString &path)
 {
     if (!localFileExists(path))
@@ -254,23 +275,8 @@ HRESULT ZemManager::mlCheckInFile(const CString &path)
     if (hr == S_OK) {
         if (FAILED(hr = gpRequired(folder.p)->FolderId(&folderId)) || FAILED(hr = gpRequired(file.p)->FileId(&fileId)))
             return hr;
-    } else {
-        ATL::CComPtr<IZemBatchAdd> add;
-        if (FAILED(hr = glOpenUtility(m_vault.p, ZemUtil_BatchAdd, add)))
-            return hr;
-        if (FAILED(hr = gpRequired(add.p)->QueueLocalFile(_bstr_t(path), _bstr_t(goParentPath(path)), 0, nullptr, 0)))
-            return hr;
-        long count = 1;
-        SafeArr<BatchAddResultRecord> results;
-        if (FAILED(hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &count)))
-            return hr;
-        // The ids are only read from a result that says the file was added.
-        if (!results.mpGetData() || results.mlGetCount() < 1)
-            return E_UNEXPECTED;
-        if (FAILED(results[0].mhResult))
-            return results[0].mhResult;
-        fileId = results[0].mlFileID;
-        folderId = results[0].mlFolderID;
+    } else if (FAILED(hr = mlAddLocalFile(path, fileId, folderId))) {
+        return hr;
     }
     ATL::CComPtr<IZemBatchCheckIn> batch;
     if (FAILED(hr = glOpenUtility(m_vault.p, ZemUtil_BatchCheckIn, batch)))
