@@ -444,6 +444,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
             m_macroBuilder.mvSetFile(path, file->configuration, file->fileId, file->folderId, fileVersion);
             m_zemManager.mvSetCurrentFile(file);
             m_kxManager.mvExecuteMacro(m_macroBuilder.msBuildMacro(base));
+            m_zemManager.mvNoteWrittenOutputs();
             // The application is stopped after the last file: a restart then would be wasted.
             if (i + 1 < files.size())
                 m_kxManager.mvCheckHealth();
@@ -497,9 +498,10 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
 void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog, const CString &log)
 {
     LONGLONG before = sizeOfFile(log);
-    m_zemManager.mvRecoverAbandonedRuns(runLog);
+    bool finished = m_zemManager.mbRecoverAbandonedRuns(runLog);
     m_recoveryLog = log;
-    m_recoveryLogSize = before < 0 ? sizeOfFile(log) : -1;
+    // A recovery that could not finish is an error of this run's too.
+    m_recoveryLogSize = before < 0 && finished ? sizeOfFile(log) : -1;
 }
 
 // A log that only tells what the recovery of ended runs did is no error of this run's.

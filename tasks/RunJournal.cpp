@@ -22,6 +22,8 @@ constexpr wchar_t kRestore[] = L"Restore";
 constexpr wchar_t kWritten[] = L"Written";
 constexpr wchar_t kTask[] = L"Task";
 constexpr wchar_t kOutputs[] = L"Outputs";
+// The local copies of the outputs, by the same value names.
+constexpr wchar_t kLocalCopies[] = L"LocalCopies";
 constexpr wchar_t kVaultRoot[] = L"Vault";
 constexpr wchar_t kInstance[] = L"Instance";
 constexpr wchar_t kComplete[] = L"Complete";
@@ -249,6 +251,35 @@ bool endProcessesOf(const CString &runName)
     return ended;
 }
 
+// A path as one output's value name: either separator, and "." and "..", name the same file.
+CString outputName(const wchar_t *path)
+{
+    CString name(path);
+    name.Replace(L'/', L'\\');
+    wchar_t canonical[MAX_PATH];
+    if (name.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, name))
+        name = canonical;
+    return name;
+}
+
+// A name the journal could have written: a value that the user's programs changed since may
+// name a file elsewhere than its text seems to.
+bool isCanonical(const CString &path)
+{
+    return !path.IsEmpty() && path.GetLength() < MAX_PATH && outputName(path) == path;
+}
+
+// The run's own files are macro files in the user's temporary folder: a note naming another
+// file is not the run's.
+bool isTemporaryFile(const CString &path)
+{
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    int name = path.ReverseFind(L'\\') + 1;
+    return length && length <= MAX_PATH && isCanonical(path) && name < path.GetLength()
+        && CompareStringOrdinal(path, name, outputName(folder), -1, TRUE) == CSTR_EQUAL;
+}
+
 // What an ended run changed goes back and its own files go; its application was ended before.
 // Its task notes stay for the recovery on its vault.
 void recoverRun(HKEY runs, const CString &runName)
@@ -266,7 +297,8 @@ void recoverRun(HKEY runs, const CString &runName)
     Registry files;
     if (files.mbOpen(run.mhGetKey(), kFiles, KEY_READ, FALSE))
         for (const CString &path : valueNames(files.mhGetKey()))
-            DeleteFileW(path);
+            if (isTemporaryFile(path))
+                DeleteFileW(path);
     for (const wchar_t *part : {kChanges, kFiles, kProcesses})
         RegDeleteTreeW(run.mhGetKey(), part);
 }
@@ -286,7 +318,7 @@ bool holdsNotes(HKEY runs, const CString &runName)
     Registry run;
     if (!run.mbOpen(runs, runName, KEY_READ, FALSE))
         return false;
-    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs})
+    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs, kLocalCopies})
         if (!isEmpty(run.mhGetKey(), part))
             return true;
     return false;
@@ -339,30 +371,29 @@ std::vector<CString> claimEndedRuns(Claimable claimable)
     return claimed;
 }
 
-// A path as one output's value name: either separator, and "." and "..", name the same file.
-CString outputName(const wchar_t *path)
-{
-    CString name(path);
-    name.Replace(L'/', L'\\');
-    wchar_t canonical[MAX_PATH];
-    if (name.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, name))
-        name = canonical;
-    return name;
-}
-
 struct OutputValue
 {
     DWORD flags = 0;
     DWORD fileId = 0;
 };
 
+// A binary value of exactly the type's size; false for a missing or damaged one.
+template <typename Value>
+bool readBinary(HKEY key, const wchar_t *name, Value &value)
+{
+    Value read{};
+    DWORD type = REG_NONE, size = sizeof(read);
+    if (!key || RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&read), &size) != ERROR_SUCCESS
+        || type != REG_BINARY || size != sizeof(read))
+        return false;
+    value = read;
+    return true;
+}
+
 OutputValue readOutput(HKEY outputs, const wchar_t *name)
 {
     OutputValue value;
-    DWORD type = REG_NONE, size = sizeof(value);
-    if (RegQueryValueExW(outputs, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) != ERROR_SUCCESS
-        || type != REG_BINARY || size != sizeof(value))
-        return OutputValue();
+    readBinary(outputs, name, value);
     return value;
 }
 
@@ -370,7 +401,7 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
 {
     AbandonedTask task;
     task.run = runName;
-    Registry notes, outputs;
+    Registry notes, outputs, copies;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
         DWORD complete = 0, unreported = 0;
@@ -380,12 +411,77 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
             task.unreportedText = readText(notes.mhGetKey(), kUnreportedText);
         }
     }
+    copies.mbOpen(runs, runName + L"\\" + kLocalCopies, KEY_READ, FALSE);
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
-            OutputValue value = readOutput(outputs.mhGetKey(), path);
-            task.outputs.push_back(OutputNote{path, value.flags, value.fileId});
+            OutputValue value;
+            OutputNote note{path};
+            if (!isCanonical(path) || !readBinary(outputs.mhGetKey(), path, value)) {
+                task.damaged.push_back(path);
+                continue;
+            }
+            note.flags = value.flags;
+            note.fileId = value.fileId;
+            note.hasCopy = readBinary(copies.mhGetKey(), path, note.copy);
+            if (!note.hasCopy && copies.mhGetKey()
+                && RegQueryValueExW(copies.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+                task.damaged.push_back(path);
+            task.outputs.push_back(note);
         }
     return task;
+}
+
+// The notes of an ended run's task go, but those of what its recovery could not finish. The
+// outputs go before the task: a host killed between the two leaves a task whose recovery finds its
+// instance ended, never outputs that no recovery takes.
+void dropTaskNotes(const CString &runName, const UnfinishedTask &unfinished)
+{
+    if (!unfinished.instance && unfinished.outputs.empty()) {
+        for (const wchar_t *part : {kOutputs, kLocalCopies, kTask})
+            RegDeleteTreeW(HKEY_CURRENT_USER, runKey(runName, part));
+        return;
+    }
+    for (const wchar_t *part : {kOutputs, kLocalCopies}) {
+        Registry notes;
+        if (!notes.mbOpen(HKEY_CURRENT_USER, runKey(runName, part), KEY_READ | KEY_WRITE, FALSE))
+            continue;
+        for (const CString &path : valueNames(notes.mhGetKey()))
+            if (std::find(unfinished.outputs.begin(), unfinished.outputs.end(), path) == unfinished.outputs.end())
+                RegDeleteValueW(notes.mhGetKey(), path);
+    }
+}
+
+void noteOutput(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId)
+{
+    // Only the outputs of a run whose task is noted can be put right.
+    Registry task, outputs;
+    if (!path || !*path || !task.mbOpen(HKEY_CURRENT_USER, runKey(run, kTask), KEY_READ, FALSE)
+        || !outputs.mbOpen(HKEY_CURRENT_USER, runKey(run, kOutputs), KEY_READ | KEY_WRITE, TRUE))
+        return;
+    CString name = outputName(path);
+    OutputValue value = readOutput(outputs.mhGetKey(), name);
+    value.flags |= flags;
+    if (fileId)
+        value.fileId = fileId;
+    RegSetValueExW(outputs.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&value), sizeof(value));
+}
+
+bool readLocalCopy(const wchar_t *path, LocalCopy &copy)
+{
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    bool read = GetFileInformationByHandle(file, &information) != FALSE;
+    CloseHandle(file);
+    if (!read || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    copy.size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    copy.lastWrite = information.ftLastWriteTime;
+    copy.volume = information.dwVolumeSerialNumber;
+    copy.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
 }
 
 // An ended run's task is the vault's work once its application is ended (and its files no
@@ -398,21 +494,15 @@ bool isTaskOfVault(HKEY runs, const CString &runName, const wchar_t *vaultRoot)
         && CompareStringOrdinal(readText(notes.mhGetKey(), kVaultRoot), -1, vaultRoot, -1, TRUE) == CSTR_EQUAL;
 }
 
-// The outputs go before the task: a host killed between the two leaves a task whose recovery
-// finds its instance ended, never outputs that no recovery takes.
-void dropTaskNotes(const CString &runName)
-{
-    for (const wchar_t *part : {kOutputs, kTask})
-        RegDeleteTreeW(HKEY_CURRENT_USER, runKey(runName, part));
-}
-
 // Outputs without their task are what a host killed inside its last clean-up left: nothing of
 // them is left to put right.
 void dropOrphanOutputs(HKEY runs, const CString &runName)
 {
     Registry run;
-    if (run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE) && isEmpty(run.mhGetKey(), kTask))
-        RegDeleteTreeW(run.mhGetKey(), kOutputs);
+    if (!run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE) || !isEmpty(run.mhGetKey(), kTask))
+        return;
+    for (const wchar_t *part : {kOutputs, kLocalCopies})
+        RegDeleteTreeW(run.mhGetKey(), part);
 }
 
 // A run whose notes are all dropped leaves no key; one with a change it could not put back
@@ -451,7 +541,7 @@ RunScope::~RunScope()
     {
         // A run that ends, whichever way, is done with its task and outputs.
         Lock lock;
-        dropTaskNotes(gsCurrentRunName());
+        dropTaskNotes(gsCurrentRunName(), UnfinishedTask());
         removeEndedRun(gsCurrentRunName());
     }
     t_run = m_previous;
@@ -604,7 +694,8 @@ void gvRecoverAbandonedRuns()
         }
 }
 
-void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(const AbandonedTask &)> &work)
+void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
+                             const std::function<UnfinishedTask(const AbandonedTask &)> &work)
 {
     std::vector<AbandonedTask> tasks;
     for (const CString &runName : claimEndedRuns([vaultRoot](HKEY runs, const CString &runName) {
@@ -616,12 +707,12 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(
             tasks.push_back(readTask(runs.mhGetKey(), runName));
     }
     for (const AbandonedTask &task : tasks) {
-        work(task);
+        UnfinishedTask unfinished = work(task);
         Lock lock;
         Registry runs;
         if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WRITE, FALSE) || !isClaimedByMe(runs.mhGetKey(), task.run))
             continue;
-        dropTaskNotes(task.run);
+        dropTaskNotes(task.run, unfinished);
         releaseRun(runs.mhGetKey(), task.run);
     }
 }
@@ -668,20 +759,38 @@ void gvNoteOutputsComplete()
 
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId)
 {
-    if (!path || !*path)
+    Lock lock;
+    noteOutput(gsCurrentRunName(), path, flags, fileId);
+}
+
+void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId)
+{
+    Lock lock;
+    noteOutput(run, path, flags, fileId);
+}
+
+bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy)
+{
+    LocalCopy now;
+    return readLocalCopy(path, now) && now.size == copy.size && sameTime(now.lastWrite, copy.lastWrite)
+        && now.volume == copy.volume && now.index == copy.index;
+}
+
+void gvNoteLocalCopy(const wchar_t *path, bool written)
+{
+    LocalCopy copy;
+    if (!path || !*path || !readLocalCopy(path, copy))
         return;
     Lock lock;
-    // Only the outputs of a run whose task is noted can be put right.
-    Registry task, outputs;
+    Registry task, copies;
     if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
-        || !outputs.mbOpen(HKEY_CURRENT_USER, currentRunKey(kOutputs), KEY_READ | KEY_WRITE, TRUE))
+        || !copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kLocalCopies), KEY_WRITE, TRUE))
         return;
+    // The copy first: a written flag never stands beside an older copy.
     CString name = outputName(path);
-    OutputValue value = readOutput(outputs.mhGetKey(), name);
-    value.flags |= flags;
-    if (fileId)
-        value.fileId = fileId;
-    RegSetValueExW(outputs.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&value), sizeof(value));
+    if (RegSetValueExW(copies.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&copy), sizeof(copy))
+        == ERROR_SUCCESS)
+        noteOutput(gsCurrentRunName(), name, written ? kOutputWritten : 0, 0);
 }
 
 bool gbIsOutputOfLiveRun(const wchar_t *path)

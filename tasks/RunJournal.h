@@ -5,8 +5,8 @@
 // mid-run leaves its notes behind: the next run, in any process, ends the application and puts
 // back what they name, but only for runs whose process has ended, and only where the change is
 // still in place. A run's task instance and its outputs are noted too: the next run on the same
-// vault checks in what the ended run held, removes the files it wrote that the vault does not
-// know and ends its instance.
+// vault checks in what the ended run held, removes the files it provably wrote that the vault
+// does not know, adds again what it took out of the vault, and ends its instance.
 #include <afxstr.h>
 #include <windows.h>
 #include <functional>
@@ -107,14 +107,35 @@ enum OutputNoteFlags : DWORD
     kOutputAdded = 4,      // added: the vault holds it checked out for the run
     kOutputCheckedOut = 8, // a vault file the run checked out itself
     kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
+    kOutputReplaced = 32,  // a vault file the run takes out of the vault, to add its output anew
+    kOutputWritten = 64,   // the local copy noted is one the application had finished writing
 };
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
+// The same for an output of an ended run that this run's recovery has claimed.
+void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId = 0);
+
+// A local file as a run left it: a file saved at the path since, or the same file written
+// again, is another copy.
+struct LocalCopy
+{
+    unsigned long long size = 0;
+    FILETIME lastWrite{};
+    DWORD volume = 0;
+    unsigned long long index = 0;
+};
+// Whether the file at the path is the copy.
+bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy);
+// The local copy at an output's path, as the run leaves it now; written: the application has
+// finished writing it. Nothing is noted when the file cannot be read.
+void gvNoteLocalCopy(const wchar_t *path, bool written);
 
 struct OutputNote
 {
     CString path;
     DWORD flags = 0;
     unsigned long fileId = 0; // 0: not known
+    bool hasCopy = false;     // copy: the last local copy noted
+    LocalCopy copy;
 };
 
 // What a run whose host has ended left of its task.
@@ -127,6 +148,15 @@ struct AbandonedTask
     // A run that could not report its end: what the vault refused it with, and the status text.
     HRESULT unreported = S_OK;
     CString unreportedText;
+    // Notes of a wrong type or size, or whose path is not in its canonical form: ignored.
+    std::vector<CString> damaged;
+};
+
+// What the work on an ended run's task could not finish: those notes stay for the next run.
+struct UnfinishedTask
+{
+    bool instance = false;
+    std::vector<CString> outputs;
 };
 
 // The run current could not report its end to the vault, not even as failed: its task goes on as
@@ -137,9 +167,10 @@ void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);
 // their files and notes. Their task notes stay for gvRecoverAbandonedTasks.
 void gvRecoverAbandonedRuns();
 // Hands the task of each ended run on the vault of this root to work, once its application is
-// ended, and drops its notes afterwards. Each run is claimed under the journal's lock and worked
-// on outside it: two hosts never work on one run.
-void gvRecoverAbandonedTasks(const wchar_t *vaultRoot, const std::function<void(const AbandonedTask &)> &work);
+// ended, and drops its notes afterwards but those of what the work could not finish. Each run is
+// claimed under the journal's lock and worked on outside it: two hosts never work on one run.
+void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
+                             const std::function<UnfinishedTask(const AbandonedTask &)> &work);
 // Whether a run still alive, the current one too, noted an output at the path.
 bool gbIsOutputOfLiveRun(const wchar_t *path);
 

@@ -99,6 +99,7 @@ bool ZemManager::mbIsNativeCadFile(const wchar_t *name)
 HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput)
 {
     m_outputs.clear();
+    m_outputsNoted = 0;
     m_currentFile.reset();
     m_skippedOutput = S_OK;
     m_tooLongOutputs.clear();
@@ -269,7 +270,12 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         record.fileId = static_cast<unsigned long>(id);
     if (m_replaceOutput) {
         gvNotifyVaultPipe(1, canonical);
-        if (FAILED(hr) || FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
+        if (FAILED(hr))
+            return false;
+        // Noted before the delete: a host killed before the new file goes in leaves the next run
+        // to add the local copy again.
+        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced);
+        if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
             return false;
         record.fileId = 0;
         return true;
@@ -287,9 +293,27 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, record.fileId);
         if (FAILED(file->CheckOutFile(folderId, 0, 0)))
             return false;
+        // The vault's version as the check-out left it: while the local copy is still that, the
+        // check-out of a killed run can be undone without loss.
+        RunJournal::gvNoteLocalCopy(canonical, false);
     }
     record.checkedOut = true;
     return true;
+}
+
+void ZemManager::mvNoteWrittenOutputs()
+{
+    mvNoteWrittenOutputsFrom(m_outputsNoted);
+}
+
+// The recovery of a killed host removes or checks in an output only while its local copy is
+// still the one noted here, after the application wrote it.
+void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
+{
+    for (size_t i = first; i < m_outputs.size(); ++i)
+        if (!m_outputs[i].informational && m_outputs[i].underVaultRoot)
+            RunJournal::gvNoteLocalCopy(m_outputs[i].path, true);
+    m_outputsNoted = m_outputs.size();
 }
 
 void ZemManager::mvRecordSavedFile(const CString &path, const CString &label)

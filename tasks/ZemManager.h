@@ -16,6 +16,7 @@ class RecoveryLog;
 namespace RunJournal
 {
 struct AbandonedTask;
+struct OutputNote;
 }
 template <class T>
 class SafeArr;
@@ -79,6 +80,9 @@ public:
     void mvRecordOutputFile(const CString &path, const CString &label);
     void mvRecordSavedFile(const CString &path, const CString &label);
     void mvEnsureVaultFolder(const CString &path);
+    // Notes the local copies of the outputs recorded since the last call, once the application
+    // has written them (after each file's macro).
+    void mvNoteWrittenOutputs();
     // Checks out a vault file that nobody holds; true when this call checked it out.
     bool mbCheckOutLocalFile(const CString &path);
     void mvUndoCheckOutLocalFile(const CString &path);
@@ -107,9 +111,11 @@ public:
     HRESULT mlCheckInFile(const CString &path);
     HRESULT mlAddSourceReferences(IZemTaskInstance *instance);
     // What runs on this vault whose host ended left: outputs they held checked out are checked in
-    // (or, half written, their check-out undone), files they wrote that the vault does not know
-    // are removed, and their instances end as failed. Each step goes to the log.
-    void mvRecoverAbandonedRuns(RecoveryLog &log);
+    // (or, half written and untouched since, their check-out undone), outputs they took out of the
+    // vault to replace them are added again, files they provably wrote that the vault does not
+    // know are removed, and their instances end as failed. Each step goes to the log. False when
+    // a step failed: its notes stay for the next run.
+    bool mbRecoverAbandonedRuns(RecoveryLog &log);
 
     // Card values of the outputs.
     HRESULT mlUpdateOutputCards(IZemTaskInstance *instance);
@@ -157,10 +163,18 @@ private:
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
-    void mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
-    void mvAddEndedRunLog(const CString &path, std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
-    // Adds a local file to the vault folder of its path, checked out.
+    void mvNoteWrittenOutputsFrom(size_t first);
+    bool mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const CString &path,
+                          std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
+    // Adds a local file to the vault; it is left checked out.
     HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
+    // The recovery of one ended run: paths of the outputs it could not put right.
+    std::vector<CString> mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
+    bool mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                              IZemFolder *folder, IZemFile *file, RecoveryLog &log,
+                              std::vector<VaultIdPairRecord> &checkIns);
+    bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     void mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, RecoveryLog &log);
     void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
                           IZemTaskInstance *instance);
@@ -169,6 +183,8 @@ private:
 
     FilePtr m_currentFile;
     std::vector<File> m_outputs;
+    // The outputs whose local copies are noted as written.
+    size_t m_outputsNoted = 0;
     ATL::CComPtr<IZemVault5> m_vault;
     CString m_vaultRoot;
     unsigned long m_taskType = 0;

@@ -76,6 +76,7 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
 {
     // The run's saves are over.
     mvReleaseHeldOutputs();
+    mvNoteWrittenOutputsFrom(0);
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     // An output left out of the vault work fails the pass as a failed add would.

@@ -23,32 +23,64 @@ CString formatted(const wchar_t *format, const CString &value)
     return text;
 }
 
-// The vault file is still the one the run noted, checked out by this user on this computer: a
-// file another user or computer holds, or that was replaced since, is not the ended run's.
+// The local copy at the output's path is the one the run noted last.
+bool isNotedCopy(const RunJournal::OutputNote &note)
+{
+    return note.hasCopy && RunJournal::gbIsLocalCopy(note.path, note.copy);
+}
+
+// The vault file is the one the run noted (by its id, or, for an add whose id the run never
+// learnt, by a local copy the run noted after the application wrote it), checked out by this
+// user on this computer: a file another user or computer holds, a person's own check-out, or a
+// file replaced since, is not the ended run's.
 bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
 {
     long fileId = 0, holder = 0;
     _bstr_t holdingComputer;
-    return SUCCEEDED(file->FileId(&fileId)) && (!note.fileId || static_cast<unsigned long>(fileId) == note.fileId)
-        && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
+    bool noted = note.fileId ? SUCCEEDED(file->FileId(&fileId)) && static_cast<unsigned long>(fileId) == note.fileId
+                             : (note.flags & RunJournal::kOutputAdding) && (note.flags & RunJournal::kOutputWritten)
+                                   && isNotedCopy(note);
+    return noted && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
         && SUCCEEDED(file->CheckedOutOnComputer(holdingComputer.GetAddress()))
         && gbSameTextIgnoringCase(holdingComputer, computer);
 }
+
+// What the recovery's log says of an output once it is checked in.
+const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault)
+{
+    if (wasInVault)
+        return L"Checked in '%s', which the ended run had left checked out.";
+    if (note.flags & RunJournal::kOutputLog)
+        return L"Added '%s', the ended run's log, to the vault.";
+    return L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
+}
+
+bool isUnderRoot(const CString &path, const CString &root)
+{
+    wchar_t canonical[MAX_PATH];
+    return root.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, root) && gbIsPathUnderRoot(path, canonical);
+}
 } // namespace
 
-void ZemManager::mvRecoverAbandonedRuns(RecoveryLog &log)
+bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
 {
+    bool finished = true;
     RunJournal::gvRecoverAbandonedTasks(m_vaultRoot, [&](const RunJournal::AbandonedTask &task) {
         if (SUCCEEDED(task.unreported))
             log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
                                     task.instanceId));
+        for (const CString &path : task.damaged)
+            log.mvLogLine(formatted(L"The note of '%s' in the run journal is damaged and was ignored.", path));
+        RunJournal::UnfinishedTask unfinished;
         try
         {
-            mvRecoverOutputs(task, log);
+            unfinished.outputs = mvRecoverOutputs(task, log);
         }
         catch (const _com_error &error)
         {
             log.mvLogVaultError(error.Error(), L"Putting right the outputs of the ended run.");
+            for (const RunJournal::OutputNote &note : task.outputs)
+                unfinished.outputs.push_back(note.path);
         }
         try
         {
@@ -57,23 +89,24 @@ void ZemManager::mvRecoverAbandonedRuns(RecoveryLog &log)
         catch (const _com_error &error)
         {
             log.mvLogVaultError(error.Error(), formatted(L"Ending task instance %s.", task.instanceId));
+            unfinished.instance = true;
         }
+        finished = finished && !unfinished.instance && unfinished.outputs.empty();
+        return unfinished;
     });
+    return finished;
 }
 
 // An output the run added is whole (outputs go to the vault after the application stopped) and
 // is checked in: undoing the add would throw away a good file. A vault file the run checked out
-// and wrote over is checked in only when it is whole; else its check-out is undone and the
-// vault's version comes back.
-void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log)
+// and wrote over is checked in only when it is whole; else its check-out is undone while its
+// local copy is still the vault's version, and left as it is otherwise.
+std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log)
 {
-    IZemVault5 *vault = mpRequireVault();
-    long userId = 0;
-    _bstr_t computer;
-    gvCheckVaultCall(vault->QueryLoggedInUserId(&userId));
-    gvCheckVaultCall(vault->QueryComputerName(computer.GetAddress()));
     std::vector<VaultIdPairRecord> checkIns;
-    std::vector<CString> checkInPaths;
+    // Each check-in's path, and the line that tells it once done.
+    std::vector<std::pair<CString, const wchar_t *>> checkInPaths;
+    std::vector<CString> unfinished;
     for (const RunJournal::OutputNote &note : task.outputs) {
         if (RunJournal::gbIsOutputOfLiveRun(note.path)) {
             log.mvLogLine(formatted(L"'%s' was left: a run still running writes it.", note.path));
@@ -82,70 +115,123 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
         ATL::CComPtr<IZemFolder> folder;
         ATL::CComPtr<IZemFile> file;
         HRESULT hr = mlLookUpFile(note.path, folder, file);
-        if (FAILED(hr)) {
+        if (FAILED(hr))
             log.mvLogVaultError(hr, formatted(L"Looking up '%s' in the vault.", note.path));
-            continue;
-        }
-        if (hr == S_OK && file) {
-            long folderId = 0;
-            if (!(note.flags & kHeld) || !isHeldHere(file, note, userId, computer))
-                continue;
-            if ((note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog)
-                && !task.outputsComplete) {
-                hr = file->UndoCheckOut(0, 0);
-                if (FAILED(hr))
-                    log.mvLogVaultError(hr, formatted(L"Undoing the check-out of '%s'.", note.path));
-                else
-                    log.mvLogLine(formatted(L"The check-out of '%s' was undone: the ended run had not finished writing it.",
-                                            note.path));
-                continue;
-            }
-            long fileId = 0;
-            if (SUCCEEDED(file->FileId(&fileId)) && folder && SUCCEEDED(folder->FolderId(&folderId))) {
-                checkIns.push_back(VaultIdPairRecord{fileId, folderId});
-                checkInPaths.push_back(note.path);
-            }
-            continue;
-        }
-        if (note.flags & RunJournal::kOutputLog) {
-            mvAddEndedRunLog(note.path, checkIns, log);
-            continue;
-        }
-        // A file the vault does not know: removed only when the ended run wrote it where there was
-        // none, below the vault root.
-        if (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputLog) || !mbIsUnderVaultRoot(note.path)
-            || !PathFileExistsW(note.path))
-            continue;
-        if (gbDeleteLocalFile(note.path))
-            log.mvLogLine(formatted(L"Removed '%s': the ended run wrote it and the vault does not know it.", note.path));
-        else
-            log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.path));
+        size_t held = checkIns.size();
+        bool inVault = hr == S_OK && file;
+        bool done = SUCCEEDED(hr) && (inVault ? mbRecoverVaultOutput(task, note, folder, file, log, checkIns)
+                                              : mbRecoverLocalOutput(task, note, log, checkIns));
+        if (!done)
+            unfinished.push_back(note.path);
+        if (checkIns.size() > held)
+            checkInPaths.emplace_back(note.path, checkedInText(note, inVault));
     }
     if (checkIns.empty())
-        return;
+        return unfinished;
     HRESULT hr = mlCheckInFiles(checkIns, 1);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
         log.mvLogVaultError(hr, L"Checking in what the ended run left checked out.");
-        return;
+    for (const auto &[path, text] : checkInPaths)
+        if (FAILED(hr))
+            unfinished.push_back(path);
+        else
+            log.mvLogLine(formatted(text, path));
+    return unfinished;
+}
+
+// False when a step the output needs failed.
+bool ZemManager::mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                      IZemFolder *folder, IZemFile *file, RecoveryLog &log,
+                                      std::vector<VaultIdPairRecord> &checkIns)
+{
+    IZemVault5 *vault = mpRequireVault();
+    long userId = 0, fileId = 0, folderId = 0;
+    _bstr_t computer;
+    gvCheckVaultCall(vault->QueryLoggedInUserId(&userId));
+    gvCheckVaultCall(vault->QueryComputerName(computer.GetAddress()));
+    if (!(note.flags & kHeld) || !isHeldHere(file, note, userId, computer))
+        return true;
+    bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
+    bool whole = task.outputsComplete || ((note.flags & RunJournal::kOutputWritten) && isNotedCopy(note));
+    if (checkedOut && !whole) {
+        if (!isNotedCopy(note)) {
+            log.mvLogLine(formatted(L"'%s' was left checked out: its local copy changed after the ended run left it.",
+                                    note.path));
+            return true;
+        }
+        HRESULT hr = file->UndoCheckOut(0, 0);
+        if (FAILED(hr)) {
+            log.mvLogVaultError(hr, formatted(L"Undoing the check-out of '%s'.", note.path));
+            return false;
+        }
+        log.mvLogLine(formatted(L"The check-out of '%s' was undone: the ended run had not finished writing it.", note.path));
+        return true;
     }
-    for (const CString &path : checkInPaths)
-        log.mvLogLine(formatted(L"Checked in '%s', which the ended run had left checked out.", path));
+    if (FAILED(file->FileId(&fileId)) || !folder || FAILED(folder->FolderId(&folderId)))
+        return false;
+    checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+    return true;
+}
+
+// A file the vault does not know, below the vault root: an output the ended run took out of the
+// vault goes back in; one it wrote where there was none is removed only while it is provably the
+// file the application wrote for the run. Any other file at the path is left.
+bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                      RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
+{
+    if (!isUnderRoot(note.path, m_vaultRoot))
+        return true;
+    if (note.flags & RunJournal::kOutputLog)
+        return mbAddEndedRunLog(task, note.path, checkIns, log);
+    bool exists = PathFileExistsW(note.path) != FALSE;
+    if (note.flags & RunJournal::kOutputReplaced) {
+        if (!exists) {
+            log.mvLogLine(formatted(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
+                                    note.path));
+            return true;
+        }
+        long fileId = 0, folderId = 0;
+        HRESULT hr = mlAddLocalFile(note.path, fileId, folderId);
+        if (FAILED(hr)) {
+            log.mvLogVaultError(hr, formatted(L"Adding '%s' to the vault again.", note.path));
+            return false;
+        }
+        // A check-in that fails now is done by a later run: the file is the ended run's by its id.
+        RunJournal::gvNoteOutputOf(task.run, note.path, RunJournal::kOutputAdded, static_cast<unsigned long>(fileId));
+        checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+        return true;
+    }
+    if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
+        return true;
+    if (!(note.flags & RunJournal::kOutputWritten) || !isNotedCopy(note)) {
+        log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
+        return true;
+    }
+    if (gbDeleteLocalFile(note.path)) {
+        log.mvLogLine(formatted(L"Removed '%s': the ended run wrote it and the vault does not know it.", note.path));
+        return true;
+    }
+    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.path));
+    return false;
 }
 
 // The ended run's log, which the vault does not know yet, goes in as the run would have put it
-// at its end: it tells what that run did, a recovery it made too.
-void ZemManager::mvAddEndedRunLog(const CString &path, std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+// at its end: it tells what that run did, a recovery it made too. False when the add failed.
+bool ZemManager::mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const CString &path,
+                                  std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
 {
-    if (!mbIsUnderVaultRoot(path) || !PathFileExistsW(path))
-        return;
+    if (!PathFileExistsW(path))
+        return true;
     long fileId = 0, folderId = 0;
     HRESULT hr = mlAddLocalFile(path, fileId, folderId);
     if (FAILED(hr)) {
         log.mvLogVaultError(hr, formatted(L"Adding '%s', the ended run's log.", path));
-        return;
+        return false;
     }
+    // A check-in that fails now is done by a later run, which knows the log by its id.
+    RunJournal::gvNoteOutputOf(task.run, path, RunJournal::kOutputAdded, static_cast<unsigned long>(fileId));
     checkIns.push_back(VaultIdPairRecord{fileId, folderId});
-    log.mvLogLine(formatted(L"Added '%s', the ended run's log, to the vault.", path));
+    return true;
 }
 
 // An instance that a run of this session runs again, or that has ended, is left as it is.

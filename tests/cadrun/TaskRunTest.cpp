@@ -820,6 +820,7 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatAKilledHostLeft)
     RunJournal::gvNoteTask(root, killedId);
     RunJournal::gvNoteOutput(addedPath.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded, addedId);
     RunJournal::gvNoteOutput(stray.c_str(), 0);
+    RunJournal::gvNoteLocalCopy(stray.c_str(), true);
     abandonCurrentRun();
 
     CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
@@ -932,6 +933,39 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatARealHostKilledMidRunLeft)
     for (const std::string &line : lines)
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     EXPECT_TRUE(endedRunKeys().empty());
+}
+
+// A recovery the vault refuses makes the run that tried it finish with errors, and stays noted:
+// the run after it puts right what the killed host left, and ends well.
+TEST_F(TaskRunTest, ARecoveryTheVaultRefusesFinishesTheRunWithErrors)
+{
+    CComPtr<IZemTaskInstance> killed = prepare(L"Killed", convertValues(5));
+    CComBSTR killedId, root;
+    ASSERT_EQ(S_OK, killed->ReadInstanceId(&killedId));
+    ASSERT_EQ(S_OK, mVault->QueryRootPath(&root));
+    CComPtr<IZemFile> added = AddFile(L"Out\\killed-added.pdf", "added", false);
+    long addedId = 0;
+    added->FileId(&addedId);
+    std::wstring addedPath = mRoot + L"\\Out\\killed-added.pdf";
+    RunJournal::gvNoteTask(root, killedId);
+    RunJournal::gvNoteOutput(addedPath.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded, addedId);
+    abandonCurrentRun();
+
+    // The recovery's check-in is the run's first.
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+    CComPtr<IZemTaskInstance> refused = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(refused, {mFiles[1]}));
+    expectStatus(refused, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
+    VARIANT_BOOL checkedOut = VARIANT_FALSE;
+    added->IsCheckedOut(&checkedOut);
+    EXPECT_EQ(VARIANT_TRUE, checkedOut);
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    CComPtr<IZemTaskInstance> next = prepare(L"PDF", convertValues(5));
+    EXPECT_EQ(S_OK, run(next, {mFiles[1]}));
+    expectStatus(next, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(L"Out\\killed-added.pdf");
+    EXPECT_FALSE(runNoted(deadRun()));
 }
 
 // The preparation of each file of a convert task: a configured file the user may not read, or a

@@ -402,6 +402,7 @@ TEST_F(RunJournalTest, ARunWhoseApplicationDidNotEndKeepsItsNotes)
         std::vector<RunJournal::AbandonedTask> handed;
         RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
             handed.push_back(task);
+            return RunJournal::UnfinishedTask();
         });
         EXPECT_EQ(endSeen ? 1u : 0u, handed.size());
         EXPECT_EQ(RawRegistryValue::moNumber(endSeen ? 1 : 2), valueOf(kOther, L"Changed"));
@@ -413,6 +414,7 @@ TEST_F(RunJournalTest, ARunWhoseApplicationDidNotEndKeepsItsNotes)
         RunJournal::gvRecoverAbandonedRuns();
         RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
             handed.push_back(task);
+            return RunJournal::UnfinishedTask();
         });
         EXPECT_EQ(1u, handed.size());
         EXPECT_EQ(RawRegistryValue::moNumber(1), valueOf(kOther, L"Changed"));
@@ -445,7 +447,10 @@ TEST_F(RunJournalTest, WhatAKillInsideTheLastCleanUpLeavesGoes)
     RegDeleteTreeW(HKEY_CURRENT_USER, (run + L"\\Outputs").c_str());
     std::vector<RunJournal::AbandonedTask> handed;
     RunJournal::gvRecoverAbandonedRuns();
-    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) { handed.push_back(task); });
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
+        handed.push_back(task);
+        return RunJournal::UnfinishedTask();
+    });
     ASSERT_EQ(1u, handed.size());
     EXPECT_TRUE(handed[0].outputs.empty());
     EXPECT_FALSE(runNoted(deadRun()));
@@ -493,7 +498,10 @@ TEST_F(RunJournalTest, AnEndedRunsTaskGoesOnceToTheRecoveryOnItsVault)
     EXPECT_FALSE(RunJournal::gbIsOutputOfLiveRun(L"C:\\Vault\\Out\\a.pdf"));
 
     std::vector<RunJournal::AbandonedTask> handed;
-    auto keep = [&](const RunJournal::AbandonedTask &task) { handed.push_back(task); };
+    auto keep = [&](const RunJournal::AbandonedTask &task) {
+        handed.push_back(task);
+        return RunJournal::UnfinishedTask();
+    };
     RunJournal::gvRecoverAbandonedRuns();
     RunJournal::gvRecoverAbandonedTasks(L"C:\\Other", keep);
     EXPECT_TRUE(handed.empty());
@@ -516,6 +524,84 @@ TEST_F(RunJournalTest, AnEndedRunsTaskGoesOnceToTheRecoveryOnItsVault)
     EXPECT_FALSE(runNoted(deadRun()));
     RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", keep);
     EXPECT_EQ(1u, handed.size());
+}
+
+// What the recovery could not finish stays noted, with the local copy noted of it; the rest of
+// the ended run's notes go. A value the user's programs damaged is handed over as damaged only.
+TEST_F(RunJournalTest, WhatARecoveryCouldNotFinishStaysNoted)
+{
+    std::wstring written = tempFile(L"recovery-written.pdf");
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+    RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdding);
+    RunJournal::gvNoteOutput(written.c_str(), 0);
+    RunJournal::gvNoteLocalCopy(written.c_str(), true);
+    abandonCurrentRun();
+    HKEY outputs = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + deadRun() + L"\\Outputs",
+                                           0, KEY_WRITE, &outputs));
+    DWORD number = 1;
+    RegSetValueExW(outputs, L"C:\\Vault\\Out\\typed.pdf", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number),
+                   sizeof(number));
+    RegSetValueExW(outputs, L"C:\\Vault\\..\\beside.pdf", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&number),
+                   sizeof(number));
+    RegCloseKey(outputs);
+
+    std::vector<RunJournal::AbandonedTask> handed;
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
+        handed.push_back(task);
+        RunJournal::UnfinishedTask unfinished;
+        unfinished.outputs.push_back(CString(written.c_str()));
+        return unfinished;
+    });
+    ASSERT_EQ(1u, handed.size());
+    std::vector<std::wstring> damaged(handed[0].damaged.begin(), handed[0].damaged.end());
+    std::sort(damaged.begin(), damaged.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\Vault\\..\\beside.pdf", L"C:\\Vault\\Out\\typed.pdf"}), damaged);
+    EXPECT_EQ(2u, handed[0].outputs.size());
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    RunJournal::gvRecoverAbandonedTasks(L"C:\\Vault", [&](const RunJournal::AbandonedTask &task) {
+        handed.push_back(task);
+        return RunJournal::UnfinishedTask();
+    });
+    ASSERT_EQ(2u, handed.size());
+    ASSERT_EQ(1u, handed[1].outputs.size());
+    const RunJournal::OutputNote &note = handed[1].outputs[0];
+    EXPECT_STREQ(written.c_str(), note.path.GetString());
+    EXPECT_EQ(DWORD(RunJournal::kOutputWritten), note.flags);
+    EXPECT_TRUE(note.hasCopy);
+    EXPECT_TRUE(RunJournal::gbIsLocalCopy(written.c_str(), note.copy));
+    EXPECT_TRUE(handed[1].damaged.empty());
+    EXPECT_FALSE(runNoted(deadRun()));
+    DeleteFileW(written.c_str());
+}
+
+// An ended run's temporary files go only from the user's temporary folder: a note naming a file
+// elsewhere, or leaving the folder through "..", is not the run's.
+TEST_F(RunJournalTest, OnlyTemporaryFilesInTheTemporaryFolderGo)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring macro = tempFile(L"TFRFFFB.kxb"), folder = temp;
+    std::wstring below = folder + L"recovery-below", escaping = folder + L"recovery-below\\..\\..\\recovery-other.kxb";
+    ASSERT_TRUE(CreateDirectoryW(below.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::wstring deeper = tempFile(L"recovery-below\\TFRFFFA.kxb");
+    std::wstring other = folder.substr(0, folder.rfind(L'\\', folder.size() - 2) + 1) + L"recovery-other.kxb";
+    HANDLE file = CreateFileW(other.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    for (const std::wstring &path : {macro, deeper, escaping})
+        RunJournal::gvNoteFile(path.c_str());
+    abandonCurrentRun();
+
+    RunJournal::gvRecoverAbandonedRuns();
+    EXPECT_FALSE(exists(macro));
+    EXPECT_TRUE(exists(deeper));
+    EXPECT_TRUE(exists(other));
+    EXPECT_FALSE(runNoted(deadRun()));
+    DeleteFileW(deeper.c_str());
+    RemoveDirectoryW(below.c_str());
+    DeleteFileW(other.c_str());
 }
 
 // A run that ends, whichever way, is done with its task: it leaves no note of it.

@@ -53,7 +53,7 @@ protected:
         ZemManager next;
         EXPECT_EQ(S_OK, next.mlInit(mVault, 1, false));
         RecordingLog log;
-        next.mvRecoverAbandonedRuns(log);
+        mFinished = next.mbRecoverAbandonedRuns(log);
         std::vector<std::wstring> lines;
         for (const RecordingLog::Entry &entry : log.entries) {
             wchar_t code[16] = L"";
@@ -117,9 +117,45 @@ protected:
     std::wstring Header() { return Line(L"A task host ended during the run of task instance %s: what the run left is put right.", mInstanceId.m_str); }
     std::wstring Ended() { return Line(L"Task instance %s was ended as failed: its task host ended during the run.", mInstanceId.m_str); }
 
+    // The killed run's output pass, whose check-in never comes: the host is killed first.
+    void AddUntilTheCheckIn()
+    {
+        RunJournal::gvNoteOutputsComplete();
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+        RecordingLog passLog;
+        mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog);
+    }
+
+    // A file that a person saved at a path: a new file, written later than the run's.
+    void SaveAnew(const std::wstring &path, const char *contents)
+    {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        WriteFile(file, contents, static_cast<DWORD>(strlen(contents)), &written, nullptr);
+        FILETIME later{};
+        GetFileTime(file, nullptr, nullptr, &later);
+        later.dwHighDateTime += 1;
+        SetFileTime(file, nullptr, nullptr, &later);
+        CloseHandle(file);
+    }
+
+    // A value of the killed run's notes written as a program of the user could.
+    void WriteNote(const wchar_t *part, const std::wstring &name, DWORD type, const void *data, DWORD size)
+    {
+        CString key = CString(RunJournal::kRoot) + L"\\" + deadRun() + L"\\" + part;
+        HKEY handle = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr));
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(handle, name.c_str(), 0, type, static_cast<const BYTE *>(data), size));
+        RegCloseKey(handle);
+    }
+
     CComPtr<IZemTaskInstance> mInstance;
     CComBSTR mInstanceId;
     ZemManager mKilled;
+    bool mFinished = false;
 };
 } // namespace
 
@@ -130,11 +166,7 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputsAreCheckedInAndItsInstanceEnds)
     AddFile(L"Out\\old.pdf", "v1 of old");
     std::wstring added = Write(Local(L"Out\\new.pdf"), "new"), old = Write(Local(L"Out\\old.pdf"), "v2 of old");
     EXPECT_EQ("out", VaultState(old));
-    RunJournal::gvNoteOutputsComplete();
-    // The check-in never comes: the host is killed first.
-    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
-    RecordingLog passLog;
-    mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog);
+    AddUntilTheCheckIn();
     ASSERT_EQ("out", VaultState(added));
     ASSERT_EQ("out", VaultState(old));
     abandonCurrentRun();
@@ -152,20 +184,27 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputsAreCheckedInAndItsInstanceEnds)
     EXPECT_TRUE(Recover().empty());
 }
 
-// Killed while the application writes: a file the run wrote that the vault does not know goes;
-// one that was there before the run, one outside the vault and one the vault came to know stay;
-// the log goes to the vault; an earlier output the run had checked out gets the vault's version
-// back.
+// Killed while the application writes: a file an earlier macro of the run wrote that the vault
+// does not know goes; the one the application was writing (never seen whole by the run), one that
+// was there before the run, one outside the vault and one the vault came to know stay; the log goes
+// to the vault. An earlier output the run had checked out gets the vault's version back while the
+// application had not written it yet; one it had written in part is left checked out.
 TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
 {
     ASSERT_EQ(S_OK, mTesting->SetInstanceStatus(mInstanceId, ZemTask_Waiting));
     AddFile(L"Out\\old.pdf", "v1 of old");
+    AddFile(L"Out\\half.pdf", "v1 of half");
     std::wstring stale = WriteLocal(L"Out\\stale.pdf", "before the run");
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring written = Write(Local(L"Out\\written.pdf"), "half"), old = Write(Local(L"Out\\old.pdf"), "half"),
+    std::wstring written = Write(Local(L"Out\\written.pdf"), "whole"),
                  outside = Write(std::wstring(temp) + L"recovery-outside.pdf", "outside"),
                  known = Write(Local(L"Out\\known.pdf"), "known");
+    // The first file's macro has ended.
+    mKilled.mvNoteWrittenOutputs();
+    std::wstring old = Local(L"Out\\old.pdf");
+    mKilled.mvRecordOutputFile(old.c_str(), L"Default");
+    std::wstring half = Write(Local(L"Out\\half.pdf"), "half"), current = Write(Local(L"Out\\current.pdf"), "half");
     Write(stale, "half");
     std::wstring log = WriteLocal(L"Logs\\killed.log", "killed run's log");
     mKilled.mbCheckOutLocalFile(log.c_str());
@@ -175,18 +214,171 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
 
     std::vector<std::wstring> logged = Recover();
     EXPECT_FALSE(Exists(written));
-    for (const std::wstring &kept : {stale, outside, known, log})
+    for (const std::wstring &kept : {stale, outside, known, log, current})
         EXPECT_TRUE(Exists(kept)) << std::string(kept.begin(), kept.end());
     EXPECT_EQ("in", VaultState(known));
     EXPECT_EQ("in", VaultState(old));
     EXPECT_EQ("in", VaultState(log));
     EXPECT_EQ("v1 of old", ReadLocal(old));
+    EXPECT_EQ("out", VaultState(half));
+    EXPECT_EQ("half", ReadLocal(half));
     EXPECT_EQ(Failed(), Status());
-    ExpectLogged({Header(), Line(L"Added '%s', the ended run's log, to the vault.", log),
-                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", old),
-                  Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", written), Ended()},
+    ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", old),
+                  Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", half),
+                  Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", written),
+                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", current),
+                  Line(L"Added '%s', the ended run's log, to the vault.", log), Ended()},
                  logged);
+    EXPECT_TRUE(mFinished);
     DeleteFileW(outside.c_str());
+}
+
+// A file at a killed run's output path goes only while it is the very file the application wrote
+// for the run; a file a person saved there since, or wrote over, is left and logged.
+TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
+{
+    std::wstring untouched = Write(Local(L"Out\\untouched.pdf"), "by the run"),
+                 saved = Write(Local(L"Out\\saved.pdf"), "by the run"),
+                 edited = Write(Local(L"Out\\edited.pdf"), "by the run");
+    mKilled.mvNoteWrittenOutputs();
+    abandonCurrentRun();
+    // The same size as the run's file, saved as a new file later.
+    SaveAnew(saved, "the user's");
+    HANDLE file = CreateFileW(edited.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD count = 0;
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    WriteFile(file, " and the user", 13, &count, nullptr);
+    CloseHandle(file);
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_FALSE(Exists(untouched));
+    EXPECT_EQ("the user's", ReadLocal(saved));
+    EXPECT_EQ("by the run and the user", ReadLocal(edited));
+    ExpectLogged({Header(), Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", untouched),
+                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", saved),
+                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", edited), Ended()},
+                 logged);
+}
+
+// A host killed in the middle of a replace: what it took out of the vault goes back in from the
+// local copy, and is checked in; an output whose new file the application never began leaves
+// nothing to add, and says so.
+TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
+{
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\replaced.pdf", "v1");
+    AddFile(L"Out\\unwritten.pdf", "v1");
+    std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2"), unwritten = Local(L"Out\\unwritten.pdf");
+    mKilled.mvRecordOutputFile(unwritten.c_str(), L"Default");
+    ASSERT_EQ("unknown", VaultState(replaced));
+    abandonCurrentRun();
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_EQ("in", VaultState(replaced));
+    EXPECT_EQ("v2", ReadLocal(replaced));
+    EXPECT_EQ("unknown", VaultState(unwritten));
+    ExpectLogged({Header(), Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", replaced),
+                  Line(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
+                       unwritten),
+                  Ended()},
+                 logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// Killed after the add of a replaced output, before its check-in: the new file is checked in as
+// any other the run added, once.
+TEST_F(ZemManagerRecoveryTest, AReplacedOutputTheKilledRunAddedIsCheckedIn)
+{
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\replaced.pdf", "v1");
+    std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2");
+    AddUntilTheCheckIn();
+    ASSERT_EQ("out", VaultState(replaced));
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", replaced), Ended()},
+                 Recover());
+    EXPECT_EQ("in", VaultState(replaced));
+    EXPECT_EQ("v2", ReadLocal(replaced));
+}
+
+// A check-out of the user's own at a killed run's output path is not the run's: not one whose add
+// the run never saw the id of, nor a log the user had checked out before the run. The run's own
+// add whose id it never learnt is checked in: its local copy is the one the run saw.
+TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
+{
+    std::wstring mine = Write(Local(L"Out\\mine.pdf"), "by the run"), added = Write(Local(L"Out\\added.pdf"), "by the run");
+    mKilled.mvNoteWrittenOutputs();
+    for (const std::wstring &path : {mine, added})
+        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
+    CComPtr<IZemFile> file;
+    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(added.c_str()), nullptr, 0, &file));
+    CComPtr<IZemFile> log = AddFile(L"Logs\\own.log", "the user's log", false);
+    std::wstring logPath = Local(L"Logs\\own.log");
+    EXPECT_FALSE(mKilled.mbCheckOutLocalFile(logPath.c_str()));
+    abandonCurrentRun();
+    // The user adds a file of his own at the path.
+    ASSERT_TRUE(AddFile(L"Out\\mine.pdf", "the user's own", false));
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added), Ended()},
+                 Recover());
+    EXPECT_EQ("in", VaultState(added));
+    EXPECT_EQ("out", VaultState(mine));
+    EXPECT_EQ("the user's own", ReadLocal(mine));
+    EXPECT_EQ("out", VaultState(logPath));
+}
+
+// A check-in the vault refuses leaves the killed run's outputs noted: the next run checks them in
+// and only then drops the notes.
+TEST_F(ZemManagerRecoveryTest, WhatTheRecoveryCouldNotFinishStaysNotedForTheNextRun)
+{
+    std::wstring added = Write(Local(L"Out\\new.pdf"), "new");
+    AddUntilTheCheckIn();
+    ASSERT_EQ("out", VaultState(added));
+    abandonCurrentRun();
+
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_FALSE(mFinished);
+    EXPECT_EQ("out", VaultState(added));
+    ASSERT_EQ(3u, logged.size());
+    EXPECT_EQ(L"Checking in what the ended run left checked out.", logged[1].substr(logged[1].find(L' ') + 1));
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added)}, Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(added));
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// Notes that a program of the user damaged are ignored and logged: a path that leaves the vault
+// through "..", an output note of the wrong type, a local copy of the wrong size.
+TEST_F(ZemManagerRecoveryTest, DamagedNotesAreIgnoredAndLogged)
+{
+    std::wstring beside = mRoot + L"-beside.pdf";
+    std::wstring escaping = mRoot + L"\\..\\" + beside.substr(beside.rfind(L'\\') + 1);
+    std::wstring typed = WriteLocal(L"Out\\typed.pdf", "typed"), sized = Write(Local(L"Out\\sized.pdf"), "sized");
+    abandonCurrentRun();
+    HANDLE file = CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    DWORD value[2] = {RunJournal::kOutputWritten, 0}, number = 0;
+    WriteNote(L"Outputs", escaping, REG_BINARY, value, sizeof(value));
+    WriteNote(L"Outputs", typed, REG_DWORD, &number, sizeof(number));
+    WriteNote(L"Outputs", sized, REG_BINARY, value, sizeof(value));
+    WriteNote(L"LocalCopies", sized, REG_BINARY, value, sizeof(value));
+
+    ExpectLogged({Header(), Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", sized),
+                  Line(L"The note of '%s' in the run journal is damaged and was ignored.", escaping),
+                  Line(L"The note of '%s' in the run journal is damaged and was ignored.", sized),
+                  Line(L"The note of '%s' in the run journal is damaged and was ignored.", typed), Ended()},
+                 Recover());
+    for (const std::wstring &kept : {beside, typed, sized})
+        EXPECT_TRUE(Exists(kept)) << std::string(kept.begin(), kept.end());
+    EXPECT_FALSE(runNoted(deadRun()));
+    DeleteFileW(beside.c_str());
 }
 
 // A run that still runs keeps everything: its outputs, their check-outs and its instance; a
