@@ -30,6 +30,23 @@ bool canonicalize(const CString &path, CString &canonical)
     canonical = buffer;
     return true;
 }
+// A copy of the vault's latest version in the temporary folder, noted before a replace takes the
+// file out of the vault; empty when none could be made.
+CString keepVaultVersion(IZemFile *file, const CString &canonical)
+{
+    wchar_t folder[MAX_PATH + 1], kept[MAX_PATH];
+    long version = 0;
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (!length || length > MAX_PATH || !GetTempFileNameW(folder, L"hrk", 0, kept))
+        return CString();
+    if (FAILED(file->CurrentVersion(&version))
+        || FAILED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr))) {
+        DeleteFileW(kept);
+        return CString();
+    }
+    RunJournal::gvNoteKeptCopy(canonical, kept);
+    return kept;
+}
 } // namespace
 
 CString goNormalizePath(const CString &path)
@@ -98,6 +115,7 @@ bool ZemManager::mbIsNativeCadFile(const wchar_t *name)
 
 HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput)
 {
+    mvDropKeptCopies();
     m_outputs.clear();
     m_outputsNoted = 0;
     m_currentFile.reset();
@@ -273,7 +291,8 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         if (FAILED(hr))
             return false;
         // Noted before the delete: a host killed before the new file goes in leaves the next run
-        // to add the local copy again.
+        // to add the new local copy, or when the application never wrote one, the kept copy.
+        record.kept = keepVaultVersion(file, canonical);
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced);
         if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
             return false;
@@ -314,6 +333,21 @@ void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
         if (!m_outputs[i].informational && m_outputs[i].underVaultRoot)
             RunJournal::gvNoteLocalCopy(m_outputs[i].path, true);
     m_outputsNoted = m_outputs.size();
+}
+
+void ZemManager::mvDropKeptCopy(File &output)
+{
+    if (output.kept.IsEmpty())
+        return;
+    gbDeleteLocalFile(output.kept);
+    RunJournal::gvForgetKeptCopy(output.path);
+    output.kept.Empty();
+}
+
+void ZemManager::mvDropKeptCopies()
+{
+    for (File &output : m_outputs)
+        mvDropKeptCopy(output);
 }
 
 void ZemManager::mvRecordSavedFile(const CString &path, const CString &label)
