@@ -1,4 +1,5 @@
 #include "RunJournal.h"
+#include "CanonicalPath.h"
 #include <Registry.h>
 #include <shlwapi.h>
 #include <algorithm>
@@ -256,12 +257,9 @@ bool endProcessesOf(const CString &runName)
 // A path as one output's value name: either separator, and "." and "..", name the same file.
 CString outputName(const wchar_t *path)
 {
-    CString name(path);
+    CString name(path), canonical;
     name.Replace(L'/', L'\\');
-    wchar_t canonical[MAX_PATH];
-    if (name.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, name))
-        name = canonical;
-    return name;
+    return gbCanonicalPath(name, canonical) ? canonical : name;
 }
 
 // A name the journal could have written: a value that the user's programs changed since may

@@ -1,4 +1,5 @@
 #include "ZemManager.h"
+#include "CanonicalPath.h"
 #include "KnownExtensions.h"
 #include "RunJournal.h"
 #include "TaskValues.h"
@@ -20,15 +21,6 @@ bool isSeparator(wchar_t c)
 bool localFileExists(const CString &path)
 {
     return !path.IsEmpty() && PathFileExistsW(path);
-}
-
-bool canonicalize(const CString &path, CString &canonical)
-{
-    wchar_t buffer[MAX_PATH];
-    if (path.GetLength() >= MAX_PATH || !PathCanonicalizeW(buffer, path))
-        return false;
-    canonical = buffer;
-    return true;
 }
 // A copy of the vault's latest version in the temporary folder, noted before a replace takes the
 // file out of the vault; empty when none could be made.
@@ -149,7 +141,7 @@ bool ZemManager::mbIsUnderVaultRoot(const wchar_t *path) const
 // of the vault work and reported, never cut.
 bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
 {
-    if (canonicalize(path, canonical))
+    if (gbCanonicalPath(path, canonical))
         return true;
     mvLogTooLongPath(path);
     return false;
@@ -185,7 +177,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     for (const File &output : m_outputs) {
         // Either separator names the same file.
         CString recorded;
-        if (!output.informational && canonicalize(output.path, recorded)
+        if (!output.informational && gbCanonicalPath(output.path, recorded)
             && gbSameTextIgnoringCase(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }

@@ -64,6 +64,7 @@ public:
     ZemManager() = default;
     ZemManager(const ZemManager &) = delete;
     ZemManager &operator=(const ZemManager &) = delete;
+    ~ZemManager() { mvDropKeptCopies(); }
 
     // Attributes
     const std::vector<File> &mvGetOutputs() const { return m_outputs; }

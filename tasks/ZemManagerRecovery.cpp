@@ -1,6 +1,7 @@
 // What a run whose host was killed left in the vault and on disk, put right by the next run on
 // the same vault once the journal has ended the killed run's application.
 #include "ZemManager.h"
+#include "CanonicalPath.h"
 #include "HarnockStrings.h"
 #include "RunJournal.h"
 #include "TaskRunLock.h"
@@ -57,8 +58,8 @@ const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault
 
 bool isUnderRoot(const CString &path, const CString &root)
 {
-    wchar_t canonical[MAX_PATH];
-    return root.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, root) && gbIsPathUnderRoot(path, canonical);
+    CString canonical;
+    return gbCanonicalPath(root, canonical) && gbIsPathUnderRoot(path, canonical);
 }
 } // namespace
 

@@ -173,6 +173,26 @@ protected:
 };
 } // namespace
 
+// Names that merely begin with dots are names: such outputs are noted, checked in and logged under
+// their own paths, never under a parent folder's.
+TEST_F(ZemManagerRecoveryTest, AnOutputNamedWithLeadingDotsIsRecoveredUnderItsOwnPath)
+{
+    std::wstring dots = Write(Local(L"Out\\..x.pdf"), "new"), more = Write(Local(L"Out\\...pdf"), "more");
+    AddUntilTheCheckIn();
+    ASSERT_EQ("out", VaultState(dots));
+    ASSERT_EQ("out", VaultState(more));
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", dots),
+                  Line(L"Checked in '%s', which the ended run had left checked out.", more), Ended()},
+                 Recover());
+    EXPECT_EQ("in", VaultState(dots));
+    EXPECT_EQ("in", VaultState(more));
+    EXPECT_EQ("new", ReadLocal(dots));
+    EXPECT_EQ("more", ReadLocal(more));
+    EXPECT_TRUE(mFinished);
+}
+
 // Killed between the outputs' add and their check-in: what the run added, and the earlier output
 // it checked out and wrote whole, are checked in; the instance ends as failed.
 TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputsAreCheckedInAndItsInstanceEnds)
@@ -280,6 +300,7 @@ TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
 // new file; both are checked in, and no kept copy is left behind.
 TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
 {
+    int keptBefore = KeptCopies();
     ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
     AddFile(L"Out\\replaced.pdf", "v1");
     AddFile(L"Out\\unwritten.pdf", "v1");
@@ -301,23 +322,24 @@ TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
                  logged);
     EXPECT_TRUE(mFinished);
     EXPECT_FALSE(runNoted(deadRun()));
-    EXPECT_EQ(0, KeptCopies());
+    EXPECT_EQ(keptBefore, KeptCopies());
 }
 
 // A run that ends normally replaces as it always did: the new file alone is in the vault, and the
 // copy it kept of the old version is gone once the new one is in.
 TEST_F(ZemManagerRecoveryTest, AReplaceThatEndsNormallyKeepsNoCopy)
 {
+    int keptBefore = KeptCopies();
     ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
     AddFile(L"Out\\replaced.pdf", "v1");
     std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2");
-    EXPECT_EQ(1, KeptCopies());
+    EXPECT_EQ(keptBefore + 1, KeptCopies());
     RunJournal::gvNoteOutputsComplete();
     RecordingLog passLog;
     EXPECT_EQ(S_OK, mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog));
     EXPECT_EQ("in", VaultState(replaced));
     EXPECT_EQ("v2", ReadLocal(replaced));
-    EXPECT_EQ(0, KeptCopies());
+    EXPECT_EQ(keptBefore, KeptCopies());
 }
 
 // Killed after the add of a replaced output, before its check-in: the new file is checked in as
