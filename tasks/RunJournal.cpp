@@ -1,4 +1,5 @@
 #include "RunJournal.h"
+#include "CanonicalPath.h"
 #include <Registry.h>
 #include <shlwapi.h>
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr wchar_t kTask[] = L"Task";
 constexpr wchar_t kOutputs[] = L"Outputs";
 // The local copies of the outputs, by the same value names.
 constexpr wchar_t kLocalCopies[] = L"LocalCopies";
+// The copies of the vault's versions that replaces took out, kept in the temporary folder.
+constexpr wchar_t kKeptCopies[] = L"KeptCopies";
 constexpr wchar_t kVaultRoot[] = L"Vault";
 constexpr wchar_t kInstance[] = L"Instance";
 constexpr wchar_t kComplete[] = L"Complete";
@@ -254,12 +257,9 @@ bool endProcessesOf(const CString &runName)
 // A path as one output's value name: either separator, and "." and "..", name the same file.
 CString outputName(const wchar_t *path)
 {
-    CString name(path);
+    CString name(path), canonical;
     name.Replace(L'/', L'\\');
-    wchar_t canonical[MAX_PATH];
-    if (name.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, name))
-        name = canonical;
-    return name;
+    return gbCanonicalPath(name, canonical) ? canonical : name;
 }
 
 // A name the journal could have written: a value that the user's programs changed since may
@@ -318,7 +318,7 @@ bool holdsNotes(HKEY runs, const CString &runName)
     Registry run;
     if (!run.mbOpen(runs, runName, KEY_READ, FALSE))
         return false;
-    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs, kLocalCopies})
+    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs, kLocalCopies, kKeptCopies})
         if (!isEmpty(run.mhGetKey(), part))
             return true;
     return false;
@@ -401,7 +401,7 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
 {
     AbandonedTask task;
     task.run = runName;
-    Registry notes, outputs, copies;
+    Registry notes, outputs, copies, kept;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
         DWORD complete = 0, unreported = 0;
@@ -412,6 +412,7 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
         }
     }
     copies.mbOpen(runs, runName + L"\\" + kLocalCopies, KEY_READ, FALSE);
+    kept.mbOpen(runs, runName + L"\\" + kKeptCopies, KEY_READ, FALSE);
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
             OutputValue value;
@@ -426,6 +427,14 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
             if (!note.hasCopy && copies.mhGetKey()
                 && RegQueryValueExW(copies.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
                 task.damaged.push_back(path);
+            if (kept.mhGetKey()
+                && RegQueryValueExW(kept.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+                note.kept = readText(kept.mhGetKey(), path);
+                if (!isTemporaryFile(note.kept)) {
+                    note.kept.Empty();
+                    task.damaged.push_back(path);
+                }
+            }
             task.outputs.push_back(note);
         }
     return task;
@@ -437,11 +446,11 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
 void dropTaskNotes(const CString &runName, const UnfinishedTask &unfinished)
 {
     if (!unfinished.instance && unfinished.outputs.empty()) {
-        for (const wchar_t *part : {kOutputs, kLocalCopies, kTask})
+        for (const wchar_t *part : {kOutputs, kLocalCopies, kKeptCopies, kTask})
             RegDeleteTreeW(HKEY_CURRENT_USER, runKey(runName, part));
         return;
     }
-    for (const wchar_t *part : {kOutputs, kLocalCopies}) {
+    for (const wchar_t *part : {kOutputs, kLocalCopies, kKeptCopies}) {
         Registry notes;
         if (!notes.mbOpen(HKEY_CURRENT_USER, runKey(runName, part), KEY_READ | KEY_WRITE, FALSE))
             continue;
@@ -501,7 +510,7 @@ void dropOrphanOutputs(HKEY runs, const CString &runName)
     Registry run;
     if (!run.mbOpen(runs, runName, KEY_READ | KEY_WRITE, FALSE) || !isEmpty(run.mhGetKey(), kTask))
         return;
-    for (const wchar_t *part : {kOutputs, kLocalCopies})
+    for (const wchar_t *part : {kOutputs, kLocalCopies, kKeptCopies})
         RegDeleteTreeW(run.mhGetKey(), part);
 }
 
@@ -791,6 +800,23 @@ void gvNoteLocalCopy(const wchar_t *path, bool written)
     if (RegSetValueExW(copies.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&copy), sizeof(copy))
         == ERROR_SUCCESS)
         noteOutput(gsCurrentRunName(), name, written ? kOutputWritten : 0, 0);
+}
+
+void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
+{
+    Lock lock;
+    Registry task, copies;
+    if (task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
+        && copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, TRUE))
+        RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), outputName(path));
+}
+
+void gvForgetKeptCopy(const wchar_t *path)
+{
+    Lock lock;
+    Registry copies;
+    if (copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, FALSE))
+        RegDeleteValueW(copies.mhGetKey(), outputName(path));
 }
 
 bool gbIsOutputOfLiveRun(const wchar_t *path)

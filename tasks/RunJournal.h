@@ -129,6 +129,12 @@ bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy);
 // finished writing it. Nothing is noted when the file cannot be read.
 void gvNoteLocalCopy(const wchar_t *path, bool written);
 
+// A copy of the vault's latest version of an output that a replace takes out of the vault, kept
+// in the temporary folder until the new file is in the vault: the recovery of a run killed before
+// the application wrote the new file adds it again.
+void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept);
+void gvForgetKeptCopy(const wchar_t *path);
+
 struct OutputNote
 {
     CString path;
@@ -136,6 +142,7 @@ struct OutputNote
     unsigned long fileId = 0; // 0: not known
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;
+    CString kept;             // the kept copy of the vault's version a replace took out; empty: none
 };
 
 // What a run whose host has ended left of its task.

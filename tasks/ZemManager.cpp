@@ -1,4 +1,5 @@
 #include "ZemManager.h"
+#include "CanonicalPath.h"
 #include "KnownExtensions.h"
 #include "RunJournal.h"
 #include "TaskValues.h"
@@ -21,14 +22,22 @@ bool localFileExists(const CString &path)
 {
     return !path.IsEmpty() && PathFileExistsW(path);
 }
-
-bool canonicalize(const CString &path, CString &canonical)
+// A copy of the vault's latest version in the temporary folder, noted before a replace takes the
+// file out of the vault; empty when none could be made.
+CString keepVaultVersion(IZemFile *file, const CString &canonical)
 {
-    wchar_t buffer[MAX_PATH];
-    if (path.GetLength() >= MAX_PATH || !PathCanonicalizeW(buffer, path))
-        return false;
-    canonical = buffer;
-    return true;
+    wchar_t folder[MAX_PATH + 1], kept[MAX_PATH];
+    long version = 0;
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (!length || length > MAX_PATH || !GetTempFileNameW(folder, L"hrk", 0, kept))
+        return CString();
+    if (FAILED(file->CurrentVersion(&version))
+        || FAILED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr))) {
+        DeleteFileW(kept);
+        return CString();
+    }
+    RunJournal::gvNoteKeptCopy(canonical, kept);
+    return kept;
 }
 } // namespace
 
@@ -98,6 +107,7 @@ bool ZemManager::mbIsNativeCadFile(const wchar_t *name)
 
 HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput)
 {
+    mvDropKeptCopies();
     m_outputs.clear();
     m_outputsNoted = 0;
     m_currentFile.reset();
@@ -131,7 +141,7 @@ bool ZemManager::mbIsUnderVaultRoot(const wchar_t *path) const
 // of the vault work and reported, never cut.
 bool ZemManager::mbCanonicalize(const CString &path, CString &canonical)
 {
-    if (canonicalize(path, canonical))
+    if (gbCanonicalPath(path, canonical))
         return true;
     mvLogTooLongPath(path);
     return false;
@@ -167,7 +177,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     for (const File &output : m_outputs) {
         // Either separator names the same file.
         CString recorded;
-        if (!output.informational && canonicalize(output.path, recorded)
+        if (!output.informational && gbCanonicalPath(output.path, recorded)
             && gbSameTextIgnoringCase(goNormalizePath(recorded), goNormalizePath(canonical)))
             return;
     }
@@ -273,7 +283,8 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         if (FAILED(hr))
             return false;
         // Noted before the delete: a host killed before the new file goes in leaves the next run
-        // to add the local copy again.
+        // to add the new local copy, or when the application never wrote one, the kept copy.
+        record.kept = keepVaultVersion(file, canonical);
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced);
         if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
             return false;
@@ -314,6 +325,21 @@ void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
         if (!m_outputs[i].informational && m_outputs[i].underVaultRoot)
             RunJournal::gvNoteLocalCopy(m_outputs[i].path, true);
     m_outputsNoted = m_outputs.size();
+}
+
+void ZemManager::mvDropKeptCopy(File &output)
+{
+    if (output.kept.IsEmpty())
+        return;
+    gbDeleteLocalFile(output.kept);
+    RunJournal::gvForgetKeptCopy(output.path);
+    output.kept.Empty();
+}
+
+void ZemManager::mvDropKeptCopies()
+{
+    for (File &output : m_outputs)
+        mvDropKeptCopy(output);
 }
 
 void ZemManager::mvRecordSavedFile(const CString &path, const CString &label)

@@ -44,6 +44,7 @@ public:
         bool nativeCad = false;
         bool informational = false; // reports a saved file only; its file is in extra
         bool underVaultRoot = false;
+        CString kept;               // a replaced output: the copy of the vault's version taken out
         // The source an output was made from. Shared, so that an output never outlives it.
         std::shared_ptr<File> owner;
     };
@@ -63,6 +64,7 @@ public:
     ZemManager() = default;
     ZemManager(const ZemManager &) = delete;
     ZemManager &operator=(const ZemManager &) = delete;
+    ~ZemManager() { mvDropKeptCopies(); }
 
     // Attributes
     const std::vector<File> &mvGetOutputs() const { return m_outputs; }
@@ -164,6 +166,9 @@ private:
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     void mvNoteWrittenOutputsFrom(size_t first);
+    // The kept copies of replaced outputs go once their new files are in the vault, or the run ends.
+    static void mvDropKeptCopy(File &output);
+    void mvDropKeptCopies();
     bool mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const CString &path,
                           std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     // Adds a local file to the vault; it is left checked out.

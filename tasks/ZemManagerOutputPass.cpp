@@ -79,6 +79,7 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
     mvNoteWrittenOutputsFrom(0);
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
+    mvDropKeptCopies();
     // An output left out of the vault work fails the pass as a failed add would.
     return SUCCEEDED(hr) && FAILED(m_skippedOutput) ? m_skippedOutput : hr;
 }
@@ -206,6 +207,7 @@ void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, Vaul
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
             RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdded, output.fileId);
+            mvDropKeptCopy(output);
         }
     }
 }

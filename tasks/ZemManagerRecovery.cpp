@@ -1,6 +1,7 @@
 // What a run whose host was killed left in the vault and on disk, put right by the next run on
 // the same vault once the journal has ended the killed run's application.
 #include "ZemManager.h"
+#include "CanonicalPath.h"
 #include "HarnockStrings.h"
 #include "RunJournal.h"
 #include "TaskRunLock.h"
@@ -57,8 +58,8 @@ const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault
 
 bool isUnderRoot(const CString &path, const CString &root)
 {
-    wchar_t canonical[MAX_PATH];
-    return root.GetLength() < MAX_PATH && PathCanonicalizeW(canonical, root) && gbIsPathUnderRoot(path, canonical);
+    CString canonical;
+    return gbCanonicalPath(root, canonical) && gbIsPathUnderRoot(path, canonical);
 }
 } // namespace
 
@@ -123,6 +124,8 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
                                               : mbRecoverLocalOutput(task, note, log, checkIns));
         if (!done)
             unfinished.push_back(note.path);
+        else if (!note.kept.IsEmpty())
+            gbDeleteLocalFile(note.kept);
         if (checkIns.size() > held)
             checkInPaths.emplace_back(note.path, checkedInText(note, inVault));
     }
@@ -174,7 +177,7 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, con
 }
 
 // A file the vault does not know, below the vault root: an output the ended run took out of the
-// vault goes back in; one it wrote where there was none is removed only while it is provably the
+// vault goes back in, as the new file or, when there is none, as the version the run kept; one it wrote where there was none is removed only while it is provably the
 // file the application wrote for the run. Any other file at the path is left.
 bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                                       RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
@@ -185,6 +188,9 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
         return mbAddEndedRunLog(task, note.path, checkIns, log);
     bool exists = PathFileExistsW(note.path) != FALSE;
     if (note.flags & RunJournal::kOutputReplaced) {
+        // The application never began the new file: the vault's version the run kept goes back.
+        if (!exists && !note.kept.IsEmpty())
+            exists = MoveFileExW(note.kept, note.path, MOVEFILE_COPY_ALLOWED) != FALSE;
         if (!exists) {
             log.mvLogLine(formatted(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
                                     note.path));

@@ -81,6 +81,20 @@ protected:
         return checkedOut ? "out" : "in";
     }
     static bool Exists(const std::wstring &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // The copies of the vault's versions that replaces keep in the temporary folder.
+    static int KeptCopies()
+    {
+        wchar_t folder[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, folder);
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((std::wstring(folder) + L"hrk*.tmp").c_str(), &found);
+        int count = 0;
+        for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found) != FALSE)
+            ++count;
+        if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
+        return count;
+    }
 
     // The instance's status, result and text in one line.
     std::wstring Status()
@@ -158,6 +172,26 @@ protected:
     bool mFinished = false;
 };
 } // namespace
+
+// Names that merely begin with dots are names: such outputs are noted, checked in and logged under
+// their own paths, never under a parent folder's.
+TEST_F(ZemManagerRecoveryTest, AnOutputNamedWithLeadingDotsIsRecoveredUnderItsOwnPath)
+{
+    std::wstring dots = Write(Local(L"Out\\..x.pdf"), "new"), more = Write(Local(L"Out\\...pdf"), "more");
+    AddUntilTheCheckIn();
+    ASSERT_EQ("out", VaultState(dots));
+    ASSERT_EQ("out", VaultState(more));
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", dots),
+                  Line(L"Checked in '%s', which the ended run had left checked out.", more), Ended()},
+                 Recover());
+    EXPECT_EQ("in", VaultState(dots));
+    EXPECT_EQ("in", VaultState(more));
+    EXPECT_EQ("new", ReadLocal(dots));
+    EXPECT_EQ("more", ReadLocal(more));
+    EXPECT_TRUE(mFinished);
+}
 
 // Killed between the outputs' add and their check-in: what the run added, and the earlier output
 // it checked out and wrote whole, are checked in; the instance ends as failed.
@@ -261,30 +295,51 @@ TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
                  logged);
 }
 
-// A host killed in the middle of a replace: what it took out of the vault goes back in from the
-// local copy, and is checked in; an output whose new file the application never began leaves
-// nothing to add, and says so.
+// A host killed in the middle of a replace: what it took out of the vault goes back in, from the
+// new local copy, or from the vault's version the run kept when the application never began the
+// new file; both are checked in, and no kept copy is left behind.
 TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
 {
+    int keptBefore = KeptCopies();
     ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
     AddFile(L"Out\\replaced.pdf", "v1");
     AddFile(L"Out\\unwritten.pdf", "v1");
     std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2"), unwritten = Local(L"Out\\unwritten.pdf");
     mKilled.mvRecordOutputFile(unwritten.c_str(), L"Default");
     ASSERT_EQ("unknown", VaultState(replaced));
+    ASSERT_EQ("unknown", VaultState(unwritten));
+    ASSERT_FALSE(Exists(unwritten));
     abandonCurrentRun();
 
     std::vector<std::wstring> logged = Recover();
     EXPECT_EQ("in", VaultState(replaced));
     EXPECT_EQ("v2", ReadLocal(replaced));
-    EXPECT_EQ("unknown", VaultState(unwritten));
+    EXPECT_EQ("in", VaultState(unwritten));
+    EXPECT_EQ("v1", ReadLocal(unwritten));
     ExpectLogged({Header(), Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", replaced),
-                  Line(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
-                       unwritten),
+                  Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", unwritten),
                   Ended()},
                  logged);
     EXPECT_TRUE(mFinished);
     EXPECT_FALSE(runNoted(deadRun()));
+    EXPECT_EQ(keptBefore, KeptCopies());
+}
+
+// A run that ends normally replaces as it always did: the new file alone is in the vault, and the
+// copy it kept of the old version is gone once the new one is in.
+TEST_F(ZemManagerRecoveryTest, AReplaceThatEndsNormallyKeepsNoCopy)
+{
+    int keptBefore = KeptCopies();
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\replaced.pdf", "v1");
+    std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2");
+    EXPECT_EQ(keptBefore + 1, KeptCopies());
+    RunJournal::gvNoteOutputsComplete();
+    RecordingLog passLog;
+    EXPECT_EQ(S_OK, mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog));
+    EXPECT_EQ("in", VaultState(replaced));
+    EXPECT_EQ("v2", ReadLocal(replaced));
+    EXPECT_EQ(keptBefore, KeptCopies());
 }
 
 // Killed after the add of a replaced output, before its check-in: the new file is checked in as
