@@ -18,11 +18,6 @@ const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attribu
 // The writes of this thread whose notes are open, innermost first.
 thread_local VaultDiskWork *tRunning = nullptr;
 
-bool SamePath(const std::wstring &a, const std::wstring &b)
-{
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 // A path below the root, as names of the vault make it: no step that Windows would take for
 // another one ("..", a trailing dot or blank), no stream or drive.
 bool IsRelativeBelow(const std::wstring &relative)
@@ -228,7 +223,7 @@ HRESULT VaultDiskWork::Move(const std::wstring &from, const std::wstring &to, DW
     };
     std::vector<std::wstring> stops{from};
     // Wine finds the target of a change of letter case to be the item itself, and leaves the old case.
-    if (SamePath(from, to)) {
+    if (VaultRules::SameName(from, to)) {
         stops.push_back(PassingName(from));
         if (stops.back().empty())
             return failed(L"no name of its own is free for it to pass through");
@@ -396,7 +391,7 @@ void VaultDiskWork::End(bool saved)
 bool VaultDiskWork::HeldByRunningWrite(const std::wstring &notePath)
 {
     for (const VaultDiskWork *write = tRunning; write; write = write->mOuter)
-        if (SamePath(write->mPath, notePath) || IsSameDiskItem(write->mPath, notePath))
+        if (VaultRules::SameName(write->mPath, notePath) || IsSameDiskItem(write->mPath, notePath))
             return true;
     return false;
 }

@@ -107,12 +107,12 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
     return true;
 }
 
+} // namespace
+
 bool SameName(const std::wstring &a, const std::wstring &b)
 {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
-
-} // namespace
 
 const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std::wstring &name)
 {

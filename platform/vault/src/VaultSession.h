@@ -54,6 +54,8 @@ long FileByPath(const VaultStore &store, const VaultState &state, const std::wst
 bool IsDenied(const VaultState &state, long folderId, long userId, long permissions);
 const VaultFolder *ChildFolder(const VaultState &state, long parentId, const std::wstring &name);
 const VaultFile *FileInFolder(const VaultState &state, long folderId, const std::wstring &name);
+// Names and paths compare as the file system does: ordinal, ignoring letter case.
+bool SameName(const std::wstring &a, const std::wstring &b);
 // A name for a vault file or folder that the local file system holds as it is.
 bool IsValidName(const std::wstring &name);
 // The longest local path that the look-ups by path take.
