@@ -22,6 +22,7 @@ bool localFileExists(const CString &path)
 {
     return !path.IsEmpty() && PathFileExistsW(path);
 }
+
 // A copy of the vault's latest version in the temporary folder, noted before a replace takes the
 // file out of the vault; empty when none could be made.
 CString keepVaultVersion(IZemFile *file, const CString &canonical)
