@@ -63,6 +63,13 @@ bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, c
         && RunOutsideWine({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", contents, target + "/" + name});
 }
 
+bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target)
+{
+    std::string from = UnixPath(link.substr(0, link.find_last_of(L'\\'))), to = UnixPath(target);
+    std::wstring name = link.substr(link.find_last_of(L'\\') + 1);
+    return !from.empty() && !to.empty() && RunOutsideWine({"/bin/ln", "-s", to, from + "/" + std::string(name.begin(), name.end())});
+}
+
 MappedDrive::MappedDrive(const std::wstring &folder)
 {
     // Wine's drive letters are the links in the prefix's dosdevices folder, where C: is one.

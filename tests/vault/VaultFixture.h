@@ -60,6 +60,10 @@ std::wstring ThroughDriveZ(const std::wstring &path);
 // would take for that one. False when Wine offers no way out.
 bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, const std::string &contents);
 
+// Makes a link at a path (its name plain letters) to a folder from outside Wine, as a Unix program
+// would; Wine shows it as a link. False when Wine offers no way out.
+bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target);
+
 // A drive letter mapped to a folder for as long as it lives, as Wine maps its own; an empty letter
 // when none was free or Wine offers no way to map one.
 class MappedDrive

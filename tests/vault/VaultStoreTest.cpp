@@ -1,8 +1,10 @@
 // The state file kept in memory: a change written by another connection is seen, the file is
 // not read again otherwise, and a state too large to be one is refused unread.
 #include "VaultFixture.h"
+#include "VaultDiskWork.h"
 #include "VaultStore.h"
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -438,17 +440,28 @@ protected:
             return S_OK;
         });
     }
-    // A step as this build notes it: its paths below the root, a removed file's size and last write.
+    // A step as this build notes it: its paths below the root, a removed file's size and last write;
+    // Made, a created file's proof: its size, last write and content hash.
     std::string Record(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
     {
         std::wstring size = L"-1", written = L"0";
+        wchar_t hash[20] = L"0000000000000000";
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (std::wstring(kind) == L"Remove" && GetFileAttributesExW((mRoot + L"\\" + path).c_str(), GetFileExInfoStandard, &data)) {
+        std::wstring k = kind;
+        if ((k == L"Remove" || k == L"Made") && GetFileAttributesExW((mRoot + L"\\" + path).c_str(), GetFileExInfoStandard, &data)) {
             size = std::to_wstring((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             written = std::to_wstring((static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32)
                                       | data.ftLastWriteTime.dwLowDateTime);
+            std::string contents = ReadLocal(mRoot + L"\\" + path);
+            _snwprintf(hash, 20, L"%016llx",
+                       static_cast<unsigned long long>(ContinueChecksum(ChecksumBasis, contents.data(), contents.size())));
         }
-        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, path, other, L"0", size, written});
+        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, path, other, L"0", size, written, hash});
+    }
+    // A step as the build before this one noted it: no proof of a created file.
+    std::string UnhashedRecord(long generation, const wchar_t *kind, const std::wstring &path)
+    {
+        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, path, L"", L"0", L"-1", L"0"});
     }
     // A step as the build before noted it: whole paths, nothing of a removed file.
     std::string OldRecord(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
@@ -483,7 +496,8 @@ TEST_F(VaultNoteTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
         WriteLocal(name, "x");
     ASSERT_TRUE(CreateDirectoryW((mRoot + L"\\Made").c_str(), nullptr));
     std::string cut = Record(mSaved + 1, L"Create", L"cut.txt");
-    std::string note = Record(mSaved + 1, L"Create", L"made.txt") + Record(mSaved + 1, L"MakeFolder", L"Made")
+    std::string note = Record(mSaved + 1, L"Create", L"made.txt") + Record(mSaved + 1, L"Made", L"made.txt")
+        + Record(mSaved + 1, L"MakeFolder", L"Made")
         + Record(mSaved + 1, L"Move", L"original.txt", L"moved.txt") + Record(mSaved, L"Remove", L"removed.txt")
         + Record(mSaved, L"Remove", L"rewritten.txt") + Record(mSaved - 1, L"Create", L"older.txt")
         + cut.substr(0, cut.size() - 3);
@@ -506,26 +520,188 @@ TEST_F(VaultNoteTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
     EXPECT_EQ(log.size() - told.size(), log.find(told)) << log;
 }
 
-// A note the build before left is settled by the same rules; its removals, which it noted without
-// size and last write, are left and told.
+// A note the builds before left is settled by the same rules; its removals, which the first noted
+// without size and last write, and its created files, which neither showed whole, are left and told.
 TEST_F(VaultNoteTest, ANoteOfTheBuildBeforeIsSettledAndLeavesItsRemovals)
 {
-    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt"})
+    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt", L"unhashed.txt"})
         WriteLocal(name, "x");
     std::string note = OldRecord(mSaved + 1, L"Create", L"made.txt") + OldRecord(mSaved + 1, L"Move", L"original.txt", L"moved.txt")
-        + OldRecord(mSaved, L"Remove", L"removed.txt") + OldRecord(mSaved - 1, L"Create", L"older.txt");
+        + OldRecord(mSaved, L"Remove", L"removed.txt") + OldRecord(mSaved - 1, L"Create", L"older.txt")
+        + UnhashedRecord(mSaved + 1, L"Create", L"unhashed.txt") + UnhashedRecord(mSaved + 1, L"Create", L"unmade.txt");
     WriteLocal(L".zemvault\\diskwork.zem", note);
 
     std::wstring error;
     ASSERT_EQ(S_OK, Settle(error)) << error;
     EXPECT_EQ("x", ReadLocal(mRoot + L"\\original.txt"));
-    for (const wchar_t *gone : {L"moved.txt", L"made.txt", L".zemvault\\diskwork.zem"})
+    for (const wchar_t *gone : {L"moved.txt", L"unmade.txt", L".zemvault\\diskwork.zem"})
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
-    EXPECT_EQ("x", ReadLocal(mRoot + L"\\older.txt"));
-    EXPECT_EQ("x", ReadLocal(mRoot + L"\\removed.txt"));
-    std::wstring removed = mRoot + L"\\removed.txt";
-    EXPECT_NE(std::string::npos, ReadLocal(mRoot + L"\\.zemvault\\diskwork.log")
-                                     .find("'" + std::string(removed.begin(), removed.end()) + "' is left: "));
+    for (const wchar_t *kept : {L"made.txt", L"older.txt", L"removed.txt", L"unhashed.txt"})
+        EXPECT_EQ("x", ReadLocal(mRoot + L"\\" + kept)) << kept;
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    for (const wchar_t *told : {L"removed.txt", L"made.txt", L"unhashed.txt"}) {
+        std::wstring path = mRoot + L"\\" + told;
+        EXPECT_NE(std::string::npos, log.find("'" + std::string(path.begin(), path.end()) + "' is left: ")) << log;
+    }
+}
+
+// A created file goes only while it is the file the write showed whole: by its size, last write and
+// content hash. One the write never showed whole (noted, perhaps never taken) is left too, and the
+// log tells each.
+TEST_F(VaultNoteTest, ACreatedFileGoesOnlyWhileItIsTheFileTheWriteMade)
+{
+    const struct
+    {
+        const char *label;
+        bool shownWhole;
+        std::function<void(const std::wstring &)> since;  // what happens to the file after its proof
+        bool gone;
+    } rows[] = {
+        {"shown whole, untouched", true, [](const std::wstring &) {}, true},
+        {"shown whole, then edited", true, [&](const std::wstring &path) { WriteLocal(NameOf(path), "edited by a person"); }, false},
+        {"shown whole, then rewritten at its size and time", true,
+         [&](const std::wstring &path) {
+             WIN32_FILE_ATTRIBUTE_DATA data;
+             ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+             WriteLocal(NameOf(path), "MADE BY THE VAULT");
+             FileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime));
+         },
+         false},
+        {"never shown whole", false, [](const std::wstring &) {}, false},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        std::wstring name = L"made" + std::to_wstring(++row) + L".txt", path = mRoot + L"\\" + name;
+        WriteLocal(name, "made by the vault");
+        std::string note = Record(mSaved + 1, L"Create", name) + (r.shownWhole ? Record(mSaved + 1, L"Made", name) : "");
+        r.since(path);
+        std::string before = ReadLocal(path);
+        WriteLocal(L".zemvault\\diskwork.zem", note);
+        std::wstring error;
+        ASSERT_EQ(S_OK, Settle(error)) << error;
+        EXPECT_EQ(r.gone ? "<missing>" : before, ReadLocal(path));
+        std::string told = "'" + std::string(path.begin(), path.end())
+            + "' is left: it is not shown to be the file that an unfinished write made.\r\n";
+        EXPECT_EQ(!r.gone, ReadLocal(mRoot + L"\\.zemvault\\diskwork.log").find(told) != std::string::npos);
+    }
+}
+
+// A note or a list of removals written by hand, checksums and all, does not reach the vault's own
+// files by any spelling, nor an item outside the vault through a link: it is refused as damaged.
+TEST_F(VaultNoteTest, ANoteOrListOfRemovalsThatReachesTheVaultsOwnFilesIsRefused)
+{
+    const std::wstring outside = mRoot + L"_out";
+    ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+    WriteOutside(outside + L"\\victim.txt");
+    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\Own", mRoot + L"\\.zemvault"));
+    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\Out", outside));
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetShortPathNameW((mRoot + L"\\.zemvault").c_str(), buffer, MAX_PATH);
+    std::wstring shortName = NameOf(std::wstring(buffer, n < MAX_PATH ? n : 0));
+    ASSERT_NE(L".zemvault", shortName);
+    const struct
+    {
+        const char *label;
+        std::wstring path;
+        const wchar_t *damage;
+    } rows[] = {
+        {"the state file", L".zemvault\\state.zem", L"names the vault's own file"},
+        {"the state file through its folder's short name", shortName + L"\\state.zem", L"names the vault's own file"},
+        {"the state file through a link to its folder", L"Own\\state.zem", L"names the vault's own file"},
+        {"the vault's own folder", L".zemvault", L"names the vault's own file"},
+        {"a file outside through a link", L"Out\\victim.txt", L"names an item outside the vault, reached through a link:"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        std::string note = Record(mSaved, L"Remove", r.path);
+        std::wstring damage = L"its record 1 " + std::wstring(r.damage) + L" '" + mRoot + L"\\" + r.path + L"'";
+        WriteLocal(L".zemvault\\diskwork.zem", note);
+        std::wstring error;
+        EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, Settle(error));
+        EXPECT_EQ(L"The vault's note of unfinished disk work '" + NotePath() + L"' is damaged: " + damage
+                      + L". None of its steps is settled.",
+                  error);
+        ASSERT_TRUE(DeleteFileW(NotePath().c_str()));
+        const std::wstring list = mRoot + L"\\.zemvault\\removals.zem";
+        WriteLocal(L".zemvault\\removals.zem", note);
+        EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+        EXPECT_EQ("<missing>", ReadLocal(list));
+        EXPECT_EQ(note, ReadLocal(list + L".damaged"));
+        std::wstring told = L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + list
+            + L".damaged', and the files it names are left.";
+        std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+        EXPECT_NE(std::string::npos, log.find(std::string(told.begin(), told.end()))) << log;
+        EXPECT_NE("<missing>", ReadLocal(mRoot + L"\\.zemvault\\state.zem"));
+        EXPECT_EQ("x", ReadLocal(outside + L"\\victim.txt"));
+        EXPECT_EQ(S_OK, Settle(error)) << error;
+    }
+    DeleteFileW((outside + L"\\victim.txt").c_str());
+    RemoveDirectoryW(outside.c_str());
+}
+
+// A write tries again no more than a few removals of the list, and keeps the rest for the next.
+TEST_F(VaultNoteTest, AWriteTriesAgainAFewRemovalsAndKeepsTheRest)
+{
+    const size_t count = VaultDiskWork::RetriedByOneWrite + 6;
+    std::string list, rest;
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring name = L"r" + std::to_wstring(i) + L".txt";
+        WriteLocal(name, "x");
+        list += Record(0, L"Remove", name);
+        if (i >= VaultDiskWork::RetriedByOneWrite)
+            rest += Record(0, L"Remove", name);
+    }
+    const std::wstring path = mRoot + L"\\.zemvault\\removals.zem";
+    WriteLocal(L".zemvault\\removals.zem", list);
+    EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+    EXPECT_EQ(rest, ReadLocal(path));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\r" + std::to_wstring(VaultDiskWork::RetriedByOneWrite - 1) + L".txt"));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\r" + std::to_wstring(VaultDiskWork::RetriedByOneWrite) + L".txt"));
+    EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+    EXPECT_EQ("<missing>", ReadLocal(path));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\r" + std::to_wstring(count - 1) + L".txt"));
+}
+
+// A folder where the log or the list of removals should be would lose their lines unseen: a write
+// that would take disk steps, and the settle of a note, are refused with what is wrong until it goes.
+TEST_F(VaultNoteTest, AFolderWhereTheLogOrTheListOfRemovalsShouldBeIsTold)
+{
+    const struct
+    {
+        const wchar_t *name;
+        const wchar_t *what;
+    } rows[] = {
+        {L"diskwork.log", L"The vault's log of disk work"},
+        {L"removals.zem", L"The vault's list of removals to try again"},
+    };
+    const std::wstring source = WriteLocal(L"Incoming\\a.txt", "a");
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::wstring folder = mRoot + L"\\.zemvault\\" + r.name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        const std::wstring told = std::wstring(r.what) + L" '" + folder
+            + L"' cannot be written: a folder stands in its place. No change can be made until it is removed.";
+        CComPtr<IZemFolder> root;
+        ASSERT_EQ(S_OK, mVault->QueryRootFolder(&root));
+        CComPtr<IZemFile> added;
+        EXPECT_EQ(E_ZEM_IO_ERROR, root->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+        EXPECT_EQ(told, ErrorDescription());
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\a.txt"));
+        EXPECT_EQ("<missing>", ReadLocal(NotePath()));
+        WriteLocal(L"made.txt", "x");
+        std::string note = Record(mSaved + 1, L"Create", L"made.txt") + Record(mSaved + 1, L"Made", L"made.txt");
+        WriteLocal(L".zemvault\\diskwork.zem", note);
+        std::wstring error;
+        EXPECT_EQ(E_ZEM_IO_ERROR, Settle(error));
+        EXPECT_EQ(told, error);
+        EXPECT_EQ("x", ReadLocal(mRoot + L"\\made.txt"));
+        EXPECT_EQ(note, ReadLocal(NotePath()));
+        ASSERT_TRUE(RemoveDirectoryW(folder.c_str()));
+        EXPECT_EQ(S_OK, Settle(error)) << error;
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\made.txt"));
+    }
 }
 
 // A note that is damaged, or that names a path outside the vault, is refused with its description:

@@ -4,7 +4,9 @@
 #include "VaultStore.h"
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -523,6 +525,30 @@ protected:
         return text;
     }
 
+    // The local copies and archived versions of the records that cannot be read.
+    std::vector<std::wstring> UnreadableRecordFiles()
+    {
+        std::shared_ptr<VaultStore> store;
+        std::wstring error;
+        std::vector<std::wstring> unreadable;
+        EXPECT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+        if (store)
+            store->Read([&](const VaultState &state) {
+                for (const auto &[id, f] : state.files) {
+                    std::wstring local = L"\\" + f.name;
+                    for (long folder = f.folderId; state.folders.at(folder).parentId; folder = state.folders.at(folder).parentId)
+                        local = L"\\" + state.folders.at(folder).name + local;
+                    if (ReadLocal(mRoot + local) == "<missing>")
+                        unreadable.push_back(local);
+                    for (const VaultVersion &v : f.versions)
+                        if (ReadLocal(store->ArchivePath(id, v.version)) == "<missing>")
+                            unreadable.push_back(local + L" v" + std::to_wstring(v.version));
+                }
+                return S_OK;
+            });
+        return unreadable;
+    }
+
     // Every local item and archive file below the root: read-only or not, and its contents.
     std::map<std::wstring, std::string> Disk(const std::wstring &folder = std::wstring())
     {
@@ -701,6 +727,229 @@ TEST_F(VaultDiskSave, ARenameOfLetterCaseOnlyKilledHalfWayLeavesTheItemUnderTheR
         EXPECT_EQ(std::vector<std::wstring>{k.name}, NamesOnDisk(folder));
         EXPECT_EQ(S_OK, found->CheckInFile(0, CComBSTR(L"kept"), 0, 0));
         EXPECT_EQ("unsaved work", ReadLocal(ArchivePath(found, 2)));
+    }
+}
+
+// The paths a killed write noted that it created or removed below the root, outside the vault's own
+// folder, each with whether only a move names it.
+std::map<std::wstring, bool> NotedPaths(const std::string &note)
+{
+    std::vector<std::string> records;
+    size_t consumed = 0;
+    std::wstring damage;
+    std::map<std::wstring, bool> paths;
+    EXPECT_EQ(S_OK, VaultJournal::ReadRecords(note, records, consumed, damage)) << damage;
+    for (const std::string &record : records) {
+        std::vector<std::wstring> fields;
+        EXPECT_TRUE(VaultJournal::ReadFieldsRecord(record, fields));
+        if (fields.size() < 4 || fields[1] == L"Attributes" || fields[1] == L"Made")
+            continue;
+        for (const std::wstring &path : {fields[2], fields[3]})
+            if (!path.empty() && !VaultStore::IsOwnFolderName(path.substr(0, path.find(L'\\'))))
+                paths.emplace(path, true).first->second &= fields[1] == L"Move";
+    }
+    return paths;
+}
+
+// Whether a path is another or lies below it, in any letter case.
+bool IsWithin(const std::wstring &path, const std::wstring &other)
+{
+    return path.size() >= other.size() && (path.size() == other.size() || path[other.size()] == L'\\')
+        && CompareStringOrdinal(path.c_str(), static_cast<int>(other.size()), other.c_str(), static_cast<int>(other.size()), TRUE)
+               == CSTR_EQUAL;
+}
+
+// A writer of each kind is killed at each of its disk steps in turn, before its save and after it,
+// and a person puts a file of their own at each path it created or removed: a new file where nothing
+// is, one inside a folder, their edit of a file the write made or was to remove. The next call
+// settles the write: every answered call is kept, every record's versions can be read and its local
+// copy too (unless a file of the person's stands at its path, or at its folder's), the person's
+// files are as they wrote them, and the vault opens and takes writes.
+TEST_F(VaultDiskSave, AWriteKilledAtEveryDiskStepKeepsAnsweredCallsAndAPersonsFiles)
+{
+    using Call = std::function<HRESULT(IZemVaultEx *)>;
+    const struct
+    {
+        const char *label;
+        std::function<Call(const std::wstring &)> setUp;  // makes a writer's items under a prefix
+    } kinds[] = {
+        {"add", [&](const std::wstring &p) -> Call {
+             Folder(p + L"Add");
+             std::wstring source = WriteLocal(L"Incoming\\" + p + L"new.txt", "new");
+             return [=](IZemVaultEx *v) {
+                 CComPtr<IZemFile> added;
+                 return FolderIn(v, p + L"Add")->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added);
+             };
+         }},
+        {"batch add", [&](const std::wstring &p) -> Call {
+             std::wstring first = WriteLocal(L"Incoming\\" + p + L"b1.txt", "b1"),
+                          second = WriteLocal(L"Incoming\\" + p + L"b2.txt", "b2");
+             return [=](IZemVaultEx *v) {
+                 CComPtr<IUnknown> utility;
+                 CComPtr<IZemBatchAdd> adder;
+                 HRESULT hr = v->OpenUtility(ZemUtil_BatchAdd, &utility);
+                 if (SUCCEEDED(hr))
+                     hr = utility->QueryInterface(&adder);
+                 for (const auto &[path, folder] : {std::make_pair(first, p + L"Batch\\Sub"), std::make_pair(second, p + L"Batch")})
+                     if (SUCCEEDED(hr))
+                         hr = adder->QueueLocalFile(CComBSTR(path.c_str()), CComBSTR((mRoot + L"\\" + folder).c_str()), 0, nullptr, 1);
+                 SAFEARRAY *results = nullptr;
+                 long count = 0;
+                 if (SUCCEEDED(hr))
+                     hr = adder->CommitAdd(0, &results, 0, 0, &count);
+                 if (results)
+                     SafeArrayDestroy(results);
+                 return hr;
+             };
+         }},
+        {"check-in", [&](const std::wstring &p) -> Call {
+             CComPtr<IZemFile> file = AddFile(p + L"CheckIn\\a.txt", "one");
+             file->CheckOutFile(0, 0, 0);
+             WriteLocal(p + L"CheckIn\\a.txt", "two");
+             return [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckIn\\a.txt")->CheckInFile(0, CComBSTR(L"c"), 0, 0); };
+         }},
+        {"check-out", [&](const std::wstring &p) -> Call {
+             AddFile(p + L"CheckOut\\a.txt", "one");
+             return [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckOut\\a.txt")->CheckOutFile(0, 0, 0); };
+         }},
+        {"removal of a file", [&](const std::wstring &p) -> Call {
+             CComPtr<IZemFile> file = AddFile(p + L"Remove\\a.txt", "one");
+             file->CheckOutFile(0, 0, 0);
+             WriteLocal(p + L"Remove\\a.txt", "two");
+             file->CheckInFile(0, CComBSTR(L"second"), 0, 0);
+             return [=](IZemVaultEx *v) {
+                 CComPtr<IZemFile> removed = FileIn(v, p + L"Remove\\a.txt");
+                 long id = 0;
+                 removed->FileId(&id);
+                 return FolderIn(v, p + L"Remove")->RemoveFileFromFolder(0, id, 1);
+             };
+         }},
+        {"removal of a folder", [&](const std::wstring &p) -> Call {
+             Folder(p + L"Empty");
+             return [=](IZemVaultEx *v) { return FolderIn(v, p + L"Empty")->DeleteFolder(0); };
+         }},
+        {"rename", [&](const std::wstring &p) -> Call {
+             AddFile(p + L"Rename\\a.txt", "one");
+             return [=](IZemVaultEx *v) { return FileIn(v, p + L"Rename\\a.txt")->RenameFile(0, CComBSTR(L"b.txt"), 0); };
+         }},
+        {"rename of a folder", [&](const std::wstring &p) -> Call {
+             AddFile(p + L"Folder\\a.txt", "one");
+             return [=](IZemVaultEx *v) { return FolderIn(v, p + L"Folder")->RenameFolder(0, CComBSTR((p + L"Renamed").c_str())); };
+         }},
+        {"case-only rename", [&](const std::wstring &p) -> Call {
+             AddFile(p + L"Case\\a.txt", "one");
+             return [=](IZemVaultEx *v) { return FileIn(v, p + L"Case\\a.txt")->RenameFile(0, CComBSTR(L"A.TXT"), 0); };
+         }},
+        {"move", [&](const std::wstring &p) -> Call {
+             AddFile(p + L"Move\\a.txt", "one");
+             Folder(p + L"MoveTo");
+             return [=](IZemVaultEx *v) {
+                 return FileIn(v, p + L"Move\\a.txt")->MoveToFolder(0, IdOf(FolderIn(v, p + L"Move")), IdOf(FolderIn(v, p + L"MoveTo")), 0);
+             };
+         }},
+    };
+    const std::wstring note = mRoot + L"\\.zemvault\\diskwork.zem";
+    int walked = 0;
+    std::map<std::wstring, std::string> persons;  // the person's files, by path, of every point walked
+    // Kills the writer of a kind at a point; false when the write ran whole, past its last disk step.
+    auto walk = [&](size_t kind, long point) {
+        SCOPED_TRACE("killed at " + std::to_string(point));
+        Call call = kinds[kind].setUp(L"W" + std::to_wstring(kind) + L"_" + std::to_wstring(point + 1) + L"_");
+        std::wstring records = Records();
+        KillNextWriteAt(point);
+        HRESULT hr = call(mVault);
+        KillNextWriteAt(NoKill);
+        if (point > 0 && hr == S_OK)
+            return false;
+        EXPECT_EQ(E_UNEXPECTED, hr);
+        for (const auto &[relative, moved] : NotedPaths(ReadLocal(note))) {
+            std::wstring path = mRoot + L"\\" + relative;
+            DWORD attributes = GetFileAttributesW(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                path += L"\\person.txt";
+            else if (attributes != INVALID_FILE_ATTRIBUTES && moved)
+                continue;  // the item the write moves
+            if (GetFileAttributesW(FolderOf(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+                continue;
+            persons[path] = "the person's file at " + std::string(relative.begin(), relative.end());
+            WriteLocal(path.substr(mRoot.size() + 1), persons[path]);
+        }
+        CComPtr<IZemVaultEx> next = Login();
+        CComPtr<IZemFolder> root;
+        EXPECT_TRUE(next && SUCCEEDED(next->QueryRootFolder(&root)));
+        EXPECT_EQ("<missing>", ReadLocal(note));
+        if (point == -1)
+            EXPECT_NE(records, Records());
+        else
+            EXPECT_EQ(records, Records());
+        for (const std::wstring &unreadable : UnreadableRecordFiles())
+            EXPECT_TRUE(std::any_of(persons.begin(), persons.end(),
+                                    [&](const auto &person) { return IsWithin(mRoot + unreadable, person.first); }))
+                << unreadable;
+        for (const auto &[path, contents] : persons)
+            EXPECT_EQ(contents, ReadLocal(path)) << path;
+        if (next)
+            EXPECT_EQ(S_FALSE, next->RemoveDictionary(CComBSTR(L"None")));
+        ++walked;
+        return true;
+    };
+    for (size_t kind = 0; kind < std::size(kinds); ++kind) {
+        SCOPED_TRACE(kinds[kind].label);
+        int before = walked;
+        // Each disk step in turn until the write takes no more, then its save: before it and after it.
+        for (long point = 1; walk(kind, point); ++point) {
+        }
+        walk(kind, 0);
+        walk(kind, -1);
+        printf("[          ] %s: killed at %d points\n", kinds[kind].label, walked - before);
+    }
+    printf("[          ] %d points walked\n", walked);
+}
+
+// An add killed once its local copy was whole takes back only the file it made, by its size, last
+// write and content hash: a person's edit of that copy, a file a person saved where the copy was
+// noted but never made, and a file written between two settles (the first undid the add but could
+// not remove its note, as when another program took it meanwhile) are theirs, left and told.
+TEST_F(VaultDiskSave, AKilledAddTakesBackOnlyTheFileItMade)
+{
+    const struct
+    {
+        const char *label;
+        long point;
+        bool settledBefore;  // a settle undid the add but left its note
+    } rows[] = {
+        {"the whole local copy edited", 2, false},
+        {"a file saved where the copy was noted but never made", 1, false},
+        {"a file written between two settles", 0, true},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        std::wstring folder = L"Killed" + std::to_wstring(++row), target = mRoot + L"\\" + folder + L"\\new.txt";
+        const std::wstring source = WriteLocal(L"Incoming\\" + folder + L".txt", "the vault's copy");
+        CComPtr<IZemFolder> into = Folder(folder);
+        CComPtr<IZemFile> added;
+        KillNextWriteAt(r.point);
+        EXPECT_EQ(E_UNEXPECTED, into->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(L"new.txt"), 0, &added));
+        KillNextWriteAt(NoKill);
+        const std::wstring note = mRoot + L"\\.zemvault\\diskwork.zem";
+        if (r.settledBefore) {
+            std::string kept = ReadLocal(note);
+            EXPECT_TRUE(Login());
+            EXPECT_EQ("<missing>", ReadLocal(target));
+            WriteLocal(L".zemvault\\diskwork.zem", kept);
+        }
+        WriteLocal(folder + L"\\new.txt", "the person's own file");
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        EXPECT_EQ("the person's own file", ReadLocal(target));
+        EXPECT_EQ("<missing>", ReadLocal(note));
+        EXPECT_FALSE(Found(folder + L"\\new.txt"));
+        std::string told = "'" + std::string(target.begin(), target.end())
+            + "' is left: it is not shown to be the file that an unfinished write made.\r\n";
+        std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+        EXPECT_NE(std::string::npos, log.find(told)) << log;
+        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, into->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(L"new.txt"), 0, &added));
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr long NoKill = LONG_MIN;
 std::atomic<long> gKillAt{NoKill};
 
-const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove"};
+const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made"};
 
 // The writes of this thread whose notes are open, innermost first.
 thread_local VaultDiskWork *tRunning = nullptr;
@@ -104,6 +104,77 @@ std::wstring PassingName(const std::wstring &from)
     return std::wstring();
 }
 
+// Empty, or why the log or the list of removals beside a note cannot be written: a folder in its
+// place would lose their lines unseen.
+std::wstring BlockedOwnFile(const std::wstring &notePath)
+{
+    const std::pair<const wchar_t *, const wchar_t *> files[] = {
+        {L"diskwork.log", L"The vault's log of disk work"},
+        {L"removals.zem", L"The vault's list of removals to try again"},
+    };
+    for (const auto &[name, what] : files) {
+        std::wstring path = Beside(notePath, name);
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::wstring(what) + L" '" + path
+                + L"' cannot be written: a folder stands in its place. No change can be made until it is removed.";
+    }
+    return std::wstring();
+}
+
+// A file's size, last write and content hash, read while no one else may write it; false when it
+// cannot be read.
+bool Measure(const std::wstring &path, long long &size, ULONGLONG &written, ULONGLONG &hash)
+{
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.Valid() || !GetFileInformationByHandle(file, &information))
+        return false;
+    size = (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    written = TimeValue(information.ftLastWriteTime);
+    hash = ChecksumBasis;
+    static thread_local char buffer[1 << 16];
+    DWORD read = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read)
+        hash = ContinueChecksum(hash, buffer, read);
+    return ok;
+}
+
+// The folder a path names its item in.
+std::wstring FolderOf(const std::wstring &path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// Whether a folder, by where its links lead, lies in the root folder: one of the folders it lies in
+// is the root by disk identity. A folder that is not there holds nothing to take.
+bool LiesInRoot(const std::wstring &root, const std::wstring &folder)
+{
+    FileHandle item(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!item.Valid())
+        return true;
+    wchar_t buffer[MAX_PATH + 8];
+    DWORD length = GetFinalPathNameByHandleW(item, buffer, MAX_PATH + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!length || length >= MAX_PATH + 8)
+        return false;
+    std::wstring reached(buffer, length);
+    if (reached.compare(0, 4, L"\\\\?\\") == 0)
+        reached.erase(0, 4);
+    for (;;) {
+        if (IsSameDiskItem(reached, root))
+            return true;
+        // A drive's own folder ("C:\") is the last.
+        size_t slash = reached.find_last_of(L'\\');
+        std::wstring parent = slash == std::wstring::npos ? reached : reached.substr(0, slash == 2 ? 3 : slash);
+        if (parent == reached)
+            return false;
+        reached = parent;
+    }
+}
+
 } // namespace
 
 void VaultDiskWork::KillNextWriteAt(long point)
@@ -148,23 +219,33 @@ std::vector<std::wstring> VaultDiskWork::Fields(const std::wstring &root, long g
     RelativeTo(root, step.path, path);
     if (!step.other.empty())
         RelativeTo(root, step.other, other);
+    wchar_t hash[20];
+    _snwprintf(hash, 20, L"%016llx", static_cast<unsigned long long>(step.hash));
+    hash[19] = 0;
     return {std::to_wstring(generation), KindNames[static_cast<int>(step.kind)], path, other, std::to_wstring(step.value),
-            std::to_wstring(step.size), std::to_wstring(step.written)};
+            std::to_wstring(step.size), std::to_wstring(step.written), hash};
 }
 
-// Empty, or what is wrong with the fields. A note of the build before names whole paths in five
-// fields and no removed file's size and last write.
+// Empty, or what is wrong with the fields. Notes of the builds before name whole paths in five
+// fields and no removed file's size and last write, or relative paths in seven and no created
+// file's proof: such a file is never shown whole.
 std::wstring VaultDiskWork::FromFields(const std::wstring &root, const std::vector<std::wstring> &fields, long &generation,
                                        Step &step)
 {
-    bool whole = fields.size() == 5;
-    if (!whole && fields.size() != 7)
+    bool whole = fields.size() == 5, hashed = fields.size() == 8;
+    if (!whole && !hashed && fields.size() != 7)
         return L"is malformed";
     auto kind = std::find_if(std::begin(KindNames), std::end(KindNames), [&](const wchar_t *k) { return fields[1] == k; });
+    wchar_t *end = nullptr;
+    if (hashed)
+        step.hash = wcstoull(fields[7].c_str(), &end, 16);
     if (kind == std::end(KindNames) || !Number(fields[0], generation) || !Number(fields[4], step.value)
-        || (!whole && (!Number(fields[5], step.size) || !Number(fields[6], step.written))))
+        || (!whole && (!Number(fields[5], step.size) || !Number(fields[6], step.written)))
+        || (hashed && (fields[7].size() != 16 || end != fields[7].c_str() + 16)))
         return L"is malformed";
     step.kind = static_cast<Kind>(kind - std::begin(KindNames));
+    if (!hashed && (step.kind == Kind::Create || step.kind == Kind::Made))
+        step.size = -1;
     for (auto [field, path] : {std::make_pair(&fields[2], &step.path), std::make_pair(&fields[3], &step.other)}) {
         std::wstring relative;
         bool below = whole ? RelativeTo(root, *field, relative) : IsRelativeBelow(*field);
@@ -189,6 +270,9 @@ HRESULT VaultDiskWork::Note(const Step &step)
     if (!RelativeTo(mRoot, step.path, relative) || (!step.other.empty() && !RelativeTo(mRoot, step.other, relative)))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + step.path + L"' is no item below the vault folder '" + mRoot + L"'.");
     if (mNote == INVALID_HANDLE_VALUE) {
+        std::wstring blocked = BlockedOwnFile(mPath);
+        if (!blocked.empty())
+            return VaultFail(E_ZEM_IO_ERROR, blocked);
         mAnnounce();
         mNote = CreateFileW(mPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (mNote == INVALID_HANDLE_VALUE)
@@ -196,13 +280,41 @@ HRESULT VaultDiskWork::Note(const Step &step)
         mOuter = tRunning;
         tRunning = this;
     }
+    // The file a step before created is whole by now: the caller goes on only once it is written.
+    HRESULT hr = NoteWholeFiles();
+    if (SUCCEEDED(hr))
+        hr = Append(step);
+    if (FAILED(hr))
+        return hr;
+    mSteps.push_back(step);
+    KillPoint(++mNoted);
+    return S_OK;
+}
+
+HRESULT VaultDiskWork::Append(const Step &step)
+{
     std::string record = VaultJournal::FieldsRecord(Fields(mRoot, mGeneration, step));
     DWORD written = 0;
     if (!WriteFile(mNote, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) || written != record.size()
         || !FlushFileBuffers(mNote))
         return Unwritable();
-    mSteps.push_back(step);
-    KillPoint(++mNoted);
+    return S_OK;
+}
+
+HRESULT VaultDiskWork::NoteWholeFiles()
+{
+    for (; mWholeLooked < mSteps.size(); ++mWholeLooked) {
+        Step &created = mSteps[mWholeLooked];
+        Step made{Kind::Made, created.path, std::wstring()};
+        if (created.kind != Kind::Create || !Measure(created.path, made.size, made.written, made.hash))
+            continue;
+        HRESULT hr = Append(made);
+        if (FAILED(hr))
+            return hr;
+        created.size = made.size;
+        created.written = made.written;
+        created.hash = made.hash;
+    }
     return S_OK;
 }
 
@@ -269,26 +381,47 @@ HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
     return Note(step);
 }
 
-void VaultDiskWork::Undo(const Step &step)
+void VaultDiskWork::Undo(const Step &step, const std::wstring &notePath)
 {
     switch (step.kind) {
     case Kind::Create:
-        VaultRules::SetReadOnly(step.path, false);
-        DeleteFileW(step.path.c_str());
+        UndoCreate(step, notePath);
         break;
     case Kind::MakeFolder:
         RemoveDirectoryW(step.path.c_str());
         break;
     case Kind::Move:
-        MoveFileExW(step.other.c_str(), step.path.c_str(), step.value);
+        // Never over an item that took the source's place since.
+        if (GetFileAttributesW(step.other.c_str()) != INVALID_FILE_ATTRIBUTES
+            && !MoveFileExW(step.other.c_str(), step.path.c_str(), step.value & ~MOVEFILE_REPLACE_EXISTING)
+            && GetFileAttributesW(step.path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            Tell(notePath, L"'" + step.other + L"' is left where it is: '" + step.path + L"' is taken.");
         break;
     case Kind::Attributes:
         if (GetFileAttributesW(step.path.c_str()) != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesW(step.path.c_str(), step.value);
         break;
     case Kind::Remove:
+    case Kind::Made:
         break;
     }
+}
+
+// A created file goes only while it is the one shown whole: one that was never shown so (its
+// creation noted but perhaps never taken, or cut short) or that was written since is somebody's.
+void VaultDiskWork::UndoCreate(const Step &step, const std::wstring &notePath)
+{
+    if (GetFileAttributesW(step.path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    long long size = -1;
+    ULONGLONG written = 0, hash = 0;
+    if (step.size < 0 || !Measure(step.path, size, written, hash) || size != step.size || written != step.written
+        || hash != step.hash) {
+        Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file that an unfinished write made.");
+        return;
+    }
+    VaultRules::SetReadOnly(step.path, false);
+    DeleteFileW(step.path.c_str());
 }
 
 // A file goes only while it is the one noted: one written at its path since, however late the
@@ -345,7 +478,8 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
     std::vector<std::pair<long, Step>> steps;
     if (ReadNote(path, 0, text) != ERROR_SUCCESS)
         return;
-    std::wstring damage = StepsOf(root, text, steps);
+    size_t consumed = 0;
+    std::wstring damage = StepsOf(root, text, steps, RetriedByOneWrite, consumed);
     if (!damage.empty()) {
         std::wstring aside = path + L".damaged";
         MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -360,18 +494,21 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
         else if (Finish(step, notePath) != ERROR_SUCCESS)
             left += VaultJournal::FieldsRecord(Fields(root, generation, step));
     }
+    // Those still left go behind the rest, so that every one has its turn.
+    left = text.substr(consumed) + left;
     if (left.empty())
         DeleteFileW(path.c_str());
-    else if (left.size() != text.size())
+    else if (left != text)
         ReplaceFileContents(path, left);
 }
 
 void VaultDiskWork::UndoSince(size_t mark)
 {
     while (mSteps.size() > mark) {
-        Undo(mSteps.back());
+        Undo(mSteps.back(), mPath);
         mSteps.pop_back();
     }
+    mWholeLooked = std::min(mWholeLooked, mSteps.size());
 }
 
 void VaultDiskWork::End(bool saved)
@@ -426,8 +563,14 @@ HRESULT VaultDiskWork::Settle(const std::wstring &root, const std::wstring &note
         error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read: " + WindowsErrorText(code) + L".";
         return E_ZEM_IO_ERROR;
     }
+    std::wstring blocked = BlockedOwnFile(notePath);
+    if (!blocked.empty()) {
+        error = blocked;
+        return E_ZEM_IO_ERROR;
+    }
     std::vector<std::pair<long, Step>> steps;
-    std::wstring damage = StepsOf(root, text, steps);
+    size_t consumed = 0;
+    std::wstring damage = StepsOf(root, text, steps, SIZE_MAX, consumed);
     if (!damage.empty())
         return Damaged(notePath, damage, error);
     std::vector<Step> undo, finish;
@@ -438,7 +581,7 @@ HRESULT VaultDiskWork::Settle(const std::wstring &root, const std::wstring &note
         else if (generation == savedGeneration + 1)
             undo.push_back(step);
     }
-    std::for_each(undo.rbegin(), undo.rend(), Undo);
+    std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) { Undo(step, notePath); });
     FinishAll(root, notePath, finish);
     // Until it goes, no state may be saved over it: a later save would make its steps look saved.
     if (!DeleteFileW(notePath.c_str())) {
@@ -462,12 +605,12 @@ HRESULT VaultDiskWork::Damaged(const std::wstring &notePath, const std::wstring 
 
 // A step is noted before it is taken: a note cut short names no step taken. Anything else wrong
 // with it leaves every step as it is.
-std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps)
+std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps,
+                                    size_t most, size_t &consumed)
 {
     std::vector<std::string> records;
-    size_t consumed = 0;
     std::wstring damage;
-    if (FAILED(VaultJournal::ReadRecords(text, records, consumed, damage)))
+    if (FAILED(VaultJournal::ReadRecords(text, records, consumed, damage, most)))
         return damage;
     for (size_t i = 0; i < records.size(); ++i) {
         std::vector<std::wstring> fields;
@@ -475,10 +618,36 @@ std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string 
         Step step{Kind::Remove, std::wstring(), std::wstring()};
         std::wstring wrong = VaultJournal::ReadFieldsRecord(records[i], fields) ? FromFields(root, fields, generation, step)
                                                                                : std::wstring(L"is malformed");
+        if (wrong.empty() && step.kind != Kind::Made)
+            wrong = Trespass(root, step.path);
+        if (wrong.empty() && !step.other.empty())
+            wrong = Trespass(root, step.other);
         if (!wrong.empty())
             return L"its record " + std::to_wstring(i + 1) + L" " + wrong;
-        steps.emplace_back(generation, step);
+        if (step.kind != Kind::Made) {
+            steps.emplace_back(generation, step);
+            continue;
+        }
+        // The proof of the latest creation at its path.
+        auto created = std::find_if(steps.rbegin(), steps.rend(), [&](const std::pair<long, Step> &noted) {
+            return noted.first == generation && noted.second.kind == Kind::Create && noted.second.path == step.path;
+        });
+        if (created != steps.rend()) {
+            created->second.size = step.size;
+            created->second.written = step.written;
+            created->second.hash = step.hash;
+        }
     }
+    return std::wstring();
+}
+
+std::wstring VaultDiskWork::Trespass(const std::wstring &root, const std::wstring &path)
+{
+    std::wstring own = root + L"\\" + VaultStore::OwnFolderName, folder = FolderOf(path);
+    if (IsSameDiskItem(path, own) || IsSameDiskItem(folder, own) || IsSameDiskItem(path, root))
+        return L"names the vault's own file '" + path + L"'";
+    if (!LiesInRoot(root, folder))
+        return L"names an item outside the vault, reached through a link: '" + path + L"'";
     return std::wstring();
 }
 

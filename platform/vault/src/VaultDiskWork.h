@@ -22,7 +22,10 @@ public:
     VaultDiskWork &operator=(const VaultDiskWork &) = delete;
 
     // Each notes a step before the caller takes it; a step whose note fails must not be taken.
-    HRESULT WillCreate(const std::wstring &path);      // a new file: undone by deleting it
+    // A new file: undone by deleting it while it is still the file made. It is taken to be whole
+    // once the write notes its next step or comes to its save, and its size, last write and content
+    // hash are noted then; one never shown whole is left for its undo, and the log tells it.
+    HRESULT WillCreate(const std::wstring &path);
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
     // Notes a file's attributes, restored by the undo (its contents are not).
     HRESULT WillChangeAttributes(const std::wstring &path);
@@ -36,6 +39,9 @@ public:
     // item wherever a kill left it. A failed move is described with `item` ("The local copy").
     HRESULT Move(const std::wstring &from, const std::wstring &to, DWORD moveFlags, const std::wstring &item);
 
+    // Notes the files created since the last step as whole; the store calls it before its save.
+    HRESULT NoteWholeFiles();
+
     // Undoes the steps noted since a mark: a part of the write that failed on its own.
     size_t Mark() const { return mSteps.size(); }
     void UndoSince(size_t mark);
@@ -44,12 +50,15 @@ public:
 
     // Settles the note a write left (its process died, or an exception ended it) against the
     // generation of the saved state. Only a write of this thread, nested, still runs while the vault
-    // is locked: a note held open by anyone else, or one that is damaged or names a path outside the
-    // root, is refused (no transaction may save over it) with its description in error.
+    // is locked: a note held open by anyone else, one that is damaged or names a path outside the
+    // root or the vault's own files, or one whose log or list of removals cannot be written, is
+    // refused (no transaction may save over it) with its description in error.
     static HRESULT Settle(const std::wstring &root, const std::wstring &notePath, long savedGeneration, std::wstring &error);
 
     // Tries again the removals that another program's handle kept from being finished, but not of
-    // a path that a record names again (recorded); each write does, before its own work.
+    // a path that a record names again (recorded); each write does, before its own work, with the
+    // first RetriedByOneWrite of them (the rest wait for later writes).
+    static constexpr size_t RetriedByOneWrite = 64;
     static void RetryRemovals(const std::wstring &root, const std::wstring &notePath,
                               const std::function<bool(const std::wstring &)> &recorded);
 
@@ -63,25 +72,35 @@ public:
     };
 
 private:
-    enum class Kind { Create, MakeFolder, Move, Attributes, Remove };
+    // Made: a created file shown whole, noted after its Create.
+    enum class Kind { Create, MakeFolder, Move, Attributes, Remove, Made };
     struct Step
     {
         Kind kind;
         std::wstring path, other;  // a move's source and target
         DWORD value = 0;           // a move's flags, the attributes a file had
-        // A removed file's size and last write when noted: -1, none (a folder, or a note of a build
-        // that noted neither); -2, no file was there.
+        // A removed file's size and last write when noted, a created file's once whole, with its
+        // content hash: -1, none (a folder, a file never shown whole, or a note of a build that
+        // noted neither); -2, no file was there.
         long long size = -1;
         ULONGLONG written = 0;
+        ULONGLONG hash = 0;
     };
     HRESULT Note(const Step &step);
+    HRESULT Append(const Step &step);
     HRESULT Unwritable() const;
     void Release();
-    static void Undo(const Step &step);
+    static void Undo(const Step &step, const std::wstring &notePath);
+    static void UndoCreate(const Step &step, const std::wstring &notePath);
     static DWORD Finish(const Step &step, const std::wstring &notePath);
     static void FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps);
-    // Empty, or what is wrong with the text of a note.
-    static std::wstring StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps);
+    // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A
+    // created file shown whole is told by the Create step's size, last write and hash.
+    static std::wstring StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps,
+                                size_t most, size_t &consumed);
+    // Empty, or why no step may touch a path: the vault's own folder or a file in it (the archive's
+    // files aside), or an item outside the vault folder, reached through a link.
+    static std::wstring Trespass(const std::wstring &root, const std::wstring &path);
     // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past the largest state.
     static DWORD ReadNote(const std::wstring &path, DWORD access, std::string &text);
     static std::vector<std::wstring> Fields(const std::wstring &root, long generation, const Step &step);
@@ -98,5 +117,6 @@ private:
     HANDLE mNote = INVALID_HANDLE_VALUE;
     VaultDiskWork *mOuter = nullptr;  // the write this one runs inside, on this thread, while its note is open
     std::vector<Step> mSteps;
+    size_t mWholeLooked = 0;  // of the steps, those whose created file was looked at
     long mNoted = 0;
 };

@@ -10,18 +10,22 @@ bool VaultValueKey::operator<(const VaultValueKey &o) const
         < std::tie(o.objectKind, o.objectId, o.version, o.configuration, o.variableId);
 }
 
+uint64_t ContinueChecksum(uint64_t hash, const char *bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 namespace {
 
 const char Header[] = "ZemVaultState";
 
 uint64_t Checksum(const std::string &text)
 {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return ContinueChecksum(ChecksumBasis, text.data(), text.size());
 }
 
 std::string ToUtf8(const std::wstring &text)
@@ -256,10 +260,11 @@ std::string Record(const std::vector<VaultChange> &changes)
     return Closed(lines);
 }
 
-HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error)
+HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error,
+                    size_t most)
 {
     consumed = 0;
-    for (size_t start = 0, eol; (eol = text.find('\n', start)) != std::string::npos; start = eol + 1) {
+    for (size_t start = 0, eol; records.size() < most && (eol = text.find('\n', start)) != std::string::npos; start = eol + 1) {
         if (!IsClosingLine(text, start, eol))
             continue;
         char *end = nullptr;

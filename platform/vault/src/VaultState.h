@@ -1,6 +1,7 @@
 // Everything a vault stores besides the file contents, and its text form on disk.
 #pragma once
 #include "StoredValue.h"
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,6 +182,11 @@ struct VaultChange
     void ApplyTo(VaultState &state) const;
 };
 
+// The checksum of the state and journal texts (64-bit FNV-1a), also a file's content hash: the
+// checksum of the bytes before, continued over more bytes.
+constexpr uint64_t ChecksumBasis = 1469598103934665603ull;
+uint64_t ContinueChecksum(uint64_t hash, const char *bytes, size_t count);
+
 // The journal's text form: records, each its lines closed by a line with their checksum (as the
 // state file is closed). The first record is the header, which names the generation of the state
 // the journal extends; every other one holds the changes of one transaction. Text after the last
@@ -189,9 +195,10 @@ namespace VaultJournal {
 
 std::string Header(long generation);
 std::string Record(const std::vector<VaultChange> &changes);
-// The complete records of a text; consumed: their length. E_ZEM_CANT_OPEN_DATABASE with the
-// damage in error.
-HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error);
+// The complete records of a text, the first `most` of them; consumed: their length.
+// E_ZEM_CANT_OPEN_DATABASE with the damage in error.
+HRESULT ReadRecords(const std::string &text, std::vector<std::string> &records, size_t &consumed, std::wstring &error,
+                    size_t most = SIZE_MAX);
 // False when the record is not a header.
 bool ReadHeader(const std::string &record, long &generation);
 // False when a line of the record is not a change.

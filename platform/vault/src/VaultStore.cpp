@@ -422,6 +422,10 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
         mIndexValid = false;
         HRESULT saved = S_OK;
         if (SUCCEEDED(hr)) {
+            HRESULT noted = disk.NoteWholeFiles();
+            hr = FAILED(noted) ? noted : hr;
+        }
+        if (SUCCEEDED(hr)) {
             VaultDiskWork::KillPoint(0);
             saved = Save();
         }
