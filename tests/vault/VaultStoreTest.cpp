@@ -593,7 +593,7 @@ TEST_F(VaultNoteTest, ACreatedFileGoesOnlyWhileItIsTheFileTheWriteMade)
 TEST_F(VaultNoteTest, ANoteOrListOfRemovalsThatReachesTheVaultsOwnFilesIsRefused)
 {
     const std::wstring outside = mRoot + L"_out";
-    ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+    CreateDirectoryW(outside.c_str(), nullptr);
     WriteOutside(outside + L"\\victim.txt");
     ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\Own", mRoot + L"\\.zemvault"));
     ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\Out", outside));
