@@ -67,7 +67,7 @@ bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target)
 {
     std::string from = UnixPath(link.substr(0, link.find_last_of(L'\\'))), to = UnixPath(target);
     std::wstring name = link.substr(link.find_last_of(L'\\') + 1);
-    return !from.empty() && !to.empty() && RunOutsideWine({"/bin/ln", "-s", to, from + "/" + std::string(name.begin(), name.end())});
+    return !from.empty() && !to.empty() && RunOutsideWine({"/bin/ln", "-sfn", to, from + "/" + std::string(name.begin(), name.end())});
 }
 
 MappedDrive::MappedDrive(const std::wstring &folder)

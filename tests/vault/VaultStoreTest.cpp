@@ -641,7 +641,8 @@ TEST_F(VaultNoteTest, ANoteOrListOfRemovalsThatReachesTheVaultsOwnFilesIsRefused
     RemoveDirectoryW(outside.c_str());
 }
 
-// A write tries again no more than a few removals of the list, and keeps the rest for the next.
+// A write tries again no more than a few removals of the list, and keeps the rest for the next; a
+// list longer than one can be is set aside, told, and the files it names are left.
 TEST_F(VaultNoteTest, AWriteTriesAgainAFewRemovalsAndKeepsTheRest)
 {
     const size_t count = VaultDiskWork::RetriedByOneWrite + 6;
@@ -662,6 +663,20 @@ TEST_F(VaultNoteTest, AWriteTriesAgainAFewRemovalsAndKeepsTheRest)
     EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
     EXPECT_EQ("<missing>", ReadLocal(path));
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\r" + std::to_wstring(count - 1) + L".txt"));
+
+    WriteLocal(L"long.txt", "x");
+    std::string entry = Record(0, L"Remove", L"long.txt"), longList;
+    while (longList.size() <= VaultDiskWork::MaxRetryListBytes)
+        longList += entry;
+    WriteLocal(L".zemvault\\removals.zem", longList);
+    EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+    EXPECT_EQ("<missing>", ReadLocal(path));
+    EXPECT_EQ(longList.size(), ReadLocal(path + L".damaged").size());
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\long.txt"));
+    std::wstring told = L"The list of removals to try again is damaged (it is larger than such a list can be): it is kept as '"
+        + path + L".damaged', and the files it names are left.";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(std::string(told.begin(), told.end()))) << log;
 }
 
 // A folder where the log or the list of removals should be would lose their lines unseen: a write

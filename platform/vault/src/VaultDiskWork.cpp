@@ -476,10 +476,12 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
         return;
     std::string text, left;
     std::vector<std::pair<long, Step>> steps;
-    if (ReadNote(path, 0, text) != ERROR_SUCCESS)
+    DWORD code = ReadNote(path, 0, MaxRetryListBytes, text);
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_TOO_LARGE)
         return;
     size_t consumed = 0;
-    std::wstring damage = StepsOf(root, text, steps, RetriedByOneWrite, consumed);
+    std::wstring damage = code == ERROR_FILE_TOO_LARGE ? std::wstring(L"it is larger than such a list can be")
+                                                       : StepsOf(root, text, steps, RetriedByOneWrite, consumed);
     if (!damage.empty()) {
         std::wstring aside = path + L".damaged";
         MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -552,7 +554,7 @@ HRESULT VaultDiskWork::Settle(const std::wstring &root, const std::wstring &note
         VaultRules::SetReadOnly(notePath, false);
     // With the right to delete it: a holder that would keep it from going is met before any step is settled.
     std::string text;
-    DWORD code = ReadNote(notePath, DELETE, text);
+    DWORD code = ReadNote(notePath, DELETE, VaultStore::MaxStateBytes, text);
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
         return S_OK;
     if (code == ERROR_SHARING_VIOLATION)
@@ -651,7 +653,7 @@ std::wstring VaultDiskWork::Trespass(const std::wstring &root, const std::wstrin
     return std::wstring();
 }
 
-DWORD VaultDiskWork::ReadNote(const std::wstring &path, DWORD access, std::string &text)
+DWORD VaultDiskWork::ReadNote(const std::wstring &path, DWORD access, long long most, std::string &text)
 {
     FileHandle note(CreateFileW(path.c_str(), GENERIC_READ | access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -659,7 +661,7 @@ DWORD VaultDiskWork::ReadNote(const std::wstring &path, DWORD access, std::strin
     DWORD read = 0;
     if (!note.Valid() || !GetFileSizeEx(note, &size))
         return GetLastError();
-    if (size.QuadPart > VaultStore::MaxStateBytes)
+    if (size.QuadPart > most)
         return ERROR_FILE_TOO_LARGE;
     text.assign(static_cast<size_t>(size.QuadPart), '\0');
     if (!text.empty() && (!ReadFile(note, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))

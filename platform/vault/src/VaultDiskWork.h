@@ -57,8 +57,11 @@ public:
 
     // Tries again the removals that another program's handle kept from being finished, but not of
     // a path that a record names again (recorded); each write does, before its own work, with the
-    // first RetriedByOneWrite of them (the rest wait for later writes).
+    // first RetriedByOneWrite of them (the rest wait for later writes). Each write reads and
+    // rewrites what it keeps: a list longer than MaxRetryListBytes (thousands of files held open at
+    // once) is set aside, as a damaged one is.
     static constexpr size_t RetriedByOneWrite = 64;
+    static constexpr long long MaxRetryListBytes = 1 << 20;
     static void RetryRemovals(const std::wstring &root, const std::wstring &notePath,
                               const std::function<bool(const std::wstring &)> &recorded);
 
@@ -101,8 +104,8 @@ private:
     // Empty, or why no step may touch a path: the vault's own folder or a file in it (the archive's
     // files aside), or an item outside the vault folder, reached through a link.
     static std::wstring Trespass(const std::wstring &root, const std::wstring &path);
-    // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past the largest state.
-    static DWORD ReadNote(const std::wstring &path, DWORD access, std::string &text);
+    // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past `most` bytes.
+    static DWORD ReadNote(const std::wstring &path, DWORD access, long long most, std::string &text);
     static std::vector<std::wstring> Fields(const std::wstring &root, long generation, const Step &step);
     // Empty, or what is wrong with the fields.
     static std::wstring FromFields(const std::wstring &root, const std::vector<std::wstring> &fields, long &generation,
