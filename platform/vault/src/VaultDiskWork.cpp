@@ -134,7 +134,7 @@ bool Measure(const std::wstring &path, long long &size, ULONGLONG &written, ULON
     size = (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     written = TimeValue(information.ftLastWriteTime);
     hash = ChecksumBasis;
-    static thread_local char buffer[1 << 16];
+    char buffer[1 << 16];
     DWORD read = 0;
     BOOL ok;
     while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read)
