@@ -493,3 +493,36 @@ TEST_F(GenerateFileTest, TwoClientsAppendingToOneOutputKeepEveryLine)
     for (HANDLE h : {held, go, released})
         CloseHandle(h);
 }
+
+// A drive letter mapped over the output's folder while actions run leaves the output one lock, by
+// its new letter and by the paths that reached it before.
+TEST_F(GenerateFileTest, ADriveMappedOverTheOutputsFolderKeepsOneLock)
+{
+    const std::wstring out = mLocal + L"\\out.txt";
+    WriteBytes(out, "x");
+    const CString name = CmdGenerateFile::moOutputLockName(out.c_str());
+    MappedDrive drive(mLocal);
+    ASSERT_FALSE(drive.Letter().empty());
+    for (const std::wstring &spelling : {drive.Letter() + L"\\out.txt", out, ThroughDriveZ(out)})
+        EXPECT_EQ(name, CmdGenerateFile::moOutputLockName(spelling.c_str())) << testing::PrintToString(spelling);
+}
+
+// A vault that cannot say whether the output is one of its files: the lines are written, the box
+// tells why the vault was left out, and the command fails, so that the action does not go on as if
+// the vault had the file.
+TEST_F(GenerateFileTest, AFailedLookUpOfTheOutputFailsTheCommand)
+{
+    Folder(L"Params");
+    const std::wstring out = Path(L"Params\\new.txt");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    // The template's look-up, then the output's.
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFileByPath"), E_ZEM_IO_ERROR, 2));
+    f.mvAdd(GenerateRec(out, mTemplate, L"", false, false));
+    EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to access the file '" +
+                                                 out + L"'.\n\n"))
+        << testing::PrintToString(ui.MessageBoxes()[0].text);
+    EXPECT_EQ(mExpected, ReadLocal(out));
+}
