@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         VaultCommandTest::SetUp();
+        mArgs = mRoot + L"\\args.txt";
+        mInjected = mRoot + L"\\x.txt";
         GetCurrentDirectoryW(MAX_PATH, mPrevious);
         SetCurrentDirectoryW(mRoot.c_str());
         SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
@@ -61,7 +63,7 @@ protected:
         return ReadLocal(mArgs);
     }
 
-    const std::wstring mArgs = mRoot + L"\\args.txt", mInjected = mRoot + L"\\x.txt";
+    std::wstring mArgs, mInjected;
 
 private:
     wchar_t mPrevious[MAX_PATH] = L"";
@@ -84,10 +86,10 @@ TEST_F(CaretLineTest, ACaretBeforeAValueOrItsQuotesRunsNothingAndKeepsTheValue)
         int mode;
         const char *received;
     } echoes[] = {
-        {L"/c echo ^\"%V%^\"> \"{O}\"", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
-        {L"/c echo ^\"%V%^\"> \"{O}\"", 1, "\"&echo INJECTED>x.txt&\"\r\n"},
-        {L"/c echo ^%V%> \"{O}\"", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
-        {L"/c echo ^^%V%> \"{O}\"", 0, "^\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^\"%V%^\"> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^\"%V%^\"> {O}", 1, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^%V%> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^^%V%> {O}", 0, "^\"&echo INJECTED>x.txt&\"\r\n"},
     };
     UiDriver ui;
     for (const auto &e : echoes) {
