@@ -302,7 +302,10 @@ bool CmdGenerateFile::mbWrite(ActionData &run, VarHandler &handler, const CStrin
 
 namespace
 {
-// The volume serial number and file index of a folder: the same whatever path reaches it.
+// The file index of a folder: the same whatever path reaches it. The volume's serial number is left
+// out: Wine gives it from the innermost drive letter mapped over the folder, so that a letter mapped
+// while the action runs would give later writers a second lock; outputs on two disks whose folders'
+// indexes match only wait for each other.
 bool readFolderIdentity(const CString &sFolder, CString &sIdentity)
 {
     // Backup semantics open a folder; sharing everything disturbs no one who works in it.
@@ -314,8 +317,7 @@ bool readFolderIdentity(const CString &sFolder, CString &sIdentity)
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(hFolder, &information))
         return false;
-    sIdentity.Format(L"%08lX-%08lX%08lX", information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                     information.nFileIndexLow);
+    sIdentity.Format(L"%08lX%08lX", information.nFileIndexHigh, information.nFileIndexLow);
     return true;
 }
 
@@ -388,7 +390,7 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
     OutputLock lock;
     if (!lock.mbAcquire(run, sOutput, moOutputLockName(sOutput)))
         return false;
-    enum { e_NoVaultStep, e_CheckIn, e_Add } afterWriting = e_NoVaultStep;
+    enum { e_NoVaultStep, e_CheckIn, e_Add, e_Unknown } afterWriting = e_NoVaultStep;
     CComPtr<IZemFolder> pFolder;
     CComPtr<IZemFile> pFile;
     HRESULT hr = run.mpVault->LookUpFileByPath(CComBSTR(sOutput), &pFolder, &pFile);
@@ -410,10 +412,13 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
         }
     } else if (hr == S_FALSE)
         afterWriting = e_Add;
-    else
-        // The vault could not say: the file is written, and the user is told why the vault was left out.
+    else {
+        // The vault could not say: the file is written, the user is told why the vault was left out,
+        // and the command fails, so that the action does not go on as if the vault had it.
         mvShowFailure(run, 123, L"Error generating parameter file.\n\n Failed to access the file '%s'.\n\n%s",
                       sOutput, hr);
+        afterWriting = e_Unknown;
+    }
 
     // The command's own check-out of an output it could not write is undone: the output is as it was.
     if (!mbWrite(run, handler, sTemplate, sOutput)) {
@@ -431,6 +436,8 @@ bool CmdGenerateFile::mbExecute(ActionData &run)
         if (!bAdded)
             return true;
     }
+    if (afterWriting == e_Unknown)
+        return false;
     return afterWriting == e_NoVaultStep || mbCheckIn(run, sOutput);
 }
 

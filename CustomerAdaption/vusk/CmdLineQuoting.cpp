@@ -206,43 +206,192 @@ bool isPlainWord(const CString &sValue, bool bQuoteFollows)
     return !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
            !(bQuoteFollows && sValue.Right(1) == L"\\");
 }
-} // namespace
 
-CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules)
+// Whether cmd and the program that gets the line are inside quotes. Outside its quotes cmd takes
+// the sign after a caret as it is: a quote so escaped opens or closes nothing for cmd, but cmd
+// drops the caret and hands the quote on, and the program takes it as a quote. The two can differ.
+struct QuoteState
 {
-    CString sOut;
-    bool bInQuotes = false, bOpenQuoteTaken = false;
-    for (size_t i = 0; i < pieces.size(); i++) {
-        const CmdLinePiece &piece = pieces[i];
-        if (!piece.bValue) {
-            // A value's own quote already opened what this leading quote would.
-            CString sText = bOpenQuoteTaken ? piece.sText.Mid(1) : piece.sText;
-            bInQuotes ^= bOpenQuoteTaken;
-            bOpenQuoteTaken = false;
-            // A program takes a quote after an odd number of backslashes as a literal one.
-            int iBackslashes = 0;
-            for (int k = 0; k < sText.GetLength(); k++) {
-                bool bEscaped = rules == ArgumentRules::e_Program && iBackslashes % 2 == 1;
-                bInQuotes ^= sText[k] == L'"' && !bEscaped;
-                iBackslashes = sText[k] == L'\\' ? iBackslashes + 1 : 0;
-            }
-            sOut += sText;
+    bool bCmd = false;
+    bool bProgram = false;
+    // The length of the quote (with its caret) that ends the line so far and closed the program's
+    // quotes; 0 when the line ends otherwise.
+    int iClosing = 0;
+};
+
+// cmd itself reads its own parameters and a batch file's, which the shell hands to cmd; the line of
+// another program reaches that program with its carets, as written.
+bool isReadByCmd(ArgumentRules rules)
+{
+    return rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
+}
+
+// Follows the administrator's text as cmd and the program read it. A caret that ends the text right
+// before a value would make the value's first sign plain, which the value's own quoting does
+// already; it is left out, so that no caret ever meets a quote of the value.
+CString followText(const CString &sText, ArgumentRules rules, bool bValueFollows, QuoteState &state)
+{
+    int iBackslashes = 0;
+    for (int k = 0; k < sText.GetLength(); k++) {
+        wchar_t c = sText[k];
+        if (isReadByCmd(rules) && !state.bCmd && c == L'^') {
+            if (k + 1 == sText.GetLength())
+                return bValueFollows ? sText.Left(k) : sText;
+            bool bQuote = sText[++k] == L'"';
+            state.bProgram ^= bQuote;
+            state.iClosing = bQuote && !state.bProgram ? 2 : 0;
             continue;
         }
-        bool bQuoteFollows = i + 1 < pieces.size() && !pieces[i + 1].bValue && pieces[i + 1].sText.Left(1) == L"\"";
-        if (bInQuotes)
-            appendQuotedValue(sOut, piece.sText, bQuoteFollows, rules);
-        else if (isPlainWord(piece.sText, bQuoteFollows))
-            sOut += piece.sText;
-        else {
-            // A closing quote right before an opening one would read as a literal quote: the
-            // value's quote stays open into the quoted text that follows.
+        // A program takes a quote after an odd number of backslashes as a literal one.
+        bool bEscaped = rules == ArgumentRules::e_Program && iBackslashes % 2 == 1;
+        bool bQuote = c == L'"' && !bEscaped;
+        if (bQuote) {
+            state.bCmd = !state.bCmd;
+            state.bProgram = !state.bProgram;
+        }
+        state.iClosing = bQuote && !state.bProgram ? 1 : 0;
+        iBackslashes = c == L'\\' ? iBackslashes + 1 : 0;
+    }
+    return sText;
+}
+
+// How many signs at the start of the text after a value make a quote that the program reads right
+// there: a quote, or, where cmd is outside its quotes, a quote behind a caret.
+int quoteAhead(const CString &sNext, ArgumentRules rules, QuoteState state)
+{
+    if (sNext.Left(1) == L"\"")
+        return 1;
+    return isReadByCmd(rules) && !state.bCmd && sNext.Left(2) == L"^\"" ? 2 : 0;
+}
+
+// A value inside the program's quotes while cmd is outside its own: every sign that cmd would act
+// on goes behind a caret; a quote of the value reaches the program doubled, which keeps it inside
+// its quotes, and a cmd that reads the line once more (a batch file's) too; a percent sign or an
+// exclamation mark goes between quotes of its own, as inside quotes.
+void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows)
+{
+    for (int i = 0; i < sValue.GetLength(); i++) {
+        wchar_t c = sValue[i];
+        if (c == L'"') {
+            doubleTrailingBackslashes(sOut);
+            sOut += L"^\"^\"";
+        } else if (c == L'%' || c == L'!') {
             appendQuote(sOut);
-            appendQuotedValue(sOut, piece.sText, !bQuoteFollows, rules);
-            if (bQuoteFollows)
-                bOpenQuoteTaken = true;
-            else
-                sOut += L'"';
+            (sOut += c) += L'"';
+        } else if (wcschr(L"&|<>()^", c))
+            (sOut += L'^') += c;
+        else
+            sOut += c;
+    }
+    if (bQuoteFollows)
+        doubleTrailingBackslashes(sOut);
+}
+
+// A value inside the program's quotes, with cmd inside its own or not.
+void appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules,
+                        QuoteState state)
+{
+    if (state.bCmd == state.bProgram)
+        appendQuotedValue(sOut, sValue, bQuoteFollows, rules);
+    else
+        appendEscapedValue(sOut, sValue, bQuoteFollows);
+}
+
+// Takes back the quote that ends the line and closed the program's quotes, so that a value joins the
+// quoted text before it: a quote of its own right after that one would read as a literal quote.
+// The backslashes before the quote counted twice; they no longer do. Returns the quote.
+CString goReopenQuotes(CString &sOut, QuoteState &state)
+{
+    CString sClosing = sOut.Right(state.iClosing);
+    sOut.Truncate(sOut.GetLength() - state.iClosing);
+    int iBackslashes = 0;
+    while (iBackslashes < sOut.GetLength() && sOut[sOut.GetLength() - 1 - iBackslashes] == L'\\')
+        iBackslashes++;
+    sOut.Truncate(sOut.GetLength() - iBackslashes / 2);
+    state.bProgram = true;
+    state.bCmd ^= sClosing == L"\"";
+    state.iClosing = 0;
+    return sClosing;
+}
+
+// Appends a value that joins the quoted text before it, then closes the quotes again as that text
+// did; a quote of the same kind that follows, opening quoted text again, joins that text too.
+// Returns how many signs of the text after the value it took, or -1 when a quote of the other kind
+// follows: between the two no spelling reaches cmd and the program alike.
+int appendJoiningValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules,
+                       QuoteState &state)
+{
+    QuoteState closed = state;
+    int iQuoteAhead = quoteAhead(sNext, rules, closed);
+    CString sClosing = goReopenQuotes(sOut, state);
+    if (iQuoteAhead > 0 && sNext.Left(iQuoteAhead) != sClosing)
+        return -1;
+    if (iQuoteAhead > 0) {
+        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, state) > 0, rules, state);
+        return iQuoteAhead;
+    }
+    appendInsideQuotes(sOut, sValue, true, rules, state);
+    sOut += sClosing;
+    state = closed;
+    return 0;
+}
+
+// Appends the value for the state the text before it leaves; returns how many signs of the text
+// after it the value took, or -1 when no spelling of the value fits there.
+int appendValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules, QuoteState &state)
+{
+    int iQuoteAhead = quoteAhead(sNext, rules, state);
+    if (state.bProgram) {
+        appendInsideQuotes(sOut, sValue, iQuoteAhead > 0, rules, state);
+        state.iClosing = 0;
+        return 0;
+    }
+    if (isPlainWord(sValue, iQuoteAhead > 0)) {
+        sOut += sValue;
+        state.iClosing = 0;
+        return 0;
+    }
+    if (state.iClosing)
+        return appendJoiningValue(sOut, sValue, sNext, rules, state);
+    // The value's own quotes, of the kind of the quote that follows it, if one does: a closing
+    // quote right before an opening one would read as a literal quote, so the value's quote stays
+    // open into the quoted text that follows, in place of that text's opening quote.
+    bool bProgramOnly = iQuoteAhead == 2;
+    doubleTrailingBackslashes(sOut);
+    sOut += bProgramOnly ? L"^\"" : L"\"";
+    QuoteState inside = {bProgramOnly ? state.bCmd : !state.bCmd, true};
+    if (iQuoteAhead > 0) {
+        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
+        state = inside;
+        return iQuoteAhead;
+    }
+    appendInsideQuotes(sOut, sValue, true, rules, inside);
+    sOut += L'"';
+    state.iClosing = 1;
+    return 0;
+}
+} // namespace
+
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal)
+{
+    CString sOut;
+    QuoteState state;
+    int iTaken = 0;
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const CmdLinePiece &piece = pieces[i];
+        bool bLast = i + 1 == pieces.size();
+        if (!piece.bValue) {
+            sOut += followText(piece.sText.Mid(iTaken), rules, !bLast, state);
+            iTaken = 0;
+            continue;
+        }
+        iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state);
+        if (iTaken < 0) {
+            sRefusal.Format(goVuskText(222, L"Error, the value '%s' stands between a quote that ends quoted text and "
+                                            L"one that begins it again, which cmd and the program read differently, "
+                                            L"so that it cannot reach the program as it is: nothing was run."),
+                            static_cast<const wchar_t *>(piece.sText));
+            return CString();
         }
     }
     return sOut;

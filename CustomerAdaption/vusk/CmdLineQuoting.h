@@ -64,8 +64,9 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
 
 // The line with every value quoted and escaped for the quote state in which cmd, or the program,
 // meets it: each value reaches the program as one literal argument, or as a literal part of the
-// argument the administrator's quotes make.
-CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules = ArgumentRules::e_Cmd);
+// argument the administrator's quotes make. Empty, with sRefusal saying why, when a value stands
+// where no spelling of it can reach the program as it is.
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal);
 
 // The parameters of cmd for a line already quoted: the other switches as written, then with /S cmd
 // strips exactly the one pair of quotes put around the line, whatever it holds.

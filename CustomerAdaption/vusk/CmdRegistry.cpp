@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "ActionData.h"
+#include "CmdSupport.h"
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskRegistry.h"
@@ -20,6 +21,16 @@ void CmdRegistry::Serialize(CArchive &ar)
     gvSerializeFields(ar, msKeyPath, msValue, miValueType);
 }
 
+namespace
+{
+// A failed write is told with the key, and fails the command; the run goes on.
+bool failWrite(const ActionData &run, const CString &sKeyPath, const CString &sCause)
+{
+    gvShowCmdWarning(run, goVuskText(212, L"Error writing registry value") + L" : " + sKeyPath + L"\n" + sCause);
+    return false;
+}
+} // namespace
+
 bool CmdRegistry::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
@@ -28,14 +39,16 @@ bool CmdRegistry::mbExecute(ActionData &run)
     HKEY hRoot = nullptr;
     CString sSubKey, sName;
     if (!VarHandler::mbParseRegistryPath(sKeyPath, hRoot, sSubKey, sName))
-        return false;
-    // A write that fails is a failure of the command, though it stays silent as for an unknown root.
+        return failWrite(run, sKeyPath,
+                         goVuskText(213, L"The key does not begin with HKEY_LOCAL_MACHINE, HKEY_CURRENT_CONFIG, "
+                                         L"HKEY_CURRENT_USER, HKEY_CLASSES_ROOT or HKEY_USERS."));
     VuskRegistry registry;
+    bool bWritten = true;
     if (miValueType == e_RegistryString)
-        return registry.mbWriteString(hRoot, sSubKey, sName, sValue);
-    if (miValueType == e_RegistryDword)
-        return registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
-    return true;
+        bWritten = registry.mbWriteString(hRoot, sSubKey, sName, sValue);
+    else if (miValueType == e_RegistryDword)
+        bWritten = registry.mbWriteDword(hRoot, sSubKey, sName, static_cast<DWORD>(_wtol(sValue)));
+    return bWritten || failWrite(run, sKeyPath, goSystemErrorText(GetLastError()));
 }
 
 bool CmdRegistry::mbEdit(CWnd *pParent)

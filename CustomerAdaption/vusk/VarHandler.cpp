@@ -250,7 +250,9 @@ CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rule
         return CString();
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes);
-    CString sLine = goQuoteCmdLine(pieces, rules);
+    CString sLine = goQuoteCmdLine(pieces, rules, sRefusal);
+    if (!sRefusal.IsEmpty())
+        return CString();
     if (sLine.GetLength() > giMaxExpandedLength)
         return gszNotAvailable;
     return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;

@@ -28,11 +28,14 @@ bool VuskRegistry::mbWrite(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *
                            const void *pData, DWORD cbData)
 {
     HKEY hKey = nullptr;
-    if (RegCreateKeyExW(hRoot, pszSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    LONG lResult = RegSetValueExW(hKey, pszName, 0, dwType, static_cast<const BYTE *>(pData), cbData);
-    RegCloseKey(hKey);
+    LONG lResult =
+        RegCreateKeyExW(hRoot, pszSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr);
+    if (lResult == ERROR_SUCCESS) {
+        lResult = RegSetValueExW(hKey, pszName, 0, dwType, static_cast<const BYTE *>(pData), cbData);
+        RegCloseKey(hKey);
+    }
+    // The registry returns its error rather than setting the last one, which the caller reads.
+    SetLastError(static_cast<DWORD>(lResult));
     return lResult == ERROR_SUCCESS;
 }
 

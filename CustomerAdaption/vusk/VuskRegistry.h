@@ -10,7 +10,8 @@ public:
 
     // Reads a value of any type as wide text, which ends at the first NUL of the data.
     bool mbReadString(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *pszName, CString &sValue);
-    // Create or open the key and write REG_SZ (with its NUL) or REG_DWORD.
+    // Create or open the key and write REG_SZ (with its NUL) or REG_DWORD; on failure the last error is
+    // the registry's.
     bool mbWriteString(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *pszName, const wchar_t *pszText);
     bool mbWriteDword(HKEY hRoot, const wchar_t *pszSubKey, const wchar_t *pszName, DWORD dwValue);
 

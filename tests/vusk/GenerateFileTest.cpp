@@ -493,3 +493,68 @@ TEST_F(GenerateFileTest, TwoClientsAppendingToOneOutputKeepEveryLine)
     for (HANDLE h : {held, go, released})
         CloseHandle(h);
 }
+
+namespace
+{
+// The lock name of an output as a process started now gives it.
+std::wstring LockNameInAnotherProcess(const std::wstring &output, const std::wstring &answer)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program = self;
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"vusk_lockname.exe";
+    std::wstring commandLine = L"vusk_lockname \"" + output + L"\" \"" + answer + L"\"";
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return L"<not started>";
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::wstring name;
+    HANDLE file = CreateFileW(answer.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    wchar_t buffer[MAX_PATH];
+    DWORD read = 0;
+    if (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &read, nullptr))
+        name.assign(buffer, read / sizeof(wchar_t));
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    DeleteFileW(answer.c_str());
+    return name;
+}
+} // namespace
+
+// A drive letter mapped over the output's folder while actions run leaves the output one lock: a
+// client started after the mapping names it as one started before did, by the new letter and by
+// the paths that reached it before.
+TEST_F(GenerateFileTest, ADriveMappedOverTheOutputsFolderKeepsOneLock)
+{
+    const std::wstring out = mLocal + L"\\out.txt", answer = mRoot + L"\\lockname.txt";
+    WriteBytes(out, "x");
+    const std::wstring name = CmdGenerateFile::moOutputLockName(out.c_str()).GetString();
+    MappedDrive drive(mLocal);
+    ASSERT_FALSE(drive.Letter().empty());
+    for (const std::wstring &spelling : {drive.Letter() + L"\\out.txt", out, ThroughDriveZ(out)})
+        EXPECT_EQ(name, LockNameInAnotherProcess(spelling, answer)) << testing::PrintToString(spelling);
+}
+
+// A vault that cannot say whether the output is one of its files: the lines are written, the box
+// tells why the vault was left out, and the command fails, so that the action does not go on as if
+// the vault had the file.
+TEST_F(GenerateFileTest, AFailedLookUpOfTheOutputFailsTheCommand)
+{
+    Folder(L"Params");
+    const std::wstring out = Path(L"Params\\new.txt");
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    // The template's look-up, then the output's.
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"LookUpFileByPath"), E_ZEM_IO_ERROR, 2));
+    f.mvAdd(GenerateRec(out, mTemplate, L"", false, false));
+    EXPECT_FALSE(f.mAction.mCommands.GetTail()->mbExecute(f.mRun));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(0u, ui.MessageBoxes()[0].text.find(L"Error generating parameter file.\n\n Failed to access the file '" +
+                                                 out + L"'.\n\n"))
+        << testing::PrintToString(ui.MessageBoxes()[0].text);
+    EXPECT_EQ(mExpected, ReadLocal(out));
+}

@@ -2,11 +2,14 @@
 // functions, and values put into a cmd line, tried at random.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <random>
 #include <vector>
 
 #include <shellapi.h>
 
+#include "CmdLineQuoting.h"
 #include "FuzzSetting.h"
 #include "RunFixture.h"
 #include "Variable.h"
@@ -221,4 +224,139 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
                 << std::string(value.begin(), value.end()) << " -> " << std::string(line.begin(), line.end());
         }
     }
+}
+
+namespace
+{
+// The administrator's text beside a value: carets, quotes, blanks and letters, with at most one
+// percent sign and one exclamation mark in a line, so that the text holds no name of its own for
+// cmd to expand.
+std::wstring randomTextBeside(std::mt19937 &random, int &percents, int &bangs)
+{
+    static const wchar_t *const parts[] = {L"^", L"^\"", L"\"", L"^^", L" ", L"x", L"%", L"!"};
+    std::wstring text;
+    for (size_t i = 0, n = random() % 4; i < n; i++) {
+        std::wstring part = parts[random() % std::size(parts)];
+        if ((part == L"%" && percents++) || (part == L"!" && bangs++))
+            continue;
+        text += part;
+    }
+    return text;
+}
+
+std::wstring programPath(const wchar_t *name)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+// Whether cmd meets a caret outside quotes after the line's first quote that opens or closes.
+bool hasCaretAfterAQuote(const std::wstring &line)
+{
+    bool quoted = false, quoteSeen = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        if (!quoted && line[i] == L'^') {
+            if (quoteSeen)
+                return true;
+            i++;
+        } else if (line[i] == L'"')
+            quoted = !quoted, quoteSeen = true;
+    }
+    return false;
+}
+
+// What the argument-echoing program received when the real cmd ran it with these parameters.
+std::vector<std::wstring> argumentsFromRealCmd(const std::wstring &parameters)
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe", out = programPath(L"fuzz_args.txt");
+    DeleteFileW(out.c_str());
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", out.c_str());
+    std::wstring commandLine = L"cmd " + parameters;
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    std::vector<std::wstring> got;
+    if (CreateProcessW(cmd.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+    FILE *file = _wfopen(out.c_str(), L"rb");
+    if (!file)
+        return {L"<nothing ran>"};
+    // One "[argument]" a line, in UTF-8; the values here are ASCII.
+    std::string text;
+    for (int c; (c = fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    fclose(file);
+    DeleteFileW(out.c_str());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("]\n", at);
+        got.emplace_back(text.begin() + at + 1, text.begin() + end);
+        at = end + 2;
+    }
+    return got;
+}
+} // namespace
+
+// Lines that an administrator writes with carets, quotes, percent signs and exclamation marks right
+// beside the values: cmd acts on the written text alone, and the program gets each value exactly
+// where the line would give a plain word. A sample runs through the real cmd.
+TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
+{
+    std::mt19937 random(46);
+    const int count = giFuzzCount(3000), samples = 16;
+    const std::wstring program = programPath(L"vusk_argecho.exe"), plain = L"Q7";
+    int refused = 0, checked = 0;
+    for (int i = 0; i < count; i++) {
+        int percents = 0, bangs = 0;
+        std::wstring beside[3];
+        for (std::wstring &text : beside)
+            text = randomTextBeside(random, percents, bangs);
+        // cmd drops a caret that ends its line.
+        if (!beside[2].empty() && beside[2].back() == L'^')
+            beside[2] += L'x';
+        const std::wstring value = randomText(random, L"a \"%!&^|<()", 8);
+        auto parametersWith = [&](const std::wstring &v) {
+            std::vector<CmdLinePiece> pieces = {{(program + L" " + beside[0]).c_str(), false}, {v.c_str(), true},
+                                                {beside[1].c_str(), false},               {v.c_str(), true},
+                                                {beside[2].c_str(), false}};
+            gvJoinNeighbours(pieces);
+            CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal);
+            return refusal.IsEmpty() ? std::wstring(goCmdParametersOf(CmdSwitches(), line)) : std::wstring();
+        };
+        const std::wstring withPlain = parametersWith(plain), withValue = parametersWith(value);
+        // A value between a quote that ends quoted text and one of the other kind that begins it
+        // again is refused.
+        if (withValue.empty()) {
+            refused++;
+            continue;
+        }
+        const std::string shown = std::string(value.begin(), value.end()) + " -> " +
+                                  std::string(withValue.begin(), withValue.end());
+        ASSERT_EQ(operatorsOf(withPlain), operatorsOf(withValue)) << shown;
+        std::vector<std::wstring> expected = argumentsThroughCmd(withPlain);
+        for (std::wstring &argument : expected)
+            for (size_t at = argument.find(plain); at != std::wstring::npos; at = argument.find(plain, at + value.size()))
+                argument.replace(at, plain.size(), value);
+        ASSERT_EQ(expected, argumentsThroughCmd(withValue)) << shown;
+        if (i % (count / samples + 1) != 0)
+            continue;
+        // Through the real cmd the program starts with every argument, so nothing else ran; Wine's
+        // cmd keeps a caret outside quotes after a quoted part, which cmd drops: the arguments are
+        // exact where the line has no such caret.
+        std::vector<std::wstring> real = argumentsFromRealCmd(withValue);
+        ASSERT_EQ(expected.size(), real.size()) << shown;
+        if (!hasCaretAfterAQuote(lineOfRun(withValue)) && !hasCaretAfterAQuote(lineOfRun(withPlain))) {
+            ASSERT_EQ(expected, real) << shown;
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, samples / 4);
+    // Such lines are few among random ones (about one in a hundred).
+    EXPECT_LT(refused, count / 20);
 }

@@ -501,6 +501,8 @@ TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
     f.mvAddVariable(L"N", 100, L"12abc");
     const std::wstring key = L"HKEY_CURRENT_USER\\" + std::wstring(kTestKey) + L"\\";
     UiDriver ui;
+    // The short root name is no root: the last write is refused with a box.
+    ui.OnMessageBox(IDOK);
     Run({RegistryRec(key + L"S", L"text %N%", 0), RegistryRec(key + L"D", L"%N%", 2), RegistryRec(key + L"B", L"1", 1),
          RegistryRec(key + L"None", L"1", 3), RegistryRec(L"HKCU\\" + std::wstring(kTestKey) + L"\\Short", L"1", 0)});
     EXPECT_EQ(L"text 12abc", ReadString(L"S"));
@@ -511,32 +513,60 @@ TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
     EXPECT_EQ(L"<none>", ReadString(L"B"));
     EXPECT_EQ(L"<none>", ReadString(L"None"));
     EXPECT_EQ(L"<none>", ReadString(L"Short"));
+    EXPECT_TRUE(ui.AllAnswered());
     // What was written reads back as a variable, without the terminating NUL.
     EXPECT_STREQ(L"text 12abc", VarHandler::moGetRegistryValue((key + L"S").c_str()).GetString());
 }
 
-// A write the registry refuses (a key step longer than a key name may be, from a value) fails the
-// command, still without a box; what writes nothing by its type succeeds.
-TEST_F(ShellRegistryMessageTest, AFailedRegistryWriteFailsTheCommandSilently)
+// A write the registry refuses (a key step longer than a key name may be, from a value) and a key
+// under no root fail the command with a box that names the key and why; the run goes on with the
+// next command. What writes nothing by its type succeeds without a box.
+TEST_F(ShellRegistryMessageTest, AFailedRegistryWriteIsToldAndTheRunGoesOn)
 {
     f.mvAddVariable(L"Step", 100, std::wstring(300, L'k').c_str());
     const std::wstring key = L"HKEY_CURRENT_USER\\" + std::wstring(kTestKey) + L"\\";
+    const std::wstring tooLong = L"Error writing registry value : " + key + std::wstring(300, L'k'),
+                       noRoot = L"Error writing registry value : HKEY_NOWHERE\\Software\\S\n"
+                                L"The key does not begin with HKEY_LOCAL_MACHINE, HKEY_CURRENT_CONFIG, "
+                                L"HKEY_CURRENT_USER, HKEY_CLASSES_ROOT or HKEY_USERS.";
+    const std::wstring refused = L"\nInvalid parameter.";
     const struct
     {
         std::wstring path;
         int type;
         bool result;
+        std::wstring box;
     } cases[] = {
-        {key + L"%Step%\\S", 0, false}, {key + L"%Step%\\D", 2, false}, {key + L"%Step%\\B", 1, true},
-        {key + L"%Step%\\N", 3, true},  {key + L"S", 0, true},            {key + L"D", 2, true},
+        {key + L"%Step%\\S", 0, false, tooLong + L"\\S" + refused},
+        {key + L"%Step%\\D", 2, false, tooLong + L"\\D" + refused},
+        {L"HKEY_NOWHERE\\Software\\S", 0, false, noRoot},
+        {key + L"%Step%\\B", 1, true, L""},
+        {key + L"%Step%\\N", 3, true, L""},
+        {key + L"S", 0, true, L""},
+        {key + L"D", 2, true, L""},
     };
-    UiDriver ui;
     for (const auto &c : cases) {
+        UiDriver ui;
+        if (!c.box.empty())
+            ui.OnMessageBox(IDOK);
         f.mvAdd(RegistryRec(c.path, L"7", c.type));
-        EXPECT_EQ(c.result, f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << c.path.substr(key.size()) << " " << c.type;
+        EXPECT_EQ(c.result, f.mAction.mCommands.GetTail()->mbExecute(f.mRun)) << utf8(c.path) << " " << c.type;
+        ASSERT_EQ(c.box.empty() ? 0u : 1u, ui.MessageBoxes().size()) << utf8(c.path);
+        if (!c.box.empty()) {
+            EXPECT_EQ(c.box, ui.MessageBoxes()[0].text);
+            EXPECT_EQ(L"Dispatch", ui.MessageBoxes()[0].caption);
+            EXPECT_EQ(UINT(MB_ICONEXCLAMATION), ui.MessageBoxes()[0].icon);
+        }
     }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
     EXPECT_EQ(L"7", ReadString(L"S"));
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    ui.OnMessageBox(IDOK);
+    Run({RegistryRec(key + L"%Step%\\S", L"1", 0), RegistryRec(L"HKEY_NOWHERE\\Software\\S", L"1", 0),
+         RegistryRec(key + L"After", L"8", 0)});
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(2u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"8", ReadString(L"After"));
 }
 
 TEST_F(ShellRegistryMessageTest, RegistryDataOfAnyShapeReadsAsText)

@@ -179,8 +179,9 @@ void VaultStore::AnnounceChange(ChangeKind kind)
 
 // The lock and the counts are named from the folder itself, not from the text of its path: every
 // spelling that reaches the folder (another drive letter, a link) must meet the same lock. The
-// volume's serial is left out: it follows the drive letter a path names, and a drive letter mapped
-// while the vault is in use would give later callers a second lock.
+// volume's serial is left out: Wine gives it from the innermost drive letter mapped over the item,
+// whatever letter a path names, so that a drive letter mapped while the vault is in use would give
+// later callers a second lock.
 DWORD VaultStore::LockName(const std::wstring &root, std::wstring &name)
 {
     DiskIdentity identity;

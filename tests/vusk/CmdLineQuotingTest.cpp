@@ -1,0 +1,142 @@
+// Carets that an administrator writes in a cmd line before a value or around it, run through the
+// real cmd by the shell command.
+#include <gtest/gtest.h>
+
+#include "Variable.h"
+#include "VaultCommandFixture.h"
+#include "ui_driver.h"
+
+namespace
+{
+Bytes ShellRec(const std::wstring &file, const std::wstring &parameters, int mode)
+{
+    return CmdRec(12, L"", Str(L"Open") + Str(file) + Str(parameters) + I32(1) + I32(mode));
+}
+
+std::wstring besideTests(const wchar_t *name)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+std::wstring filled(std::wstring text, const std::wstring &from, const std::wstring &to)
+{
+    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string narrow(const std::wstring &text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+class CaretLineTest : public VaultCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultCommandTest::SetUp();
+        mArgs = mRoot + L"\\args.txt";
+        mInjected = mRoot + L"\\x.txt";
+        GetCurrentDirectoryW(MAX_PATH, mPrevious);
+        SetCurrentDirectoryW(mRoot.c_str());
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryW(mPrevious);
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+        VaultCommandTest::TearDown();
+    }
+    // Runs the line through cmd in a mode with the value; what the echoing program received, or what
+    // cmd's echo wrote to {O}, and whether an injected command wrote x.txt.
+    std::string RunLine(const std::wstring &line, int mode, const std::wstring &value, bool &injected)
+    {
+        f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
+        DeleteFileW(mArgs.c_str());
+        DeleteFileW(mInjected.c_str());
+        Run({ShellRec(L"cmd.exe", filled(filled(line, L"{E}", besideTests(L"vusk_argecho.exe")), L"{O}", mArgs), mode)});
+        injected = Exists(mInjected);
+        return ReadLocal(mArgs);
+    }
+
+    std::wstring mArgs, mInjected;
+
+private:
+    wchar_t mPrevious[MAX_PATH] = L"";
+};
+} // namespace
+
+// cmd takes the sign after a caret as it is: a caret before a value's own quote would open a way
+// out of the quotes, and a caret before a quote opens nothing for cmd while the program still takes
+// the quote. In both modes nothing runs, cmd's echo shows the value as the quotes written around it
+// make it, and the program gets every value exactly.
+TEST_F(CaretLineTest, ACaretBeforeAValueOrItsQuotesRunsNothingAndKeepsTheValue)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const wchar_t *w = L"R&D \"plan\" 100%";
+    f.mvAddVariable(L"W", Variable::e_Runtime, w);
+    const std::wstring injection = L"&echo INJECTED>x.txt&";
+    const struct
+    {
+        const wchar_t *line;
+        int mode;
+        const char *received;
+    } echoes[] = {
+        {L"/c echo ^\"%V%^\"> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^\"%V%^\"> {O}", 1, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^%V%> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
+        {L"/c echo ^^%V%> {O}", 0, "^\"&echo INJECTED>x.txt&\"\r\n"},
+    };
+    UiDriver ui;
+    for (const auto &e : echoes) {
+        bool injected = false;
+        EXPECT_EQ(e.received, RunLine(e.line, e.mode, injection, injected)) << narrow(e.line) << " " << e.mode;
+        EXPECT_FALSE(injected) << narrow(e.line) << " " << e.mode;
+    }
+    const wchar_t *values[] = {injection.c_str(), L"say \"hi\" (two)&echo INJECTED>x.txt", L"50% !x! ^a",
+                               L"C:\\dir\\"};
+    const struct
+    {
+        const wchar_t *line, *received;
+    } programs[] = {
+        {L"/c {E} ^\"%V%^\" \"%W%\"", L"[{V}]\n[{W}]\n"},
+        {L"/c {E} x^%V% ^^\"%V%\" ^%V%^\"y\"", L"[x{V}]\n[^{V}]\n[{V}y]\n"},
+        {L"/c {E} \"a ^ %V%\" ^\"b %V% c^\"", L"[a ^ {V}]\n[b {V} c]\n"},
+    };
+    for (const auto &p : programs)
+        for (const wchar_t *value : values) {
+            bool injected = false;
+            const std::string expected = narrow(filled(filled(p.received, L"{V}", value), L"{W}", w));
+            EXPECT_EQ(expected, RunLine(p.line, 0, value, injected)) << narrow(p.line) << " " << narrow(value);
+            EXPECT_FALSE(injected) << narrow(p.line) << " " << narrow(value);
+        }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// A value right between a quote that ends quoted text and a quote of the other kind that begins it
+// again: any spelling of it leaves cmd and the program in different quotes. Such a line runs
+// nothing and says why; a plain word there runs.
+TEST_F(CaretLineTest, AValueBetweenQuotesOfTwoKindsIsRefused)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const wchar_t *lines[] = {L"/c {E} \"a\"%V%^\"b\"", L"/c {E} ^\"a^\"%V%\"b\""};
+    for (const wchar_t *line : lines) {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        bool injected = false;
+        EXPECT_EQ("<missing>", RunLine(line, 0, L"two words", injected)) << narrow(line);
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << narrow(line);
+        EXPECT_EQ(L"Error, the value 'two words' stands between a quote that ends quoted text and one that begins it "
+                  L"again, which cmd and the program read differently, so that it cannot reach the program as it is: "
+                  L"nothing was run.",
+                  ui.MessageBoxes()[0].text);
+    }
+    UiDriver ui;
+    bool injected = false;
+    EXPECT_EQ("[awordb]\n", RunLine(lines[1], 0, L"word", injected));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
