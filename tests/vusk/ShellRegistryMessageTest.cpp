@@ -6,6 +6,7 @@
 
 #include "CmdShell.h"
 #include "FuzzSetting.h"
+#include "ShellLines.h"
 #include "VarHandler.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
@@ -15,11 +16,6 @@
 namespace
 {
 const wchar_t kTestKey[] = L"Software\\VuskTests\\Commands";
-
-Bytes ShellRec(const std::wstring &verb, const std::wstring &file, const std::wstring &parameters, bool halt, int mode)
-{
-    return CmdRec(12, L"", Str(verb) + Str(file) + Str(parameters) + I32(halt) + I32(mode));
-}
 
 Bytes RegistryRec(const std::wstring &path, const std::wstring &value, int type)
 {
@@ -36,13 +32,6 @@ Bytes SendRec(const std::wstring &subject, const std::wstring &message, std::ini
     for (const auto &g : groups)
         fields = fields + Str(g);
     return CmdRec(24, L"", fields);
-}
-
-std::wstring cmdExe()
-{
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    return std::wstring(system) + L"\\cmd.exe";
 }
 } // namespace
 
@@ -109,32 +98,6 @@ TEST_F(ShellRegistryMessageTest, CmdLineRunsAndWaitsWithoutLettingAValueAddAComm
     EXPECT_EQ("\"x & echo bad > \"\"" + std::string(injected.begin(), injected.end()) + "\"\"\"\r\n", ReadLocal(out));
     EXPECT_FALSE(Exists(injected));
 }
-
-namespace
-{
-std::wstring argEchoExe()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\')) + L"\\vusk_argecho.exe";
-}
-
-std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)
-{
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string utf8(const std::wstring &text)
-{
-    std::string out;
-    for (wchar_t c : text)
-        out += static_cast<char>(c);
-    return out;
-}
-} // namespace
 
 // Lines as an administrator writes them ({E} the test program, {C} cmd itself, {O} an output file)
 // run through the real cmd with values that hold cmd's special characters: the program receives
@@ -284,7 +247,7 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
     const wchar_t *each = L" %V% \"%V%\" \"pre %V% post\" x%V%y dir\\%V%";
     const wchar_t *received = L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n[dir\\{V}]\n";
     // A batch file runs in cmd, which reads its line first. The batch reads percent signs in its
-    // arguments once more: the value that holds them is left out there.
+    // arguments once more: the value that holds them is left out there, and refused below.
     const std::wstring batch = WriteLocal(L"rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
     const struct
     {
@@ -308,6 +271,18 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
         EXPECT_EQ(utf8(expected), ReadLocal(args)) << utf8(p.program);
         EXPECT_FALSE(Exists(injected)) << utf8(p.program);
     }
+    // With every value the batch file's line is refused for the one with percent signs, and nothing runs.
+    std::wstring line = programs[3].head;
+    for (size_t i = 0; i < std::size(values); i++)
+        line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+    DeleteFileW(args.c_str());
+    ui.OnMessageBox(IDOK);
+    Run({ShellRec(L"Open", batch, line, true, 0)});
+    EXPECT_EQ("<missing>", ReadLocal(args));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, the value '50% %PATH% !PATH! ^&' holds a '%' sign, which a batch file does not receive as it "
+              L"is: nothing was run.",
+              ui.MessageBoxes()[0].text);
     // As an administrator writes it, with card values.
     SetCard(L"Parts\\p.txt", L"Description", L"x\" & echo INJECTED>>x.txt & \"");
     SetCard(L"Parts\\p.txt", L"Number", L"two words");
@@ -320,7 +295,7 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
             << utf8(p.program);
         EXPECT_FALSE(Exists(injected)) << utf8(p.program);
     }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(1u, ui.MessageBoxes().size());
 }
 
 // cmd's switches as administrators write them (before /c or /k, any case, blanks or none), in both
@@ -491,9 +466,15 @@ TEST_F(ShellRegistryMessageTest, ExploringAPathLongerThanMaxPathFails)
     // Cut at MAX_PATH, the path would name this existing folder.
     std::wstring folder = mRoot + L"\\" + std::wstring(MAX_PATH - mRoot.size() - 10, L'f');
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring path = folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt";
     UiDriver ui;
-    f.mvAdd(ShellRec(L"explore", folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt", L"", false, 0));
+    ui.OnMessageBox(IDOK);
+    f.mvAdd(ShellRec(L"explore", path, L"", false, 0));
     EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, the path '" + path + L"' is longer than the 259 characters whose folder the shell opens: "
+                                            L"nothing was run.",
+              ui.MessageBoxes()[0].text);
 }
 
 TEST_F(ShellRegistryMessageTest, RegistryWritesByType)
