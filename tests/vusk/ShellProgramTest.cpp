@@ -130,7 +130,7 @@ TEST_F(ShellProgramTest, EverySpellingOfABatchFileGetsABatchFilesRules)
     WriteLocal(L"Recb.bat", body);
     WriteLocal(L"Recc.cmd", body);
     const std::wstring spellings[] = {mRoot + L"\\Recb.bat.", mRoot + L"\\Recc.cmd.", mRoot + L"\\Recb.bat. ",
-                                      L"Recb.BAT..", L"RECC.cmd"};
+                                      mRoot + L"\\RECB.BAT..", L"RECC.cmd"};
     for (const std::wstring &program : spellings) {
         {
             UiDriver ui;

@@ -150,13 +150,31 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         EXPECT_EQ(utf8(received), ReadLocal(args)) << utf8(line);
         EXPECT_FALSE(Exists(injected)) << utf8(line);
     }
-    // A value that is the whole quoted line, or that cmd's own echo gets in its quotes.
-    const wchar_t *alone[] = {L"\"%V1%\"", L"\"{C}\" /c echo \"%V1%\"", L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"",
-                              L"\"%V2%\"", L"\"{C}\" /c echo \"%V3%\""};
-    for (const wchar_t *line : alone) {
+    // A value that is the whole quoted line, or that cmd's own echo gets in its quotes. cmd drops the
+    // first and the last quote of each but the doubly quoted line, finds no program and ends with
+    // 9009, which a box tells.
+    const struct
+    {
+        const wchar_t *line;
+        bool starts;
+    } alone[] = {{L"\"%V1%\"", false},
+                 {L"\"{C}\" /c echo \"%V1%\"", false},
+                 {L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"", true},
+                 {L"\"%V2%\"", false},
+                 {L"\"{C}\" /c echo \"%V3%\"", false}};
+    for (const auto &a : alone) {
         DeleteFileW(injected.c_str());
-        Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(line), true, 1)});
-        EXPECT_FALSE(Exists(injected)) << utf8(fill(line));
+        const size_t boxes = ui.MessageBoxes().size();
+        if (!a.starts)
+            ui.OnMessageBox(IDOK);
+        Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(a.line), true, 1)});
+        EXPECT_FALSE(Exists(injected)) << utf8(fill(a.line));
+        ASSERT_EQ(boxes + (a.starts ? 0 : 1), ui.MessageBoxes().size()) << utf8(fill(a.line));
+        if (!a.starts) {
+            EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '/c " +
+                          fill(a.line) + L"' (exit code 9009).",
+                      ui.MessageBoxes().back().text);
+        }
     }
     EXPECT_EQ("\"R&D plan.txt\"\r\n", ReadLocal(echoed));
     SetCurrentDirectoryW(previous);
@@ -329,12 +347,19 @@ TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwit
             SetCard(L"Parts\\p.txt", L"Number", value);
             DeleteFileW(args.c_str());
             DeleteFileW(pwn.c_str());
+            if (!s.starts)
+                ui.OnMessageBox(IDOK);
             Run({ShellRec(L"Open", i % 2 ? cmdExe() : L"cmd", s.parameters, true, i % 2)});
             const std::string arrives = "[" + utf8(value) + "]\n";
             EXPECT_EQ(s.starts ? arrives + arrives : "<missing>", ReadLocal(args)) << utf8(s.parameters) << " " << utf8(value);
             EXPECT_FALSE(Exists(pwn)) << utf8(s.parameters) << " " << utf8(value);
         }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    // cmd, finding no program, ends with 9009, which a box tells for each value.
+    ASSERT_EQ(std::size(values), ui.MessageBoxes().size());
+    for (const MessageBoxSeen &box : ui.MessageBoxes())
+        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
+                      spellings[5].parameters + L"' (exit code 9009).",
+                  box.text);
 }
 
 // Parameters of cmd in which cmd could take a value for a switch (cmd looks for /c even inside
