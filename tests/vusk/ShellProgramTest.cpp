@@ -9,6 +9,12 @@
 
 namespace
 {
+// Values that cmd would run or expand, and one that it keeps as it is.
+const wchar_t *const kCmdValues[] = {
+    L"x & echo PWN>>pwn.txt", L")&echo PWN>>pwn.txt&(", L"\"&echo PWN>pwn.txt&\"", L"%PATH%", L"%COMSPEC% !PATH!",
+    L"two words",
+};
+
 class ShellProgramTest : public VaultCommandTest
 {
 protected:
@@ -23,6 +29,20 @@ protected:
         GetCurrentDirectoryW(MAX_PATH, mPrevious);
         SetCurrentDirectoryW(mRoot.c_str());
         f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+        for (size_t i = 0; i < std::size(kCmdValues); i++)
+            f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), Variable::e_Runtime, kCmdValues[i]);
+    }
+    // Each of the values V0, V1, ... put into the text for %V%, one after the other, and what the
+    // recording program receives for them when received stands for one value.
+    static std::pair<std::wstring, std::string> EveryValue(const std::wstring &each, const std::wstring &received)
+    {
+        std::wstring line;
+        std::string expected;
+        for (size_t i = 0; i < std::size(kCmdValues); i++) {
+            line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+            expected += utf8(replaced(received, L"{V}", kCmdValues[i]));
+        }
+        return {line, expected};
     }
     void TearDown() override
     {
@@ -72,11 +92,6 @@ std::wstring shortPath(const std::wstring &path)
     return length && length < MAX_PATH ? shortened : L"";
 }
 
-// Values that cmd would run or expand, and one that it keeps as it is.
-const wchar_t *const kCmdValues[] = {
-    L"x & echo PWN>>pwn.txt", L")&echo PWN>>pwn.txt&(", L"\"&echo PWN>pwn.txt&\"", L"%PATH%", L"%COMSPEC% !PATH!",
-    L"two words",
-};
 } // namespace
 
 // cmd named as Windows runs it (trailing dots and blanks dropped, another case, no extension, found
@@ -102,16 +117,13 @@ TEST_F(ShellProgramTest, EverySpellingOfCmdGetsCmdsRules)
         copies + L"\\interpreter.exe",
         shortPath(copies) + L"\\interpreter.exe",
     };
-    const std::wstring line = L"/c " + argEchoExe() + L" %V% \"%V%\"";
+    const auto line = EveryValue(L" %V% \"%V%\"", L"[{V}]\n[{V}]\n");
     for (size_t i = 0; i < std::size(spellings); i++) {
         const std::wstring &program = spellings[i];
         ASSERT_FALSE(program.empty() || program[0] == L'\\') << i;
         UiDriver ui;
-        for (const wchar_t *value : kCmdValues) {
-            const std::string arrives = "[" + utf8(value) + "]\n";
-            EXPECT_EQ(arrives + arrives, RunWith(value, program, line, i % 2)) << utf8(program) << " " << utf8(value);
-            EXPECT_FALSE(Exists(mPwn)) << utf8(program) << " " << utf8(value);
-        }
+        EXPECT_EQ(line.second, RunWith(L"", program, L"/c " + argEchoExe() + line.first, i % 2)) << utf8(program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(program);
         EXPECT_TRUE(ui.MessageBoxes().empty()) << utf8(program);
     }
     // Read as cmd's parameters, a value before the /c is refused whatever the spelling.
@@ -133,11 +145,12 @@ TEST_F(ShellProgramTest, EverySpellingOfABatchFileGetsABatchFilesRules)
                                       mRoot + L"\\RECB.BAT..", L"RECC.cmd"};
     for (const std::wstring &program : spellings) {
         {
+            // The values without a percent sign.
             UiDriver ui;
-            for (const wchar_t *value : {L"x & echo PWN>>pwn.txt", L")&echo PWN>>pwn.txt&(", L"\"&echo PWN>pwn.txt&\""}) {
-                EXPECT_EQ("[" + utf8(value) + "]\n", RunWith(value, program, L"%V%", 0)) << utf8(program) << " " << utf8(value);
-                EXPECT_FALSE(Exists(mPwn)) << utf8(program) << " " << utf8(value);
-            }
+            EXPECT_EQ("[" + utf8(kCmdValues[0]) + "]\n[" + utf8(kCmdValues[1]) + "]\n[" + utf8(kCmdValues[2]) + "]\n",
+                      RunWith(L"", program, L"%V0% %V1% \"%V2%\"", 0))
+                << utf8(program);
+            EXPECT_FALSE(Exists(mPwn)) << utf8(program);
             EXPECT_TRUE(ui.MessageBoxes().empty());
         }
         EXPECT_EQ(L"Error, the value '%PATH%' holds a '%' sign, which a batch file does not receive as it is: nothing "
@@ -205,23 +218,22 @@ TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuot
     const std::wstring tools = mRoot + L"\\my tools", rec = tools + L"\\rec.exe";
     CreateDirectoryW(tools.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), rec.c_str(), FALSE));
-    for (const wchar_t *value : kCmdValues) {
-        const std::string arrives = "[" + utf8(value) + "]\n";
-        for (const wchar_t *switches : {L"/c ", L"/d /c ", L"/C"}) {
-            UiDriver ui;
-            EXPECT_EQ(arrives, RunWith(value, cmdExe(), switches + (L"\"" + rec + L"\" %V%"), 0)) << utf8(value);
-        }
-        for (const wchar_t *switches : {L"/s /c ", L"/S/C", L"/d /s /c "}) {
-            const std::wstring parameters = switches + (L"\"" + rec + L"\" %V%");
-            UiDriver ui;
-            ui.OnMessageBox(IDOK);
-            EXPECT_EQ("<missing>", RunWith(value, cmdExe(), parameters, 0)) << utf8(parameters) << " " << utf8(value);
-            EXPECT_FALSE(Exists(mPwn)) << utf8(value);
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
-            EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() +
-                          L"' with the parameters '" + parameters + L"' (exit code 9009).",
-                      ui.MessageBoxes()[0].text);
-        }
+    const auto line = EveryValue(L" %V%", L"[{V}]\n");
+    for (const wchar_t *switches : {L"/c ", L"/d /c ", L"/C"}) {
+        UiDriver ui;
+        EXPECT_EQ(line.second, RunWith(L"", cmdExe(), switches + (L"\"" + rec + L"\"" + line.first), 0)) << utf8(switches);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(switches);
+    }
+    for (const wchar_t *switches : {L"/s /c ", L"/S/C", L"/d /s /c "}) {
+        const std::wstring parameters = switches + (L"\"" + rec + L"\"" + line.first);
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), parameters, 0)) << utf8(parameters);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(parameters);
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
+        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
+                      parameters + L"' (exit code 9009).",
+                  ui.MessageBoxes()[0].text);
     }
     RemoveTree(tools);
 }
