@@ -208,6 +208,11 @@ TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
                            std::to_wstring(c.line) + L" characters, more than the 32766 Windows starts: nothing was run.";
         EXPECT_EQ(expected, RefusalOf(value, c.program, c.parameters));
     }
+    // A value whose quoting makes the line longer than any expanded text may be is refused as well.
+    const std::wstring quotes(600000, L'"');
+    EXPECT_EQ(L"Error, the parameters '%V%' give a command line of " + std::to_wstring(rec.size() + 3 + 1200002) +
+                  L" characters, more than the 32766 Windows starts: nothing was run.",
+              RefusalOf(quotes, rec, L"%V%"));
 }
 
 // Only a line whose quoted program path holds a blank shows whether cmd's /S is read: without it
