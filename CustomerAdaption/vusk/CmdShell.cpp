@@ -1,12 +1,13 @@
 #include "CmdShell.h"
 
-#include <algorithm>
 #include <map>
+#include <memory>
 #include <shellapi.h>
 #include <shlwapi.h>
 
 #include "ActionData.h"
 #include "CmdSupport.h"
+#include "ShellProgram.h"
 #include "StreamFields.h"
 #include "VarHandler.h"
 #include "VuskText.h"
@@ -54,23 +55,58 @@ ULONG CmdShell::mlMaskOfVerb(const CString &sVerb, bool bHalt)
     return bHalt ? lMask | SEE_MASK_NOCLOSEPROCESS : lMask;
 }
 
-ArgumentRules CmdShell::mRulesOf(const CString &sProgram, int iMode)
+ArgumentRules CmdShell::mRulesOf(const ShellProgram &program, int iMode)
 {
-    CString sName = sProgram.Mid(std::max(sProgram.ReverseFind(L'\\'), sProgram.ReverseFind(L'/')) + 1);
-    sName.Trim(L" \t\"");
-    if (sName.CompareNoCase(L"cmd") == 0 || sName.CompareNoCase(L"cmd.exe") == 0)
+    // Known by the file the shell starts, not by the text of its name. A program that leads to no
+    // file gets cmd's rules, the strictest, which refuse values that cmd would not take as values.
+    if (!program.mbFound() || program.mbIsCmd())
         return ArgumentRules::e_CmdItself;
     // The shell hands a batch file to cmd with its parameters.
-    CString sExtension = sName.Right(4);
-    if (sExtension.CompareNoCase(L".bat") == 0 || sExtension.CompareNoCase(L".cmd") == 0)
+    if (program.mbIsBatchFile())
         return ArgumentRules::e_BatchFile;
     return iMode == 1 ? ArgumentRules::e_Cmd : ArgumentRules::e_Program;
 }
 
-CString CmdShell::moExpandParameters(VarHandler &handler, const CString &sProgram, CString &sRefusal) const
+namespace
+{
+// cmd reads a line of at most 8191 characters and runs nothing of a longer one; Windows starts a
+// command line of at most 32767 characters with its terminating zero.
+const int giCmdLineLimit = 8191;
+const int giCommandLineLimit = 32766;
+// cmd's exit code for a line whose program or command it did not find.
+const DWORD giCmdFoundNoCommand = 9009;
+} // namespace
+
+CString CmdShell::moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
+                                    const CString &sParameters) const
+{
+    // The shell starts "program" parameters; cmd reads its own parameters, or that line for a batch.
+    int iLine = (program.mbFound() ? program.moGetPath() : sProgram).GetLength() + 3 + sParameters.GetLength();
+    int iCmdLine = rules == ArgumentRules::e_CmdItself ? sParameters.GetLength() : iLine;
+    CString sRefusal;
+    if ((rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile) && iCmdLine > giCmdLineLimit)
+        sRefusal.Format(goVuskText(230, L"Error, the parameters '%s' give cmd a line of %d characters, more than the "
+                                        L"%d it reads: nothing was run."),
+                        static_cast<const wchar_t *>(msParameters), iCmdLine, giCmdLineLimit);
+    else if (iLine > giCommandLineLimit)
+        sRefusal.Format(goVuskText(231, L"Error, the parameters '%s' give a command line of %d characters, more than "
+                                        L"the %d Windows starts: nothing was run."),
+                        static_cast<const wchar_t *>(msParameters), iLine, giCommandLineLimit);
+    return sRefusal;
+}
+
+CString CmdShell::moExpandParameters(VarHandler &handler, const ShellProgram &program, const CString &sProgram,
+                                     ArgumentRules rules, CString &sRefusal) const
 {
     // In the shell command's own mode the administrator's static strings stay his text.
-    return handler.moExpandCommandLine(msParameters, mRulesOf(sProgram, miMode), miMode == 1, sRefusal);
+    CString sParameters = handler.moExpandCommandLine(msParameters, rules, miMode == 1, sRefusal);
+    if (!sRefusal.IsEmpty() && !program.mbFound())
+        sRefusal.Format(goVuskText(232, L"Error, the program '%s' leads to no file, so that cmd could be what reads the "
+                                        L"values in its parameters '%s': nothing was run."),
+                        static_cast<const wchar_t *>(sProgram), static_cast<const wchar_t *>(msParameters));
+    if (sRefusal.IsEmpty())
+        sRefusal = moRefusalOfLength(program, sProgram, rules, sParameters);
+    return sRefusal.IsEmpty() ? sParameters : CString();
 }
 
 bool CmdShell::mbExecute(ActionData &run)
@@ -81,8 +117,10 @@ bool CmdShell::mbExecute(ActionData &run)
     CString sFile;
     if (!gbExpandPath(handler, run, msFile, sFile))
         return false;
+    ShellProgram program(sFile);
+    ArgumentRules rules = mRulesOf(program, miMode);
     CString sRefusal;
-    CString sParameters = moExpandParameters(handler, sFile, sRefusal);
+    CString sParameters = moExpandParameters(handler, program, sFile, rules, sRefusal);
     if (!sRefusal.IsEmpty()) {
         gvShowCmdWarning(run, sRefusal);
         return false;
@@ -100,21 +138,41 @@ bool CmdShell::mbExecute(ActionData &run)
     wchar_t szFolder[MAX_PATH] = L"";
     if (sVerb.CompareNoCase(L"explore") == 0) {
         // A cut path would open another folder.
-        if (sFile.GetLength() >= MAX_PATH)
+        if (sFile.GetLength() >= MAX_PATH) {
+            CString sText;
+            sText.Format(goVuskText(233, L"Error, the path '%s' is longer than the %d characters whose folder the shell "
+                                         L"opens: nothing was run."),
+                         static_cast<const wchar_t *>(sFile), MAX_PATH - 1);
+            gvShowCmdWarning(run, sText);
             return false;
+        }
         lstrcpynW(szFolder, sFile, MAX_PATH);
         PathRemoveFileSpecW(szFolder);
         info.lpFile = info.lpDirectory = szFolder;
         info.lpClass = L"Folder";
     } else
         info.lpFile = sFile;
+    // A start the shell refuses it tells the user itself.
     if (!ShellExecuteExW(&info))
         return false;
-    if (info.hProcess) {
-        WaitForSingleObject(info.hProcess, INFINITE);
-        CloseHandle(info.hProcess);
-    }
-    return true;
+    return !info.hProcess || mbAwait(run, info.hProcess, rules, sFile);
+}
+
+bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rules, const CString &sFile) const
+{
+    std::unique_ptr<void, decltype(&CloseHandle)> process(hProcess, &CloseHandle);
+    WaitForSingleObject(hProcess, INFINITE);
+    // cmd that found no program for its line says so only in its console, which closes with it.
+    DWORD dwExit = 0;
+    bool bCmdReads = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
+    if (!bCmdReads || !GetExitCodeProcess(hProcess, &dwExit) || dwExit != giCmdFoundNoCommand)
+        return true;
+    CString sText;
+    sText.Format(goVuskText(234, L"Error, cmd found no program or command for the line of '%s' with the parameters "
+                                 L"'%s' (exit code %lu)."),
+                 static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters), giCmdFoundNoCommand);
+    gvShowCmdWarning(run, sText);
+    return false;
 }
 
 bool CmdShell::mbEdit(CWnd *pParent)

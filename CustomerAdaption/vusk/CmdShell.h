@@ -5,6 +5,7 @@
 #include "Cmd.h"
 #include "CmdLineQuoting.h"
 
+class ShellProgram;
 class VarHandler;
 
 class CmdShell : public Cmd
@@ -19,18 +20,29 @@ public:
     // The SHELLEXECUTEINFOW mask of a verb: "explore" opens the file's folder; verbs the shell does
     // not know by name are invoked through the item's menu.
     static ULONG mlMaskOfVerb(const CString &sVerb, bool bHalt);
-    // Every value put into the parameters reaches the program as one literal argument: escaped for
-    // cmd in the command-line mode and when the program is cmd or a batch file, else by the
-    // program's own rules. Parameters whose values cannot reach it so give the reason in sRefusal.
-    CString moExpandParameters(VarHandler &handler, const CString &sProgram, CString &sRefusal) const;
     // Who reads the parameters: cmd itself, a batch file (which cmd runs), or the program, whose
     // line is quoted for cmd in the command-line mode.
-    static ArgumentRules mRulesOf(const CString &sProgram, int iMode);
+    static ArgumentRules mRulesOf(const ShellProgram &program, int iMode);
 
     // Streams before version 6 end after the halt flag.
     void mvSetFormatVersion(int iVersion) { miFormatVersion = iVersion; }
 
 private:
+    // Every value put into the parameters reaches the program as one literal argument: escaped for
+    // cmd in the command-line mode and when the program is cmd or a batch file, else by the
+    // program's own rules. Parameters whose values cannot reach it so, or whose line is longer than
+    // cmd or Windows takes, give the reason in sRefusal.
+    CString moExpandParameters(VarHandler &handler, const ShellProgram &program, const CString &sProgram,
+                               ArgumentRules rules, CString &sRefusal) const;
+    // Why the parameters cannot reach the program whole, or empty: a line longer than cmd reads,
+    // for cmd and batch files, or than Windows starts.
+    CString moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
+                              const CString &sParameters) const;
+
+    // Waits for the started process and closes its handle; false, told in a box, when cmd found
+    // nothing to run for its line.
+    bool mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rules, const CString &sFile) const;
+
     CString msVerb;
     CString msFile;
     CString msParameters;

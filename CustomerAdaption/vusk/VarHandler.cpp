@@ -250,11 +250,10 @@ CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rule
         return CString();
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes);
+    // A line too long to start is the caller's to refuse: cut or replaced it would run another.
     CString sLine = goQuoteCmdLine(pieces, rules, sRefusal);
     if (!sRefusal.IsEmpty())
         return CString();
-    if (sLine.GetLength() > giMaxExpandedLength)
-        return gszNotAvailable;
     return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;
 }
 

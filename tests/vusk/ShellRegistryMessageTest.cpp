@@ -6,6 +6,7 @@
 
 #include "CmdShell.h"
 #include "FuzzSetting.h"
+#include "ShellLines.h"
 #include "VarHandler.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
@@ -15,11 +16,6 @@
 namespace
 {
 const wchar_t kTestKey[] = L"Software\\VuskTests\\Commands";
-
-Bytes ShellRec(const std::wstring &verb, const std::wstring &file, const std::wstring &parameters, bool halt, int mode)
-{
-    return CmdRec(12, L"", Str(verb) + Str(file) + Str(parameters) + I32(halt) + I32(mode));
-}
 
 Bytes RegistryRec(const std::wstring &path, const std::wstring &value, int type)
 {
@@ -36,13 +32,6 @@ Bytes SendRec(const std::wstring &subject, const std::wstring &message, std::ini
     for (const auto &g : groups)
         fields = fields + Str(g);
     return CmdRec(24, L"", fields);
-}
-
-std::wstring cmdExe()
-{
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    return std::wstring(system) + L"\\cmd.exe";
 }
 } // namespace
 
@@ -110,32 +99,6 @@ TEST_F(ShellRegistryMessageTest, CmdLineRunsAndWaitsWithoutLettingAValueAddAComm
     EXPECT_FALSE(Exists(injected));
 }
 
-namespace
-{
-std::wstring argEchoExe()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\')) + L"\\vusk_argecho.exe";
-}
-
-std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)
-{
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string utf8(const std::wstring &text)
-{
-    std::string out;
-    for (wchar_t c : text)
-        out += static_cast<char>(c);
-    return out;
-}
-} // namespace
-
 // Lines as an administrator writes them ({E} the test program, {C} cmd itself, {O} an output file)
 // run through the real cmd with values that hold cmd's special characters: the program receives
 // every value as one argument as it was expanded, and no value adds a command.
@@ -187,13 +150,31 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         EXPECT_EQ(utf8(received), ReadLocal(args)) << utf8(line);
         EXPECT_FALSE(Exists(injected)) << utf8(line);
     }
-    // A value that is the whole quoted line, or that cmd's own echo gets in its quotes.
-    const wchar_t *alone[] = {L"\"%V1%\"", L"\"{C}\" /c echo \"%V1%\"", L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"",
-                              L"\"%V2%\"", L"\"{C}\" /c echo \"%V3%\""};
-    for (const wchar_t *line : alone) {
+    // A value that is the whole quoted line, or that cmd's own echo gets in its quotes. cmd drops the
+    // first and the last quote of each but the doubly quoted line, finds no program and ends with
+    // 9009, which a box tells.
+    const struct
+    {
+        const wchar_t *line;
+        bool starts;
+    } alone[] = {{L"\"%V1%\"", false},
+                 {L"\"{C}\" /c echo \"%V1%\"", false},
+                 {L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"", true},
+                 {L"\"%V2%\"", false},
+                 {L"\"{C}\" /c echo \"%V3%\"", false}};
+    for (const auto &a : alone) {
         DeleteFileW(injected.c_str());
-        Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(line), true, 1)});
-        EXPECT_FALSE(Exists(injected)) << utf8(fill(line));
+        const size_t boxes = ui.MessageBoxes().size();
+        if (!a.starts)
+            ui.OnMessageBox(IDOK);
+        Run({ShellRec(L"Open", cmdExe(), L"/c " + fill(a.line), true, 1)});
+        EXPECT_FALSE(Exists(injected)) << utf8(fill(a.line));
+        ASSERT_EQ(boxes + (a.starts ? 0 : 1), ui.MessageBoxes().size()) << utf8(fill(a.line));
+        if (!a.starts) {
+            EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '/c " +
+                          fill(a.line) + L"' (exit code 9009).",
+                      ui.MessageBoxes().back().text);
+        }
     }
     EXPECT_EQ("\"R&D plan.txt\"\r\n", ReadLocal(echoed));
     SetCurrentDirectoryW(previous);
@@ -284,7 +265,7 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
     const wchar_t *each = L" %V% \"%V%\" \"pre %V% post\" x%V%y dir\\%V%";
     const wchar_t *received = L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n[dir\\{V}]\n";
     // A batch file runs in cmd, which reads its line first. The batch reads percent signs in its
-    // arguments once more: the value that holds them is left out there.
+    // arguments once more: the value that holds them is left out there, and refused below.
     const std::wstring batch = WriteLocal(L"rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
     const struct
     {
@@ -308,6 +289,18 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
         EXPECT_EQ(utf8(expected), ReadLocal(args)) << utf8(p.program);
         EXPECT_FALSE(Exists(injected)) << utf8(p.program);
     }
+    // With every value the batch file's line is refused for the one with percent signs, and nothing runs.
+    std::wstring line = programs[3].head;
+    for (size_t i = 0; i < std::size(values); i++)
+        line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+    DeleteFileW(args.c_str());
+    ui.OnMessageBox(IDOK);
+    Run({ShellRec(L"Open", batch, line, true, 0)});
+    EXPECT_EQ("<missing>", ReadLocal(args));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, the value '50% %PATH% !PATH! ^&' holds a '%' sign, which a batch file does not receive as it "
+              L"is: nothing was run.",
+              ui.MessageBoxes()[0].text);
     // As an administrator writes it, with card values.
     SetCard(L"Parts\\p.txt", L"Description", L"x\" & echo INJECTED>>x.txt & \"");
     SetCard(L"Parts\\p.txt", L"Number", L"two words");
@@ -320,7 +313,7 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
             << utf8(p.program);
         EXPECT_FALSE(Exists(injected)) << utf8(p.program);
     }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(1u, ui.MessageBoxes().size());
 }
 
 // cmd's switches as administrators write them (before /c or /k, any case, blanks or none), in both
@@ -354,12 +347,19 @@ TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwit
             SetCard(L"Parts\\p.txt", L"Number", value);
             DeleteFileW(args.c_str());
             DeleteFileW(pwn.c_str());
+            if (!s.starts)
+                ui.OnMessageBox(IDOK);
             Run({ShellRec(L"Open", i % 2 ? cmdExe() : L"cmd", s.parameters, true, i % 2)});
             const std::string arrives = "[" + utf8(value) + "]\n";
             EXPECT_EQ(s.starts ? arrives + arrives : "<missing>", ReadLocal(args)) << utf8(s.parameters) << " " << utf8(value);
             EXPECT_FALSE(Exists(pwn)) << utf8(s.parameters) << " " << utf8(value);
         }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    // cmd, finding no program, ends with 9009, which a box tells for each value.
+    ASSERT_EQ(std::size(values), ui.MessageBoxes().size());
+    for (const MessageBoxSeen &box : ui.MessageBoxes())
+        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
+                      spellings[5].parameters + L"' (exit code 9009).",
+                  box.text);
 }
 
 // Parameters of cmd in which cmd could take a value for a switch (cmd looks for /c even inside
@@ -491,9 +491,15 @@ TEST_F(ShellRegistryMessageTest, ExploringAPathLongerThanMaxPathFails)
     // Cut at MAX_PATH, the path would name this existing folder.
     std::wstring folder = mRoot + L"\\" + std::wstring(MAX_PATH - mRoot.size() - 10, L'f');
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring path = folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt";
     UiDriver ui;
-    f.mvAdd(ShellRec(L"explore", folder + L"\\" + std::wstring(40, L'x') + L"\\a.txt", L"", false, 0));
+    ui.OnMessageBox(IDOK);
+    f.mvAdd(ShellRec(L"explore", path, L"", false, 0));
     EXPECT_FALSE(f.mAction.mCommands.GetHead()->mbExecute(f.mRun));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, the path '" + path + L"' is longer than the 259 characters whose folder the shell opens: "
+                                            L"nothing was run.",
+              ui.MessageBoxes()[0].text);
 }
 
 TEST_F(ShellRegistryMessageTest, RegistryWritesByType)

@@ -1,0 +1,47 @@
+// What the shell command's tests share: its record, the programs a line starts (cmd and the
+// recording program), and the texts they compare.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "StreamBytes.h"
+
+inline Bytes ShellRec(const std::wstring &verb, const std::wstring &file, const std::wstring &parameters, bool halt,
+                      int mode)
+{
+    return CmdRec(12, L"", Str(verb) + Str(file) + Str(parameters) + I32(halt) + I32(mode));
+}
+
+inline std::wstring cmdExe()
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\cmd.exe";
+}
+
+// The program that writes the arguments it received, one per line, to the file VUSK_ARGS_OUT names.
+inline std::wstring argEchoExe()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\')) + L"\\vusk_argecho.exe";
+}
+
+inline std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)
+{
+    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text as the recording program writes it, for the texts the tests use (below U+0080).
+inline std::string utf8(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += static_cast<char>(c);
+    return out;
+}

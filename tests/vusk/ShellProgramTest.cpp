@@ -1,0 +1,244 @@
+// The shell command knows cmd and batch files by the file the shell starts, whatever the name's
+// spelling, and refuses what its reader cannot take whole: every line here runs through the real cmd.
+#include <gtest/gtest.h>
+
+#include "ShellLines.h"
+#include "Variable.h"
+#include "VaultCommandFixture.h"
+#include "ui_driver.h"
+
+namespace
+{
+// Values that cmd would run or expand, and one that it keeps as it is.
+const wchar_t *const kCmdValues[] = {
+    L"x & echo PWN>>pwn.txt", L")&echo PWN>>pwn.txt&(", L"\"&echo PWN>pwn.txt&\"", L"%PATH%", L"%COMSPEC% !PATH!",
+    L"two words",
+};
+
+class ShellProgramTest : public VaultCommandTest
+{
+protected:
+    // The recording program writes to mArgs; the test's folder is the current one (for the files a
+    // line names, and for the bare names the shell finds there) until the test ends.
+    void SetUp() override
+    {
+        VaultCommandTest::SetUp();
+        mArgs = mRoot + L"\\args.txt";
+        mPwn = mRoot + L"\\pwn.txt";
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
+        GetCurrentDirectoryW(MAX_PATH, mPrevious);
+        SetCurrentDirectoryW(mRoot.c_str());
+        f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+        for (size_t i = 0; i < std::size(kCmdValues); i++)
+            f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), Variable::e_Runtime, kCmdValues[i]);
+    }
+    // Each of the values V0, V1, ... put into the text for %V%, one after the other, and what the
+    // recording program receives for them when received stands for one value.
+    static std::pair<std::wstring, std::string> EveryValue(const std::wstring &each, const std::wstring &received)
+    {
+        std::wstring line;
+        std::string expected;
+        for (size_t i = 0; i < std::size(kCmdValues); i++) {
+            line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+            expected += utf8(replaced(received, L"{V}", kCmdValues[i]));
+        }
+        return {line, expected};
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryW(mPrevious);
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+        VaultCommandTest::TearDown();
+    }
+    // Runs one shell command with the value of %V%; what the recording program received, or
+    // "<missing>".
+    std::string RunWith(const std::wstring &value, const std::wstring &program, const std::wstring &parameters,
+                        int mode)
+    {
+        f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
+        DeleteFileW(mArgs.c_str());
+        DeleteFileW(mPwn.c_str());
+        Run({ShellRec(L"Open", program, parameters, true, mode)});
+        return ReadLocal(mArgs);
+    }
+    // The same for a command that is refused: one box with its text, and nothing run.
+    std::wstring RefusalOf(const std::wstring &value, const std::wstring &program, const std::wstring &parameters,
+                           int mode = 0)
+    {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_EQ("<missing>", RunWith(value, program, parameters, mode)) << utf8(program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(program);
+        return ui.MessageBoxes().size() == 1 ? ui.MessageBoxes()[0].text : L"<" + std::to_wstring(ui.MessageBoxes().size()) + L" boxes>";
+    }
+
+    std::wstring mArgs, mPwn;
+
+private:
+    wchar_t mPrevious[MAX_PATH] = L"";
+};
+
+std::wstring systemFolder()
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    return system;
+}
+
+std::wstring shortPath(const std::wstring &path)
+{
+    wchar_t shortened[MAX_PATH];
+    DWORD length = GetShortPathNameW(path.c_str(), shortened, MAX_PATH);
+    return length && length < MAX_PATH ? shortened : L"";
+}
+
+} // namespace
+
+// cmd named as Windows runs it (trailing dots and blanks dropped, another case, no extension, found
+// on the search path, a step with a trailing dot, a short name, another drive letter, a copy of it
+// under another name): its parameters are read as cmd reads them in both modes, every value
+// arrives exactly and none runs a command.
+TEST_F(ShellProgramTest, EverySpellingOfCmdGetsCmdsRules)
+{
+    const std::wstring system = systemFolder(), copies = mRoot + L"\\Command Interpreter Copies";
+    CreateDirectoryW(copies.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(cmdExe().c_str(), (copies + L"\\interpreter.exe").c_str(), FALSE));
+    const std::wstring spellings[] = {
+        system + L"\\cmd.exe.",
+        system + L"\\cmd.exe..",
+        system + L"\\cmd.exe. ",
+        system + L"\\CMD",
+        system + L".\\cmd.exe",
+        L"cmd.exe.",
+        L"cmd.exe ",
+        L"CMD",
+        L"Cmd.Exe",
+        ThroughDriveZ(cmdExe()),
+        copies + L"\\interpreter.exe",
+        shortPath(copies) + L"\\interpreter.exe",
+    };
+    const auto line = EveryValue(L" %V% \"%V%\"", L"[{V}]\n[{V}]\n");
+    for (size_t i = 0; i < std::size(spellings); i++) {
+        const std::wstring &program = spellings[i];
+        ASSERT_FALSE(program.empty() || program[0] == L'\\') << i;
+        UiDriver ui;
+        EXPECT_EQ(line.second, RunWith(L"", program, L"/c " + argEchoExe() + line.first, i % 2)) << utf8(program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(program);
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << utf8(program);
+    }
+    // Read as cmd's parameters, a value before the /c is refused whatever the spelling.
+    for (const std::wstring &program : {system + L"\\cmd.exe. ", copies + L"\\interpreter.exe"})
+        EXPECT_EQ(L"Error, the parameters '%V% /c echo PWN>>pwn.txt' of cmd do not begin with cmd's switches and /C or "
+                  L"/K, so that cmd could read a value as a switch: nothing was run.",
+                  RefusalOf(L"/d", program, L"%V% /c echo PWN>>pwn.txt"));
+    RemoveTree(copies);
+}
+
+// A batch file named with trailing dots and blanks is still a batch file: cmd runs it, so its values
+// are quoted for cmd and a value with a percent sign, which the batch reads once more, is refused.
+TEST_F(ShellProgramTest, EverySpellingOfABatchFileGetsABatchFilesRules)
+{
+    const std::string body = "@\"" + utf8(argEchoExe()) + "\" %*\r\n";
+    WriteLocal(L"Recb.bat", body);
+    WriteLocal(L"Recc.cmd", body);
+    const std::wstring spellings[] = {mRoot + L"\\Recb.bat.", mRoot + L"\\Recc.cmd.", mRoot + L"\\Recb.bat. ",
+                                      mRoot + L"\\RECB.BAT..", L"RECC.cmd"};
+    for (const std::wstring &program : spellings) {
+        {
+            // The values without a percent sign.
+            UiDriver ui;
+            EXPECT_EQ("[" + utf8(kCmdValues[0]) + "]\n[" + utf8(kCmdValues[1]) + "]\n[" + utf8(kCmdValues[2]) + "]\n",
+                      RunWith(L"", program, L"%V0% %V1% \"%V2%\"", 0))
+                << utf8(program);
+            EXPECT_FALSE(Exists(mPwn)) << utf8(program);
+            EXPECT_TRUE(ui.MessageBoxes().empty());
+        }
+        EXPECT_EQ(L"Error, the value '%PATH%' holds a '%' sign, which a batch file does not receive as it is: nothing "
+                  L"was run.",
+                  RefusalOf(L"%PATH%", program, L"\"%V%\""))
+            << utf8(program);
+    }
+}
+
+// A program that leads to no file could be cmd for all the command knows: its values are read by
+// cmd's rules, and refused with a box where cmd could take one for a switch.
+TEST_F(ShellProgramTest, AProgramThatLeadsToNoFileGetsCmdsRules)
+{
+    const std::wstring missing = mRoot + L"\\none\\tool.exe";
+    EXPECT_EQ(L"Error, the program '" + missing + L"' leads to no file, so that cmd could be what reads the values in "
+                                                  L"its parameters '-x %V%': nothing was run.",
+              RefusalOf(L"x & echo PWN>>pwn.txt", missing, L"-x %V%"));
+}
+
+// cmd reads at most 8191 characters of its parameters and, given more, runs nothing and says
+// nothing; Windows starts a command line of at most 32767 characters with its end. A longer line
+// is refused with a box; one of the greatest length arrives whole.
+TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
+{
+    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"rec.bat", "@\"" + utf8(rec) + "\" %*\r\n");
+    // cmd's parameters are /S /C "rec value".
+    const size_t cmdFits = 8191 - rec.size() - 9, programFits = 32766 - rec.size() - 3;
+    const struct
+    {
+        std::wstring program, parameters;
+        size_t length;
+        int line;
+    } cases[] = {
+        {cmdExe(), L"/c " + rec + L" %V%", cmdFits, 0},
+        {cmdExe(), L"/c " + rec + L" %V%", cmdFits + 1, 8192},
+        {L"cmd", L"/c " + rec + L" %V%", 8200, int(rec.size()) + 8209},
+        {batch, L"%V%", 8000, 0},
+        {batch, L"%V%", 8189 - batch.size(), 8192},
+        {rec, L"%V%", programFits, 0},
+        {rec, L"%V%", programFits + 1, 32767},
+    };
+    for (const auto &c : cases) {
+        const std::wstring value(c.length, L'v');
+        SCOPED_TRACE(utf8(c.program) + " " + std::to_string(c.length));
+        if (!c.line) {
+            UiDriver ui;
+            EXPECT_EQ("[" + utf8(value) + "]\n", RunWith(value, c.program, c.parameters, 0));
+            continue;
+        }
+        const bool cmdReads = c.program != rec;
+        const std::wstring expected =
+            cmdReads ? L"Error, the parameters '" + c.parameters + L"' give cmd a line of " + std::to_wstring(c.line) +
+                           L" characters, more than the 8191 it reads: nothing was run."
+                     : L"Error, the parameters '" + c.parameters + L"' give a command line of " +
+                           std::to_wstring(c.line) + L" characters, more than the 32766 Windows starts: nothing was run.";
+        EXPECT_EQ(expected, RefusalOf(value, c.program, c.parameters));
+    }
+    // A value whose quoting makes the line longer than any expanded text may be is refused as well.
+    const std::wstring quotes(600000, L'"');
+    EXPECT_EQ(L"Error, the parameters '%V%' give a command line of " + std::to_wstring(rec.size() + 3 + 1200002) +
+                  L" characters, more than the 32766 Windows starts: nothing was run.",
+              RefusalOf(quotes, rec, L"%V%"));
+}
+
+// Only a line whose quoted program path holds a blank shows whether cmd's /S is read: without it
+// cmd keeps the two quotes around the path and starts the program; with it cmd drops them, finds
+// no program and says so only in its console, so the command tells it in a box.
+TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuotes)
+{
+    const std::wstring tools = mRoot + L"\\my tools", rec = tools + L"\\rec.exe";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), rec.c_str(), FALSE));
+    const auto line = EveryValue(L" %V%", L"[{V}]\n");
+    for (const wchar_t *switches : {L"/c ", L"/d /c ", L"/C"}) {
+        UiDriver ui;
+        EXPECT_EQ(line.second, RunWith(L"", cmdExe(), switches + (L"\"" + rec + L"\"" + line.first), 0)) << utf8(switches);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(switches);
+    }
+    for (const wchar_t *switches : {L"/s /c ", L"/S/C", L"/d /s /c "}) {
+        const std::wstring parameters = switches + (L"\"" + rec + L"\"" + line.first);
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), parameters, 0)) << utf8(parameters);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(parameters);
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
+        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
+                      parameters + L"' (exit code 9009).",
+                  ui.MessageBoxes()[0].text);
+    }
+    RemoveTree(tools);
+}
