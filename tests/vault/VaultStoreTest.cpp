@@ -579,3 +579,54 @@ TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
 }
 
 } // namespace
+
+// The lock is the folder's: a store whose drive letter comes to map another folder (a copy of the
+// vault, as a share connected again or a mirror put back would) refuses every transaction, and the
+// copy stays as it was.
+TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryTransaction)
+{
+    AddFile(L"Parts\\a.txt", "a");
+    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\')), copies = mRoot + L"_copies";
+    CreateDirectoryW(copies.c_str(), nullptr);
+    CopyTree(mRoot, copies + L"\\" + mName);
+    const std::wstring copiedState = copies + L"\\" + mName + L"\\.zemvault\\state.zem";
+    const std::string copied = ReadLocal(copiedState);
+    ASSERT_NE("<missing>", copied);
+
+    std::shared_ptr<VaultStore> store;
+    std::wstring letter;
+    {
+        MappedDrive drive(parent);
+        letter = drive.Letter();
+        ASSERT_FALSE(letter.empty());
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(letter + L"\\" + mName, store, error)) << error;
+        EXPECT_EQ(S_OK, store->Write([](VaultState &state) {
+            state.name += L" still";
+            return S_OK;
+        }));
+    }
+    MappedDrive moved(copies);
+    ASSERT_EQ(letter, moved.Letter());
+    const std::wstring told = L"The path '" + letter + L"\\" + mName
+        + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Write([](VaultState &state) {
+        state.name += L" lost";
+        return S_OK;
+    }));
+    EXPECT_EQ(told, store->LastError());
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Change([](const VaultState &, std::vector<VaultChange> &) { return S_OK; }));
+    EXPECT_EQ(copied, ReadLocal(copiedState));
+    // The vault itself, through the path it was registered under, is as the first write left it.
+    std::shared_ptr<VaultStore> vault;
+    std::wstring error, name;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
+    EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
+        name = state.name;
+        return S_OK;
+    }));
+    EXPECT_EQ(mName + L" still", name);
+    RemoveTree(copies + L"\\" + mName);
+    RemoveDirectoryW(copies.c_str());
+}

@@ -19,3 +19,45 @@ bool IsSameDiskItem(const std::wstring &first, const std::wstring &second)
     DiskIdentity a, b;
     return ReadDiskIdentity(first, a) == ERROR_SUCCESS && ReadDiskIdentity(second, b) == ERROR_SUCCESS && a == b;
 }
+
+namespace {
+
+// The full path Windows opens for a path: its folder and its name.
+bool SplitFullPath(const std::wstring &path, std::wstring &folder, std::wstring &name)
+{
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    std::wstring full(buffer, n && n < MAX_PATH ? n : 0);
+    size_t slash = full.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash + 1 == full.size())
+        return false;
+    folder = full.substr(0, slash + 1);
+    name = full.substr(slash + 1);
+    return true;
+}
+
+} // namespace
+
+bool IsSamePlace(const std::wstring &path, const std::wstring &item)
+{
+    DiskIdentity a, b;
+    DWORD reached = ReadDiskIdentity(path, a), held = ReadDiskIdentity(item, b);
+    if (reached == ERROR_SUCCESS || held == ERROR_SUCCESS)
+        return reached == held && a == b;
+    std::wstring folder, name, itemFolder, itemName;
+    return SplitFullPath(path, folder, name) && SplitFullPath(item, itemFolder, itemName)
+        && CompareStringOrdinal(name.c_str(), -1, itemName.c_str(), -1, TRUE) == CSTR_EQUAL
+        && IsSameDiskItem(folder, itemFolder);
+}
+
+std::wstring DiskName(const std::wstring &path)
+{
+    WIN32_FIND_DATAW data;
+    if (path.find_first_of(L"*?") == std::wstring::npos) {
+        FindHandle find(FindFirstFileW(path.c_str(), &data));
+        if (find.Valid())
+            return data.cFileName;
+    }
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}

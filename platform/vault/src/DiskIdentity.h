@@ -17,3 +17,12 @@ DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity);
 
 // Whether two paths reach one item; false when either cannot be opened.
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second);
+
+// Whether a path from outside reaches an item's place, whatever its spelling (a trailing dot, a "."
+// or ".." step, a short name, another drive letter): the same item when either is on disk, else the
+// same name in the same folder on disk.
+bool IsSamePlace(const std::wstring &path, const std::wstring &item);
+
+// The name a local item has on disk, whatever spelling reached it (its short name, a trailing dot);
+// the last step of the path when it is not on disk.
+std::wstring DiskName(const std::wstring &path);

@@ -137,9 +137,11 @@ private:
     bool mHeld = false;
 };
 
-VaultStore::VaultStore(const std::wstring &root, const std::wstring &lockName)
-    : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, lockName.c_str()))
+VaultStore::VaultStore(const std::wstring &root, const DiskIdentity &folder)
+    : mRoot(root), mFolder(folder)
 {
+    const std::wstring lockName = LockNameOf(folder);
+    mMutex = CreateMutexW(nullptr, FALSE, lockName.c_str());
     const DWORD bytes = 2 * sizeof(LONG64);
     mCountsMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes,
                                         (lockName + L"_counts").c_str());
@@ -185,13 +187,30 @@ DWORD VaultStore::LockName(const std::wstring &root, std::wstring &name)
 {
     DiskIdentity identity;
     DWORD error = ReadDiskIdentity(root, identity);
-    if (error != ERROR_SUCCESS)
-        return error;
+    if (error == ERROR_SUCCESS)
+        name = LockNameOf(identity);
+    return error;
+}
+
+std::wstring VaultStore::LockNameOf(const DiskIdentity &folder)
+{
     wchar_t text[64];
-    _snwprintf(text, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(identity.index));
+    _snwprintf(text, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(folder.index));
     text[63] = 0;
-    name = text;
-    return ERROR_SUCCESS;
+    return text;
+}
+
+// A drive letter mapped anew (a share connected again, a mirror put back) would give this store's
+// paths another folder than the one its lock keeps: writes there would meet no other writer's lock.
+// Compared by the file index, as the lock is named (the volume's serial follows the drive letters
+// Wine maps). A root that cannot be read is told by the load, as a vault that is gone.
+HRESULT VaultStore::CheckRootIsTheLocksFolder()
+{
+    DiskIdentity now;
+    if (ReadDiskIdentity(mRoot, now) != ERROR_SUCCESS || now.index == mFolder.index)
+        return S_OK;
+    mError = L"The path '" + mRoot + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
+    return E_ZEM_CANT_OPEN_DATABASE;
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
@@ -207,12 +226,12 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
     if (!inner.empty())
         return VaultFail(E_FVC_VAULT_EXISTS, L"The folder '" + root + L"' holds the vault in '" + inner + L"'.");
     CreateDirectoryW(root.c_str(), nullptr);
-    std::wstring lockName;
-    DWORD error = LockName(root, lockName);
+    DiskIdentity folder;
+    DWORD error = ReadDiskIdentity(root, folder);
     if (error != ERROR_SUCCESS)
         return VaultFail(HRESULT_FROM_WIN32(error),
                          L"The vault folder '" + root + L"' cannot be made: " + WindowsErrorText(error) + L".");
-    VaultStore store(root, lockName);
+    VaultStore store(root, folder);
     Lock lock(store.mMutex);
     if (!lock.Held())
         return E_ZEM_LOCKED;
@@ -232,15 +251,16 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
 
 HRESULT VaultStore::Open(const std::wstring &rootPath, std::shared_ptr<VaultStore> &out, std::wstring &error)
 {
-    std::wstring root = FullPath(rootPath), lockName;
-    DWORD opened = LockName(root, lockName);
+    std::wstring root = FullPath(rootPath);
+    DiskIdentity folder;
+    DWORD opened = ReadDiskIdentity(root, folder);
     if (opened != ERROR_SUCCESS) {
         bool missing = GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
         error = missing ? L"The vault folder '" + root + L"' holds no vault state file."
                         : L"The vault folder '" + root + L"' cannot be opened: " + WindowsErrorText(opened) + L".";
         return missing ? E_FVC_VAULT_DOESNT_EXIST : E_ZEM_CANT_OPEN_DATABASE;
     }
-    std::shared_ptr<VaultStore> store(new VaultStore(root, lockName));
+    std::shared_ptr<VaultStore> store(new VaultStore(root, folder));
     HRESULT hr = store->Read([](const VaultState &) { return S_OK; });
     error = store->mError;
     if (SUCCEEDED(hr))
@@ -380,7 +400,9 @@ HRESULT VaultStore::LoadUnder(const Lock &lock)
 {
     if (!lock.Held())
         return E_ZEM_LOCKED;
-    HRESULT hr = Load();
+    HRESULT hr = CheckRootIsTheLocksFolder();
+    if (SUCCEEDED(hr))
+        hr = Load();
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
     // change before it notes its first disk step.
     if (hr == S_OK)
@@ -403,14 +425,15 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
     return operation(mState);
 }
 
-HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
+HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation, const std::vector<std::wstring> &localFiles)
 {
     Lock lock(mMutex);
     HRESULT hr = LoadUnder(lock);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [this](const std::wstring &path) {
-        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0;
+    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
+        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
+            || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
     });
     mIndexValid = false;
     VaultState before = mState;
