@@ -6,8 +6,13 @@ DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity)
     // Backup semantics open a folder too; sharing everything keeps the look from disturbing anyone.
     FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return item.Valid() ? ReadDiskIdentity(static_cast<HANDLE>(item), identity) : GetLastError();
+}
+
+DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity)
+{
     BY_HANDLE_FILE_INFORMATION information;
-    if (!item.Valid() || !GetFileInformationByHandle(item, &information))
+    if (!GetFileInformationByHandle(item, &information))
         return GetLastError();
     identity.volume = information.dwVolumeSerialNumber;
     identity.index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;

@@ -14,6 +14,8 @@ struct DiskIdentity
 
 // ERROR_SUCCESS, or the Windows error of opening the item (ERROR_FILE_NOT_FOUND, ...).
 DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity);
+// The same of an item open already.
+DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity);
 
 // Whether two paths reach one item; false when either cannot be opened.
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second);

@@ -396,11 +396,13 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
-HRESULT VaultStore::LoadUnder(const Lock &lock)
+HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
 {
     if (!lock.Held())
         return E_ZEM_LOCKED;
-    HRESULT hr = CheckRootIsTheLocksFolder();
+    // Only a write is checked here: the look costs an open of the folder (2 ms and more under Wine,
+    // ten times a read), and a read of another folder loses nothing. An append checks the journal.
+    HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
     if (SUCCEEDED(hr))
         hr = Load();
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
@@ -417,7 +419,7 @@ HRESULT VaultStore::LoadUnder(const Lock &lock)
 HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &operation)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Read);
     if (FAILED(hr))
         return hr;
     if (!mIndexValid)
@@ -428,7 +430,7 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
 HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation, const std::vector<std::wstring> &localFiles)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Write);
     if (FAILED(hr))
         return hr;
     VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
@@ -544,6 +546,14 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     std::wstring path = JournalFilePath();
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The journal this store appended to last shows that the root still reaches the lock's folder;
+    // a new journal, or another one, is written only once the folder itself is looked at.
+    DiskIdentity journal;
+    bool known = mJournalBytes && file.Valid() && ReadDiskIdentity(static_cast<HANDLE>(file), journal) == ERROR_SUCCESS
+        && journal == mJournal;
+    HRESULT checked = known ? S_OK : CheckRootIsTheLocksFolder();
+    if (FAILED(checked))
+        return checked;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<long long>(mJournalBytes);
     DWORD written = 0;
@@ -558,6 +568,8 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     }
     mJournalBytes += text.size();
     mLoadedCounts = Counts();
+    if (!known)
+        ReadDiskIdentity(static_cast<HANDLE>(file), mJournal);
     return S_OK;
 }
 
@@ -569,7 +581,7 @@ bool VaultStore::JournalOutgrown() const
 HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Read);
     if (FAILED(hr))
         return hr;
     std::vector<VaultChange> changes;

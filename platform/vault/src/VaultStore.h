@@ -71,12 +71,13 @@ private:
     VaultStore(const std::wstring &root, const DiskIdentity &folder);
     static std::wstring LockNameOf(const DiskIdentity &folder);
     // E_ZEM_CANT_OPEN_DATABASE, described, when the root's path no longer reaches the folder the
-    // lock was named for (its drive letter now maps another folder).
+    // lock was named for (its drive letter now maps another folder): checked before every write.
     HRESULT CheckRootIsTheLocksFolder();
     HRESULT Load();
     // Loads what changed since, once the lock is held.
     class Lock;
-    HRESULT LoadUnder(const Lock &lock);
+    enum class Access { Read, Write };
+    HRESULT LoadUnder(const Lock &lock, Access access);
     HRESULT Save();
     // Applies the journal's lines from an offset (0: from its header) to a state of its
     // generation. S_FALSE when the journal is no longer the one read up to that offset.
@@ -108,7 +109,8 @@ private:
     static HRESULT ReadIdentity(const std::wstring &path, FileIdentity &identity);
 
     std::wstring mRoot;
-    DiskIdentity mFolder;  // of the root when the store was opened
+    DiskIdentity mFolder;   // of the root when the store was opened
+    DiskIdentity mJournal;  // of the journal this store last appended to
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
