@@ -1,5 +1,6 @@
 #include "DiskIdentity.h"
 #include "VaultStore.h"
+#include <winternl.h>
 
 DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity)
 {
@@ -17,6 +18,27 @@ DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity)
     identity.volume = information.dwVolumeSerialNumber;
     identity.index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return ERROR_SUCCESS;
+}
+
+DWORD ReadFileIndex(HANDLE item, ULONGLONG &index)
+{
+    using QueryInformationFile = LONG(NTAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, int);
+    static const auto query = reinterpret_cast<QueryInformationFile>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int FileInternalInformation = 6;
+    IO_STATUS_BLOCK status = {};
+    LARGE_INTEGER internal = {};
+    if (!query || query(item, &status, &internal, sizeof internal, FileInternalInformation) < 0)
+        return ERROR_INVALID_FUNCTION;
+    index = static_cast<ULONGLONG>(internal.QuadPart);
+    return ERROR_SUCCESS;
+}
+
+DWORD ReadFileIndex(const std::wstring &path, ULONGLONG &index)
+{
+    FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return item.Valid() ? ReadFileIndex(static_cast<HANDLE>(item), index) : GetLastError();
 }
 
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second)

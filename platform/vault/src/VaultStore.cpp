@@ -206,8 +206,8 @@ std::wstring VaultStore::LockNameOf(const DiskIdentity &folder)
 // Wine maps). A root that cannot be read is told by the load, as a vault that is gone.
 HRESULT VaultStore::CheckRootIsTheLocksFolder()
 {
-    DiskIdentity now;
-    if (ReadDiskIdentity(mRoot, now) != ERROR_SUCCESS || now.index == mFolder.index)
+    ULONGLONG now = 0;
+    if (ReadFileIndex(mRoot, now) != ERROR_SUCCESS || now == mFolder.index)
         return S_OK;
     mError = L"The path '" + mRoot + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
     return E_ZEM_CANT_OPEN_DATABASE;
@@ -400,8 +400,8 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
 {
     if (!lock.Held())
         return E_ZEM_LOCKED;
-    // Only a write is checked here: the look costs an open of the folder (2 ms and more under Wine,
-    // ten times a read), and a read of another folder loses nothing. An append checks the journal.
+    // Only a write is checked here: the look costs an open of the folder (under Wine about what a
+    // whole read costs), and a read of another folder loses nothing. An append checks its journal.
     HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
     if (SUCCEEDED(hr))
         hr = Load();
@@ -548,8 +548,8 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     // The journal this store appended to last shows that the root still reaches the lock's folder;
     // a new journal, or another one, is written only once the folder itself is looked at.
-    DiskIdentity journal;
-    bool known = mJournalBytes && file.Valid() && ReadDiskIdentity(static_cast<HANDLE>(file), journal) == ERROR_SUCCESS
+    ULONGLONG journal = 0;
+    bool known = mJournalBytes && file.Valid() && ReadFileIndex(static_cast<HANDLE>(file), journal) == ERROR_SUCCESS
         && journal == mJournal;
     HRESULT checked = known ? S_OK : CheckRootIsTheLocksFolder();
     if (FAILED(checked))
@@ -569,7 +569,7 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     mJournalBytes += text.size();
     mLoadedCounts = Counts();
     if (!known)
-        ReadDiskIdentity(static_cast<HANDLE>(file), mJournal);
+        ReadFileIndex(static_cast<HANDLE>(file), mJournal);
     return S_OK;
 }
 

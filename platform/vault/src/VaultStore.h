@@ -110,7 +110,7 @@ private:
 
     std::wstring mRoot;
     DiskIdentity mFolder;   // of the root when the store was opened
-    DiskIdentity mJournal;  // of the journal this store last appended to
+    ULONGLONG mJournal = 0; // the file index of the journal this store last appended to
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
