@@ -117,6 +117,25 @@ void RemoveTree(const std::wstring &path)
     RemoveDirectoryW(path.c_str());
 }
 
+void CopyTree(const std::wstring &from, const std::wstring &to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + L"\\" + name, to + L"\\" + name);
+        else
+            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 void VaultTest::SetUpTestSuite()
 {
     HMODULE module = LoadLibraryW(L"ZemVault.dll");

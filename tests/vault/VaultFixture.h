@@ -52,6 +52,8 @@ void ClearVersionData(VersionDataRecord &data);
 
 // Removes a folder tree (read-only files included).
 void RemoveTree(const std::wstring &path);
+// Copies a folder tree to a new folder in an existing one.
+void CopyTree(const std::wstring &from, const std::wstring &to);
 
 // The same folder or file through Wine's drive Z:, which maps the Unix root, rather than through C:.
 std::wstring ThroughDriveZ(const std::wstring &path);

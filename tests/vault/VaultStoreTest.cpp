@@ -770,3 +770,66 @@ TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
 }
 
 } // namespace
+
+// The lock is the folder's: a store whose drive letter comes to map another folder (a copy of the
+// vault, as a share connected again or a mirror put back would) refuses every write and change, and
+// the copy stays as it was.
+TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
+{
+    AddFile(L"Parts\\a.txt", "a");
+    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\')), copies = mRoot + L"_copies";
+    const std::wstring copy = copies + L"\\" + mName;
+    auto dictionary = [](const wchar_t *name) {
+        return [name](const VaultState &, std::vector<VaultChange> &changes) {
+            changes.push_back(VaultChange::Dictionary(name));
+            return S_OK;
+        };
+    };
+    std::shared_ptr<VaultStore> store;
+    std::wstring letter;
+    {
+        MappedDrive drive(parent);
+        letter = drive.Letter();
+        ASSERT_FALSE(letter.empty());
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(letter + L"\\" + mName, store, error)) << error;
+        EXPECT_EQ(S_OK, store->Write([](VaultState &state) {
+            state.name += L" still";
+            return S_OK;
+        }));
+        EXPECT_EQ(S_OK, store->Change(dictionary(L"Kept")));
+    }
+    CreateDirectoryW(copies.c_str(), nullptr);
+    CopyTree(mRoot, copy);
+    const std::string copiedState = ReadLocal(copy + L"\\.zemvault\\state.zem");
+    const std::string copiedJournal = ReadLocal(copy + L"\\.zemvault\\journal.zem");
+    ASSERT_NE("<missing>", copiedJournal);
+
+    MappedDrive moved(copies);
+    ASSERT_EQ(letter, moved.Letter());
+    const std::wstring told = L"The path '" + letter + L"\\" + mName
+        + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Change(dictionary(L"Lost")));
+    EXPECT_EQ(told, store->LastError());
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Write([](VaultState &state) {
+        state.name += L" lost";
+        return S_OK;
+    }));
+    EXPECT_EQ(told, store->LastError());
+    EXPECT_EQ(copiedState, ReadLocal(copy + L"\\.zemvault\\state.zem"));
+    EXPECT_EQ(copiedJournal, ReadLocal(copy + L"\\.zemvault\\journal.zem"));
+    // The vault itself, through the path it was registered under, holds what was answered.
+    std::shared_ptr<VaultStore> vault;
+    std::wstring error, name;
+    bool kept = false;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
+    EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
+        name = state.name;
+        kept = state.dictionaries.count(L"Kept") == 1;
+        return S_OK;
+    }));
+    EXPECT_EQ(mName + L" still", name);
+    EXPECT_TRUE(kept);
+    RemoveTree(copy);
+    RemoveDirectoryW(copies.c_str());
+}

@@ -184,6 +184,44 @@ TEST_F(VaultCards, ValuesOfACheckedOutFileWaitForTheCheckIn)
     SafeArrayDestroy(errors);
 }
 
+// A batch add takes its folders by whole steps below the root, through any spelling that reaches
+// them: a folder beside the vault whose path merely begins with the root's text is not in it.
+TEST_F(VaultCards, BatchAddTakesFoldersByWholeStepsBelowTheRoot)
+{
+    const std::wstring output = WriteLocal(L"Out\\a.pdf", "pdf"), name = mRoot.substr(mRoot.find_last_of(L'\\') + 1);
+    const std::wstring z = ThroughDriveZ(mRoot);
+    ASSERT_FALSE(z.empty());
+    const struct
+    {
+        const char *label;
+        std::wstring folder;
+        HRESULT queued;
+        const wchar_t *added;  // below the root, or null
+    } rows[] = {
+        {"beside the vault", mRoot + L"2\\Sub", E_ZEM_FOLDER_NOT_FOUND, nullptr},
+        {"beside the vault, through ..", mRoot + L"\\..\\" + name + L"2\\Sub", E_ZEM_FOLDER_NOT_FOUND, nullptr},
+        {"below the root", mRoot + L"\\Sub", S_OK, L"Sub\\a.pdf"},
+        {"through another drive letter", z + L"\\Zed", S_OK, L"Zed\\a.pdf"},
+    };
+    auto adder = Utility<IZemBatchAdd>(ZemUtil_BatchAdd);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.queued, adder->QueueLocalFile(CComBSTR(output.c_str()), CComBSTR(row.folder.c_str()), 0, nullptr, 1));
+    }
+    SAFEARRAY *results = nullptr;
+    long count = 0;
+    ASSERT_EQ(S_OK, adder->CommitAdd(0, &results, 0, 0, &count));
+    SafeArrayDestroy(results);
+    EXPECT_EQ(2, count);
+    for (const auto &row : rows)
+        if (row.added) {
+            EXPECT_TRUE(Found(row.added)) << row.label;
+        }
+    CComPtr<IZemFolder> beside;
+    EXPECT_EQ(S_FALSE, mVault->LookUpFolderByPath(CComBSTR((mRoot + L"\\2").c_str()), &beside));
+    EXPECT_EQ(GetFileAttributesW((mRoot + L"2").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(VaultCards, BatchAddThenCheckInWithReferences)
 {
     CComPtr<IZemFile> source = AddFile(L"Parts\\a.kdxprt", "part");

@@ -99,9 +99,13 @@ TEST_F(VaultDisk, NamesTheFileSystemCannotHoldAreRefusedAndChangeNothing)
     for (const std::wstring &name : refused) {
         EXPECT_EQ(E_ZEM_INVALID_NAME, file->RenameFile(0, CComBSTR(name.c_str()), 0)) << Printable(name);
         EXPECT_EQ(E_ZEM_INVALID_NAME, folder->RenameFolder(0, CComBSTR(name.c_str()))) << Printable(name);
-        EXPECT_FALSE(Found(L"Parts\\" + name)) << Printable(name);
+        // Windows drops the trailing dot or blank: the path reaches a.txt itself.
+        EXPECT_EQ(name == L"a.txt." || name == L"a.txt ", Found(L"Parts\\" + name)) << Printable(name);
         EXPECT_FALSE(Found(name + L"\\a.txt")) << Printable(name);
     }
+    CComBSTR kept;
+    EXPECT_EQ(S_OK, file->FileName(&kept));
+    EXPECT_STREQ(L"a.txt", kept);
     EXPECT_TRUE(Found(L"Parts\\a.txt"));
     EXPECT_EQ("one", ReadLocal(mRoot + L"\\Parts\\a.txt"));
 }
@@ -1003,17 +1007,20 @@ TEST_F(VaultDiskSave, ALocalCopyHeldOpenWhenItsRemovalIsFinishedGoesWithTheNextW
 }
 
 // A removal left to try again goes no further than what it noted: a file written at the path since
-// is somebody's own, and a copy added again in place while it was held is the vault's again.
+// is somebody's own, and a copy added again in place, while it was held or once let go, is the
+// vault's again (the add's own write keeps it).
 TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
 {
+    enum class AddedInPlace { No, WhileHeld, OnceLetGo };
     const struct
     {
         const char *label;
-        bool addedInPlace;
+        AddedInPlace added;
         const char *kept;
     } rows[] = {
-        {"a file written at its path since", false, "my own new file"},
-        {"the copy added again in place while held", true, "one"},
+        {"a file written at its path since", AddedInPlace::No, "my own new file"},
+        {"the copy added again in place while held", AddedInPlace::WhileHeld, "one"},
+        {"the copy added again in place once let go", AddedInPlace::OnceLetGo, "one"},
     };
     int row = 0;
     for (const auto &r : rows) {
@@ -1024,19 +1031,21 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
         long id = 0;
         file->FileId(&id);
         CComPtr<IZemFolder> folder = Folder(FolderOf(relative));
+        CComPtr<IZemFile> added;
         {
             LocalHandle reader(local, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
             ASSERT_TRUE(reader.Valid());
             EXPECT_EQ(S_OK, folder->RemoveFileFromFolder(0, id, 1));
-            CComPtr<IZemFile> added;
-            if (r.addedInPlace)
+            if (r.added == AddedInPlace::WhileHeld)
                 EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
         }
-        if (!r.addedInPlace)
+        if (r.added == AddedInPlace::No)
             WriteLocal(relative, r.kept);
+        if (r.added == AddedInPlace::OnceLetGo)
+            EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
         EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
         EXPECT_EQ(r.kept, ReadLocal(local));
-        EXPECT_EQ(r.addedInPlace, Found(relative));
+        EXPECT_EQ(r.added != AddedInPlace::No, Found(relative));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
     }
 }

@@ -163,6 +163,20 @@ TEST_F(VaultFiles, RenameMoveAndRemoveKeepVaultAndDiskInStep)
     EXPECT_EQ(E_ZEM_FILE_NOT_FOUND, Folder(L"Archive")->RemoveFileFromFolder(0, fileId, 1));
 }
 
+// A folder with a file checked out at or below it keeps its name; a folder whose name merely begins
+// with its name is another folder.
+TEST_F(VaultFiles, AFolderIsRenamedUnlessAFileAtOrBelowItIsCheckedOut)
+{
+    AddFile(L"Parts\\a.txt", "a", false);
+    AddFile(L"Top\\Deeper\\b.txt", "b", false);
+    EXPECT_EQ(S_OK, Folder(L"Part")->RenameFolder(0, CComBSTR(L"Piece")));
+    EXPECT_EQ(S_OK, Folder(L"To")->RenameFolder(0, CComBSTR(L"Toe")));
+    EXPECT_EQ(E_ZEM_FILE_IS_LOCKED, Folder(L"Parts")->RenameFolder(0, CComBSTR(L"Parts2")));
+    EXPECT_EQ(E_ZEM_FILE_IS_LOCKED, Folder(L"Top")->RenameFolder(0, CComBSTR(L"Top2")));
+    EXPECT_TRUE(Found(L"Parts\\a.txt"));
+    EXPECT_TRUE(Found(L"Top\\Deeper\\b.txt"));
+}
+
 TEST_F(VaultFiles, WalksGoOnWhileThePositionAnswersFalse)
 {
     AddFile(L"Top\\one.txt", "1");

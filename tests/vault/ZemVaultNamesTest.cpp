@@ -2,6 +2,7 @@
 // name, not through a step that merely begins with dots, not through another drive letter.
 #include "VaultFixture.h"
 #include "VaultStore.h"
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -112,6 +113,92 @@ TEST_F(VaultNames, AFileAddedInPlaceThroughAnotherSpellingIsKept)
     EXPECT_EQ("a", ReadLocal(path));
     ASSERT_TRUE(added);
     EXPECT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"in place"), 0, 0));
+}
+
+// Every spelling of a file's own local copy is the own copy: a get of an old version leaves the copy
+// of a file checked out here (the user's work) alone, and on a checked-in file the record knows the
+// copy then holds the old version.
+TEST_F(VaultNames, AGetThroughAnySpellingOfTheOwnCopyIsAGetOfTheOwnCopy)
+{
+    const std::wstring relative = L"LongFolderName\\LongFileName.txt";
+    const std::wstring plain = mRoot + L"\\" + relative, folder = mRoot + L"\\LongFolderName";
+    CComPtr<IZemFile> file = AddFile(relative, "one");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    WriteLocal(relative, "two");
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"two"), 0, 0));
+    std::wstring slashes = plain;
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    const std::wstring fileShort = ShortName(relative), folderShort = ShortName(L"LongFolderName"), z = ThroughDriveZ(plain);
+    ASSERT_NE(L"LongFileName.txt", fileShort);
+    ASSERT_NE(L"LongFolderName", folderShort);
+    ASSERT_FALSE(z.empty());
+    const struct
+    {
+        const char *label;
+        std::wstring path;
+    } rows[] = {
+        {"plain", plain},
+        {"a trailing dot", plain + L"."},
+        {"a trailing blank", plain + L" "},
+        {"a . step", folder + L"\\.\\LongFileName.txt"},
+        {"a .. step", folder + L"\\..\\LongFolderName\\LongFileName.txt"},
+        {"the file's short name", folder + L"\\" + fileShort},
+        {"the folder's short name", mRoot + L"\\" + folderShort + L"\\LongFileName.txt"},
+        {"forward slashes", slashes},
+        {"the other drive letter", z},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        WriteLocal(relative, "unsaved work");
+        EXPECT_EQ(S_OK, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(row.path.c_str()), 0, nullptr));
+        EXPECT_EQ("unsaved work", ReadLocal(plain));
+        ASSERT_EQ(S_OK, file->UndoCheckOut(0, 0));
+        EXPECT_EQ("two", ReadLocal(plain));
+
+        EXPECT_EQ(S_OK, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(row.path.c_str()), 0, nullptr));
+        EXPECT_EQ("one", ReadLocal(plain));
+        long isLatest = -1, localVersion = -1;
+        EXPECT_EQ(S_OK, file->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+        EXPECT_EQ(0, isLatest);
+        EXPECT_EQ(1, localVersion);
+        ASSERT_EQ(S_OK, file->FetchLocalCopy(0, CComVariant(), CComVariant(plain.c_str()), 0, nullptr));
+    }
+    long version = 0;
+    EXPECT_EQ(S_OK, file->CurrentVersion(&version));
+    EXPECT_EQ(2, version);
+}
+
+// A file added in place through another spelling of its name is recorded under the name it has on
+// disk, so that the record's local path is the file's.
+TEST_F(VaultNames, AFileAddedInPlaceIsRecordedByItsNameOnDisk)
+{
+    WriteLocal(L"Parts\\LongFileName.txt", "long");
+    WriteLocal(L"Parts\\dotted.txt", "dotted");
+    const std::wstring shortName = ShortName(L"Parts\\LongFileName.txt");
+    ASSERT_NE(L"LongFileName.txt", shortName);
+    const struct
+    {
+        std::wstring spelling;
+        const wchar_t *name;
+        const char *contents;
+    } rows[] = {
+        {shortName, L"LongFileName.txt", "long"},
+        {L"dotted.txt.", L"dotted.txt", "dotted"},
+    };
+    CComPtr<IZemFolder> parts = Folder(L"Parts");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        CComPtr<IZemFile> added;
+        ASSERT_EQ(S_OK, parts->AddLocalFile(0, CComBSTR((mRoot + L"\\Parts\\" + row.spelling).c_str()), nullptr, 0, &added));
+        CComBSTR name;
+        EXPECT_EQ(S_OK, added->FileName(&name));
+        EXPECT_STREQ(row.name, name);
+        EXPECT_TRUE(Found(L"Parts\\" + std::wstring(row.name)));
+        EXPECT_EQ(row.contents, ReadLocal(mRoot + L"\\Parts\\" + row.name));
+        EXPECT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"in place"), 0, 0));
+    }
 }
 
 // A step that merely begins with dots is a name: the look-ups find what a rename, a copy, a move

@@ -14,6 +14,22 @@ struct DiskIdentity
 
 // ERROR_SUCCESS, or the Windows error of opening the item (ERROR_FILE_NOT_FOUND, ...).
 DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity);
+// The same of an item open already.
+DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity);
+
+// The file index alone of an item open already or by its path: the volume's serial, which costs
+// Wine a look at the mounts (milliseconds), left out.
+DWORD ReadFileIndex(HANDLE item, ULONGLONG &index);
+DWORD ReadFileIndex(const std::wstring &path, ULONGLONG &index);
 
 // Whether two paths reach one item; false when either cannot be opened.
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second);
+
+// Whether a path from outside reaches an item's place, whatever its spelling (a trailing dot, a "."
+// or ".." step, a short name, another drive letter): the same item when either is on disk, else the
+// same name in the same folder on disk.
+bool IsSamePlace(const std::wstring &path, const std::wstring &item);
+
+// The name a local item has on disk, whatever spelling reached it (its short name, a trailing dot);
+// the last step of the path when it is not on disk.
+std::wstring DiskName(const std::wstring &path);

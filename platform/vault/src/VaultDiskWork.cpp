@@ -3,6 +3,7 @@
 #include "VaultStore.h"
 #include "VaultSession.h"
 #include "VaultErrors.h"
+#include "VaultPath.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
 #include <atomic>
@@ -35,14 +36,16 @@ bool IsRelativeBelow(const std::wstring &relative)
     }
 }
 
-// The part of a path below the root; false when the path is not below it.
+// The part of a path below the root; false when the path is not below it, or not spelled as the
+// vault spells the paths it notes.
 bool RelativeTo(const std::wstring &root, const std::wstring &path, std::wstring &relative)
 {
-    if (path.size() <= root.size() + 1 || path[root.size()] != L'\\'
-        || CompareStringOrdinal(path.c_str(), static_cast<int>(root.size()), root.c_str(), static_cast<int>(root.size()), TRUE)
-               != CSTR_EQUAL)
+    std::vector<std::wstring> steps;
+    if (CanonicalPath(path) != path || !StepsBelow(root, path, steps) || steps.empty())
         return false;
-    relative = path.substr(root.size() + 1);
+    relative = steps[0];
+    for (size_t i = 1; i < steps.size(); ++i)
+        relative += L"\\" + steps[i];
     return IsRelativeBelow(relative);
 }
 

@@ -3,6 +3,7 @@
 #include "ZemErrorCodes.h"
 #include "VaultErrors.h"
 #include "DiskIdentity.h"
+#include "VaultPath.h"
 
 VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
     : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
@@ -61,53 +62,37 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 
 namespace {
 
-// A path's text with "." and ".." taken as steps and nothing else: a name may begin with dots
-// ("..x" is a name, not a step up). Either slash separates; a ".." above the first step stays there.
-std::wstring CanonicalPath(const std::wstring &path)
-{
-    size_t start = path.find_first_not_of(L"\\/");
-    std::wstring full(start == std::wstring::npos ? path.size() : start, L'\\');
-    std::vector<std::wstring> steps;
-    for (size_t pos = full.size(); pos < path.size();) {
-        size_t next = std::min(path.find_first_of(L"\\/", pos), path.size());
-        std::wstring step = path.substr(pos, next - pos);
-        pos = next + 1;
-        if (step == L"..") {
-            if (steps.size() > 1)
-                steps.pop_back();
-        } else if (!step.empty() && step != L".") {
-            steps.push_back(step);
-        }
-    }
-    for (size_t i = 0; i < steps.size(); ++i)
-        full += (i ? L"\\" : L"") + steps[i];
-    return full;
-}
-
-// The components of a path below the root, or false when it is not below the root.
+// The components of a path below the root by its text, or false when it is not below it.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
-    if (path.empty() || path.size() > MaxLocalPath)
-        return false;
-    std::wstring full = CanonicalPath(path);
-    const std::wstring &root = store.Root();
-    if (full.size() < root.size() || CompareStringOrdinal(full.c_str(), static_cast<int>(root.size()),
-                                                          root.c_str(), static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
-        return false;
-    if (full.size() > root.size() && full[root.size()] != L'\\')
-        return false;
-    size_t pos = root.size();
-    while (pos < full.size()) {
-        size_t next = full.find(L'\\', pos + 1);
-        std::wstring part = full.substr(pos + 1, next == std::wstring::npos ? std::wstring::npos : next - pos - 1);
-        if (!part.empty())
-            parts.push_back(part);
-        pos = next == std::wstring::npos ? full.size() : next;
-    }
-    return true;
+    return !path.empty() && path.size() <= MaxLocalPath && StepsBelow(store.Root(), path, parts);
 }
 
 } // namespace
+
+bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
+{
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    DiskIdentity root;
+    if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
+        return false;
+    // Up from the path itself to the folder that is the root: the steps passed are below it.
+    std::wstring full(buffer, n);
+    std::vector<std::wstring> below;
+    for (;;) {
+        DiskIdentity identity;
+        if (ReadDiskIdentity(full, identity) == ERROR_SUCCESS && identity == root) {
+            steps.assign(below.rbegin(), below.rend());
+            return true;
+        }
+        size_t slash = full.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash + 1 >= full.size())
+            return false;
+        below.push_back(DiskName(full));
+        full.erase(slash == 2 && full[1] == L':' ? 3 : slash);
+    }
+}
 
 bool SameName(const std::wstring &a, const std::wstring &b)
 {
@@ -157,32 +142,44 @@ long FileIdInFolder(const VaultStore &store, const VaultState &state, long folde
 
 } // namespace
 
+namespace {
+
+long FolderOfSteps(const VaultStore &store, const VaultState &state, const std::vector<std::wstring> &steps, size_t count)
+{
+    long folder = state.RootFolderId();
+    for (size_t i = 0; folder && i < count; ++i)
+        folder = ChildFolderId(store, state, folder, steps[i]);
+    return folder;
+}
+
+// A look-up by the steps of the path's text (no look at the disk), and else by the steps the disk
+// gives any other spelling of an item below the root.
+template <class Lookup>
+long ByPath(const VaultStore &store, const std::wstring &path, Lookup lookup)
+{
+    std::vector<std::wstring> steps;
+    long found = RelativeParts(store, path, steps) ? lookup(steps) : 0;
+    if (!found && path.size() <= MaxLocalPath && DiskStepsBelowRoot(store, path, steps))
+        found = lookup(steps);
+    return found;
+}
+
+} // namespace
+
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
 {
-    std::vector<std::wstring> parts;
-    if (!RelativeParts(store, path, parts))
-        return 0;
-    long folder = state.RootFolderId();
-    for (const std::wstring &part : parts) {
-        folder = ChildFolderId(store, state, folder, part);
-        if (!folder)
-            return 0;
-    }
-    return folder;
+    return ByPath(store, path, [&](const std::vector<std::wstring> &steps) {
+        return FolderOfSteps(store, state, steps, steps.size());
+    });
 }
 
 long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId)
 {
-    std::vector<std::wstring> parts;
-    if (!RelativeParts(store, path, parts) || parts.empty())
-        return 0;
-    long folder = state.RootFolderId();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        folder = ChildFolderId(store, state, folder, parts[i]);
-        if (!folder)
-            return 0;
-    }
-    long file = FileIdInFolder(store, state, folder, parts.back());
+    long folder = 0;
+    long file = ByPath(store, path, [&](const std::vector<std::wstring> &steps) {
+        folder = steps.empty() ? 0 : FolderOfSteps(store, state, steps, steps.size() - 1);
+        return folder ? FileIdInFolder(store, state, folder, steps.back()) : 0;
+    });
     if (file && folderId)
         *folderId = folder;
     return file;
@@ -229,6 +226,17 @@ bool IsDeviceName(const std::wstring &name)
 bool IsOwnFolder(const VaultState &state, long folderId, const std::wstring &name)
 {
     return folderId == state.RootFolderId() && VaultStore::IsOwnFolderName(name);
+}
+
+bool IsAtOrBelow(const VaultState &state, long folderId, long ancestorId)
+{
+    for (auto it = state.folders.find(folderId); it != state.folders.end(); it = state.folders.find(it->second.parentId)) {
+        if (it->first == ancestorId)
+            return true;
+        if (!it->second.parentId)
+            break;
+    }
+    return false;
 }
 
 size_t DeepestBelow(const VaultState &state, long folderId)

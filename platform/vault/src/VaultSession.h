@@ -46,7 +46,11 @@ namespace VaultRules {
 
 std::wstring FolderLocalPath(const VaultStore &store, const VaultState &state, long folderId);
 std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, const VaultFile &file);
-// The folder of a local path under the root, 0 when there is none.
+// The steps below the root of a local path that reaches the root's folder on disk, whatever its
+// spelling (a short name, another drive letter, a trailing dot), as the disk names the items there;
+// false when it does not reach it.
+bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
+// The folder of a local path under the root, 0 when there is none: by its text, else by the disk.
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
 // A file by its local path; 0 when the path names no vault file.
 long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId);
@@ -62,6 +66,8 @@ bool IsValidName(const std::wstring &name);
 constexpr size_t MaxLocalPath = MAX_PATH - 1;
 // Whether a name in a folder is the vault's own folder (in any letter case, in the root).
 bool IsOwnFolder(const VaultState &state, long folderId, const std::wstring &name);
+// Whether a folder is another one or lies below it, by the records (not by their paths' text).
+bool IsAtOrBelow(const VaultState &state, long folderId, long ancestorId);
 // The length that the deepest item below a folder adds to the folder's local path.
 size_t DeepestBelow(const VaultState &state, long folderId);
 // E_ZEM_INVALID_NAME, with its description, for a name that an item in the folder cannot have: one

@@ -137,9 +137,11 @@ private:
     bool mHeld = false;
 };
 
-VaultStore::VaultStore(const std::wstring &root, const std::wstring &lockName)
-    : mRoot(root), mMutex(CreateMutexW(nullptr, FALSE, lockName.c_str()))
+VaultStore::VaultStore(const std::wstring &root, const DiskIdentity &folder)
+    : mRoot(root), mFolder(folder)
 {
+    const std::wstring lockName = LockNameOf(folder);
+    mMutex = CreateMutexW(nullptr, FALSE, lockName.c_str());
     const DWORD bytes = 2 * sizeof(LONG64);
     mCountsMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes,
                                         (lockName + L"_counts").c_str());
@@ -186,13 +188,30 @@ DWORD VaultStore::LockName(const std::wstring &root, std::wstring &name)
 {
     DiskIdentity identity;
     DWORD error = ReadDiskIdentity(root, identity);
-    if (error != ERROR_SUCCESS)
-        return error;
+    if (error == ERROR_SUCCESS)
+        name = LockNameOf(identity);
+    return error;
+}
+
+std::wstring VaultStore::LockNameOf(const DiskIdentity &folder)
+{
     wchar_t text[64];
-    _snwprintf(text, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(identity.index));
+    _snwprintf(text, 64, L"ZemVault_%016llx", static_cast<unsigned long long>(folder.index));
     text[63] = 0;
-    name = text;
-    return ERROR_SUCCESS;
+    return text;
+}
+
+// A drive letter mapped anew (a share connected again, a mirror put back) would give this store's
+// paths another folder than the one its lock keeps: writes there would meet no other writer's lock.
+// Compared by the file index, as the lock is named (the volume's serial follows the drive letters
+// Wine maps). A root that cannot be read is told by the load, as a vault that is gone.
+HRESULT VaultStore::CheckRootIsTheLocksFolder()
+{
+    ULONGLONG now = 0;
+    if (ReadFileIndex(mRoot, now) != ERROR_SUCCESS || now == mFolder.index)
+        return S_OK;
+    mError = L"The path '" + mRoot + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
+    return E_ZEM_CANT_OPEN_DATABASE;
 }
 
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
@@ -208,12 +227,12 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
     if (!inner.empty())
         return VaultFail(E_FVC_VAULT_EXISTS, L"The folder '" + root + L"' holds the vault in '" + inner + L"'.");
     CreateDirectoryW(root.c_str(), nullptr);
-    std::wstring lockName;
-    DWORD error = LockName(root, lockName);
+    DiskIdentity folder;
+    DWORD error = ReadDiskIdentity(root, folder);
     if (error != ERROR_SUCCESS)
         return VaultFail(HRESULT_FROM_WIN32(error),
                          L"The vault folder '" + root + L"' cannot be made: " + WindowsErrorText(error) + L".");
-    VaultStore store(root, lockName);
+    VaultStore store(root, folder);
     Lock lock(store.mMutex);
     if (!lock.Held())
         return E_ZEM_LOCKED;
@@ -233,15 +252,16 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
 
 HRESULT VaultStore::Open(const std::wstring &rootPath, std::shared_ptr<VaultStore> &out, std::wstring &error)
 {
-    std::wstring root = FullPath(rootPath), lockName;
-    DWORD opened = LockName(root, lockName);
+    std::wstring root = FullPath(rootPath);
+    DiskIdentity folder;
+    DWORD opened = ReadDiskIdentity(root, folder);
     if (opened != ERROR_SUCCESS) {
         bool missing = GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
         error = missing ? L"The vault folder '" + root + L"' holds no vault state file."
                         : L"The vault folder '" + root + L"' cannot be opened: " + WindowsErrorText(opened) + L".";
         return missing ? E_FVC_VAULT_DOESNT_EXIST : E_ZEM_CANT_OPEN_DATABASE;
     }
-    std::shared_ptr<VaultStore> store(new VaultStore(root, lockName));
+    std::shared_ptr<VaultStore> store(new VaultStore(root, folder));
     HRESULT hr = store->Read([](const VaultState &) { return S_OK; });
     error = store->mError;
     if (SUCCEEDED(hr))
@@ -377,11 +397,15 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
-HRESULT VaultStore::LoadUnder(const Lock &lock)
+HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
 {
     if (!lock.Held())
         return E_ZEM_LOCKED;
-    HRESULT hr = Load();
+    // Only a write is checked here: the look costs an open of the folder (under Wine about what a
+    // whole read costs), and a read of another folder loses nothing. An append checks its journal.
+    HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
+    if (SUCCEEDED(hr))
+        hr = Load();
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
     // change before it notes its first disk step.
     if (hr == S_OK)
@@ -396,7 +420,7 @@ HRESULT VaultStore::LoadUnder(const Lock &lock)
 HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &operation)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Read);
     if (FAILED(hr))
         return hr;
     if (!mIndexValid)
@@ -404,14 +428,15 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
     return operation(mState);
 }
 
-HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation)
+HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation, const std::vector<std::wstring> &localFiles)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Write);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [this](const std::wstring &path) {
-        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0;
+    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
+        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
+            || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
     });
     mIndexValid = false;
     VaultState before = mState;
@@ -526,6 +551,14 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     std::wstring path = JournalFilePath();
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The journal this store appended to last shows that the root still reaches the lock's folder;
+    // a new journal, or another one, is written only once the folder itself is looked at.
+    ULONGLONG journal = 0;
+    bool known = mJournalBytes && file.Valid() && ReadFileIndex(static_cast<HANDLE>(file), journal) == ERROR_SUCCESS
+        && journal == mJournal;
+    HRESULT checked = known ? S_OK : CheckRootIsTheLocksFolder();
+    if (FAILED(checked))
+        return checked;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<long long>(mJournalBytes);
     DWORD written = 0;
@@ -540,6 +573,8 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     }
     mJournalBytes += text.size();
     mLoadedCounts = Counts();
+    if (!known)
+        ReadFileIndex(static_cast<HANDLE>(file), mJournal);
     return S_OK;
 }
 
@@ -551,7 +586,7 @@ bool VaultStore::JournalOutgrown() const
 HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation)
 {
     Lock lock(mMutex);
-    HRESULT hr = LoadUnder(lock);
+    HRESULT hr = LoadUnder(lock, Access::Read);
     if (FAILED(hr))
         return hr;
     std::vector<VaultChange> changes;

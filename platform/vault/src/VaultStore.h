@@ -6,6 +6,7 @@
 // another store) wrote the files: only the journal's new lines when nothing but appends happened.
 #pragma once
 #include "VaultState.h"
+#include "DiskIdentity.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +33,9 @@ public:
     // Runs an operation on the current state under the vault's lock. A read never writes; a
     // write saves the state when the operation succeeds and forgets its changes when it fails.
     HRESULT Read(const std::function<HRESULT(const VaultState &)> &operation);
-    HRESULT Write(const std::function<HRESULT(VaultState &)> &operation);
+    // A write that may take local files into the vault where they are (an add in place) names them:
+    // a removal left to try again spares them, as it spares what a record names.
+    HRESULT Write(const std::function<HRESULT(VaultState &)> &operation, const std::vector<std::wstring> &localFiles = {});
     // Runs an operation that decides on the current state which small changes to make; they are
     // appended to the journal and made in memory. A failed operation changes nothing.
     HRESULT Change(const std::function<HRESULT(const VaultState &, std::vector<VaultChange> &)> &operation);
@@ -65,11 +68,16 @@ public:
 
 private:
     // The lock's name tells the folder, whatever path reached it.
-    VaultStore(const std::wstring &root, const std::wstring &lockName);
+    VaultStore(const std::wstring &root, const DiskIdentity &folder);
+    static std::wstring LockNameOf(const DiskIdentity &folder);
+    // E_ZEM_CANT_OPEN_DATABASE, described, when the root's path no longer reaches the folder the
+    // lock was named for (its drive letter now maps another folder): checked before every write.
+    HRESULT CheckRootIsTheLocksFolder();
     HRESULT Load();
     // Loads what changed since, once the lock is held.
     class Lock;
-    HRESULT LoadUnder(const Lock &lock);
+    enum class Access { Read, Write };
+    HRESULT LoadUnder(const Lock &lock, Access access);
     HRESULT Save();
     // Applies the journal's lines from an offset (0: from its header) to a state of its
     // generation. S_FALSE when the journal is no longer the one read up to that offset.
@@ -101,6 +109,8 @@ private:
     static HRESULT ReadIdentity(const std::wstring &path, FileIdentity &identity);
 
     std::wstring mRoot;
+    DiskIdentity mFolder;   // of the root when the store was opened
+    ULONGLONG mJournal = 0; // the file index of the journal this store last appended to
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;

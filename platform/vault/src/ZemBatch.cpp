@@ -686,11 +686,13 @@ STDMETHODIMP CZemBatchAdd::QueueLocalFile(BSTR bsLocalPath, BSTR bsFolderPath, l
             return E_INVALIDARG;
         if (!LocalFileExists(path))
             return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local file '" + path + L"' does not exist.");
-        const std::wstring &root = mSession->Store().Root();
-        if (folder.size() < root.size() || CompareStringOrdinal(folder.c_str(), static_cast<int>(root.size()), root.c_str(),
-                                                                static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
+        std::vector<std::wstring> steps;
+        if (!DiskStepsBelowRoot(mSession->Store(), folder, steps))
             return VaultFail(E_ZEM_FOLDER_NOT_FOUND, L"'" + folder + L"' is not below the vault's root folder.");
-        mItems.push_back(Item{path, folder, TextOf(bsNewName)});
+        std::wstring relative;
+        for (const std::wstring &step : steps)
+            relative += L"\\" + step;
+        mItems.push_back(Item{path, folder, relative, TextOf(bsNewName)});
         return S_OK;
     });
 }
@@ -704,14 +706,16 @@ STDMETHODIMP CZemBatchAdd::CommitAdd(long, SAFEARRAY **ppsaResults, long, long, 
         // One transaction for the whole queue: each file has its own result, and the state is
         // written once.
         std::vector<BatchAddResultRecord> results(mItems.size());
+        std::vector<std::wstring> localFiles;
+        for (const Item &item : mItems)
+            localFiles.push_back(item.path);
         hr = mSession->Store().Write([&](VaultState &state) {
             for (size_t i = 0; i < mItems.size(); ++i) {
                 const Item &item = mItems[i];
                 BatchAddResultRecord &result = results[i];
                 result = {static_cast<long>(i), 0, 0, S_OK, nullptr, 0, 0};
                 long fileId = 0, folderId = 0;
-                std::wstring relative = item.folder.substr(mSession->Store().Root().size());
-                result.mhResult = CreateFolders(*mSession, state, state.RootFolderId(), relative, folderId);
+                result.mhResult = CreateFolders(*mSession, state, state.RootFolderId(), item.relative, folderId);
                 if (SUCCEEDED(result.mhResult))
                     result.mhResult = AddFileToFolder(*mSession, state, folderId, item.path, item.name, fileId);
                 if (SUCCEEDED(result.mhResult)) {
@@ -721,7 +725,7 @@ STDMETHODIMP CZemBatchAdd::CommitAdd(long, SAFEARRAY **ppsaResults, long, long, 
                 }
             }
             return S_OK;
-        });
+        }, localFiles);
         if (FAILED(hr))
             return hr;
         ClearVaultError();

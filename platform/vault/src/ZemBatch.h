@@ -125,6 +125,6 @@ public:
                          long *plCount) override;
 
 private:
-    struct Item { std::wstring path, folder, name; };
+    struct Item { std::wstring path, folder, relative, name; };  // relative: the folder's steps below the root
     std::vector<Item> mItems;
 };

@@ -1,6 +1,7 @@
 #include "ZemFile.h"
 #include "ZemCardReader.h"
 #include "ZemPosition.h"
+#include "DiskIdentity.h"
 
 using namespace VaultRules;
 
@@ -81,7 +82,8 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     if (!v)
         return VaultFail(E_ZEM_INVALID_REVISION_NUMBER, L"The file has no version " + std::to_wstring(version) + L".");
     std::wstring own = FileLocalPath(session.Store(), state, file);
-    bool isOwn = CompareStringOrdinal(own.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL;
+    // Known by the disk, not by the text: any spelling of the own copy is the own copy.
+    bool isOwn = IsSamePlace(target, own);
     // The local copy of a file checked out here is the user's work: a get leaves it alone.
     if (isOwn && file.checkOutUser == session.UserId() && file.checkOutComputer == session.Computer()
         && LocalFileExists(own))

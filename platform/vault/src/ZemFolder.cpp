@@ -23,11 +23,7 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
 {
     if (!state.folders.count(folderId))
         return E_ZEM_FOLDER_NOT_FOUND;
-    std::wstring name = newName;
-    if (name.empty()) {
-        size_t slash = localPath.find_last_of(L"\\/");
-        name = slash == std::wstring::npos ? localPath : localPath.substr(slash + 1);
-    }
+    std::wstring name = newName.empty() ? DiskName(localPath) : newName;
     HRESULT hr = CheckItemName(session.Store(), state, folderId, name, L"file");
     if (FAILED(hr))
         return hr;
@@ -56,8 +52,7 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     file.versions.push_back(first);
     std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
     // In place whatever spelling reached the file (another drive letter, a short name).
-    bool inPlace = CompareStringOrdinal(localPath.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL
-        || IsSameDiskItem(localPath, target);
+    bool inPlace = IsSamePlace(localPath, target);
     if (!inPlace && LocalFileExists(target))
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
@@ -185,10 +180,11 @@ STDMETHODIMP CZemFolder::AddLocalFile(long, BSTR bsLocalPath, BSTR bsNewName, lo
         if (!bsLocalPath || !*bsLocalPath)
             return E_INVALIDARG;
         long fileId = 0;
+        const std::wstring localPath = TextOf(bsLocalPath);
         HRESULT hr = mSession->Store().Write([&](VaultState &state) {
             HRESULT hr = Check(state);
-            return FAILED(hr) ? hr : AddFileToFolder(*mSession, state, mId, TextOf(bsLocalPath), TextOf(bsNewName), fileId);
-        });
+            return FAILED(hr) ? hr : AddFileToFolder(*mSession, state, mId, localPath, TextOf(bsNewName), fileId);
+        }, {localPath});
         return FAILED(hr) || !ppoFile ? hr : CZemFile::Make(mSession, fileId, ppoFile);
     });
 }
@@ -344,8 +340,7 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
             if (IsDenied(state, mId, mSession->UserId(), ZemPerm_Write))
                 return E_ZEM_PERMISSION_DENIED;
             for (const auto &[id, f] : state.files)
-                if (f.checkOutUser && VaultRules::FolderLocalPath(mSession->Store(), state, f.folderId)
-                        .rfind(VaultRules::FolderLocalPath(mSession->Store(), state, mId), 0) == 0)
+                if (f.checkOutUser && IsAtOrBelow(state, f.folderId, mId))
                     return E_ZEM_FILE_IS_LOCKED;
             before = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
             folder.name = name;
