@@ -9,12 +9,22 @@ bool isSlash(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
-// The length of the part no ".." climbs above: the two separators of a network path, a drive
-// with its separator, or a leading separator.
+// The next separator at or after a position, or the path's length.
+int nextSlash(const CString &path, int from)
+{
+    while (from < path.GetLength() && !isSlash(path[from]))
+        ++from;
+    return from;
+}
+
+// The length of the part no ".." climbs above: a network path's server and share with the
+// separator after them, a drive with its separator, or a leading separator.
 int rootLength(const CString &path)
 {
-    if (path.GetLength() >= 2 && isSlash(path[0]) && isSlash(path[1]))
-        return 2;
+    if (path.GetLength() >= 2 && isSlash(path[0]) && isSlash(path[1])) {
+        int share = nextSlash(path, nextSlash(path, 2) + 1);
+        return share < path.GetLength() ? share + 1 : path.GetLength();
+    }
     if (path.GetLength() >= 2 && path[1] == L':')
         return path.GetLength() > 2 && isSlash(path[2]) ? 3 : 2;
     return isSlash(path[0]) ? 1 : 0;
@@ -34,9 +44,7 @@ bool gbCanonicalPath(const CString &path, CString &canonical)
     int root = rootLength(path);
     std::vector<Step> steps;
     for (int begin = root; begin < path.GetLength();) {
-        int end = begin;
-        while (end < path.GetLength() && !isSlash(path[end]))
-            ++end;
+        int end = nextSlash(path, begin);
         CString name = path.Mid(begin, end - begin);
         wchar_t separator = begin > 0 ? path[begin - 1] : L'\\';
         begin = end + 1;

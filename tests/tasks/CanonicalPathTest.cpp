@@ -34,6 +34,10 @@ TEST(CanonicalPathTest, OnlyDotAndDotDotStepsMove)
         {L"plan.pdf", L"plan.pdf"},
         {L"C:\\Vault\\Out\\plan.pdf", L"C:\\Vault\\Out\\plan.pdf"},
         {L"\\\\server\\share\\a\\..\\b.pdf", L"\\\\server\\share\\b.pdf"},
+        {L"\\\\server\\share\\..\\b.pdf", L"\\\\server\\share\\b.pdf"},
+        {L"\\\\server\\share\\a\\..\\..\\..\\b.pdf", L"\\\\server\\share\\b.pdf"},
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"\\\\server\\share\\", L"\\\\server\\share\\"},
     };
     for (const auto &c : cases) {
         CString canonical;
