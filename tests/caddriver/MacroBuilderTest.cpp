@@ -266,6 +266,19 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     EXPECT_EQ(bytes.size() - narrow.size() - 4, bytes.rfind(narrow + "last")) << bytes;
 }
 
+// A Windows error, which the vault does not describe, is logged with its number and the system's
+// text of it, never dropped.
+TEST_F(MacroBuilderTest, AWindowsErrorIsLoggedWithItsSystemText)
+{
+    setValue(L"ErrorLogPath", L"Logs");
+    prepared(L"");
+    std::wstring log = mRoot + L"\\Logs\\" + mInstanceId + L".log";
+    mBuilder.mvLogVaultError(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"Removing 'x'.");
+    EXPECT_EQ("An error occured: Removing 'x'.\r\n\t0x80070020\r\n"
+              "\tThe process cannot access the file because it is being used by another process.\r\n",
+              ReadLocal(log));
+}
+
 TEST_F(MacroBuilderTest, RevisionAndStateAreLookedUpOnlyWhenAPatternNeedsThem)
 {
     CComPtr<IZemFile> file = AddFile(L"Parts\\r.kdxprt", "part");
