@@ -274,9 +274,14 @@ TEST_F(MacroBuilderTest, AWindowsErrorIsLoggedWithItsSystemText)
     prepared(L"");
     std::wstring log = mRoot + L"\\Logs\\" + mInstanceId + L".log";
     mBuilder.mvLogVaultError(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"Removing 'x'.");
-    EXPECT_EQ("An error occured: Removing 'x'.\r\n\t0x80070020\r\n"
-              "\tThe process cannot access the file because it is being used by another process.\r\n",
-              ReadLocal(log));
+    // The system's own text, as the platform words it.
+    char system[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  ERROR_SHARING_VIOLATION, 0, system, sizeof(system), nullptr);
+    ASSERT_NE(0u, length);
+    std::string text(system);
+    text.erase(text.find_last_not_of("\r\n ") + 1);
+    EXPECT_EQ("An error occured: Removing 'x'.\r\n\t0x80070020\r\n\t" + text + "\r\n", ReadLocal(log));
 }
 
 TEST_F(MacroBuilderTest, RevisionAndStateAreLookedUpOnlyWhenAPatternNeedsThem)

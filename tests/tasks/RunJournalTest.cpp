@@ -627,7 +627,7 @@ TEST_F(RunJournalTest, ALocalCopyIsNotedByItsSizeLastWriteAndContentHash)
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     DWORD count = 0;
     WriteFile(file, "abc", 3, &count, nullptr);
-    FILETIME lastWrite{0x04030201, 0x08070605};
+    FILETIME lastWrite{0x04030201, 0x01D80605};
     SetFileTime(file, nullptr, nullptr, &lastWrite);
     CloseHandle(file);
     RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
@@ -635,7 +635,7 @@ TEST_F(RunJournalTest, ALocalCopyIsNotedByItsSizeLastWriteAndContentHash)
 
     RawRegistryValue noted = valueOf(CString(RunJournal::kRoot) + L"\\" + RunJournal::gsCurrentRunName() + L"\\LocalCopies",
                                      written.c_str());
-    const BYTE expected[] = {3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+    const BYTE expected[] = {3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 0xd8, 1,
                              0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
                              0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
     EXPECT_EQ(DWORD(REG_BINARY), noted.type);

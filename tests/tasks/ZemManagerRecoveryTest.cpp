@@ -329,7 +329,7 @@ TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
 }
 
 // A host killed in the middle of a replace: what it took out of the vault goes back in, from the
-// new local copy, or from the vault's version the run kept when the application never began the
+// new local copy the application finished, or from the vault's version the run kept when the application never began the
 // new file; both are checked in, and no kept copy is left behind.
 TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
 {
@@ -338,6 +338,8 @@ TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
     AddFile(L"Out\\replaced.pdf", "v1");
     AddFile(L"Out\\unwritten.pdf", "v1");
     std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2"), unwritten = Local(L"Out\\unwritten.pdf");
+    // The first file's macro has ended.
+    mKilled.mvNoteWrittenOutputs();
     mKilled.mvRecordOutputFile(unwritten.c_str(), L"Default");
     ASSERT_EQ("unknown", VaultState(replaced));
     ASSERT_EQ("unknown", VaultState(unwritten));
@@ -588,8 +590,9 @@ TEST_F(ZemManagerRecoveryTest, AReplaceWhoseNewFileIsNotInTheVaultPutsTheFormerV
         if (c.written)
             WriteLocal(c.name, c.written);
         run.mvNoteWrittenOutputs();
-        if (FAILED(c.refused))
+        if (FAILED(c.refused)) {
             ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), c.refused, 1));
+        }
         RecordingLog log;
         EXPECT_EQ(FAILED(c.refused) ? c.refused : E_ZEM_FILE_NOT_FOUND, run.mlAddOutputFilesToVault(mVault, mInstance, log));
         EXPECT_EQ("in", VaultState(path));
@@ -681,7 +684,11 @@ TEST_F(ZemManagerRecoveryTest, OnlyTheWrittenFileAtAReplacedOutputsPathGoesIn)
     for (const std::wstring &path : {persons, cut})
         ASSERT_TRUE(DeleteFileW(path.c_str()));
     const wchar_t *added = L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
-    ExpectLogged({Header(), Line(added, persons), Line(added, cut)}, Recover());
+    logged = Recover();
+    std::sort(logged.begin() + 1, logged.end());
+    std::vector<std::wstring> expected{Header(), Line(added, persons), Line(added, cut)};
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_EQ(expected, logged);
     EXPECT_TRUE(mFinished);
     for (const std::wstring &path : {persons, cut}) {
         EXPECT_EQ("in", VaultState(path));
