@@ -339,13 +339,19 @@ void ZemManager::mvNoteWrittenOutputs()
     mvNoteWrittenOutputsFrom(m_outputsNoted);
 }
 
-// The recovery of a killed host removes or checks in an output only while its local copy is
-// still the one noted here, after the application wrote it.
+// The recovery of a killed host, and the output pass, remove or check in an output only while its
+// local copy is still the one noted here, after the application wrote it.
 void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
 {
-    for (size_t i = first; i < m_outputs.size(); ++i)
-        if (!m_outputs[i].informational && m_outputs[i].underVaultRoot)
-            RunJournal::gvNoteLocalCopy(m_outputs[i].path, true);
+    CString run = RunJournal::gsCurrentRunName();
+    for (size_t i = first; i < m_outputs.size(); ++i) {
+        File &output = m_outputs[i];
+        LocalCopy copy;
+        if (output.informational || !output.underVaultRoot || !copy.mbRead(output.path))
+            continue;
+        output.written = copy;
+        RunJournal::gvNoteWrittenCopyOf(run, output.path, copy);
+    }
     m_outputsNoted = m_outputs.size();
 }
 

@@ -7,8 +7,10 @@
 #include <atlbase.h>
 #include <ZemVault.h>
 #include <XmlDocument.h>
+#include "LocalCopy.h"
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VaultErrorLog;
@@ -45,6 +47,7 @@ public:
         bool informational = false; // reports a saved file only; its file is in extra
         bool underVaultRoot = false;
         CString kept;               // a replaced output not added yet: the copy of the vault's version taken out
+        std::optional<LocalCopy> written; // the local copy last noted as the application's written file
         // The source an output was made from. Shared, so that an output never outlives it.
         std::shared_ptr<File> owner;
     };
@@ -157,6 +160,7 @@ private:
     bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
     HRESULT mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     HRESULT mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log);
+    // Removes only the copy the run noted as written; any other file at the path is left and logged.
     void mvRemoveOutputsNotAdded(VaultErrorLog &log);
     // Deletes the local file (through callPath, a form the file calls take) and logs it by path.
     static void mvRemoveOutput(const CString &path, const CString &callPath, VaultErrorLog &log);

@@ -137,7 +137,8 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
 
 // A new output below the vault root that the vault did not take (a full disk, no right to add, a
 // path too long for it) would stay behind as a local file the vault does not know. A file the
-// vault knows by now (another run added it) is the vault's and stays.
+// vault knows by now (another run added it) is the vault's and stays, and so does one that is not
+// the copy the run noted as written (a person saved it there meanwhile).
 void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
 {
     for (const File &output : m_outputs) {
@@ -146,8 +147,14 @@ void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
             continue;
         ATL::CComPtr<IZemFolder> folder;
         ATL::CComPtr<IZemFile> file;
-        if (!m_vault || mlLookUpFile(output.path, folder, file) != S_OK)
+        if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK)
+            continue;
+        if (output.written && output.written->mbIsAt(output.path))
             mvRemoveOutput(output.path, output.path, log);
+        else
+            log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and "
+                                                          L"nothing shows that it is the file the run wrote.",
+                                                          output.path));
     }
     for (const CString &path : m_tooLongOutputs) {
         CString full = fullPath(path);
