@@ -30,7 +30,6 @@ constexpr wchar_t kLocalCopies[] = L"LocalCopies";
 constexpr wchar_t kKeptCopies[] = L"KeptCopies";
 constexpr wchar_t kVaultRoot[] = L"Vault";
 constexpr wchar_t kInstance[] = L"Instance";
-constexpr wchar_t kComplete[] = L"Complete";
 constexpr wchar_t kUnreported[] = L"Unreported";
 constexpr wchar_t kUnreportedText[] = L"UnreportedText";
 // The run whose recovery works on an ended run's notes.
@@ -397,8 +396,7 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
     Registry notes, outputs, copies, kept;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
-        DWORD complete = 0, unreported = 0;
-        task.outputsComplete = notes.mbQueryDWord(kComplete, &complete) && complete;
+        DWORD unreported = 0;
         if (notes.mbQueryDWord(kUnreported, &unreported) && FAILED(static_cast<HRESULT>(unreported))) {
             task.unreported = static_cast<HRESULT>(unreported);
             task.unreportedText = readText(notes.mhGetKey(), kUnreportedText);
@@ -733,14 +731,6 @@ void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
         return;
     RawRegistryValue::moNumber(static_cast<DWORD>(refused)).mbWrite(handed.mhGetKey(), kUnreported);
     RawRegistryValue::moText(text).mbWrite(handed.mhGetKey(), kUnreportedText);
-}
-
-void gvNoteOutputsComplete()
-{
-    Lock lock;
-    Registry notes;
-    if (notes.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_WRITE, TRUE))
-        RawRegistryValue::moNumber(1).mbWrite(notes.mhGetKey(), kComplete);
 }
 
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId)

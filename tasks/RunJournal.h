@@ -95,8 +95,6 @@ bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegist
 
 // The vault and task instance of the run current, noted at its start.
 void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId);
-// From here on the run's outputs are whole: the application that wrote them has stopped.
-void gvNoteOutputsComplete();
 
 // What the run current did with an output, added to what it noted of it before. An output is
 // noted before the run first writes it, and again before and after it goes to the vault; a run
@@ -149,7 +147,6 @@ struct AbandonedTask
 {
     CString run;
     CString instanceId;
-    bool outputsComplete = false;
     std::vector<OutputNote> outputs;
     // A run that could not report its end: what the vault refused it with, and the status text.
     HRESULT unreported = S_OK;

@@ -492,7 +492,6 @@ TEST_F(RunJournalTest, AnEndedRunsTaskGoesOnceToTheRecoveryOnItsVault)
     RunJournal::gvNoteOutput(L"C:/Vault/Out/./a.pdf", RunJournal::kOutputAdding);
     RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\a.pdf", RunJournal::kOutputAdded, 41);
     RunJournal::gvNoteOutput(L"C:\\Vault\\Out\\b.pdf", RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut, 12);
-    RunJournal::gvNoteOutputsComplete();
     EXPECT_TRUE(RunJournal::gbIsOutputOfLiveRun(L"c:\\vault\\out\\A.pdf"));
     abandonCurrentRun();
     EXPECT_FALSE(RunJournal::gbIsOutputOfLiveRun(L"C:\\Vault\\Out\\a.pdf"));
@@ -511,7 +510,6 @@ TEST_F(RunJournalTest, AnEndedRunsTaskGoesOnceToTheRecoveryOnItsVault)
     ASSERT_EQ(1u, handed.size());
     EXPECT_STREQ(deadRun().GetString(), handed[0].run.GetString());
     EXPECT_STREQ(L"instance-7", handed[0].instanceId.GetString());
-    EXPECT_TRUE(handed[0].outputsComplete);
     ASSERT_EQ(2u, handed[0].outputs.size());
     std::sort(handed[0].outputs.begin(), handed[0].outputs.end(),
               [](const RunJournal::OutputNote &a, const RunJournal::OutputNote &b) { return wcscmp(a.path, b.path) < 0; });

@@ -162,7 +162,6 @@ protected:
     // The killed run's output pass, whose check-in never comes: the host is killed first.
     void AddUntilTheCheckIn()
     {
-        RunJournal::gvNoteOutputsComplete();
         ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
         RecordingLog passLog;
         mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog);
@@ -369,7 +368,6 @@ TEST_F(ZemManagerRecoveryTest, AReplaceThatEndsNormallyKeepsNoCopy)
     AddFile(L"Out\\replaced.pdf", "v1");
     std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2");
     EXPECT_EQ(keptBefore + 1, KeptCopies());
-    RunJournal::gvNoteOutputsComplete();
     RecordingLog passLog;
     EXPECT_EQ(S_OK, mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog));
     EXPECT_EQ("in", VaultState(replaced));
