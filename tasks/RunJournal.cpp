@@ -713,21 +713,71 @@ void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId)
 
 // The run's task under a name that the journal takes for an ended process's: this process's id
 // with a creation time one tick before its own.
-void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
+namespace
+{
+// The name under which the run current hands notes to the next run: this process's id with a
+// creation time one tick before its own, which the journal takes for an ended process's.
+bool handOverName(CString &ended)
 {
     FILETIME creation{}, exit, kernel, user;
     if (!t_run || !GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user) || !isKnown(creation))
-        return;
+        return false;
     ULARGE_INTEGER earlier{{creation.dwLowDateTime, creation.dwHighDateTime}};
     --earlier.QuadPart;
-    CString ended;
     ended.Format(L"%s-%08lX",
                  gsRunName(GetCurrentProcessId(), FILETIME{earlier.LowPart, earlier.HighPart}).GetString(), t_run);
+    return true;
+}
+
+// Under the journal's lock: the run current's task key, and that of the task it hands to the next
+// run (made when missing), named in ended. False when either cannot be opened.
+bool openHandOver(CString &ended, Registry &task, Registry &handed)
+{
+    return handOverName(ended) && task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
+        && handed.mbOpen(HKEY_CURRENT_USER, runKey(ended, kTask), KEY_READ | KEY_WRITE, TRUE);
+}
+
+bool copyValue(const CString &from, const CString &to, const CString &name)
+{
+    Registry source, target;
+    RawRegistryValue value;
+    if (!source.mbOpen(HKEY_CURRENT_USER, from, KEY_READ, FALSE))
+        return true;
+    return !RawRegistryValue::mbRead(source.mhGetKey(), name, value) || !value.exists
+        || (target.mbOpen(HKEY_CURRENT_USER, to, KEY_WRITE, TRUE) && value.mbWrite(target.mhGetKey(), name));
+}
+
+void deleteValue(const CString &key, const CString &name)
+{
+    Registry notes;
+    if (notes.mbOpen(HKEY_CURRENT_USER, key, KEY_WRITE, FALSE))
+        RegDeleteValueW(notes.mhGetKey(), name);
+}
+} // namespace
+
+void gvHandOverKeptCopy(const wchar_t *path)
+{
+    CString ended, name = gsOutputName(path);
     Lock lock;
     Registry task, handed;
-    if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
-        || !handed.mbOpen(HKEY_CURRENT_USER, runKey(ended, kTask), KEY_READ | KEY_WRITE, TRUE)
-        || RegCopyTreeW(task.mhGetKey(), nullptr, handed.mhGetKey()) != ERROR_SUCCESS)
+    if (!openHandOver(ended, task, handed)
+        || !RawRegistryValue::moText(readText(task.mhGetKey(), kVaultRoot)).mbWrite(handed.mhGetKey(), kVaultRoot))
+        return;
+    // The output's note last, so that it never stands without its copies; the run current keeps
+    // its own notes until all are over.
+    for (const wchar_t *part : {kLocalCopies, kKeptCopies, kOutputs})
+        if (!copyValue(currentRunKey(part), runKey(ended, part), name))
+            return;
+    for (const wchar_t *part : {kOutputs, kLocalCopies, kKeptCopies})
+        deleteValue(currentRunKey(part), name);
+}
+
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
+{
+    CString ended;
+    Lock lock;
+    Registry task, handed;
+    if (!openHandOver(ended, task, handed) || RegCopyTreeW(task.mhGetKey(), nullptr, handed.mhGetKey()) != ERROR_SUCCESS)
         return;
     RawRegistryValue::moNumber(static_cast<DWORD>(refused)).mbWrite(handed.mhGetKey(), kUnreported);
     RawRegistryValue::moText(text).mbWrite(handed.mhGetKey(), kUnreportedText);

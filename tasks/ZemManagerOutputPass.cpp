@@ -97,7 +97,8 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
 
 // A replaced output whose new file is not in the vault (the vault refused it, or the application
 // never wrote it) has failed: the vault's version the run kept goes back in, added and checked
-// in, and the output is no longer one of the run's. S_OK when there was none.
+// in, and the output is no longer one of the run's. A copy that cannot go back is handed to the
+// next run's recovery with its notes. S_OK when there was none.
 HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
 {
     HRESULT result = S_OK;
@@ -117,6 +118,7 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
                 log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
                                                    L"vault; it is in '%s'.", output->path, left));
             result = FAILED(result) ? result : hr;
+            RunJournal::gvHandOverKeptCopy(output->path);
             output->kept.Empty();
             ++output;
             continue;

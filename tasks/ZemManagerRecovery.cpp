@@ -78,7 +78,8 @@ bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
 {
     bool finished = true;
     RunJournal::gvRecoverAbandonedTasks(m_vaultRoot, [&](const RunJournal::AbandonedTask &task) {
-        if (SUCCEEDED(task.unreported))
+        // A task with no instance holds only kept copies its run handed over.
+        if (SUCCEEDED(task.unreported) && !task.instanceId.IsEmpty())
             log.mvLogLine(formatted(L"A task host ended during the run of task instance %s: what the run left is put right.",
                                     task.instanceId));
         for (const CString &path : task.damaged)

@@ -813,3 +813,50 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyCutShortBeforeTheDeleteGoes)
     EXPECT_EQ("in", VaultState(path));
     EXPECT_EQ("v1", ReadLocal(path));
 }
+
+// A kept copy that cannot go back into the vault in a run that nobody killed keeps its notes: the
+// next run's recovery tries again, ends with errors while it still cannot, and puts it back once
+// it can.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackIsTriedAgainByTheNextRun)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool held; // held open by a person: it cannot move back; else the vault refuses its add
+    } cases[] = {{L"Out\\held.pdf", true}, {L"Out\\refused.pdf", false}};
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        int keptBefore = KeptCopies();
+        AddFile(c.name, "v1");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+            ZemManager run;
+            ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+            run.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(c.name, "v2");
+            run.mvNoteWrittenOutputs();
+            if (c.held) {
+                held = CreateFileW(run.mvGetOutputs()[0].kept, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(INVALID_HANDLE_VALUE, held);
+            }
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_IO_ERROR, c.held ? 1 : 2));
+            RecordingLog log;
+            EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        }
+        ASSERT_EQ("unknown", VaultState(path));
+        if (c.held) {
+            Recover();
+            EXPECT_FALSE(mFinished);
+            EXPECT_EQ("unknown", VaultState(path));
+            CloseHandle(held);
+        }
+        Recover();
+        EXPECT_TRUE(mFinished);
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("v1", ReadLocal(path));
+        EXPECT_EQ(keptBefore, KeptCopies());
+    }
+}
