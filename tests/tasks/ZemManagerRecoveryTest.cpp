@@ -830,6 +830,7 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackIsTriedAgainByTheNextRun
         int keptBefore = KeptCopies();
         AddFile(c.name, "v1");
         HANDLE held = INVALID_HANDLE_VALUE;
+        std::wstring kept;
         {
             RunJournal::RunScope scope;
             RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
@@ -838,8 +839,9 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackIsTriedAgainByTheNextRun
             run.mvRecordOutputFile(path.c_str(), L"Default");
             WriteLocal(c.name, "v2");
             run.mvNoteWrittenOutputs();
+            kept = run.mvGetOutputs()[0].kept.GetString();
             if (c.held) {
-                held = CreateFileW(run.mvGetOutputs()[0].kept, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                held = CreateFileW(kept.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
                 ASSERT_NE(INVALID_HANDLE_VALUE, held);
             }
             ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_IO_ERROR, c.held ? 1 : 2));
@@ -848,12 +850,16 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackIsTriedAgainByTheNextRun
         }
         ASSERT_EQ("unknown", VaultState(path));
         if (c.held) {
-            Recover();
+            EXPECT_EQ(std::vector<std::wstring>{Error(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION),
+                                                      Line(L"Putting '%s' back from '%s'.", path, kept))},
+                      Recover());
             EXPECT_FALSE(mFinished);
             EXPECT_EQ("unknown", VaultState(path));
             CloseHandle(held);
         }
-        Recover();
+        EXPECT_EQ(std::vector<std::wstring>{
+                      Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", path)},
+                  Recover());
         EXPECT_TRUE(mFinished);
         EXPECT_EQ("in", VaultState(path));
         EXPECT_EQ("v1", ReadLocal(path));
