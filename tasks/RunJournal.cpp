@@ -711,8 +711,6 @@ void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId)
     }
 }
 
-// The run's task under a name that the journal takes for an ended process's: this process's id
-// with a creation time one tick before its own.
 namespace
 {
 // The name under which the run current hands notes to the next run: this process's id with a
@@ -772,6 +770,7 @@ void gvHandOverKeptCopy(const wchar_t *path)
         deleteValue(currentRunKey(part), name);
 }
 
+// The run's task, the whole of it, under the hand-over name.
 void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text)
 {
     CString ended;
