@@ -468,7 +468,6 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
                               const CString &log, HRESULT result)
 {
     // The application has stopped: a host killed from here on leaves whole outputs.
-    RunJournal::gvNoteOutputsComplete();
     if (total > 1 && m_taskType != e_taskPrint)
         instance->AdvanceProgress(total - 1, _bstr_t(gsHarnockText(164, L"Adding files to vault...").GetString()));
     BuilderLog builderLog(m_macroBuilder);

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <functional>
 #include <vector>
+#include "LocalCopy.h"
 #include "RawRegistryValue.h"
 
 namespace RunJournal
@@ -94,8 +95,6 @@ bool gbFindLiveRestore(const wchar_t *key, const wchar_t *value, const RawRegist
 
 // The vault and task instance of the run current, noted at its start.
 void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId);
-// From here on the run's outputs are whole: the application that wrote them has stopped.
-void gvNoteOutputsComplete();
 
 // What the run current did with an output, added to what it noted of it before. An output is
 // noted before the run first writes it, and again before and after it goes to the vault; a run
@@ -107,39 +106,37 @@ enum OutputNoteFlags : DWORD
     kOutputAdded = 4,      // added: the vault holds it checked out for the run
     kOutputCheckedOut = 8, // a vault file the run checked out itself
     kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
-    kOutputReplaced = 32,  // a vault file the run takes out of the vault, to add its output anew
+    kOutputReplaced = 32,  // a vault file the run takes out of the vault (noted with its id), to add its output anew
     kOutputWritten = 64,   // the local copy noted is one the application had finished writing
 };
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 // The same for an output of an ended run that this run's recovery has claimed.
 void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 
-// A local file as a run left it: a file saved at the path since, or the same file written
-// again, is another copy.
-struct LocalCopy
-{
-    unsigned long long size = 0;
-    FILETIME lastWrite{};
-    DWORD volume = 0;
-    unsigned long long index = 0;
-};
-// Whether the file at the path is the copy.
-bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy);
 // The local copy at an output's path, as the run leaves it now; written: the application has
 // finished writing it. Nothing is noted when the file cannot be read.
 void gvNoteLocalCopy(const wchar_t *path, bool written);
+// A copy about to be put at an output's path by the run named, noted as its written copy: once it
+// is there, a later recovery knows it for the run's.
+void gvNoteWrittenCopyOf(const CString &run, const wchar_t *path, const LocalCopy &copy);
 
-// A copy of the vault's latest version of an output that a replace takes out of the vault, kept
-// in the temporary folder until the new file is in the vault: the recovery of a run killed before
-// the application wrote the new file adds it again.
+// The copy of the vault's latest version of an output that a replace takes out of the vault,
+// noted before it is written and kept until the new file is in the vault or the copy is back in
+// it (see KeptCopy).
 void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept);
 void gvForgetKeptCopy(const wchar_t *path);
+
+// A path as the journal names an output, and as the run compares outputs: either separator, and
+// "." and "..", name the same file.
+CString gsOutputName(const wchar_t *path);
 
 struct OutputNote
 {
     CString path;
     DWORD flags = 0;
-    unsigned long fileId = 0; // 0: not known
+    // The vault file the run added or checked out; for a replace not added yet, the one it took
+    // out. 0: not known.
+    unsigned long fileId = 0;
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;
     CString kept;             // the kept copy of the vault's version a replace took out; empty: none
@@ -150,7 +147,6 @@ struct AbandonedTask
 {
     CString run;
     CString instanceId;
-    bool outputsComplete = false;
     std::vector<OutputNote> outputs;
     // A run that could not report its end: what the vault refused it with, and the status text.
     HRESULT unreported = S_OK;
@@ -166,6 +162,10 @@ struct UnfinishedTask
     std::vector<CString> outputs;
 };
 
+// A kept copy that the run current could not put back into the vault: its notes go to a task of
+// this vault that the journal takes for an ended run's, with no instance of its own, so that the
+// next run on the vault tries again.
+void gvHandOverKeptCopy(const wchar_t *path);
 // The run current could not report its end to the vault, not even as failed: its task goes on as
 // an ended run's, with the refusal and the text, and the next run on the vault ends its instance.
 void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);

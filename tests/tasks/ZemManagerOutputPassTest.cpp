@@ -353,3 +353,70 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedBelowTheRoot
     std::wstring removed = L"Removed '" + cases[0].folder + L"\\out.pdf': it could not be added to the vault.";
     EXPECT_NE(log.entries.end(), std::find(log.entries.begin(), log.entries.end(), RecordingLog::Entry{E_ZEM_IO_ERROR, removed}));
 }
+
+namespace
+{
+// A log through which a person saves a file at a path (none when empty) while the vault refuses
+// the run's add: the first entry logged is the refusal. keepSizeAndTime: the person's file has the run's size and
+// last write, and only its bytes differ.
+class SavingLog : public RecordingLog
+{
+public:
+    SavingLog(const std::wstring &path, bool keepSizeAndTime) : m_path(path), m_keepSizeAndTime(keepSizeAndTime) {}
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        if (entries.empty() && !m_path.empty())
+            SaveTheirs();
+        RecordingLog::mvLogVaultError(hr, text);
+    }
+
+private:
+    void SaveTheirs()
+    {
+        WIN32_FILE_ATTRIBUTE_DATA before{};
+        GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &before);
+        HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        const char *theirs = m_keepSizeAndTime ? "PDF" : "their own pdf";
+        DWORD written = 0;
+        WriteFile(file, theirs, static_cast<DWORD>(strlen(theirs)), &written, nullptr);
+        if (m_keepSizeAndTime)
+            SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime);
+        CloseHandle(file);
+    }
+
+    std::wstring m_path;
+    bool m_keepSizeAndTime;
+};
+} // namespace
+
+// An output the vault refused goes only while it is the copy the run wrote: a person's file saved
+// at its path meanwhile stays, even with the run's size and last write, and the log names it.
+TEST_F(ZemManagerOutputPassTest, AnOutputNotAddedIsRemovedOnlyWhileItIsTheCopyTheRunWrote)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool saved;           // a person saves at the path during the pass
+        bool keepSizeAndTime; // with the run's size and last write
+    } cases[] = {{L"Out\\untouched.pdf", false, false}, {L"Out\\saved.pdf", true, false}, {L"Out\\same.pdf", true, true}};
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        WriteLocal(c.name, "pdf");
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1));
+        SavingLog log(c.saved ? path : L"", c.keepSizeAndTime);
+        EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run.mlAddOutputFilesToVault(mVault, instance, log));
+        std::vector<RecordingLog::Entry> expected = {
+            {E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
+            {E_ZEM_IO_ERROR, c.saved ? L"'" + path + L"' was left: it could not be added to the vault, and nothing shows "
+                                           L"that it is the file the run wrote."
+                                     : L"Removed '" + path + L"': it could not be added to the vault."}};
+        EXPECT_EQ(expected, log.entries);
+        EXPECT_EQ(!c.saved ? "<missing>" : c.keepSizeAndTime ? "PDF" : "their own pdf", ReadLocal(path));
+    }
+}
