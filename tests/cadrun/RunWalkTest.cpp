@@ -1,0 +1,415 @@
+// A task host killed at every step of its run in turn: before each call it makes on the vault,
+// and before each change it makes on disk, in the registry or by starting a process. After each
+// kill a person writes a file of their own at an output path the kill left free, and the next run
+// on the vault puts right what the killed one left. The same for a run killed while it recovers.
+#include "ChangeKiller.h"
+#include "RunJournalTesting.h"
+#include "TaskRunFixture.h"
+#include <RunJournal.h>
+#include <ZemErrorCodes.h>
+#include <cstdio>
+#include <tlhelp32.h>
+
+namespace
+{
+constexpr UINT kKilledCode = 0x4B11;
+// A recovering host that came through its recovery to its application's start.
+constexpr UINT kPastRecoveryCode = 0x4B12;
+constexpr wchar_t kRecovering[] = L"HARNOCK_TEST_RECOVERING";
+constexpr wchar_t kWalkHost[] = L"RunWalkTest.DISABLED_AHostKilledAtAStep";
+constexpr long kStepLimit = 2000;
+// STEP: one small text file a configuration.
+constexpr long kFormat = 18;
+constexpr char kOldVersion[] = "version one, whole\r\n";
+constexpr char kPersonsFile[] = "a person's own file\r\n";
+
+std::string narrow(const std::wstring &text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring numbered(const wchar_t *prefix, long step)
+{
+    wchar_t name[32];
+    swprintf(name, 32, L"%ls%04ld", prefix, step);
+    return name;
+}
+
+bool exists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The kept copies in the temporary folder.
+std::set<std::wstring> keptCopies()
+{
+    wchar_t folder[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, folder);
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(folder) + L"hrk*.tmp").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+        names.insert(found.cFileName);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return names;
+}
+
+// KRDX.EXE processes still running that one of the processes named started.
+size_t applicationsOf(const std::set<DWORD> &parents)
+{
+    size_t running = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"KRDX.EXE") == 0 && parents.count(entry.th32ParentProcessID))
+            ++running;
+    CloseHandle(snapshot);
+    return running;
+}
+
+// The journal's runs of the processes named.
+std::vector<std::wstring> runsOf(const std::set<DWORD> &processes)
+{
+    std::vector<std::wstring> runs;
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_READ, &root) != ERROR_SUCCESS)
+        return runs;
+    wchar_t name[256];
+    DWORD length = 256;
+    for (DWORD index = 0; RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = 256)
+        if (processes.count(wcstoul(name, nullptr, 16)))
+            runs.push_back(name);
+    RegCloseKey(root);
+    return runs;
+}
+
+// Faults the walk found that are known and left to mend elsewhere, by the start of their text.
+const char *const kKnownFaults[] = {nullptr};
+
+bool isKnown(const std::string &fault)
+{
+    for (const char *known : kKnownFaults)
+        if (known && fault.find(known) != std::string::npos)
+            return true;
+    return false;
+}
+
+class RunWalkTest : public TaskRunTest
+{
+protected:
+    // A run of the walk: a task of its own, whose one output (b's) goes to a folder of its own.
+    struct Run
+    {
+        CComPtr<IZemTaskInstance> instance;
+        std::wstring output; // below the root
+        bool replace = false;
+    };
+
+    Run startRun(const std::wstring &folder, bool replace)
+    {
+        std::wstring pattern = L"<VaultPath>\\Out\\" + folder + L"\\<Filename>-<Configuration>";
+        auto values = convertValues(kFormat, pattern.c_str());
+        for (auto &value : values)
+            if (wcscmp(value.first, L"ReplaceOutput") == 0)
+                value.second = _variant_t(replace);
+        Run run{prepare(folder.c_str(), values), L"Out\\" + folder + L"\\b-Default.step", replace};
+        // The vault's version that the replace takes out.
+        if (replace)
+            AddFile(run.output, kOldVersion, true);
+        return run;
+    }
+
+    // The walked run's selection: a file the vault no longer has, so that the run logs, and b.
+    std::vector<Item> walkSelection()
+    {
+        CComPtr<IZemFile> b;
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\b.kdxprt").c_str()), nullptr, &b));
+        Item present = itemOf(b), missing = present;
+        missing.path = mRoot + L"\\Parts\\gone.kdxprt";
+        missing.fileId = 9999;
+        return {missing, present};
+    }
+
+    // A host of its own runs the instance and is killed at the step named (see the killed host
+    // below); its exit code. Its process joins the hosts.
+    DWORD runHost(const std::wstring &step, const Run &run, std::set<DWORD> &hosts, bool recovering = false)
+    {
+        DWORD host = 0;
+        SetEnvironmentVariableW(kRecovering, recovering ? L"1" : nullptr);
+        DWORD code = runKilledHost(step.c_str(), run.instance, kWalkHost, &host);
+        SetEnvironmentVariableW(kRecovering, nullptr);
+        hosts.insert(host);
+        return code;
+    }
+
+    bool vaultHolds(const std::wstring &path)
+    {
+        CComPtr<IZemFile> file;
+        return mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file;
+    }
+
+    // Files below the folder that the vault holds checked out.
+    void findCheckedOut(const std::wstring &folder, std::vector<std::wstring> &found)
+    {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry)) {
+            std::wstring name = entry.cFileName, path = folder + L"\\" + name;
+            if (name == L"." || name == L"..")
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                findCheckedOut(path, found);
+                continue;
+            }
+            CComPtr<IZemFile> file;
+            VARIANT_BOOL checkedOut = VARIANT_FALSE;
+            if (mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file
+                && SUCCEEDED(file->IsCheckedOut(&checkedOut)) && checkedOut)
+                found.push_back(path);
+        }
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
+
+    // The new version as a run that nobody killed writes it.
+    const std::string &newVersion()
+    {
+        if (mNewVersion.empty()) {
+            Run reference = startRun(L"Ref000", false);
+            EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
+            mNewVersion = ReadLocal(mRoot + L"\\" + reference.output);
+        }
+        return mNewVersion;
+    }
+
+    // What is wrong once the killed runs were left, a person wrote a file at the first output path
+    // they left free, and the next run on the vault ran; empty when nothing is.
+    std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, std::set<DWORD> hosts,
+                                      const std::set<std::wstring> &keptBefore)
+    {
+        std::vector<std::string> faults;
+        std::wstring persons;
+        for (const Run &run : killed)
+            if (persons.empty() && !exists(mRoot + L"\\" + run.output))
+                persons = run.output;
+        if (!persons.empty())
+            WriteLocal(persons, kPersonsFile);
+
+        Run nextRun = startRun(next, false);
+        HRESULT hr = runItems(nextRun.instance, walkSelection());
+        if (hr != S_OK)
+            faults.push_back("the next run returned " + std::to_string(hr));
+        std::vector<std::wstring> checkedOut;
+        findCheckedOut(mRoot + L"\\Out", checkedOut);
+        findCheckedOut(mRoot + L"\\Logs", checkedOut);
+        for (const std::wstring &path : checkedOut)
+            faults.push_back("left checked out: " + narrow(path));
+        for (const Run &run : killed)
+            checkKilledRun(run, run.output == persons, faults);
+        if (!persons.empty()) {
+            std::wstring path = mRoot + L"\\" + persons;
+            if (!exists(path) || ReadLocal(path) != kPersonsFile)
+                faults.push_back("the person's file was changed: " + narrow(persons));
+        }
+        for (const std::wstring &name : keptCopies())
+            if (!keptBefore.count(name))
+                faults.push_back("a kept copy is left: " + narrow(name));
+        hosts.insert(GetCurrentProcessId());
+        if (size_t running = applicationsOf(hosts))
+            faults.push_back(std::to_string(running) + " application(s) left running");
+        for (const std::wstring &run : runsOf(hosts))
+            faults.push_back("the journal keeps the run " + narrow(run));
+        return faults;
+    }
+
+    void checkKilledRun(const Run &run, bool personsPath, std::vector<std::string> &faults)
+    {
+        std::wstring output = mRoot + L"\\" + run.output;
+        CComBSTR id;
+        run.instance->ReadInstanceId(&id);
+        bool logged = exists(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        if (run.replace && !vaultHolds(output))
+            faults.push_back("the vault lost the replaced output " + narrow(run.output));
+        if (personsPath) {
+            if (!run.replace && vaultHolds(output))
+                faults.push_back("the person's file went into the vault: " + narrow(run.output));
+        } else if (exists(output)) {
+            std::string content = ReadLocal(output);
+            if (!(run.replace && content == kOldVersion) && content != newVersion())
+                faults.push_back("an output is not whole: " + narrow(run.output) + ": " + content.substr(0, 40));
+        }
+        long status = 0;
+        run.instance->ReadInstanceStatus(&status);
+        bool untouched = !logged && (run.replace ? ReadLocal(output) == kOldVersion : !exists(output));
+        if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
+            faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
+    }
+
+    // Kills a run at each of its steps of the kind ("call" or "change") in turn, and puts it right;
+    // the number of steps walked.
+    long walkRun(bool replace, const wchar_t *kind, std::vector<std::string> &faults)
+    {
+        std::wstring prefix = std::wstring(replace ? L"R" : L"C") + kind[1];
+        newVersion();
+        for (long step = 1; step < kStepLimit; ++step) {
+            std::set<std::wstring> kept = keptCopies();
+            std::set<DWORD> hosts;
+            Run run = startRun(numbered(prefix.c_str(), step), replace);
+            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(step), run, hosts);
+            if (code != kKilledCode) {
+                // The run ended before the step came: every step was walked.
+                EXPECT_EQ(0u, code) << "the host that was not killed";
+                return step - 1;
+            }
+            for (const std::string &fault : putRight({run}, numbered(prefix.c_str(), step) + L"n", hosts, kept))
+                faults.push_back(narrow(kind) + " " + std::to_string(step) + ": " + fault);
+        }
+        ADD_FAILURE() << "the run has more than " << kStepLimit << " steps";
+        return kStepLimit;
+    }
+
+    // Kills a run while it stops its application, then a run that recovers it at each step of
+    // the kind within its recovery, and puts both right with a third run; the steps walked.
+    long walkRecovery(const wchar_t *kind, std::vector<std::string> &faults)
+    {
+        std::wstring prefix = std::wstring(L"V") + kind[1];
+        newVersion();
+        for (long step = 1; step < kStepLimit; ++step) {
+            std::set<std::wstring> kept = keptCopies();
+            std::set<DWORD> hosts;
+            std::wstring name = numbered(prefix.c_str(), step);
+            Run first = startRun(name, true);
+            EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
+            Run recovering = startRun(name + L"r", false);
+            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(step), recovering, hosts, true);
+            for (const std::string &fault : putRight({first, recovering}, name + L"n", hosts, kept))
+                faults.push_back(narrow(kind) + " " + std::to_string(step) + ": " + fault);
+            if (code != kKilledCode) {
+                // The recovery was over before the step came: every step was walked.
+                EXPECT_EQ(kPastRecoveryCode, code) << "the recovering host";
+                return step - 1;
+            }
+        }
+        ADD_FAILURE() << "the recovery has more than " << kStepLimit << " steps";
+        return kStepLimit;
+    }
+
+    // Fails the test with each fault that is not known; skips it, naming them, when all are.
+    void expectPutRight(const char *walk, long steps, const std::vector<std::string> &faults)
+    {
+        std::printf("%s: %ld steps walked\n", walk, steps);
+        RecordProperty("steps", static_cast<int>(steps));
+        std::string known;
+        for (const std::string &fault : faults)
+            if (isKnown(fault))
+                known += "\n  " + fault;
+            else
+                ADD_FAILURE() << fault;
+        if (!known.empty() && !HasFailure())
+            GTEST_SKIP() << "known faults, left to mend:" << known;
+    }
+
+    std::string mNewVersion;
+};
+} // namespace
+
+// A host killed at the step its walk names: "call:N" before the N-th call of its run on the vault,
+// "change:N" before the N-th change of its run, "stop" while it stops its application. A
+// recovering host ends at its application's start. Run in a process of its own by the walks.
+TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
+{
+    adoptVault(environmentText(kKilledVault));
+    CComPtr<IZemTaskInstance> instance;
+    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
+    std::vector<Item> selection = walkSelection();
+    std::wstring step = environmentText(kKillAt);
+    long index = wcstol(step.c_str() + step.find(L':') + 1, nullptr, 10);
+    if (step.compare(0, 5, L"call:") == 0) {
+        ChangeKiller::gvArm(0, kKilledCode);
+        ASSERT_EQ(S_OK, mTesting->EndProcessAtCall(index, kKilledCode));
+    } else if (step.compare(0, 7, L"change:") == 0) {
+        ChangeKiller::gvArm(index, kKilledCode);
+    } else {
+        // The only waits with an application attached are those for its end.
+        mSleeper.onWait = [this] {
+            if (mAddIn->moKXManager().mpGetApp())
+                TerminateProcess(GetCurrentProcess(), kKilledCode);
+        };
+    }
+    if (environmentText(kRecovering) == L"1")
+        ChangeKiller::gvEndAtProcessStart(kPastRecoveryCode);
+    runItems(instance, selection);
+    // Not killed: the run had fewer steps. The vault is the walk's, which no tear-down may remove.
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+// Its instance's id read and the vault's root, the run notes its task before anything else: a host
+// killed at its next call (the read of the task's type) leaves the instance to the next run.
+TEST_F(RunWalkTest, AHostKilledAsItReadsItsTaskTypeLeavesItsInstanceToTheNextRun)
+{
+    std::set<DWORD> hosts;
+    Run killed = startRun(L"Type", false);
+    ASSERT_EQ(kKilledCode, runHost(L"call:3", killed, hosts));
+    expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
+    Run next = startRun(L"TypeNext", false);
+    EXPECT_EQ(S_OK, runItems(next.instance, walkSelection()));
+    expectStatus(killed.instance, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
+                 L"The task host ended during the run.");
+}
+
+// The run's first change is its task's note: a host killed at its second change has made the note's
+// key and nothing else.
+TEST_F(RunWalkTest, TheRunsFirstChangeIsItsTasksNote)
+{
+    std::set<DWORD> hosts;
+    Run killed = startRun(L"First", false);
+    ASSERT_EQ(kKilledCode, runHost(L"change:2", killed, hosts));
+    std::vector<std::wstring> runs = runsOf(hosts);
+    ASSERT_EQ(1u, runs.size());
+    HKEY task = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(RunJournal::kRoot) + L"\\" + runs[0] + L"\\Task").c_str(),
+                                           0, KEY_READ, &task));
+    DWORD values = 1;
+    if (task) {
+        RegQueryInfoKeyW(task, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(task);
+    }
+    EXPECT_EQ(0u, values);
+    expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
+    Run next = startRun(L"FirstNext", false);
+    EXPECT_EQ(S_OK, runItems(next.instance, walkSelection()));
+    EXPECT_TRUE(runsOf(hosts).empty());
+}
+
+// A walk: the run it kills (a convert, one that replaces its output, or a recovery) and the kind
+// of step it kills it at.
+struct Walk
+{
+    const char *name;
+    enum { kConvert, kReplace, kRecovery } run;
+    const wchar_t *kind;
+};
+
+class RunWalk : public RunWalkTest, public testing::WithParamInterface<Walk>
+{
+};
+
+TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
+{
+    const Walk &walk = GetParam();
+    std::vector<std::string> faults;
+    long steps = walk.run == Walk::kRecovery ? walkRecovery(walk.kind, faults)
+                                             : walkRun(walk.run == Walk::kReplace, walk.kind, faults);
+    expectPutRight(walk.name, steps, faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
+                         testing::Values(Walk{"ConvertCalls", Walk::kConvert, L"call"},
+                                         Walk{"ConvertChanges", Walk::kConvert, L"change"},
+                                         Walk{"ReplaceCalls", Walk::kReplace, L"call"},
+                                         Walk{"ReplaceChanges", Walk::kReplace, L"change"},
+                                         Walk{"RecoveryCalls", Walk::kRecovery, L"call"},
+                                         Walk{"RecoveryChanges", Walk::kRecovery, L"change"}),
+                         [](const testing::TestParamInfo<Walk> &info) { return std::string(info.param.name); });
