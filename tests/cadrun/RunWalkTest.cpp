@@ -8,6 +8,7 @@
 #include <RunJournal.h>
 #include <ZemErrorCodes.h>
 #include <cstdio>
+#include <cstring>
 #include <tlhelp32.h>
 
 namespace
@@ -16,11 +17,14 @@ constexpr UINT kKilledCode = 0x4B11;
 // A recovering host that came through its recovery to its application's start.
 constexpr UINT kPastRecoveryCode = 0x4B12;
 constexpr wchar_t kRecovering[] = L"HARNOCK_TEST_RECOVERING";
+// Set for a host that is not killed: it writes the names of its run's vault calls, one a line, into
+// the vault's folder.
+constexpr wchar_t kCallLog[] = L"HARNOCK_TEST_CALL_LOG";
+constexpr wchar_t kCallLogName[] = L"calls.txt";
 constexpr wchar_t kWalkHost[] = L"RunWalkTest.DISABLED_AHostKilledAtAStep";
 constexpr long kStepLimit = 2000;
 // STEP: one small text file a configuration.
 constexpr long kFormat = 18;
-constexpr char kOldVersion[] = "version one, whole\r\n";
 constexpr char kPersonsFile[] = "a person's own file\r\n";
 
 std::string narrow(const std::wstring &text)
@@ -41,18 +45,18 @@ bool exists(const std::wstring &path)
 }
 
 // The kept copies in the temporary folder.
-std::set<std::wstring> keptCopies()
+std::vector<std::wstring> keptCopies()
 {
     wchar_t folder[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, folder);
-    std::set<std::wstring> names;
+    std::vector<std::wstring> paths;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((std::wstring(folder) + L"hrk*.tmp").c_str(), &found);
     for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        names.insert(found.cFileName);
+        paths.push_back(folder + std::wstring(found.cFileName));
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
-    return names;
+    return paths;
 }
 
 // KRDX.EXE processes still running that one of the processes named started.
@@ -85,6 +89,18 @@ std::vector<std::wstring> runsOf(const std::set<DWORD> &processes)
     return runs;
 }
 
+// Vault calls that only read: a kill before one is a kill after the change before it.
+bool onlyReads(const std::string &call)
+{
+    const char *const reads[] = {"Read", "Query", "LookUp", "Open", "Describe", "First", "Next", "GetListRows",
+                                 "VersionConfigurationNames", "CurrentVersion", "FileId", "FolderId", "FileFolderId",
+                                 "CheckedOutOnComputer", "IsCheckedOut", "LocalPathInFolder"};
+    for (const char *read : reads)
+        if (call.compare(0, strlen(read), read) == 0)
+            return true;
+    return false;
+}
+
 // Faults the walk found that are known and left to mend elsewhere, by the start of their text.
 const char *const kKnownFaults[] = {nullptr};
 
@@ -105,6 +121,7 @@ protected:
         CComPtr<IZemTaskInstance> instance;
         std::wstring output; // below the root
         bool replace = false;
+        std::string old;     // the vault's version that a replace takes out, of this run alone
     };
 
     Run startRun(const std::wstring &folder, bool replace)
@@ -114,10 +131,10 @@ protected:
         for (auto &value : values)
             if (wcscmp(value.first, L"ReplaceOutput") == 0)
                 value.second = _variant_t(replace);
-        Run run{prepare(folder.c_str(), values), L"Out\\" + folder + L"\\b-Default.step", replace};
-        // The vault's version that the replace takes out.
+        Run run{prepare(folder.c_str(), values), L"Out\\" + folder + L"\\b-Default.step", replace,
+                "version one of " + narrow(folder) + ", whole\r\n"};
         if (replace)
-            AddFile(run.output, kOldVersion, true);
+            AddFile(run.output, run.old, true);
         return run;
     }
 
@@ -134,14 +151,39 @@ protected:
 
     // A host of its own runs the instance and is killed at the step named (see the killed host
     // below); its exit code. Its process joins the hosts.
-    DWORD runHost(const std::wstring &step, const Run &run, std::set<DWORD> &hosts, bool recovering = false)
+    DWORD runHost(const std::wstring &step, const Run &run, std::set<DWORD> &hosts, bool recovering = false,
+                  const wchar_t *callLog = nullptr)
     {
         DWORD host = 0;
         SetEnvironmentVariableW(kRecovering, recovering ? L"1" : nullptr);
+        SetEnvironmentVariableW(kCallLog, callLog);
         DWORD code = runKilledHost(step.c_str(), run.instance, kWalkHost, &host);
         SetEnvironmentVariableW(kRecovering, nullptr);
+        SetEnvironmentVariableW(kCallLog, nullptr);
         hosts.insert(host);
         return code;
+    }
+
+    // The numbers of the vault calls of a host's run that may change something, as a host that is
+    // not killed makes them (a run's calls come in the same order every time).
+    std::vector<long> changingCalls(const Run &run, std::set<DWORD> &hosts)
+    {
+        std::wstring log = mRoot + L"\\" + kCallLogName;
+        EXPECT_EQ(0u, runHost(L"none", run, hosts, false, L"1")) << "the host that made the calls";
+        std::vector<long> calls;
+        std::string names = ReadLocal(log), name;
+        long number = 0;
+        for (char c : names)
+            if (c != '\n')
+                name += c;
+            else {
+                ++number;
+                if (!onlyReads(name))
+                    calls.push_back(number);
+                name.clear();
+            }
+        DeleteFileW(log.c_str());
+        return calls;
     }
 
     bool vaultHolds(const std::wstring &path)
@@ -186,8 +228,7 @@ protected:
 
     // What is wrong once the killed runs were left, a person wrote a file at the first output path
     // they left free, and the next run on the vault ran; empty when nothing is.
-    std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, std::set<DWORD> hosts,
-                                      const std::set<std::wstring> &keptBefore)
+    std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, std::set<DWORD> hosts)
     {
         std::vector<std::string> faults;
         std::wstring persons;
@@ -213,9 +254,10 @@ protected:
             if (!exists(path) || ReadLocal(path) != kPersonsFile)
                 faults.push_back("the person's file was changed: " + narrow(persons));
         }
-        for (const std::wstring &name : keptCopies())
-            if (!keptBefore.count(name))
-                faults.push_back("a kept copy is left: " + narrow(name));
+        for (const std::wstring &kept : keptCopies())
+            for (const Run &run : killed)
+                if (run.replace && ReadLocal(kept) == run.old)
+                    faults.push_back("a kept copy is left: " + narrow(kept));
         hosts.insert(GetCurrentProcessId());
         if (size_t running = applicationsOf(hosts))
             faults.push_back(std::to_string(running) + " application(s) left running");
@@ -237,12 +279,12 @@ protected:
                 faults.push_back("the person's file went into the vault: " + narrow(run.output));
         } else if (exists(output)) {
             std::string content = ReadLocal(output);
-            if (!(run.replace && content == kOldVersion) && content != newVersion())
+            if (!(run.replace && content == run.old) && content != newVersion())
                 faults.push_back("an output is not whole: " + narrow(run.output) + ": " + content.substr(0, 40));
         }
         long status = 0;
         run.instance->ReadInstanceStatus(&status);
-        bool untouched = !logged && (run.replace ? ReadLocal(output) == kOldVersion : !exists(output));
+        bool untouched = !logged && (run.replace ? ReadLocal(output) == run.old : !exists(output));
         if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
     }
@@ -253,21 +295,36 @@ protected:
     {
         std::wstring prefix = std::wstring(replace ? L"R" : L"C") + kind[1];
         newVersion();
-        for (long step = 1; step < kStepLimit; ++step) {
-            std::set<std::wstring> kept = keptCopies();
+        std::vector<long> calls;
+        if (wcscmp(kind, L"call") == 0) {
+            std::set<DWORD> hosts;
+            calls = changingCalls(startRun(prefix + L"0000", replace), hosts);
+        }
+        long walked = 0;
+        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
             std::set<DWORD> hosts;
             Run run = startRun(numbered(prefix.c_str(), step), replace);
-            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(step), run, hosts);
+            long at = calls.empty() ? step : calls[step - 1];
+            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
             if (code != kKilledCode) {
                 // The run ended before the step came: every step was walked.
                 EXPECT_EQ(0u, code) << "the host that was not killed";
-                return step - 1;
+                return walked;
             }
-            for (const std::string &fault : putRight({run}, numbered(prefix.c_str(), step) + L"n", hosts, kept))
-                faults.push_back(narrow(kind) + " " + std::to_string(step) + ": " + fault);
+            ++walked;
+            noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"n", hosts), faults);
         }
-        ADD_FAILURE() << "the run has more than " << kStepLimit << " steps";
-        return kStepLimit;
+        EXPECT_FALSE(calls.empty()) << "the run has more than " << kStepLimit << " steps";
+        return walked;
+    }
+
+    static void noteFaults(const wchar_t *kind, long at, const std::vector<std::string> &found,
+                           std::vector<std::string> &faults)
+    {
+        for (const std::string &fault : found) {
+            faults.push_back(narrow(kind) + " " + std::to_string(at) + ": " + fault);
+            std::printf("%s\n", faults.back().c_str());
+        }
     }
 
     // Kills a run while it stops its application, then a run that recovers it at each step of
@@ -276,24 +333,32 @@ protected:
     {
         std::wstring prefix = std::wstring(L"V") + kind[1];
         newVersion();
-        for (long step = 1; step < kStepLimit; ++step) {
-            std::set<std::wstring> kept = keptCopies();
+        std::vector<long> calls;
+        if (wcscmp(kind, L"call") == 0) {
+            std::set<DWORD> hosts;
+            Run first = startRun(prefix + L"0000", true);
+            EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
+            calls = changingCalls(startRun(prefix + L"0000r", false), hosts);
+        }
+        long walked = 0;
+        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
             std::set<DWORD> hosts;
             std::wstring name = numbered(prefix.c_str(), step);
             Run first = startRun(name, true);
             EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
             Run recovering = startRun(name + L"r", false);
-            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(step), recovering, hosts, true);
-            for (const std::string &fault : putRight({first, recovering}, name + L"n", hosts, kept))
-                faults.push_back(narrow(kind) + " " + std::to_string(step) + ": " + fault);
+            long at = calls.empty() ? step : calls[step - 1];
+            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), recovering, hosts, true);
+            noteFaults(kind, at, putRight({first, recovering}, name + L"n", hosts), faults);
             if (code != kKilledCode) {
                 // The recovery was over before the step came: every step was walked.
                 EXPECT_EQ(kPastRecoveryCode, code) << "the recovering host";
-                return step - 1;
+                return walked;
             }
+            ++walked;
         }
-        ADD_FAILURE() << "the recovery has more than " << kStepLimit << " steps";
-        return kStepLimit;
+        EXPECT_FALSE(calls.empty()) << "the recovery has more than " << kStepLimit << " steps";
+        return walked;
     }
 
     // Fails the test with each fault that is not known; skips it, naming them, when all are.
@@ -325,13 +390,14 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
     ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
     std::vector<Item> selection = walkSelection();
     std::wstring step = environmentText(kKillAt);
+    ASSERT_EQ(S_OK, mTesting->ClearCallLog());
     long index = wcstol(step.c_str() + step.find(L':') + 1, nullptr, 10);
     if (step.compare(0, 5, L"call:") == 0) {
         ChangeKiller::gvArm(0, kKilledCode);
         ASSERT_EQ(S_OK, mTesting->EndProcessAtCall(index, kKilledCode));
     } else if (step.compare(0, 7, L"change:") == 0) {
         ChangeKiller::gvArm(index, kKilledCode);
-    } else {
+    } else if (step == L"stop") {
         // The only waits with an application attached are those for its end.
         mSleeper.onWait = [this] {
             if (mAddIn->moKXManager().mpGetApp())
@@ -341,6 +407,20 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
     if (environmentText(kRecovering) == L"1")
         ChangeKiller::gvEndAtProcessStart(kPastRecoveryCode);
     runItems(instance, selection);
+    if (!environmentText(kCallLog).empty()) {
+        SAFEARRAY *calls = nullptr;
+        ASSERT_EQ(S_OK, mTesting->ReadCallLog(&calls));
+        std::string names;
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+            CComBSTR call;
+            SafeArrayGetElement(calls, &i, &call);
+            names += narrow(call.m_str) + "\n";
+        }
+        SafeArrayDestroy(calls);
+        WriteLocal(kCallLogName, names);
+    }
     // Not killed: the run had fewer steps. The vault is the walk's, which no tear-down may remove.
     TerminateProcess(GetCurrentProcess(), 0);
 }

@@ -65,6 +65,9 @@ protected:
         mHolder = mAddIn->GetUnknown();
         mAddIn->mvSetSleeper(mSleeper);
         mSleeper.onWait = [this] { mvNoteProcess(); };
+        // A host that a test kills works on that test's vault (see adoptVault): none of its own.
+        if (!environmentText(kKilledVault).empty())
+            return;
         ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Number"), 1, 0, &mNumber));
         mFiles = {addCadFile(L"Parts\\a.kdxprt", kPartA, {L"Default", L"Light"}, L"A:1"),
                   addCadFile(L"Parts\\b.kdxprt", kPartB, {L"Default"}, L"B:2"),
