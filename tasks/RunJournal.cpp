@@ -1,5 +1,6 @@
 #include "RunJournal.h"
 #include "CanonicalPath.h"
+#include "KeptCopy.h"
 #include <Registry.h>
 #include <shlwapi.h>
 #include <algorithm>
@@ -254,19 +255,11 @@ bool endProcessesOf(const CString &runName)
     return ended;
 }
 
-// A path as one output's value name: either separator, and "." and "..", name the same file.
-CString outputName(const wchar_t *path)
-{
-    CString name(path), canonical;
-    name.Replace(L'/', L'\\');
-    return gbCanonicalPath(name, canonical) ? canonical : name;
-}
-
 // A name the journal could have written: a value that the user's programs changed since may
 // name a file elsewhere than its text seems to.
 bool isCanonical(const CString &path)
 {
-    return !path.IsEmpty() && path.GetLength() < MAX_PATH && outputName(path) == path;
+    return !path.IsEmpty() && path.GetLength() < MAX_PATH && gsOutputName(path) == path;
 }
 
 // The run's own files are macro files in the user's temporary folder: a note naming another
@@ -277,7 +270,7 @@ bool isTemporaryFile(const CString &path)
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     int name = path.ReverseFind(L'\\') + 1;
     return length && length <= MAX_PATH && isCanonical(path) && name < path.GetLength()
-        && CompareStringOrdinal(path, name, outputName(folder), -1, TRUE) == CSTR_EQUAL;
+        && CompareStringOrdinal(path, name, gsOutputName(folder), -1, TRUE) == CSTR_EQUAL;
 }
 
 // What an ended run changed goes back and its own files go; its application was ended before.
@@ -423,14 +416,16 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
             }
             note.flags = value.flags;
             note.fileId = value.fileId;
-            note.hasCopy = readBinary(copies.mhGetKey(), path, note.copy);
-            if (!note.hasCopy && copies.mhGetKey()
-                && RegQueryValueExW(copies.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                task.damaged.push_back(path);
+            RawRegistryValue copy;
+            if (copies.mhGetKey() && RawRegistryValue::mbRead(copies.mhGetKey(), path, copy) && copy.exists) {
+                note.hasCopy = copy.type == REG_BINARY && note.copy.mbFromBytes(copy.data);
+                if (!note.hasCopy)
+                    task.damaged.push_back(path);
+            }
             if (kept.mhGetKey()
                 && RegQueryValueExW(kept.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
                 note.kept = readText(kept.mhGetKey(), path);
-                if (!isTemporaryFile(note.kept)) {
+                if (!KeptCopy::mbIsOwnPath(note.kept)) {
                     note.kept.Empty();
                     task.damaged.push_back(path);
                 }
@@ -467,30 +462,12 @@ void noteOutput(const CString &run, const wchar_t *path, DWORD flags, unsigned l
     if (!path || !*path || !task.mbOpen(HKEY_CURRENT_USER, runKey(run, kTask), KEY_READ, FALSE)
         || !outputs.mbOpen(HKEY_CURRENT_USER, runKey(run, kOutputs), KEY_READ | KEY_WRITE, TRUE))
         return;
-    CString name = outputName(path);
+    CString name = gsOutputName(path);
     OutputValue value = readOutput(outputs.mhGetKey(), name);
     value.flags |= flags;
     if (fileId)
         value.fileId = fileId;
     RegSetValueExW(outputs.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&value), sizeof(value));
-}
-
-bool readLocalCopy(const wchar_t *path, LocalCopy &copy)
-{
-    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    bool read = GetFileInformationByHandle(file, &information) != FALSE;
-    CloseHandle(file);
-    if (!read || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    copy.size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    copy.lastWrite = information.ftLastWriteTime;
-    copy.volume = information.dwVolumeSerialNumber;
-    copy.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
 }
 
 // An ended run's task is the vault's work once its application is ended (and its files no
@@ -788,28 +765,36 @@ void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsign
     noteOutput(run, path, flags, fileId);
 }
 
-bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy)
+namespace
 {
-    LocalCopy now;
-    return readLocalCopy(path, now) && now.size == copy.size && sameTime(now.lastWrite, copy.lastWrite)
-        && now.volume == copy.volume && now.index == copy.index;
+// The copy first: a written flag never stands beside an older copy.
+void noteCopy(const CString &run, const wchar_t *path, const LocalCopy &copy, DWORD flags)
+{
+    Registry task, copies;
+    if (!task.mbOpen(HKEY_CURRENT_USER, runKey(run, kTask), KEY_READ, FALSE)
+        || !copies.mbOpen(HKEY_CURRENT_USER, runKey(run, kLocalCopies), KEY_WRITE, TRUE))
+        return;
+    CString name = gsOutputName(path);
+    std::vector<BYTE> bytes = copy.mvToBytes();
+    if (RegSetValueExW(copies.mhGetKey(), name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()))
+        == ERROR_SUCCESS)
+        noteOutput(run, name, flags, 0);
 }
+} // namespace
 
 void gvNoteLocalCopy(const wchar_t *path, bool written)
 {
     LocalCopy copy;
-    if (!path || !*path || !readLocalCopy(path, copy))
+    if (!path || !*path || !copy.mbRead(path))
         return;
     Lock lock;
-    Registry task, copies;
-    if (!task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
-        || !copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kLocalCopies), KEY_WRITE, TRUE))
-        return;
-    // The copy first: a written flag never stands beside an older copy.
-    CString name = outputName(path);
-    if (RegSetValueExW(copies.mhGetKey(), name, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&copy), sizeof(copy))
-        == ERROR_SUCCESS)
-        noteOutput(gsCurrentRunName(), name, written ? kOutputWritten : 0, 0);
+    noteCopy(gsCurrentRunName(), path, copy, written ? kOutputWritten : 0);
+}
+
+void gvNoteWrittenCopyOf(const CString &run, const wchar_t *path, const LocalCopy &copy)
+{
+    Lock lock;
+    noteCopy(run, path, copy, kOutputWritten);
 }
 
 void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
@@ -818,7 +803,7 @@ void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
     Registry task, copies;
     if (task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
         && copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, TRUE))
-        RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), outputName(path));
+        RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputName(path));
 }
 
 void gvForgetKeptCopy(const wchar_t *path)
@@ -826,7 +811,14 @@ void gvForgetKeptCopy(const wchar_t *path)
     Lock lock;
     Registry copies;
     if (copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, FALSE))
-        RegDeleteValueW(copies.mhGetKey(), outputName(path));
+        RegDeleteValueW(copies.mhGetKey(), gsOutputName(path));
+}
+
+CString gsOutputName(const wchar_t *path)
+{
+    CString name(path), canonical;
+    name.Replace(L'/', L'\\');
+    return gbCanonicalPath(name, canonical) ? canonical : name;
 }
 
 bool gbIsOutputOfLiveRun(const wchar_t *path)
@@ -835,7 +827,7 @@ bool gbIsOutputOfLiveRun(const wchar_t *path)
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
         return false;
-    CString name = outputName(path);
+    CString name = gsOutputName(path);
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         Registry outputs;
         if (outputs.mbOpen(runs.mhGetKey(), runName + L"\\" + kOutputs, KEY_READ, FALSE)

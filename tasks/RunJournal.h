@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <functional>
 #include <vector>
+#include "LocalCopy.h"
 #include "RawRegistryValue.h"
 
 namespace RunJournal
@@ -107,39 +108,37 @@ enum OutputNoteFlags : DWORD
     kOutputAdded = 4,      // added: the vault holds it checked out for the run
     kOutputCheckedOut = 8, // a vault file the run checked out itself
     kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
-    kOutputReplaced = 32,  // a vault file the run takes out of the vault, to add its output anew
+    kOutputReplaced = 32,  // a vault file the run takes out of the vault (noted with its id), to add its output anew
     kOutputWritten = 64,   // the local copy noted is one the application had finished writing
 };
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 // The same for an output of an ended run that this run's recovery has claimed.
 void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 
-// A local file as a run left it: a file saved at the path since, or the same file written
-// again, is another copy.
-struct LocalCopy
-{
-    unsigned long long size = 0;
-    FILETIME lastWrite{};
-    DWORD volume = 0;
-    unsigned long long index = 0;
-};
-// Whether the file at the path is the copy.
-bool gbIsLocalCopy(const wchar_t *path, const LocalCopy &copy);
 // The local copy at an output's path, as the run leaves it now; written: the application has
 // finished writing it. Nothing is noted when the file cannot be read.
 void gvNoteLocalCopy(const wchar_t *path, bool written);
+// A copy about to be put at an output's path by the run named, noted as its written copy: once it
+// is there, a later recovery knows it for the run's.
+void gvNoteWrittenCopyOf(const CString &run, const wchar_t *path, const LocalCopy &copy);
 
-// A copy of the vault's latest version of an output that a replace takes out of the vault, kept
-// in the temporary folder until the new file is in the vault: the recovery of a run killed before
-// the application wrote the new file adds it again.
+// The copy of the vault's latest version of an output that a replace takes out of the vault,
+// noted before it is written and kept until the new file is in the vault or the copy is back in
+// it (see KeptCopy).
 void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept);
 void gvForgetKeptCopy(const wchar_t *path);
+
+// A path as the journal names an output, and as the run compares outputs: either separator, and
+// "." and "..", name the same file.
+CString gsOutputName(const wchar_t *path);
 
 struct OutputNote
 {
     CString path;
     DWORD flags = 0;
-    unsigned long fileId = 0; // 0: not known
+    // The vault file the run added or checked out; for a replace not added yet, the one it took
+    // out. 0: not known.
+    unsigned long fileId = 0;
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;
     CString kept;             // the kept copy of the vault's version a replace took out; empty: none

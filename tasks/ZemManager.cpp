@@ -1,5 +1,6 @@
 #include "ZemManager.h"
 #include "CanonicalPath.h"
+#include "KeptCopy.h"
 #include "KnownExtensions.h"
 #include "RunJournal.h"
 #include "TaskValues.h"
@@ -23,22 +24,21 @@ bool localFileExists(const CString &path)
     return !path.IsEmpty() && PathFileExistsW(path);
 }
 
-// A copy of the vault's latest version in the temporary folder, noted before a replace takes the
-// file out of the vault; empty when none could be made.
+// A copy of the vault's latest version, made before a replace takes the file out of the vault. Its
+// name is noted before it is written: a host killed while the vault writes it leaves a note that
+// names it, never a copy that nobody knows. Empty when none could be made.
 CString keepVaultVersion(IZemFile *file, const CString &canonical)
 {
-    wchar_t folder[MAX_PATH + 1], kept[MAX_PATH];
+    CString kept = KeptCopy::msNewPath();
     long version = 0;
-    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (!length || length > MAX_PATH || !GetTempFileNameW(folder, L"hrk", 0, kept))
+    if (kept.IsEmpty() || FAILED(file->CurrentVersion(&version)))
         return CString();
-    if (FAILED(file->CurrentVersion(&version))
-        || FAILED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr))) {
-        DeleteFileW(kept);
-        return CString();
-    }
     RunJournal::gvNoteKeptCopy(canonical, kept);
-    return kept;
+    if (SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr)))
+        return kept;
+    gbDeleteLocalFile(kept);
+    RunJournal::gvForgetKeptCopy(canonical);
+    return CString();
 }
 } // namespace
 
@@ -106,9 +106,26 @@ bool ZemManager::mbIsNativeCadFile(const wchar_t *name)
     return gbIsNativeCadExtension(name);
 }
 
+ZemManager::~ZemManager()
+{
+    mvPutBackLeftKeptCopies();
+}
+
+// A run that ended before its output pass leaves no replaced output out of the vault.
+void ZemManager::mvPutBackLeftKeptCopies()
+{
+    try
+    {
+        mlPutBackKeptCopies(m_log);
+    }
+    catch (const _com_error &)
+    {
+    }
+}
+
 HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput)
 {
-    mvDropKeptCopies();
+    mvPutBackLeftKeptCopies();
     m_outputs.clear();
     m_outputsNoted = 0;
     m_currentFile.reset();
@@ -175,13 +192,10 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         m_tooLongOutputs.push_back(path);
         return;
     }
-    for (const File &output : m_outputs) {
-        // Either separator names the same file.
-        CString recorded;
-        if (!output.informational && gbCanonicalPath(output.path, recorded)
-            && gbSameTextIgnoringCase(goNormalizePath(recorded), goNormalizePath(canonical)))
+    CString name = RunJournal::gsOutputName(canonical);
+    for (const File &output : m_outputs)
+        if (!output.informational && gbSameTextIgnoringCase(RunJournal::gsOutputName(output.path), name))
             return;
-    }
     if (mbIsHeldOutput(canonical))
         return;
     // Noted before the application writes it: a killed host's output is then found and, when
@@ -211,8 +225,9 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
 
 bool ZemManager::mbIsHeldOutput(const CString &canonical) const
 {
+    CString name = RunJournal::gsOutputName(canonical);
     for (const HeldOutput &held : m_heldOutputs)
-        if (gbSameTextIgnoringCase(goNormalizePath(held.path), goNormalizePath(canonical)))
+        if (gbSameTextIgnoringCase(RunJournal::gsOutputName(held.path), name))
             return true;
     return false;
 }
@@ -283,12 +298,18 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         gvNotifyVaultPipe(1, canonical);
         if (FAILED(hr))
             return false;
-        // Noted before the delete: a host killed before the new file goes in leaves the next run
-        // to add the new local copy, or when the application never wrote one, the kept copy.
+        // Nothing leaves the vault without a kept copy of it. The replace is noted with the id of
+        // the file it takes out before the copy: a host killed before the delete leaves the next
+        // run to drop the copy, one killed before the new file goes in leaves it to add the new
+        // local copy, or when there is none, the kept copy.
+        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced, record.fileId);
         record.kept = keepVaultVersion(file, canonical);
-        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced);
-        if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE)))
+        if (record.kept.IsEmpty())
             return false;
+        if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE))) {
+            mvDropKeptCopy(record);
+            return false;
+        }
         record.fileId = 0;
         return true;
     }
@@ -328,6 +349,8 @@ void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
     m_outputsNoted = m_outputs.size();
 }
 
+// The file goes before its note: a host killed between the two leaves a note whose file is gone,
+// which the recovery passes over, never a copy that no note names.
 void ZemManager::mvDropKeptCopy(File &output)
 {
     if (output.kept.IsEmpty())
@@ -335,12 +358,6 @@ void ZemManager::mvDropKeptCopy(File &output)
     gbDeleteLocalFile(output.kept);
     RunJournal::gvForgetKeptCopy(output.path);
     output.kept.Empty();
-}
-
-void ZemManager::mvDropKeptCopies()
-{
-    for (File &output : m_outputs)
-        mvDropKeptCopy(output);
 }
 
 void ZemManager::mvRecordSavedFile(const CString &path, const CString &label)

@@ -44,7 +44,7 @@ public:
         bool nativeCad = false;
         bool informational = false; // reports a saved file only; its file is in extra
         bool underVaultRoot = false;
-        CString kept;               // a replaced output: the copy of the vault's version taken out
+        CString kept;               // a replaced output not added yet: the copy of the vault's version taken out
         // The source an output was made from. Shared, so that an output never outlives it.
         std::shared_ptr<File> owner;
     };
@@ -64,7 +64,7 @@ public:
     ZemManager() = default;
     ZemManager(const ZemManager &) = delete;
     ZemManager &operator=(const ZemManager &) = delete;
-    ~ZemManager() { mvDropKeptCopies(); }
+    ~ZemManager();
 
     // Attributes
     const std::vector<File> &mvGetOutputs() const { return m_outputs; }
@@ -166,20 +166,31 @@ private:
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     void mvNoteWrittenOutputsFrom(size_t first);
-    // The kept copies of replaced outputs go once their new files are in the vault, or the run ends.
+    // The kept copy of a replaced output goes once its new file is in the vault.
     static void mvDropKeptCopy(File &output);
-    void mvDropKeptCopies();
+    // The kept copies whose new files are not in the vault go back into it (see the output pass).
+    HRESULT mlPutBackKeptCopies(VaultErrorLog *log);
+    void mvPutBackLeftKeptCopies();
+    // Adds a local file to the vault for a run: its local copy and the intent are noted before
+    // the add, its id after it. The file is left checked out.
+    HRESULT mlAddNotedFile(const CString &run, const CString &path, VaultIdPairRecord &added);
+    // Moves a kept copy back to its output's path (its proof noted before the move) and adds it.
+    HRESULT mlReturnKeptCopy(const CString &run, const CString &path, const CString &kept, VaultIdPairRecord &added);
     bool mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const CString &path,
                           std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     // Adds a local file to the vault; it is left checked out.
     HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
     // The recovery of one ended run: paths of the outputs it could not put right.
     std::vector<CString> mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
-    bool mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                              IZemFolder *folder, IZemFile *file, RecoveryLog &log,
-                              std::vector<VaultIdPairRecord> &checkIns);
+    bool mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
+                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
     bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                               RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    bool mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                              std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
+    bool mbReturnKeptCopy(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                          std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     void mvEndAbandonedInstance(const RunJournal::AbandonedTask &task, RecoveryLog &log);
     void mvWriteListEntry(IXMLDOMDocument *document, IXMLDOMElement *parent, const File &record, long listKind,
                           IZemTaskInstance *instance);

@@ -2,11 +2,13 @@
 // check-in of the task's log file.
 #include "ZemManager.h"
 #include "CheckInCallback.h"
+#include "LocalCopy.h"
 #include "RunJournal.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include "ZemVaultCalls.h"
 #include <VaultRecords.h>
+#include <ZemErrorCodes.h>
 #include <shlwapi.h>
 #include <algorithm>
 
@@ -46,6 +48,13 @@ HRESULT checkIn(IZemBatchCheckIn *batch, IDispatch *vault, SafeArr<VaultIdPairRe
     return hr;
 }
 
+CString formatted(const wchar_t *format, const CString &first, const CString &second = CString())
+{
+    CString text;
+    text.Format(format, first.GetString(), second.GetString());
+    return text;
+}
+
 void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 {
     log.mvLogVaultError(hr, CString(text));
@@ -79,9 +88,49 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
     mvNoteWrittenOutputsFrom(0);
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
-    mvDropKeptCopies();
-    // An output left out of the vault work fails the pass as a failed add would.
-    return SUCCEEDED(hr) && FAILED(m_skippedOutput) ? m_skippedOutput : hr;
+    HRESULT putBack = mlPutBackKeptCopies(&log);
+    // An output left out of the vault work, or not replaced, fails the pass as a failed add would.
+    if (SUCCEEDED(hr))
+        hr = FAILED(m_skippedOutput) ? m_skippedOutput : putBack;
+    return hr;
+}
+
+// A replaced output whose new file is not in the vault (the vault refused it, or the application
+// never wrote it) has failed: the vault's version the run kept goes back in, added and checked
+// in, and the output is no longer one of the run's. S_OK when there was none.
+HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
+{
+    HRESULT result = S_OK;
+    std::vector<VaultIdPairRecord> checkIns;
+    CString run = RunJournal::gsCurrentRunName();
+    for (auto output = m_outputs.begin(); output != m_outputs.end();) {
+        if (output->kept.IsEmpty()) {
+            ++output;
+            continue;
+        }
+        VaultIdPairRecord added{};
+        HRESULT hr = mlReturnKeptCopy(run, output->path, output->kept, added);
+        if (FAILED(hr)) {
+            if (log)
+                log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
+                                                   L"vault from '%s'.", output->path, output->kept));
+            result = FAILED(result) ? result : hr;
+            output->kept.Empty();
+            ++output;
+            continue;
+        }
+        checkIns.push_back(added);
+        if (log)
+            log->mvLogVaultError(E_ZEM_FILE_NOT_FOUND, formatted(L"'%s' was not replaced: the vault's former "
+                                                                 L"version went back into the vault.", output->path));
+        result = FAILED(result) ? result : E_ZEM_FILE_NOT_FOUND;
+        output = m_outputs.erase(output);
+    }
+    m_outputsNoted = std::min(m_outputsNoted, m_outputs.size());
+    HRESULT hr = checkIns.empty() ? S_OK : mlCheckInFiles(checkIns, 1);
+    if (FAILED(hr) && log)
+        logText(*log, hr, L"Checking in the vault's former versions of outputs that were not replaced.");
+    return FAILED(result) ? result : hr;
 }
 
 // A new output below the vault root that the vault did not take (a full disk, no right to add, a
@@ -268,6 +317,33 @@ HRESULT ZemManager::mlAddLocalFile(const CString &path, long &fileId, long &fold
     return S_OK;
 }
 
+HRESULT ZemManager::mlAddNotedFile(const CString &run, const CString &path, VaultIdPairRecord &added)
+{
+    LocalCopy copy;
+    if (copy.mbRead(path))
+        RunJournal::gvNoteWrittenCopyOf(run, path, copy);
+    RunJournal::gvNoteOutputOf(run, path, RunJournal::kOutputAdding);
+    long fileId = 0, folderId = 0;
+    HRESULT hr = mlAddLocalFile(path, fileId, folderId);
+    if (FAILED(hr))
+        return hr;
+    RunJournal::gvNoteOutputOf(run, path, RunJournal::kOutputAdded, static_cast<unsigned long>(fileId));
+    added = VaultIdPairRecord{fileId, folderId};
+    return S_OK;
+}
+
+HRESULT ZemManager::mlReturnKeptCopy(const CString &run, const CString &path, const CString &kept,
+                                     VaultIdPairRecord &added)
+{
+    LocalCopy copy;
+    if (!copy.mbRead(kept))
+        return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_READ_FAULT);
+    RunJournal::gvNoteWrittenCopyOf(run, path, copy);
+    if (!MoveFileExW(kept, path, MOVEFILE_COPY_ALLOWED))
+        return HRESULT_FROM_WIN32(GetLastError());
+    return mlAddNotedFile(run, path, added);
+}
+
 HRESULT ZemManager::mlCheckInFile(const CString &path)
 {
     if (!localFileExists(path))
@@ -279,8 +355,14 @@ HRESULT ZemManager::mlCheckInFile(const CString &path)
     if (hr == S_OK) {
         if (FAILED(hr = gpRequired(folder.p)->FolderId(&folderId)) || FAILED(hr = gpRequired(file.p)->FileId(&fileId)))
             return hr;
-    } else if (FAILED(hr = mlAddLocalFile(path, fileId, folderId))) {
-        return hr;
+    } else {
+        // The log as it goes in: a host killed before its check-in leaves it to the next run.
+        RunJournal::gvNoteOutput(path, RunJournal::kOutputLog);
+        VaultIdPairRecord added{};
+        if (FAILED(hr = mlAddNotedFile(RunJournal::gsCurrentRunName(), path, added)))
+            return hr;
+        fileId = added.mlFileID;
+        folderId = added.mlFolderID;
     }
     ATL::CComPtr<IZemBatchCheckIn> batch;
     if (FAILED(hr = glOpenUtility(m_vault.p, ZemUtil_BatchCheckIn, batch)))

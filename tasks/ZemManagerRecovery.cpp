@@ -7,6 +7,7 @@
 #include "TaskRunLock.h"
 #include "TaskStatus.h"
 #include "VaultErrorLog.h"
+#include <ZemErrorCodes.h>
 #include "ZemVaultCalls.h"
 #include <shlwapi.h>
 
@@ -17,31 +18,41 @@ constexpr HRESULT kHostEnded = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED);
 constexpr DWORD kHeld = RunJournal::kOutputAdding | RunJournal::kOutputAdded | RunJournal::kOutputCheckedOut
                         | RunJournal::kOutputLog;
 
-CString formatted(const wchar_t *format, const CString &value)
+CString formatted(const wchar_t *format, const CString &first, const CString &second = CString())
 {
     CString text;
-    text.Format(format, value.GetString());
+    text.Format(format, first.GetString(), second.GetString());
     return text;
 }
 
-// The local copy at the output's path is the one the run noted last.
-bool isNotedCopy(const RunJournal::OutputNote &note)
+// The local copy at the output's path is the one the run noted last, once written.
+bool isWrittenCopy(const RunJournal::OutputNote &note)
 {
-    return note.hasCopy && RunJournal::gbIsLocalCopy(note.path, note.copy);
+    return (note.flags & RunJournal::kOutputWritten) && note.hasCopy && note.copy.mbIsAt(note.path);
 }
 
-// The vault file is the one the run noted (by its id, or, for an add whose id the run never
-// learnt, by a local copy the run noted after the application wrote it), checked out by this
-// user on this computer: a file another user or computer holds, a person's own check-out, or a
-// file replaced since, is not the ended run's.
+bool hasId(IZemFile *file, unsigned long id)
+{
+    long fileId = 0;
+    return id && SUCCEEDED(file->FileId(&fileId)) && static_cast<unsigned long>(fileId) == id;
+}
+
+// The vault file is the one the run put in the vault or checked out: by its id, or, for an add
+// whose id the run never learnt, by the written copy the run noted before it.
+bool isRunsFile(IZemFile *file, const RunJournal::OutputNote &note)
+{
+    if (note.flags & (RunJournal::kOutputAdded | RunJournal::kOutputCheckedOut))
+        return hasId(file, note.fileId);
+    return (note.flags & RunJournal::kOutputAdding) && isWrittenCopy(note);
+}
+
+// The run's file, checked out by this user on this computer: a file another user or computer
+// holds, a person's own check-out, or a file replaced since, is not the ended run's.
 bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
 {
-    long fileId = 0, holder = 0;
+    long holder = 0;
     _bstr_t holdingComputer;
-    bool noted = note.fileId ? SUCCEEDED(file->FileId(&fileId)) && static_cast<unsigned long>(fileId) == note.fileId
-                             : (note.flags & RunJournal::kOutputAdding) && (note.flags & RunJournal::kOutputWritten)
-                                   && isNotedCopy(note);
-    return noted && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
+    return isRunsFile(file, note) && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
         && SUCCEEDED(file->CheckedOutOnComputer(holdingComputer.GetAddress()))
         && gbSameTextIgnoringCase(holdingComputer, computer);
 }
@@ -98,10 +109,10 @@ bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
     return finished;
 }
 
-// An output the run added is whole (outputs go to the vault after the application stopped) and
-// is checked in: undoing the add would throw away a good file. A vault file the run checked out
-// and wrote over is checked in only when it is whole; else its check-out is undone while its
-// local copy is still the vault's version, and left as it is otherwise.
+// An output the run added or checked out is checked in only while its local copy is the one the
+// run noted as written: undoing an add would throw away a good file, and a copy that a person
+// saved or edited since is not the run's to check in. A vault file the run checked out and never
+// wrote gets its check-out undone while its local copy is still the vault's version.
 std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log)
 {
     std::vector<VaultIdPairRecord> checkIns;
@@ -120,12 +131,11 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
             log.mvLogVaultError(hr, formatted(L"Looking up '%s' in the vault.", note.path));
         size_t held = checkIns.size();
         bool inVault = hr == S_OK && file;
-        bool done = SUCCEEDED(hr) && (inVault ? mbRecoverVaultOutput(task, note, folder, file, log, checkIns)
-                                              : mbRecoverLocalOutput(task, note, log, checkIns));
+        bool done = SUCCEEDED(hr)
+            && (inVault ? mbRecoverVaultOutput(note, folder, file, log, checkIns) && mbSettleKeptCopy(note, file, log)
+                        : mbRecoverLocalOutput(task, note, log, checkIns));
         if (!done)
             unfinished.push_back(note.path);
-        else if (!note.kept.IsEmpty())
-            gbDeleteLocalFile(note.kept);
         if (checkIns.size() > held)
             checkInPaths.emplace_back(note.path, checkedInText(note, inVault));
     }
@@ -143,9 +153,8 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
 }
 
 // False when a step the output needs failed.
-bool ZemManager::mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                                      IZemFolder *folder, IZemFile *file, RecoveryLog &log,
-                                      std::vector<VaultIdPairRecord> &checkIns)
+bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
+                                      RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
 {
     IZemVault5 *vault = mpRequireVault();
     long userId = 0, fileId = 0, folderId = 0;
@@ -155,9 +164,9 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, con
     if (!(note.flags & kHeld) || !isHeldHere(file, note, userId, computer))
         return true;
     bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
-    bool whole = task.outputsComplete || ((note.flags & RunJournal::kOutputWritten) && isNotedCopy(note));
-    if (checkedOut && !whole) {
-        if (!isNotedCopy(note)) {
+    // The log only grows, and goes in as it is; any other output only as the copy the run wrote.
+    if (!(note.flags & RunJournal::kOutputLog) && !isWrittenCopy(note)) {
+        if (!checkedOut || !note.hasCopy || !note.copy.mbIsAt(note.path)) {
             log.mvLogLine(formatted(L"'%s' was left checked out: its local copy changed after the ended run left it.",
                                     note.path));
             return true;
@@ -176,9 +185,29 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::AbandonedTask &task, con
     return true;
 }
 
+// A vault file at a replaced output's path: the one the run took out (never removed) or the run's
+// new file makes the kept copy needless; any other file took the place of the vault's former
+// version, which then stays where it was kept, named in the log. False when it could not go.
+bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log)
+{
+    if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if (!hasId(file, note.fileId) && !isRunsFile(file, note)) {
+        log.mvLogLine(formatted(L"Another file took the place of '%s' in the vault: the version the ended run took out "
+                                L"stays in '%s'.",
+                                note.path, note.kept));
+        return true;
+    }
+    if (gbDeleteLocalFile(note.kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return true;
+    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.kept));
+    return false;
+}
+
 // A file the vault does not know, below the vault root: an output the ended run took out of the
-// vault goes back in, as the new file or, when there is none, as the version the run kept; one it wrote where there was none is removed only while it is provably the
-// file the application wrote for the run. Any other file at the path is left.
+// vault goes back in, as the new file the run wrote or, when there is none, as the version it
+// kept; one it wrote where there was none is removed only while it is provably the file the
+// application wrote for the run. Any other file at the path is left.
 bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                                       RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
 {
@@ -187,29 +216,11 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
     if (note.flags & RunJournal::kOutputLog)
         return mbAddEndedRunLog(task, note.path, checkIns, log);
     bool exists = PathFileExistsW(note.path) != FALSE;
-    if (note.flags & RunJournal::kOutputReplaced) {
-        // The application never began the new file: the vault's version the run kept goes back.
-        if (!exists && !note.kept.IsEmpty())
-            exists = MoveFileExW(note.kept, note.path, MOVEFILE_COPY_ALLOWED) != FALSE;
-        if (!exists) {
-            log.mvLogLine(formatted(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
-                                    note.path));
-            return true;
-        }
-        long fileId = 0, folderId = 0;
-        HRESULT hr = mlAddLocalFile(note.path, fileId, folderId);
-        if (FAILED(hr)) {
-            log.mvLogVaultError(hr, formatted(L"Adding '%s' to the vault again.", note.path));
-            return false;
-        }
-        // A check-in that fails now is done by a later run: the file is the ended run's by its id.
-        RunJournal::gvNoteOutputOf(task.run, note.path, RunJournal::kOutputAdded, static_cast<unsigned long>(fileId));
-        checkIns.push_back(VaultIdPairRecord{fileId, folderId});
-        return true;
-    }
+    if (note.flags & RunJournal::kOutputReplaced)
+        return exists ? mbAddReplacingOutput(task, note, checkIns, log) : mbReturnKeptCopy(task, note, checkIns, log);
     if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
         return true;
-    if (!(note.flags & RunJournal::kOutputWritten) || !isNotedCopy(note)) {
+    if (!isWrittenCopy(note)) {
         log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
         return true;
     }
@@ -221,6 +232,56 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
     return false;
 }
 
+// The file at a replaced output's path goes in while it is the one the run wrote, and the kept
+// copy goes after it. Any other file (one cut short by the kill, a person's) is left, and so is
+// the kept copy with its note, until the path is free for it: the vault takes no file over one
+// it does not know.
+bool ZemManager::mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                      std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+{
+    if (!isWrittenCopy(note)) {
+        log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
+        if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
+            return true;
+        log.mvLogVaultError(E_ZEM_NAME_ALREADY_EXISTS,
+                            formatted(L"The version of '%s' that the ended run took out of the vault stays in '%s' "
+                                      L"until the file at its path is gone.",
+                                      note.path, note.kept));
+        return false;
+    }
+    VaultIdPairRecord added{};
+    HRESULT hr = mlAddNotedFile(task.run, note.path, added);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"Adding '%s' to the vault again.", note.path));
+        return false;
+    }
+    checkIns.push_back(added);
+    if (note.kept.IsEmpty() || gbDeleteLocalFile(note.kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return true;
+    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.kept));
+    return false;
+}
+
+// The application never began the new file: the vault's version the run kept goes back. A move
+// that fails keeps the copy and its note for the next run.
+bool ZemManager::mbReturnKeptCopy(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                  std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+{
+    if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES) {
+        log.mvLogLine(formatted(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
+                                note.path));
+        return true;
+    }
+    VaultIdPairRecord added{};
+    HRESULT hr = mlReturnKeptCopy(task.run, note.path, note.kept, added);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"Putting '%s' back from '%s'.", note.path, note.kept));
+        return false;
+    }
+    checkIns.push_back(added);
+    return true;
+}
+
 // The ended run's log, which the vault does not know yet, goes in as the run would have put it
 // at its end: it tells what that run did, a recovery it made too. False when the add failed.
 bool ZemManager::mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const CString &path,
@@ -228,15 +289,13 @@ bool ZemManager::mbAddEndedRunLog(const RunJournal::AbandonedTask &task, const C
 {
     if (!PathFileExistsW(path))
         return true;
-    long fileId = 0, folderId = 0;
-    HRESULT hr = mlAddLocalFile(path, fileId, folderId);
+    VaultIdPairRecord added{};
+    HRESULT hr = mlAddNotedFile(task.run, path, added);
     if (FAILED(hr)) {
         log.mvLogVaultError(hr, formatted(L"Adding '%s', the ended run's log.", path));
         return false;
     }
-    // A check-in that fails now is done by a later run, which knows the log by its id.
-    RunJournal::gvNoteOutputOf(task.run, path, RunJournal::kOutputAdded, static_cast<unsigned long>(fileId));
-    checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+    checkIns.push_back(added);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "VbaString.h"
 #include <DateFormat.h>
 #include <SettingsLight.h>
+#include <VaultErrorTexts.h>
 #include <map>
 #include <shlwapi.h>
 #include <string>
@@ -526,8 +527,14 @@ void MacroBuilder::mvLogVaultError(HRESULT hr, const CString &text)
     if (!m_vault)
         _com_issue_error(E_POINTER);
     _bstr_t name, description;
+    // A code the vault does not know (a Windows error) is told by its number and the system's text.
     if (FAILED(m_vault->DescribeErrorCode(hr, name.GetAddress(), description.GetAddress())))
-        return;
+    {
+        CString number, systemText(static_cast<const wchar_t *>(goGetErrorMessage(hr)));
+        number.Format(L"0x%08lX", static_cast<unsigned long>(hr));
+        name = number.GetString();
+        description = systemText.TrimRight(L"\r\n ").GetString();
+    }
     CString entry;
     entry.Format(L"An error occured: %s\r\n\t%s\r\n\t%s\r\n", text.GetString(), textOf(name).GetString(),
                  textOf(description).GetString());

@@ -266,6 +266,24 @@ TEST_F(MacroBuilderTest, TheLogLiesBelowTheVaultRootAndKeepsItsLineEnds)
     EXPECT_EQ(bytes.size() - narrow.size() - 4, bytes.rfind(narrow + "last")) << bytes;
 }
 
+// A Windows error, which the vault does not describe, is logged with its number and the system's
+// text of it, never dropped.
+TEST_F(MacroBuilderTest, AWindowsErrorIsLoggedWithItsSystemText)
+{
+    setValue(L"ErrorLogPath", L"Logs");
+    prepared(L"");
+    std::wstring log = mRoot + L"\\Logs\\" + mInstanceId + L".log";
+    mBuilder.mvLogVaultError(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"Removing 'x'.");
+    // The system's own text, as the platform words it.
+    char system[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  ERROR_SHARING_VIOLATION, 0, system, sizeof(system), nullptr);
+    ASSERT_NE(0u, length);
+    std::string text(system);
+    text.erase(text.find_last_not_of("\r\n ") + 1);
+    EXPECT_EQ("An error occured: Removing 'x'.\r\n\t0x80070020\r\n\t" + text + "\r\n", ReadLocal(log));
+}
+
 TEST_F(MacroBuilderTest, RevisionAndStateAreLookedUpOnlyWhenAPatternNeedsThem)
 {
     CComPtr<IZemFile> file = AddFile(L"Parts\\r.kdxprt", "part");

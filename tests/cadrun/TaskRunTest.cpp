@@ -528,6 +528,7 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatAKilledHostLeft)
     added->FileId(&addedId);
     std::wstring stray = WriteLocal(L"Out\\killed-stray.pdf", "stray"), addedPath = mRoot + L"\\Out\\killed-added.pdf";
     RunJournal::gvNoteTask(root, killedId);
+    RunJournal::gvNoteLocalCopy(addedPath.c_str(), true);
     RunJournal::gvNoteOutput(addedPath.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded, addedId);
     RunJournal::gvNoteOutput(stray.c_str(), 0);
     RunJournal::gvNoteLocalCopy(stray.c_str(), true);
@@ -658,6 +659,7 @@ TEST_F(TaskRunTest, ARecoveryTheVaultRefusesFinishesTheRunWithErrors)
     added->FileId(&addedId);
     std::wstring addedPath = mRoot + L"\\Out\\killed-added.pdf";
     RunJournal::gvNoteTask(root, killedId);
+    RunJournal::gvNoteLocalCopy(addedPath.c_str(), true);
     RunJournal::gvNoteOutput(addedPath.c_str(), RunJournal::kOutputAdding | RunJournal::kOutputAdded, addedId);
     abandonCurrentRun();
 

@@ -570,7 +570,7 @@ TEST_F(RunJournalTest, WhatARecoveryCouldNotFinishStaysNoted)
     EXPECT_STREQ(written.c_str(), note.path.GetString());
     EXPECT_EQ(DWORD(RunJournal::kOutputWritten), note.flags);
     EXPECT_TRUE(note.hasCopy);
-    EXPECT_TRUE(RunJournal::gbIsLocalCopy(written.c_str(), note.copy));
+    EXPECT_TRUE(note.copy.mbIsAt(written.c_str()));
     EXPECT_TRUE(handed[1].damaged.empty());
     EXPECT_FALSE(runNoted(deadRun()));
     DeleteFileW(written.c_str());
@@ -616,4 +616,29 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoTaskNotes)
         EXPECT_TRUE(runNoted(name));
     }
     EXPECT_FALSE(runNoted(name));
+}
+
+// A local copy goes to the journal field by field, with nothing between them: its size and last
+// write as little-endian numbers, then the SHA-256 of its contents.
+TEST_F(RunJournalTest, ALocalCopyIsNotedByItsSizeLastWriteAndContentHash)
+{
+    std::wstring written = tempFile(L"recovery-hashed.pdf");
+    HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD count = 0;
+    WriteFile(file, "abc", 3, &count, nullptr);
+    FILETIME lastWrite{0x04030201, 0x01D80605};
+    SetFileTime(file, nullptr, nullptr, &lastWrite);
+    CloseHandle(file);
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance-7");
+    RunJournal::gvNoteLocalCopy(written.c_str(), true);
+
+    RawRegistryValue noted = valueOf(CString(RunJournal::kRoot) + L"\\" + RunJournal::gsCurrentRunName() + L"\\LocalCopies",
+                                     written.c_str());
+    const BYTE expected[] = {3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 0xd8, 1,
+                             0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+                             0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+    EXPECT_EQ(DWORD(REG_BINARY), noted.type);
+    EXPECT_EQ(std::vector<BYTE>(std::begin(expected), std::end(expected)), noted.data);
+    DeleteFileW(written.c_str());
 }

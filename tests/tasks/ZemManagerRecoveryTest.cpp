@@ -3,6 +3,7 @@
 // vault state the run's own calls left.
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
+#include <KeptCopy.h>
 #include <TaskRunLock.h>
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
@@ -81,21 +82,22 @@ protected:
         return checkedOut ? "out" : "in";
     }
     static bool Exists(const std::wstring &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-    // The copies of the vault's versions that replaces keep in the temporary folder.
+    // The copies of the vault's versions that replaces keep, in their folder or the temporary one.
     static int KeptCopies()
     {
-        wchar_t folder[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, folder);
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((std::wstring(folder) + L"hrk*.tmp").c_str(), &found);
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
         int count = 0;
-        for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found) != FALSE)
-            ++count;
-        if (find != INVALID_HANDLE_VALUE)
-            FindClose(find);
+        for (const std::wstring &folder : {std::wstring(temp), std::wstring(KeptCopy::msFolder().GetString()) + L"\\"}) {
+            WIN32_FIND_DATAW found;
+            HANDLE find = FindFirstFileW((folder + L"hrk*.tmp").c_str(), &found);
+            for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found) != FALSE)
+                ++count;
+            if (find != INVALID_HANDLE_VALUE)
+                FindClose(find);
+        }
         return count;
     }
-
     // The instance's status, result and text in one line.
     std::wstring Status()
     {
@@ -122,11 +124,37 @@ protected:
         EXPECT_EQ(expected, logged);
     }
 
-    std::wstring Line(const wchar_t *format, const std::wstring &value)
+    std::wstring Line(const wchar_t *format, const std::wstring &value, const std::wstring &other = L"")
     {
         CString text;
-        text.Format(format, value.c_str());
+        text.Format(format, value.c_str(), other.c_str());
         return text.GetString();
+    }
+    // A logged vault error as Recover gives it.
+    static std::wstring Error(HRESULT hr, const std::wstring &text)
+    {
+        wchar_t code[16];
+        swprintf(code, 16, L"%08lX ", static_cast<unsigned long>(hr));
+        return code + text;
+    }
+    // The kept copy of the killed run's output at a path.
+    std::wstring KeptOf(const std::wstring &path)
+    {
+        for (const ZemManager::File &output : mKilled.mvGetOutputs())
+            if (output.path == path.c_str())
+                return output.kept.GetString();
+        return L"";
+    }
+    // A person's file in place of another: a new file of the same size, with the same last write.
+    void SaveInPlaceOf(const std::wstring &path, const char *contents)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA before{};
+        ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+        SaveAnew(path, contents);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime);
+        CloseHandle(file);
     }
     std::wstring Header() { return Line(L"A task host ended during the run of task instance %s: what the run left is put right.", mInstanceId.m_str); }
     std::wstring Ended() { return Line(L"Task instance %s was ended as failed: its task host ended during the run.", mInstanceId.m_str); }
@@ -273,11 +301,14 @@ TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
 {
     std::wstring untouched = Write(Local(L"Out\\untouched.pdf"), "by the run"),
                  saved = Write(Local(L"Out\\saved.pdf"), "by the run"),
-                 edited = Write(Local(L"Out\\edited.pdf"), "by the run");
+                 edited = Write(Local(L"Out\\edited.pdf"), "by the run"),
+                 timed = Write(Local(L"Out\\timed.pdf"), "by the run");
     mKilled.mvNoteWrittenOutputs();
     abandonCurrentRun();
     // The same size as the run's file, saved as a new file later.
     SaveAnew(saved, "the user's");
+    // The same size and last write: only the contents tell it.
+    SaveInPlaceOf(timed, "by a user!");
     HANDLE file = CreateFileW(edited.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     DWORD count = 0;
@@ -289,14 +320,16 @@ TEST_F(ZemManagerRecoveryTest, APersonsFileAtAKilledRunsOutputPathIsLeft)
     EXPECT_FALSE(Exists(untouched));
     EXPECT_EQ("the user's", ReadLocal(saved));
     EXPECT_EQ("by the run and the user", ReadLocal(edited));
+    EXPECT_EQ("by a user!", ReadLocal(timed));
     ExpectLogged({Header(), Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", untouched),
                   Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", saved),
+                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", timed),
                   Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", edited), Ended()},
                  logged);
 }
 
 // A host killed in the middle of a replace: what it took out of the vault goes back in, from the
-// new local copy, or from the vault's version the run kept when the application never began the
+// new local copy the application finished, or from the vault's version the run kept when the application never began the
 // new file; both are checked in, and no kept copy is left behind.
 TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
 {
@@ -305,6 +338,8 @@ TEST_F(ZemManagerRecoveryTest, AKillDuringAReplaceLosesNoOutputFromTheVault)
     AddFile(L"Out\\replaced.pdf", "v1");
     AddFile(L"Out\\unwritten.pdf", "v1");
     std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2"), unwritten = Local(L"Out\\unwritten.pdf");
+    // The first file's macro has ended.
+    mKilled.mvNoteWrittenOutputs();
     mKilled.mvRecordOutputFile(unwritten.c_str(), L"Default");
     ASSERT_EQ("unknown", VaultState(replaced));
     ASSERT_EQ("unknown", VaultState(unwritten));
@@ -528,4 +563,255 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsLogGoesToTheVaultUnlessALiveRunWritesI
                   logged[1]);
         EXPECT_FALSE(runNoted(deadRun()));
     }
+}
+
+// A replaced output whose new file does not get into the vault has failed, in a run that nobody
+// killed: the vault's version the run kept goes back in, checked in, and no kept copy is left.
+TEST_F(ZemManagerRecoveryTest, AReplaceWhoseNewFileIsNotInTheVaultPutsTheFormerVersionBack)
+{
+    const struct
+    {
+        const wchar_t *name;
+        const char *written; // what the application wrote; null: nothing (a macro error)
+        HRESULT refused;     // the vault's answer to the add
+    } cases[] = {
+        {L"Out\\refused.pdf", "v2", E_ZEM_IO_ERROR},
+        {L"Out\\unwritten.pdf", nullptr, S_OK},
+    };
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        int keptBefore = KeptCopies();
+        AddFile(c.name, "v1");
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        ASSERT_EQ("unknown", VaultState(path));
+        if (c.written)
+            WriteLocal(c.name, c.written);
+        run.mvNoteWrittenOutputs();
+        if (FAILED(c.refused)) {
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), c.refused, 1));
+        }
+        RecordingLog log;
+        EXPECT_EQ(FAILED(c.refused) ? c.refused : E_ZEM_FILE_NOT_FOUND, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("v1", ReadLocal(path));
+        EXPECT_EQ(keptBefore, KeptCopies());
+        EXPECT_EQ(0, run.mlCountLocalOutputs(false, true));
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ((RecordingLog::Entry{E_ZEM_FILE_NOT_FOUND,
+                                       Line(L"'%s' was not replaced: the vault's former version went back into the vault.", path)}),
+                  log.entries.back());
+    }
+}
+
+// A run that ends before its output pass leaves no replaced output out of the vault either.
+TEST_F(ZemManagerRecoveryTest, AReplaceLeftBeforeTheOutputPassPutsTheFormerVersionBack)
+{
+    int keptBefore = KeptCopies();
+    AddFile(L"Out\\ended.pdf", "v1");
+    AddFile(L"Out\\again.pdf", "v1");
+    std::wstring ended = Local(L"Out\\ended.pdf"), again = Local(L"Out\\again.pdf");
+    {
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        run.mvRecordOutputFile(ended.c_str(), L"Default");
+        ASSERT_EQ("unknown", VaultState(ended));
+    }
+    EXPECT_EQ("in", VaultState(ended));
+    EXPECT_EQ("v1", ReadLocal(ended));
+    ZemManager next;
+    ASSERT_EQ(S_OK, next.mlInit(mVault, 1, true));
+    next.mvRecordOutputFile(again.c_str(), L"Default");
+    ASSERT_EQ("unknown", VaultState(again));
+    ASSERT_EQ(S_OK, next.mlInit(mVault, 1, true));
+    EXPECT_EQ("in", VaultState(again));
+    EXPECT_EQ("v1", ReadLocal(again));
+    EXPECT_EQ(keptBefore, KeptCopies());
+}
+
+// Nothing leaves the vault without a kept copy of it, and a replace whose removal the vault
+// refuses keeps none.
+TEST_F(ZemManagerRecoveryTest, AReplaceTheVaultRefusesLeavesTheFileInTheVaultAndNoKeptCopy)
+{
+    for (const wchar_t *operation : {L"FetchLocalCopy", L"RemoveFileFromFolder"}) {
+        SCOPED_TRACE(operation);
+        int keptBefore = KeptCopies();
+        std::wstring relative = std::wstring(L"Out\\") + operation + L".pdf";
+        AddFile(relative, "v1");
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(operation), E_ZEM_IO_ERROR, 1));
+        run.mvRecordOutputFile(Local(relative).c_str(), L"Default");
+        EXPECT_TRUE(run.mvGetOutputs().empty());
+        EXPECT_EQ("in", VaultState(Local(relative)));
+        EXPECT_EQ(keptBefore, KeptCopies());
+    }
+}
+
+// A file at a replaced output's path goes into the vault only while it is the one the killed
+// run's application wrote: a file cut short by the kill, or a person's file, is left where it is,
+// and so is the version the run took out, noted, until the path is free for it.
+TEST_F(ZemManagerRecoveryTest, OnlyTheWrittenFileAtAReplacedOutputsPathGoesIn)
+{
+    int keptBefore = KeptCopies();
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\persons.pdf", "version one, whole");
+    AddFile(L"Out\\cut.pdf", "version one, whole");
+    std::wstring persons = Write(Local(L"Out\\persons.pdf"), "by the run");
+    mKilled.mvNoteWrittenOutputs();
+    std::wstring cut = Write(Local(L"Out\\cut.pdf"), "version tw");
+    std::wstring keptPersons = KeptOf(persons), keptCut = KeptOf(cut);
+    abandonCurrentRun();
+    SaveAnew(persons, "the user's");
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_FALSE(mFinished);
+    EXPECT_EQ("unknown", VaultState(persons));
+    EXPECT_EQ("unknown", VaultState(cut));
+    EXPECT_EQ("the user's", ReadLocal(persons));
+    EXPECT_EQ("version tw", ReadLocal(cut));
+    const wchar_t *stays = L"The version of '%s' that the ended run took out of the vault stays in '%s' until the file at "
+                           L"its path is gone.";
+    ExpectLogged({Header(), Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", persons),
+                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", cut),
+                  Error(E_ZEM_NAME_ALREADY_EXISTS, Line(stays, persons, keptPersons)),
+                  Error(E_ZEM_NAME_ALREADY_EXISTS, Line(stays, cut, keptCut)), Ended()},
+                 logged);
+
+    // Once the person has cleared the paths, the next run puts the versions back.
+    for (const std::wstring &path : {persons, cut})
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+    const wchar_t *added = L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
+    logged = Recover();
+    std::sort(logged.begin() + 1, logged.end());
+    std::vector<std::wstring> expected{Header(), Line(added, persons), Line(added, cut)};
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_EQ(expected, logged);
+    EXPECT_TRUE(mFinished);
+    for (const std::wstring &path : {persons, cut}) {
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("version one, whole", ReadLocal(path));
+    }
+    EXPECT_EQ(keptBefore, KeptCopies());
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// A kept copy that cannot go back (a person removed its folder) stays with its note, the failure
+// is logged and the recovery is unfinished; once the folder is back, the next run puts it back.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackStaysNoted)
+{
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Gone\\unwritten.pdf", "v1");
+    std::wstring unwritten = Local(L"Gone\\unwritten.pdf");
+    mKilled.mvRecordOutputFile(unwritten.c_str(), L"Default");
+    std::wstring kept = KeptOf(unwritten);
+    abandonCurrentRun();
+    ASSERT_TRUE(RemoveDirectoryW(Local(L"Gone").c_str()));
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_FALSE(mFinished);
+    EXPECT_TRUE(Exists(kept));
+    ExpectLogged({Header(), Error(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), Line(L"Putting '%s' back from '%s'.", unwritten, kept)),
+                  Ended()},
+                 logged);
+    EXPECT_TRUE(runNoted(deadRun()));
+
+    ASSERT_TRUE(CreateDirectoryW(Local(L"Gone").c_str(), nullptr));
+    ExpectLogged({Header(), Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", unwritten)},
+                 Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(unwritten));
+    EXPECT_EQ("v1", ReadLocal(unwritten));
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// An output the killed run added goes in only as the copy its application wrote: one that a
+// person changed since is left checked out, and logged.
+TEST_F(ZemManagerRecoveryTest, AnAddedOutputAPersonChangedIsLeftCheckedOut)
+{
+    std::wstring added = Write(Local(L"Out\\changed.pdf"), "by the run");
+    AddUntilTheCheckIn();
+    ASSERT_EQ("out", VaultState(added));
+    abandonCurrentRun();
+    SaveAnew(added, "the user's edit");
+
+    ExpectLogged({Header(), Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", added),
+                  Ended()},
+                 Recover());
+    EXPECT_EQ("out", VaultState(added));
+    EXPECT_EQ("the user's edit", ReadLocal(added));
+}
+
+// A killed run's own log, added at the run's end and killed before its check-in, is the run's by
+// its noted id: the next run checks it in.
+TEST_F(ZemManagerRecoveryTest, ALogAddedBeforeTheKillIsCheckedIn)
+{
+    std::wstring log = WriteLocal(L"Logs\\added.log", "the killed run's lines\r\n");
+    EXPECT_FALSE(mKilled.mbCheckOutLocalFile(log.c_str()));
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+    EXPECT_EQ(E_ZEM_IO_ERROR, mKilled.mlCheckInFile(log.c_str()));
+    ASSERT_EQ("out", VaultState(log));
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", log), Ended()}, Recover());
+    EXPECT_EQ("in", VaultState(log));
+    EXPECT_EQ("the killed run's lines\r\n", ReadLocal(log));
+}
+
+// A kept-copy note names one of the run's own kept copies: a value naming a person's file, in the
+// temporary folder or beside the kept copies, is damaged, and the file stays.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyNoteNamingAnotherFileIsIgnored)
+{
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring inTemp = std::wstring(temp) + L"notes.txt", beside = std::wstring(KeptCopy::msFolder().GetString()) + L"\\notes.txt";
+    for (const std::wstring &notes : {inTemp, beside}) {
+        HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        CloseHandle(file);
+    }
+    AddFile(L"Out\\a.pdf", "v1");
+    AddFile(L"Out\\b.pdf", "v1");
+    std::wstring a = Local(L"Out\\a.pdf"), b = Local(L"Out\\b.pdf");
+    for (const std::wstring &path : {a, b})
+        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced);
+    abandonCurrentRun();
+    WriteNote(L"KeptCopies", a, REG_SZ, inTemp.c_str(), static_cast<DWORD>((inTemp.size() + 1) * sizeof(wchar_t)));
+    WriteNote(L"KeptCopies", b, REG_SZ, beside.c_str(), static_cast<DWORD>((beside.size() + 1) * sizeof(wchar_t)));
+
+    ExpectLogged({Header(), Line(L"The note of '%s' in the run journal is damaged and was ignored.", a),
+                  Line(L"The note of '%s' in the run journal is damaged and was ignored.", b), Ended()},
+                 Recover());
+    EXPECT_TRUE(Exists(inTemp));
+    EXPECT_TRUE(Exists(beside));
+    EXPECT_TRUE(mFinished);
+    for (const std::wstring &notes : {inTemp, beside})
+        DeleteFileW(notes.c_str());
+}
+
+// A host killed while the vault wrote the kept copy, before the replace's delete, leaves a note
+// that names the copy: the next run drops the copy, and the vault's file stays as it was.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyCutShortBeforeTheDeleteGoes)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\fetched.pdf", "v1");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    std::wstring path = Local(L"Out\\fetched.pdf"), kept = KeptCopy::msNewPath().GetString();
+    RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(id));
+    RunJournal::gvNoteKeptCopy(path.c_str(), kept.c_str());
+    HANDLE cut = CreateFileW(kept.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, cut);
+    DWORD written = 0;
+    WriteFile(cut, "v", 1, &written, nullptr);
+    CloseHandle(cut);
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Ended()}, Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ("in", VaultState(path));
+    EXPECT_EQ("v1", ReadLocal(path));
 }

@@ -137,6 +137,11 @@ TEST_F(ZemManagerTest, ReplaceOutputDeletesTheVaultFileWithFourNotices)
     CComPtr<IZemFolder> folder;
     CComPtr<IZemFile> file;
     EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(plate.path.c_str()), &folder, &file));
+    // A run that goes no further puts the vault's version back.
+    ASSERT_EQ(S_OK, mManager.mlInit(mVault, 1, true));
+    CComPtr<IZemFolder> backFolder;
+    CComPtr<IZemFile> back;
+    EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(plate.path.c_str()), &backFolder, &back));
 }
 
 TEST_F(ZemManagerTest, AFailedCheckOutRecordsNothing)
