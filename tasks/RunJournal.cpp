@@ -491,15 +491,6 @@ void dropOrphanOutputs(HKEY runs, const CString &runName)
         RegDeleteTreeW(run.mhGetKey(), part);
 }
 
-// A task note without its instance is one whose host was killed while writing it: the note is
-// the run's first change, so nothing of the run is left to put right.
-void dropCutTaskNote(HKEY runs, const CString &runName)
-{
-    Registry task;
-    if (task.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE) && readText(task.mhGetKey(), kInstance).IsEmpty())
-        RegDeleteTreeW(runs, runName + L"\\" + kTask);
-}
-
 // A run whose notes are all dropped leaves no key; one with a change it could not put back
 // keeps it for the run after its host.
 void removeEndedRun(const CString &runName)
@@ -683,7 +674,6 @@ void gvRecoverAbandonedRuns()
         if (isClaimedByMe(runs.mhGetKey(), runName)) {
             if (std::find(ended.begin(), ended.end(), runName) != ended.end()) {
                 recoverRun(runs.mhGetKey(), runName);
-                dropCutTaskNote(runs.mhGetKey(), runName);
                 dropOrphanOutputs(runs.mhGetKey(), runName);
             }
             releaseRun(runs.mhGetKey(), runName);
