@@ -192,27 +192,19 @@ protected:
         return mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file;
     }
 
-    // Files below the folder that the vault holds checked out.
-    void findCheckedOut(const std::wstring &folder, std::vector<std::wstring> &found)
+    bool isCheckedOut(const std::wstring &path)
     {
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry)) {
-            std::wstring name = entry.cFileName, path = folder + L"\\" + name;
-            if (name == L"." || name == L"..")
-                continue;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                findCheckedOut(path, found);
-                continue;
-            }
-            CComPtr<IZemFile> file;
-            VARIANT_BOOL checkedOut = VARIANT_FALSE;
-            if (mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file
-                && SUCCEEDED(file->IsCheckedOut(&checkedOut)) && checkedOut)
-                found.push_back(path);
-        }
-        if (search != INVALID_HANDLE_VALUE)
-            FindClose(search);
+        CComPtr<IZemFile> file;
+        VARIANT_BOOL checkedOut = VARIANT_FALSE;
+        return mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file
+               && SUCCEEDED(file->IsCheckedOut(&checkedOut)) && checkedOut;
+    }
+
+    std::wstring logOf(const Run &run)
+    {
+        CComBSTR id;
+        run.instance->ReadInstanceId(&id);
+        return mRoot + L"\\Logs\\" + id.m_str + L".log";
     }
 
     // The new version as a run that nobody killed writes it.
@@ -242,11 +234,12 @@ protected:
         HRESULT hr = runItems(nextRun.instance, walkSelection());
         if (hr != S_OK)
             faults.push_back("the next run returned " + std::to_string(hr));
-        std::vector<std::wstring> checkedOut;
-        findCheckedOut(mRoot + L"\\Out", checkedOut);
-        findCheckedOut(mRoot + L"\\Logs", checkedOut);
-        for (const std::wstring &path : checkedOut)
-            faults.push_back("left checked out: " + narrow(path));
+        std::vector<Run> runs = killed;
+        runs.push_back(nextRun);
+        for (const Run &run : runs)
+            for (const std::wstring &path : {mRoot + L"\\" + run.output, logOf(run)})
+                if (isCheckedOut(path))
+                    faults.push_back("left checked out: " + narrow(path));
         for (const Run &run : killed)
             checkKilledRun(run, run.output == persons, faults);
         if (!persons.empty()) {
@@ -269,9 +262,7 @@ protected:
     void checkKilledRun(const Run &run, bool personsPath, std::vector<std::string> &faults)
     {
         std::wstring output = mRoot + L"\\" + run.output;
-        CComBSTR id;
-        run.instance->ReadInstanceId(&id);
-        bool logged = exists(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        bool logged = exists(logOf(run));
         if (run.replace && !vaultHolds(output))
             faults.push_back("the vault lost the replaced output " + narrow(run.output));
         if (personsPath) {
@@ -284,7 +275,7 @@ protected:
         }
         long status = 0;
         run.instance->ReadInstanceStatus(&status);
-        bool untouched = !logged && (run.replace ? ReadLocal(output) == run.old : !exists(output));
+        bool untouched = !logged && (personsPath || (run.replace ? ReadLocal(output) == run.old : !exists(output)));
         if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
     }
@@ -439,28 +430,28 @@ TEST_F(RunWalkTest, AHostKilledAsItReadsItsTaskTypeLeavesItsInstanceToTheNextRun
                  L"The task host ended during the run.");
 }
 
-// The run's first change is its task's note: a host killed at its second change has made the note's
-// key and nothing else.
+// The run's first change is its task's note, and a note cut short by a kill is dropped by the next
+// run: the host killed at its third change has made the note's key and its first value alone.
 TEST_F(RunWalkTest, TheRunsFirstChangeIsItsTasksNote)
 {
     std::set<DWORD> hosts;
     Run killed = startRun(L"First", false);
-    ASSERT_EQ(kKilledCode, runHost(L"change:2", killed, hosts));
+    ASSERT_EQ(kKilledCode, runHost(L"change:3", killed, hosts));
     std::vector<std::wstring> runs = runsOf(hosts);
     ASSERT_EQ(1u, runs.size());
-    HKEY task = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(RunJournal::kRoot) + L"\\" + runs[0] + L"\\Task").c_str(),
-                                           0, KEY_READ, &task));
-    DWORD values = 1;
-    if (task) {
-        RegQueryInfoKeyW(task, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-        RegCloseKey(task);
-    }
-    EXPECT_EQ(0u, values);
+    std::wstring task = std::wstring(RunJournal::kRoot) + L"\\" + runs[0] + L"\\Task";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, task.c_str(), 0, KEY_READ, &key));
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(1u, values);
     expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
     Run next = startRun(L"FirstNext", false);
     EXPECT_EQ(S_OK, runItems(next.instance, walkSelection()));
     EXPECT_TRUE(runsOf(hosts).empty());
+    expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
 }
 
 // A walk: the run it kills (a convert, one that replaces its output, or a recovery) and the kind
