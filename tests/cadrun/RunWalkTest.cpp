@@ -7,6 +7,7 @@
 #include "TaskRunFixture.h"
 #include <RunJournal.h>
 #include <ZemErrorCodes.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <tlhelp32.h>
@@ -72,8 +73,8 @@ size_t applicationsOf(const std::set<DWORD> &parents)
     return running;
 }
 
-// The journal's runs of the processes named.
-std::vector<std::wstring> runsOf(const std::set<DWORD> &processes)
+// The journal's runs.
+std::vector<std::wstring> journalRuns()
 {
     std::vector<std::wstring> runs;
     HKEY root = nullptr;
@@ -83,9 +84,19 @@ std::vector<std::wstring> runsOf(const std::set<DWORD> &processes)
     DWORD length = 256;
     for (DWORD index = 0; RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
          ++index, length = 256)
-        if (processes.count(wcstoul(name, nullptr, 16)))
-            runs.push_back(name);
+        runs.push_back(name);
     RegCloseKey(root);
+    return runs;
+}
+
+// The journal's runs of the processes named, but those it held before (of earlier processes with
+// the same ids).
+std::vector<std::wstring> runsOf(const std::set<DWORD> &processes, const std::vector<std::wstring> &before = {})
+{
+    std::vector<std::wstring> runs;
+    for (const std::wstring &run : journalRuns())
+        if (processes.count(wcstoul(run.c_str(), nullptr, 16)) && std::find(before.begin(), before.end(), run) == before.end())
+            runs.push_back(run);
     return runs;
 }
 
@@ -220,7 +231,8 @@ protected:
 
     // What is wrong once the killed runs were left, a person wrote a file at the first output path
     // they left free, and the next run on the vault ran; empty when nothing is.
-    std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, std::set<DWORD> hosts)
+    std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, const std::set<DWORD> &hosts,
+                                      const std::vector<std::wstring> &runsBefore)
     {
         std::vector<std::string> faults;
         std::wstring persons;
@@ -251,10 +263,11 @@ protected:
             for (const Run &run : killed)
                 if (run.replace && ReadLocal(kept) == run.old)
                     faults.push_back("a kept copy is left: " + narrow(kept));
-        hosts.insert(GetCurrentProcessId());
-        if (size_t running = applicationsOf(hosts))
+        std::set<DWORD> starters = hosts;
+        starters.insert(GetCurrentProcessId());
+        if (size_t running = applicationsOf(starters))
             faults.push_back(std::to_string(running) + " application(s) left running");
-        for (const std::wstring &run : runsOf(hosts))
+        for (const std::wstring &run : runsOf(hosts, runsBefore))
             faults.push_back("the journal keeps the run " + narrow(run));
         return faults;
     }
@@ -294,6 +307,7 @@ protected:
         long walked = 0;
         for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
             std::set<DWORD> hosts;
+            std::vector<std::wstring> runsBefore = journalRuns();
             Run run = startRun(numbered(prefix.c_str(), step), replace);
             long at = calls.empty() ? step : calls[step - 1];
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
@@ -303,7 +317,7 @@ protected:
                 return walked;
             }
             ++walked;
-            noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"n", hosts), faults);
+            noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"n", hosts, runsBefore), faults);
         }
         EXPECT_FALSE(calls.empty()) << "the run has more than " << kStepLimit << " steps";
         return walked;
@@ -334,13 +348,14 @@ protected:
         long walked = 0;
         for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
             std::set<DWORD> hosts;
+            std::vector<std::wstring> runsBefore = journalRuns();
             std::wstring name = numbered(prefix.c_str(), step);
             Run first = startRun(name, true);
             EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
             Run recovering = startRun(name + L"r", false);
             long at = calls.empty() ? step : calls[step - 1];
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), recovering, hosts, true);
-            noteFaults(kind, at, putRight({first, recovering}, name + L"n", hosts), faults);
+            noteFaults(kind, at, putRight({first, recovering}, name + L"n", hosts, runsBefore), faults);
             if (code != kKilledCode) {
                 // The recovery was over before the step came: every step was walked.
                 EXPECT_EQ(kPastRecoveryCode, code) << "the recovering host";
