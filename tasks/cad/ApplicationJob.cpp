@@ -1,8 +1,14 @@
 #include "ApplicationJob.h"
 
+ApplicationJob &ApplicationJob::moOfHost()
+{
+    static ApplicationJob job;
+    return job;
+}
+
 ApplicationJob::~ApplicationJob()
 {
-    // Every application of the job has been stopped by now; one that is left ends here.
+    // An application still in the job ends here, as with a killed host.
     if (m_job)
         CloseHandle(m_job);
 }

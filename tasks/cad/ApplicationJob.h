@@ -1,12 +1,15 @@
 #pragma once
 // The job that ties the CAD applications a host starts to the host: the system ends them when its
-// last handle closes, which a killed host's end does too. A job that cannot be made leaves the
+// last handle closes, at the host's end, killed or not. One for the host's life: a driver released
+// with an application attached leaves it running until then. A job that cannot be made leaves the
 // processes to the run journal's note alone.
 #include <windows.h>
 
 class ApplicationJob
 {
 public:
+    static ApplicationJob &moOfHost();
+
     ApplicationJob() = default;
     ApplicationJob(const ApplicationJob &) = delete;
     ApplicationJob &operator=(const ApplicationJob &) = delete;

@@ -1,4 +1,5 @@
 #include "KXManager.h"
+#include "ApplicationJob.h"
 #include "CKXDocument.h"
 #include "CKXView.h"
 #include "HarnockStrings.h"
@@ -347,7 +348,7 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
                                                             CREATE_SUSPENDED, nullptr, nullptr, &startup, &created);
     if (started)
     {
-        if (!m_job.mbAdd(created.hProcess))
+        if (!ApplicationJob::moOfHost().mbAdd(created.hProcess))
             gvManagerTrace(L"The process could not be tied to the host: %lu", GetLastError());
         m_process.mvAttach(created.hProcess, created.dwProcessId);
         ResumeThread(created.hThread);

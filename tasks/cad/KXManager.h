@@ -3,7 +3,6 @@
 // attached through the running-object table, watched, restarted when it fails or grows, and
 // stopped at the end. Also holds the run's context for the document sinks and the text of the
 // last failure that the final report shows.
-#include "ApplicationJob.h"
 #include "CadInstallation.h"
 #include "CadProcess.h"
 #include "DialogWatchdog.h"
@@ -118,8 +117,6 @@ private:
     unsigned short m_minor = 0;
     CString m_lastError;
     ZemManager *m_zemManager = nullptr;
-    // Declared before the process: it ends after it.
-    ApplicationJob m_job;
     CadProcess m_process;
     long m_wantedVersion = 0;
     long m_instanceAge = 0;
