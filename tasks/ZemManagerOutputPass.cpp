@@ -111,9 +111,11 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
         VaultIdPairRecord added{};
         HRESULT hr = mlReturnKeptCopy(run, output->path, output->kept, added);
         if (FAILED(hr)) {
+            // Where the copy is now: still where it was kept, or moved to the path before the add failed.
+            CString left = PathFileExistsW(output->kept) ? output->kept : output->path;
             if (log)
                 log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
-                                                   L"vault from '%s'.", output->path, output->kept));
+                                                   L"vault; it is in '%s'.", output->path, left));
             result = FAILED(result) ? result : hr;
             output->kept.Empty();
             ++output;
