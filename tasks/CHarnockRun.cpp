@@ -168,16 +168,17 @@ HRESULT CHarnock::OnExecuteTask(IZemVault5 *vault, ZemCmd *command, SAFEARRAY **
     // A second run of an instance that is running is refused; the first one reports the status.
     if (FAILED(hr = runLock.mlTake(CString(instanceId.m_str))))
         return hr;
+    // The instance is noted as soon as the run holds it, before its first change: a host killed
+    // from here on leaves it to the next run on the vault, which ends it. One killed before leaves
+    // it waiting, as it was.
+    RunJournal::RunScope run;
+    noteTask(vault, instanceId);
     unsigned long taskType = 0;
     hr = mlLoadTaskType(instance, true, &taskType);
     if (FAILED(hr))
         return hr;
 
     ZemManager::FileList files;
-    RunJournal::RunScope run;
-    // The instance is noted before anything that may take long: a host killed from here on leaves
-    // it to the next run on the vault, which ends it.
-    noteTask(vault, instanceId);
     // What a run killed with its host left changed is put back before this one changes it.
     RunJournal::gvRecoverAbandonedRuns();
     m_kxManager.mvSwitchStartupAddIns(false);

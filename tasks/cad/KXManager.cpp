@@ -1,4 +1,5 @@
 #include "KXManager.h"
+#include "ApplicationJob.h"
 #include "CKXDocument.h"
 #include "CKXView.h"
 #include "HarnockStrings.h"
@@ -341,12 +342,17 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     startup.wShowWindow = SW_SHOWMINIMIZED;
     PROCESS_INFORMATION created = {};
     std::vector<wchar_t> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
-    BOOL started = !commandLine.IsEmpty() &&
-                   CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created);
+    // Started suspended: it runs only once it is in the host's job and noted in the run's journal,
+    // so that a host killed in between leaves nothing running.
+    BOOL started = !commandLine.IsEmpty() && CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                                            CREATE_SUSPENDED, nullptr, nullptr, &startup, &created);
     if (started)
     {
-        CloseHandle(created.hThread);
+        if (!ApplicationJob::moOfHost().mbAdd(created.hProcess))
+            gvManagerTrace(L"The process could not be tied to the host: %lu", GetLastError());
         m_process.mvAttach(created.hProcess, created.dwProcessId);
+        ResumeThread(created.hThread);
+        CloseHandle(created.hThread);
     }
     else
         m_process.mvClose();

@@ -1,7 +1,7 @@
 #include "OwnProcess.h"
 #include <string>
 
-DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug)
+DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug, DWORD *processId)
 {
     wchar_t program[MAX_PATH];
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -18,6 +18,8 @@ DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug)
     if (!started)
         return GetLastError() ? GetLastError() : 1;
     CloseHandle(created.hThread);
+    if (processId)
+        *processId = created.dwProcessId;
     WaitForSingleObject(created.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(created.hProcess, &code);

@@ -3,5 +3,6 @@
 // shutdown, its one-time reads), and gives that process's exit code.
 #include <windows.h>
 
-// debug: the process's WINEDEBUG, or null for this process's own.
-DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug = nullptr);
+// debug: the process's WINEDEBUG, or null for this process's own; processId, when given, gets the
+// process's id.
+DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug = nullptr, DWORD *processId = nullptr);

@@ -1,11 +1,7 @@
 // Hook 43 end to end: the task add-in runs convert, print and custom macro tasks against the
 // stand-in vault and the stand-in CAD application, as the task host runs them.
-#include "KrdxFaultProfile.h"
-#include "OwnProcess.h"
+#include "TaskRunFixture.h"
 #include "RunJournalTesting.h"
-#include "ScriptTemplate.h"
-#include "VaultFixture.h"
-#include <CHarnock.h>
 #include <RunJournal.h>
 #include <TaskStatus.h>
 #include <VaultErrorTexts.h>
@@ -21,33 +17,6 @@
 
 namespace
 {
-// Short real waits. onWait sees every wait of the run's own thread (the watchdog's are not
-// shown): the waits for an application to register and for it to end, and the pause polls.
-class WatchingSleeper : public Sleeper
-{
-public:
-    std::function<void()> onWait;
-    void mvSleep(DWORD milliseconds) override
-    {
-        mvSeeWait();
-        Sleep(milliseconds > 20 ? 20 : milliseconds);
-    }
-    bool mbWaitForEvent(HANDLE event, DWORD milliseconds) override
-    {
-        mvSeeWait();
-        return WaitForSingleObject(event, milliseconds > 20 ? 20 : milliseconds) == WAIT_OBJECT_0;
-    }
-
-private:
-    void mvSeeWait()
-    {
-        if (onWait && GetCurrentThreadId() == m_runThread)
-            onWait();
-    }
-
-    DWORD m_runThread = GetCurrentThreadId();
-};
-
 std::wstring firstPrinter()
 {
     DWORD needed = 0, count = 0;
@@ -70,265 +39,6 @@ std::set<DWORD> runningApplications()
             running.insert(entry.th32ProcessID);
     CloseHandle(snapshot);
     return running;
-}
-
-// What a test tells the host of its own that it kills (see runKilledHost).
-constexpr wchar_t kKilledVault[] = L"HARNOCK_TEST_KILLED_VAULT";
-constexpr wchar_t kKilledInstance[] = L"HARNOCK_TEST_KILLED_INSTANCE";
-constexpr wchar_t kKillAt[] = L"HARNOCK_TEST_KILL_AT";
-
-std::wstring environmentText(const wchar_t *name)
-{
-    wchar_t value[MAX_PATH] = L"";
-    GetEnvironmentVariableW(name, value, MAX_PATH);
-    return value;
-}
-
-constexpr char kPartA[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\nconfiguration \"Light\"\n";
-constexpr char kPartB[] = "KRDX document 1\ntype part\nconfiguration \"Default\"\n";
-constexpr char kDrawing[] = "KRDX document 1\ntype drawing\nsheet \"Sheet1\" A3\nsheet \"Sheet2\" A4\n";
-
-class TaskRunTest : public VaultTest
-{
-protected:
-    void SetUp() override
-    {
-        VaultTest::SetUp();
-        ASSERT_EQ(S_OK, CComObject<CHarnock>::CreateInstance(&mAddIn));
-        mHolder = mAddIn->GetUnknown();
-        mAddIn->mvSetSleeper(mSleeper);
-        mSleeper.onWait = [this] { mvNoteProcess(); };
-        ASSERT_EQ(S_OK, mAdmin->CreateVariable(CComBSTR(L"Number"), 1, 0, &mNumber));
-        mFiles = {addCadFile(L"Parts\\a.kdxprt", kPartA, {L"Default", L"Light"}, L"A:1"),
-                  addCadFile(L"Parts\\b.kdxprt", kPartB, {L"Default"}, L"B:2"),
-                  addCadFile(L"Drawings\\c.kdxdrw", kDrawing, {L"@"}, L"C:3")};
-    }
-
-    CComPtr<IZemFile> addCadFile(const std::wstring &path, const char *text, std::vector<const wchar_t *> confs,
-                                 const wchar_t *number)
-    {
-        CComPtr<IZemFile> file = AddFile(path, text, false);
-        long id = 0;
-        file->FileId(&id);
-        SetConfigurations(id, confs);
-        CComPtr<IUnknown> utility;
-        mVault->OpenUtility(ZemUtil_BatchValueUpdater, &utility);
-        CComQIPtr<IZemBatchValueUpdater> updater(utility);
-        EXPECT_EQ(S_OK, updater->SetFileValue(id, mNumber, CComVariant(number), nullptr, 3));
-        SAFEARRAY *errors = nullptr;
-        updater->CommitValues(&errors, 0);
-        SafeArrayDestroy(errors);
-        EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"first"), 0, 0));
-        return file;
-    }
-
-    CComPtr<IZemTaskInstance> prepare(const wchar_t *name, std::vector<std::pair<const wchar_t *, _variant_t>> values)
-    {
-        CComPtr<IZemTaskSetup> setup;
-        EXPECT_EQ(S_OK, mVault->OpenTaskSetup(CComBSTR(name), VARIANT_TRUE, &setup));
-        for (auto &value : values)
-            EXPECT_EQ(S_OK, setup->WriteSetupValue(CComBSTR(value.first), value.second));
-        CComPtr<IZemTaskInstance> instance;
-        EXPECT_EQ(S_OK, mVault->LaunchTask(CComBSTR(name), &instance));
-        return instance;
-    }
-
-    // A selection entry: a file's path and ids as the vault hands them over.
-    struct Item
-    {
-        std::wstring path;
-        long fileId = 0;
-        long folderId = 0;
-        long kind = 1; // 1 file, 2 folder
-    };
-
-    static Item itemOf(IZemFile *file)
-    {
-        Item item;
-        CComBSTR path;
-        file->FileId(&item.fileId);
-        file->FileFolderId(&item.folderId);
-        file->LocalPathInFolder(item.folderId, &path);
-        item.path = path.m_str ? path.m_str : L"";
-        return item;
-    }
-
-    // Hook 43 on the files, by the test's add-in unless another one is given.
-    HRESULT run(IZemTaskInstance *instance, std::vector<IZemFile *> files, CHarnock *addIn = nullptr)
-    {
-        std::vector<Item> items;
-        for (IZemFile *file : files)
-            items.push_back(itemOf(file));
-        return runItems(instance, items, addIn);
-    }
-
-    HRESULT runItems(IZemTaskInstance *instance, const std::vector<Item> &selection, CHarnock *addIn = nullptr)
-    {
-        IRecordInfo *info = nullptr;
-        EXPECT_EQ(S_OK, GetRecordInfoFromGuids(LIBID_ZemInterfaceLib, 5, 28, 0, __uuidof(ZemCmdEntry), &info));
-        SAFEARRAY *items = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(selection.size()), info);
-        info->Release();
-        ZemCmdEntry *entries = nullptr;
-        SafeArrayAccessData(items, reinterpret_cast<void **>(&entries));
-        for (size_t i = 0; i < selection.size(); ++i)
-        {
-            entries[i].mlObjectID = selection[i].fileId;
-            entries[i].mlFolderID = selection[i].folderId;
-            entries[i].mbsPath = SysAllocString(selection[i].path.c_str());
-            entries[i].mlKind = selection[i].kind;
-        }
-        SafeArrayUnaccessData(items);
-        CComPtr<IDispatch> vault;
-        mVault->QueryInterface(&vault);
-        ZemCmd other{};
-        ZemCmd &command = addIn ? other : mCommand;
-        command = ZemCmd{};
-        command.mlCmdKind = VaultCmd_TaskRun;
-        command.mpoVault = vault;
-        command.mpoExtra = instance;
-        HRESULT hr = (addIn ? addIn : mAddIn)->HandleVaultCommand(&command, &items);
-        SafeArrayDestroy(items);
-        return hr;
-    }
-
-    std::vector<IZemFile *> allFiles() { return {mFiles[0], mFiles[1], mFiles[2]}; }
-
-    // The application the driver holds; every stop waits for its end, so each one is seen.
-    void mvNoteProcess()
-    {
-        if (DWORD id = mAddIn->moKXManager().mlProcessId())
-            mProcesses.insert(id);
-    }
-
-    void expectInVaultAndCheckedIn(const std::wstring &relative)
-    {
-        std::wstring path = mRoot + L"\\" + relative;
-        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << relative;
-        CComPtr<IZemFile> file;
-        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file)) << relative;
-        VARIANT_BOOL checkedOut = VARIANT_TRUE;
-        if (file)
-            file->IsCheckedOut(&checkedOut);
-        EXPECT_EQ(VARIANT_FALSE, checkedOut) << relative;
-    }
-
-    void expectStatus(IZemTaskInstance *instance, long status, HRESULT result, const wchar_t *text)
-    {
-        long value = 0, hr = 0;
-        CComBSTR reported;
-        instance->ReadInstanceStatus(&value);
-        instance->ReadStatusText(&hr, &reported);
-        EXPECT_EQ(status, value);
-        EXPECT_EQ(result, hr);
-        EXPECT_STREQ(text, reported.m_str ? reported.m_str : L"");
-    }
-
-    void expectProgress(IZemTaskInstance *instance, long total, long current)
-    {
-        long t = 0, c = 0;
-        CComBSTR text;
-        instance->ReadProgress(&t, &c, &text);
-        EXPECT_EQ(total, t);
-        EXPECT_EQ(current, c);
-    }
-
-    void expectNoCadProcessLeft()
-    {
-        EXPECT_FALSE(mProcesses.empty());
-        for (DWORD id : mProcesses)
-        {
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-            if (process)
-            {
-                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 0)) << id;
-                CloseHandle(process);
-            }
-        }
-        EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId());
-    }
-
-    std::wstring writtenPath() { return mRoot + L"\\written.txt"; }
-
-    // A custom macro that opens a Unicode file and writes into it with "f.Write " and the text.
-    std::wstring writingMacro(const std::wstring &text)
-    {
-        DeleteFileW(writtenPath().c_str());
-        std::wstring macro = scriptTemplate(211);
-        macro.insert(macro.find(L"End Sub"), L"Dim f\r\nSet f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" +
-                                                 writtenPath() + L"\", True, True)\r\nf.Write " + text + L"\r\nf.Close\r\n");
-        return macro;
-    }
-
-    // What the macro wrote, or "(nothing)".
-    std::wstring written()
-    {
-        if (GetFileAttributesW(writtenPath().c_str()) == INVALID_FILE_ATTRIBUTES)
-            return L"(nothing)";
-        std::string bytes = ReadLocal(writtenPath());
-        return bytes.size() < 2 ? std::wstring()
-                                : std::wstring(reinterpret_cast<const wchar_t *>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    }
-
-    // Logs in to another test's vault in place of this test's own, which goes.
-    void adoptVault(const std::wstring &name)
-    {
-        mTesting.Release();
-        mAdmin.Release();
-        mVault.Release();
-        RemoveTree(mRoot);
-        RegDeleteKeyW(HKEY_CURRENT_USER, (L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName).c_str());
-        mName = name;
-        mVault.Attach(Login().Detach());
-        ASSERT_TRUE(mVault);
-        CComBSTR root;
-        ASSERT_EQ(S_OK, mVault->QueryRootPath(&root));
-        mRoot = root.m_str;
-        ASSERT_EQ(S_OK, mVault->QueryInterface(&mAdmin));
-        ASSERT_EQ(S_OK, mVault->QueryInterface(&mTesting));
-    }
-
-    // A host of its own runs the instance on file b of this test's vault and is killed at the step
-    // named (see DISABLED_AHostKilledAtAStep); its exit code.
-    DWORD runKilledHost(const wchar_t *step, IZemTaskInstance *instance)
-    {
-        CComBSTR id;
-        EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
-        const std::pair<const wchar_t *, const wchar_t *> told[] = {
-            {kKilledVault, mName.c_str()}, {kKilledInstance, id.m_str}, {kKillAt, step}};
-        for (const auto &variable : told)
-            SetEnvironmentVariableW(variable.first, variable.second);
-        DWORD code = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledAtAStep");
-        for (const auto &variable : told)
-            SetEnvironmentVariableW(variable.first, nullptr);
-        return code;
-    }
-
-    CComObject<CHarnock> *mAddIn = nullptr;
-    CComPtr<IUnknown> mHolder;
-    KrdxFaultProfile mFaults;
-    WatchingSleeper mSleeper;
-    std::set<DWORD> mProcesses;
-    long mNumber = 0;
-    std::vector<CComPtr<IZemFile>> mFiles;
-    ZemCmd mCommand{};
-};
-
-std::vector<std::pair<const wchar_t *, _variant_t>> convertValues(
-    long format, const wchar_t *pattern = L"<VaultPath>\\Out\\<Filename>-<Configuration>-%Number%")
-{
-    return {{L"__type", 1L},
-            {L"__script", scriptTemplate(209).c_str()},
-            {L"__kx_version", 0L},
-            {L"FileFormat", format},
-            {L"OutputPath", pattern},
-            {L"ErrorLogPath", L"Logs"},
-            {L"UsedVariables", L"Number"},
-            {L"FileConfs", 4L},
-            {L"OutputConfs", 2L},
-            {L"FileSheets", 2L},
-            {L"OutputSheets", 2L},
-            {L"ReplaceOutput", _variant_t(false)},
-            {L"RefToSource", _variant_t(true)}};
 }
 
 // A custom macro task that saves each file as STEP beside it, again and again: every save counts
@@ -728,8 +438,8 @@ TEST(TaskRunHostTest, TheHostShutsDownCleanlyAfterItsApplicationWasKilledMidRun)
         << "the host's run and its COM shutdown";
 }
 
-// The host is killed while its application starts: the application lives on. Run in a process of
-// its own by the test below; the process's exit code is the application's process id.
+// The host is killed while its application starts. Run in a process of its own by the test below;
+// the process's exit code is the application's process id.
 TEST_F(TaskRunTest, DISABLED_AHostKilledWhileItsApplicationStarts)
 {
     CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
@@ -777,20 +487,20 @@ std::vector<std::wstring> endedRunKeys()
 }
 } // namespace
 
-// The next run, in another host, ends the killed host's application before it starts its own;
-// neither run leaves anything in the journal but the killed run's task, which waits for a run on
-// its own vault.
-TEST_F(TaskRunTest, TheApplicationOfAKilledHostIsEndedByTheNextRun)
+// The application of a killed host ends with it. The next run, in another host, finds nothing of
+// it left to end; neither run leaves anything in the journal but the killed run's task, which
+// waits for a run on its own vault.
+TEST_F(TaskRunTest, TheApplicationOfAKilledHostEndsWithIt)
 {
     DWORD left = glRunTestInOwnProcess(L"TaskRunTest.DISABLED_AHostKilledWhileItsApplicationStarts");
-    HANDLE application = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, left);
-    ASSERT_TRUE(application) << "the killed host's application, " << left;
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(application, 0));
+    ASSERT_NE(0u, left) << "the killed host's application";
+    if (HANDLE application = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, left)) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 5000)) << "the killed host's application";
+        TerminateProcess(application, 0);
+        CloseHandle(application);
+    }
     CComPtr<IZemTaskInstance> instance = prepare(L"PDF", convertValues(5));
     EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(application, 0));
-    TerminateProcess(application, 0);
-    CloseHandle(application);
     // The killed run's task and its outputs (its log so far) stay noted for a run on its own vault
     // (the killed test's), and nothing else of it.
     for (const std::wstring &run : endedRunKeys()) {

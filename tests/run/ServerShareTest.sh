@@ -35,6 +35,8 @@ cat >"$work/bin/wine" <<'STUB'
 #!/usr/bin/env bash
 case $1 in
   *desktopkeeper*) echo "desktop held" ;;
+  *vaultclient*) if ls "$STUB_WORK"/*.running >/dev/null 2>&1; then echo "beside a test"; else echo alone; fi \
+                   >>"$STUB_WORK/demo.log" ;;
   check) if [ -f "$STUB_WORK/server.pid" ] && kill -0 "$(cat "$STUB_WORK/server.pid")" 2>/dev/null; then
            echo "server running"; else echo "server stopped"; fi ;;
 esac
@@ -43,9 +45,11 @@ STUB
 # The tests of a run: say so, wait for the test's word, then look at the server.
 cat >"$work/bin/ctest" <<'STUB'
 #!/usr/bin/env bash
+touch "$STUB_WORK/$STUB_NAME.running"
 echo "$STUB_NAME" >"$STUB_WORK/ready"
 read -r _ <"$STUB_WORK/$STUB_NAME.gate"
 wine check
+rm "$STUB_WORK/$STUB_NAME.running"
 STUB
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 printf '#!/bin/sh\nprintf "install ok installed"\n' >"$work/bin/dpkg-query"
@@ -85,4 +89,18 @@ expect "the second run's server after the first ended" "server running" "$(grep 
 expect "the second run's word on the server" 1 "$(grep -c 'already runs for the prefix' "$work/b.out")"
 expect "stops of the server" "stopped" "$(cat "$work/stops" 2>/dev/null)"
 expect "the server after both" "server stopped" "$(wine check)"
+
+# A demo started while a test runs waits for the test's end: the two change the same state in the
+# prefix. It says so at once.
+mkdir -p "$work/build/bin"
+touch "$work/build/bin/vaultclient.exe"
+start a
+heard a a
+("$run" demo >"$work/demo.out" 2>&1; echo ended >"$work/ready") &
+for _ in $(seq 300); do grep -q 'Waiting for the other' "$work/demo.out" && break; sleep 0.1; done
+expect "the demo's word while the test runs" 1 "$(grep -c 'Waiting for the other' "$work/demo.out")"
+echo go >&4
+heard a ended
+heard demo ended
+expect "the demo" alone "$(cat "$work/demo.log" 2>/dev/null)"
 exit $failed

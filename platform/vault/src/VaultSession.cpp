@@ -14,6 +14,8 @@ HRESULT VaultSession::Enter(const wchar_t *operation)
 {
     std::lock_guard<std::mutex> guard(mLock);
     mCalls.push_back(operation);
+    if (mCallsToEnd > 0 && --mCallsToEnd == 0)
+        TerminateProcess(GetCurrentProcess(), mEndCode);
     auto it = mFailures.find(operation);
     if (it == mFailures.end())
         return S_OK;
@@ -36,6 +38,13 @@ std::vector<std::wstring> VaultSession::CallLog()
 {
     std::lock_guard<std::mutex> guard(mLock);
     return mCalls;
+}
+
+void VaultSession::EndProcessAtCall(long call, UINT exitCode)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mCallsToEnd = call;
+    mEndCode = exitCode;
 }
 
 void VaultSession::ClearCallLog()

@@ -26,6 +26,7 @@ public:
     void FailOperation(const std::wstring &operation, HRESULT hr, long count);
     std::vector<std::wstring> CallLog();
     void ClearCallLog();
+    void EndProcessAtCall(long call, UINT exitCode);
 
     // The browse dialogs answer what a test set up (there is no person to ask).
     std::wstring browseFolder;
@@ -39,6 +40,8 @@ private:
     std::mutex mLock;
     std::vector<std::wstring> mCalls;
     std::map<std::wstring, Failure> mFailures;
+    long mCallsToEnd = 0;
+    UINT mEndCode = 0;
 };
 
 // Helpers over the state that the objects share.

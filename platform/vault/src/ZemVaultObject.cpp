@@ -927,3 +927,13 @@ STDMETHODIMP CZemVault::SetVaultVersion(long lMajor, long lMinor)
     mVersionMinor = lMinor;
     return S_OK;
 }
+
+STDMETHODIMP CZemVault::EndProcessAtCall(long lCall, long lExitCode)
+{
+    if (!mSession)
+        return E_ZEM_NOT_LOGGED_IN;
+    if (lCall < 0)
+        return E_INVALIDARG;
+    mSession->EndProcessAtCall(lCall, static_cast<UINT>(lExitCode));
+    return S_OK;
+}

@@ -105,6 +105,7 @@ public:
     STDMETHOD(SetInstanceStatus)(BSTR bsInstanceId, long lStatus) override;
     STDMETHOD(SetBrowseAnswers)(BSTR bsFolderPath, SAFEARRAY *psaFilePaths) override;
     STDMETHOD(SetVaultVersion)(long lMajor, long lMinor) override;
+    STDMETHOD(EndProcessAtCall)(long lCall, long lExitCode) override;
 
 private:
     // An administrator's change: only the vault's administrator (its first user) may make it.
