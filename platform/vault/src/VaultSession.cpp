@@ -86,8 +86,11 @@ bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::
     DiskIdentity root;
     if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
         return false;
-    // Up from the path itself to the folder that is the root: the steps passed are below it.
+    // A device's name (a pipe's) reaches no item of the vault, and opening it would connect to it.
     std::wstring full(buffer, n);
+    if (full.compare(0, 4, L"\\\\.\\") == 0)
+        return false;
+    // Up from the path itself to the folder that is the root: the steps passed are below it.
     std::vector<std::wstring> below;
     for (;;) {
         DiskIdentity identity;
