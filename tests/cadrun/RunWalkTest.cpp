@@ -5,6 +5,7 @@
 #include "ChangeKiller.h"
 #include "RunJournalTesting.h"
 #include "TaskRunFixture.h"
+#include <KeptCopy.h>
 #include <RunJournal.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
@@ -45,16 +46,15 @@ bool exists(const std::wstring &path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The kept copies in the temporary folder.
+// The kept copies in the task add-in's folder for them.
 std::vector<std::wstring> keptCopies()
 {
-    wchar_t folder[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, folder);
+    std::wstring folder = KeptCopy::msFolder().GetString();
     std::vector<std::wstring> paths;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::wstring(folder) + L"hrk*.tmp").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &found);
     for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        paths.push_back(folder + std::wstring(found.cFileName));
+        paths.push_back(folder + L"\\" + found.cFileName);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
     return paths;
@@ -108,23 +108,6 @@ bool onlyReads(const std::string &call)
                                  "CheckedOutOnComputer", "IsCheckedOut", "LocalPathInFolder"};
     for (const char *read : reads)
         if (call.compare(0, strlen(read), read) == 0)
-            return true;
-    return false;
-}
-
-// Faults the walk found that are known and left to mend elsewhere, by the start of their text.
-// Faults the walk found that are known and left to mend in the recovery, by walk and start of text.
-const std::pair<const char *, const char *> kKnownFaults[] = {
-    // A person's file at the path a replace took out: the kept copy cannot go back, and stays noted.
-    {"ReplaceChanges", "(a person's file at its path)"},
-    // A recovering run killed here leaves its ended run's output and log checked out for good.
-    {"RecoveryCalls", "call 116: "},
-};
-
-bool isKnown(const char *walk, const std::string &fault)
-{
-    for (const auto &known : kKnownFaults)
-        if (strcmp(walk, known.first) == 0 && fault.find(known.second) != std::string::npos)
             return true;
     return false;
 }
@@ -203,6 +186,14 @@ protected:
         return calls;
     }
 
+    // A step on a vault of its own, as the walk's first vault was: a vault's changes cost more the
+    // more it holds, and a step's calls are those of a run on a vault as new.
+    void freshVault()
+    {
+        VaultTest::TearDown();
+        TaskRunTest::SetUp();
+    }
+
     bool vaultHolds(const std::wstring &path)
     {
         CComPtr<IZemFile> file;
@@ -224,16 +215,25 @@ protected:
         return mRoot + L"\\Logs\\" + id.m_str + L".log";
     }
 
-    // The new version as a run that nobody killed writes it.
-    const std::string &newVersion()
+    // An output's contents with the vault's root, which it names, taken out: each step has a vault
+    // of its own.
+    std::string withoutRoot(std::string content)
     {
-        if (mNewVersion.empty()) {
-            Run reference = startRun(L"Ref000", false);
-            EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
-            mNewVersion = ReadLocal(mRoot + L"\\" + reference.output);
-        }
-        return mNewVersion;
+        const std::string root = narrow(mRoot);
+        for (size_t at = content.find(root); at != std::string::npos; at = content.find(root, at))
+            content.replace(at, root.size(), "<root>");
+        return content;
     }
+
+    // The new version as a run that nobody killed writes it.
+    void learnNewVersion()
+    {
+        Run reference = startRun(L"Ref000", false);
+        EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
+        mNewVersion = withoutRoot(ReadLocal(mRoot + L"\\" + reference.output));
+    }
+
+    bool isNewVersion(const std::string &content) { return withoutRoot(content) == mNewVersion; }
 
     // What is wrong once the killed runs were left, a person wrote a file at the first output path
     // they left free, and the next run on the vault ran; empty when nothing is.
@@ -265,42 +265,79 @@ protected:
             if (!exists(path) || ReadLocal(path) != kPersonsFile)
                 faults.push_back("the person's file was changed: " + narrow(persons));
         }
-        // What a person's file at a path that a replace took out keeps from going back, said so.
-        std::string atReplaced;
-        for (const Run &run : killed)
-            if (run.replace && run.output == persons)
-                atReplaced = " (a person's file at its path)";
-        for (const std::wstring &kept : keptCopies())
-            for (const Run &run : killed)
-                if (run.replace && ReadLocal(kept) == run.old)
-                    faults.push_back("a kept copy is left: " + narrow(kept) + atReplaced);
         std::set<DWORD> starters = hosts;
         starters.insert(GetCurrentProcessId());
         if (size_t running = applicationsOf(starters))
             faults.push_back(std::to_string(running) + " application(s) left running");
-        for (const std::wstring &run : runsOf(hosts, runsBefore))
-            faults.push_back("the journal keeps the run " + narrow(run) + atReplaced);
+        for (const Run &run : killed)
+            if (isWaitingForPath(run))
+                putBackOncePathIsFree(run, next + L"p", faults);
+        checkLeftNothing(killed, hosts, runsBefore, faults);
         return faults;
+    }
+
+    // The vault's version that a replace took out, kept while a file that nothing proves the run's
+    // stands at its path (a person's, or one the application finished or was cut short in as its
+    // host was killed): the vault takes no file over one it does not know, so the version waits
+    // for the path to be free.
+    bool isWaitingForPath(const Run &run)
+    {
+        std::wstring output = mRoot + L"\\" + run.output;
+        return run.replace && exists(output) && !vaultHolds(output);
+    }
+
+    // The person takes their file away, and the run after puts the kept version back, whole.
+    void putBackOncePathIsFree(const Run &run, const std::wstring &next, std::vector<std::string> &faults)
+    {
+        std::vector<std::wstring> kept = keptCopies();
+        if (std::none_of(kept.begin(), kept.end(), [&](const std::wstring &copy) { return ReadLocal(copy) == run.old; }))
+            faults.push_back("the version a replace took out is lost: " + narrow(run.output));
+        std::wstring output = mRoot + L"\\" + run.output;
+        DeleteFileW(output.c_str());
+        HRESULT hr = runItems(startRun(next, false).instance, walkSelection());
+        if (hr != S_OK)
+            faults.push_back("the run once the path was free returned " + std::to_string(hr));
+        if (!vaultHolds(output) || !exists(output) || ReadLocal(output) != run.old)
+            faults.push_back("the taken out version is not back in the vault: " + narrow(run.output));
+        if (isCheckedOut(output))
+            faults.push_back("left checked out: " + narrow(output));
+    }
+
+    // A kept copy or a journal run that a step left is a fault, and goes then: each run's start
+    // works through every run the journal holds, so that what one step left would lengthen every
+    // step after it.
+    void checkLeftNothing(const std::vector<Run> &killed, const std::set<DWORD> &hosts,
+                          const std::vector<std::wstring> &runsBefore, std::vector<std::string> &faults)
+    {
+        for (const std::wstring &kept : keptCopies())
+            for (const Run &run : killed)
+                if (run.replace && ReadLocal(kept) == run.old) {
+                    faults.push_back("a kept copy is left: " + narrow(kept));
+                    DeleteFileW(kept.c_str());
+                }
+        for (const std::wstring &run : runsOf(hosts, runsBefore)) {
+            faults.push_back("the journal keeps the run " + narrow(run));
+            RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(RunJournal::kRoot) + L"\\" + run).c_str());
+        }
     }
 
     void checkKilledRun(const Run &run, bool personsPath, std::vector<std::string> &faults)
     {
         std::wstring output = mRoot + L"\\" + run.output;
-        bool logged = exists(logOf(run));
-        if (run.replace && !vaultHolds(output))
-            faults.push_back("the vault lost the replaced output " + narrow(run.output)
-                             + (personsPath ? " (a person's file at its path)" : ""));
-        if (personsPath) {
-            if (!run.replace && vaultHolds(output))
-                faults.push_back("the person's file went into the vault: " + narrow(run.output));
-        } else if (exists(output)) {
+        bool held = vaultHolds(output);
+        if (personsPath && held)
+            faults.push_back("the person's file went into the vault: " + narrow(run.output));
+        if (run.replace && !held && !exists(output))
+            faults.push_back("the vault lost the replaced output " + narrow(run.output));
+        if (held && !personsPath) {
             std::string content = ReadLocal(output);
-            if (!(run.replace && content == run.old) && content != newVersion())
+            if (!(run.replace && content == run.old) && !isNewVersion(content))
                 faults.push_back("an output is not whole: " + narrow(run.output) + ": " + content.substr(0, 40));
         }
         long status = 0;
         run.instance->ReadInstanceStatus(&status);
-        bool untouched = !logged && (personsPath || (run.replace ? ReadLocal(output) == run.old : !exists(output)));
+        bool untouched = !exists(logOf(run))
+                         && (personsPath || (run.replace ? ReadLocal(output) == run.old : !exists(output)));
         if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
     }
@@ -310,14 +347,16 @@ protected:
     long walkRun(bool replace, const wchar_t *kind, std::vector<std::string> &faults)
     {
         std::wstring prefix = std::wstring(replace ? L"R" : L"C") + kind[1];
-        newVersion();
+        learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
+            freshVault();
             std::set<DWORD> hosts;
             calls = changingCalls(startRun(prefix + L"0000", replace), hosts);
         }
         long walked = 0;
         for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
+            freshVault();
             std::set<DWORD> hosts;
             std::vector<std::wstring> runsBefore = journalRuns();
             Run run = startRun(numbered(prefix.c_str(), step), replace);
@@ -349,9 +388,10 @@ protected:
     long walkRecovery(const wchar_t *kind, std::vector<std::string> &faults)
     {
         std::wstring prefix = std::wstring(L"V") + kind[1];
-        newVersion();
+        learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
+            freshVault();
             std::set<DWORD> hosts;
             Run first = startRun(prefix + L"0000", true);
             EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
@@ -359,6 +399,7 @@ protected:
         }
         long walked = 0;
         for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
+            freshVault();
             std::set<DWORD> hosts;
             std::vector<std::wstring> runsBefore = journalRuns();
             std::wstring name = numbered(prefix.c_str(), step);
@@ -379,19 +420,13 @@ protected:
         return walked;
     }
 
-    // Fails the test with each fault that is not known; skips it, naming them, when all are.
+    // Fails the test with each fault found.
     void expectPutRight(const char *walk, long steps, const std::vector<std::string> &faults)
     {
         std::printf("%s: %ld steps walked\n", walk, steps);
         RecordProperty("steps", static_cast<int>(steps));
-        std::string known;
         for (const std::string &fault : faults)
-            if (isKnown(walk, fault))
-                known += "\n  " + fault;
-            else
-                ADD_FAILURE() << fault;
-        if (!known.empty() && !HasFailure())
-            GTEST_SKIP() << "known faults, left to mend:" << known;
+            ADD_FAILURE() << fault;
     }
 
     std::string mNewVersion;
@@ -494,8 +529,7 @@ class RunWalk : public RunWalkTest, public testing::WithParamInterface<Walk>
 {
 };
 
-// The walks take about an hour together: run by hand with --gtest_also_run_disabled_tests.
-TEST_P(RunWalk, DISABLED_EveryKillIsPutRightByTheNextRun)
+TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
 {
     const Walk &walk = GetParam();
     std::vector<std::string> faults;
