@@ -24,6 +24,26 @@ bool localFileExists(const CString &path)
     return !path.IsEmpty() && PathFileExistsW(path);
 }
 
+// The absolute form of a path of any length; empty when it has none.
+CString fullPath(const CString &path)
+{
+    DWORD length = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (!length)
+        return CString();
+    CString full;
+    DWORD written = GetFullPathNameW(path, length, full.GetBuffer(static_cast<int>(length)), nullptr);
+    full.ReleaseBuffer(written < length ? static_cast<int>(written) : 0);
+    return full;
+}
+
+// The form of an absolute path that file calls take beyond MAX_PATH characters.
+CString longPathForm(const CString &full)
+{
+    if (full.Left(2) == L"\\\\")
+        return L"\\\\?\\UNC\\" + full.Mid(2);
+    return L"\\\\?\\" + full;
+}
+
 // A copy of the vault's latest version, made before a replace takes the file out of the vault. Its
 // name is noted before it is written: a host killed while the vault writes it leaves a note that
 // names it, never a copy that nobody knows. Empty when none could be made.
@@ -131,6 +151,7 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
     m_currentFile.reset();
     m_skippedOutput = S_OK;
     m_tooLongOutputs.clear();
+    m_tooLongNoted = 0;
     mvReleaseHeldOutputs();
     m_heldOutputText.Empty();
     m_vault = vault;
@@ -189,7 +210,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         return;
     if (!mbCanonicalize(path, canonical)) {
         m_skippedOutput = E_ZEM_PATH_TOO_LONG;
-        m_tooLongOutputs.push_back(path);
+        mvRecordTooLongOutput(path);
         return;
     }
     CString name = RunJournal::gsOutputName(canonical);
@@ -221,6 +242,16 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         for (int notice = 0; notice < 3; ++notice)
             gvNotifyVaultPipe(1, canonical);
     m_outputs.push_back(record);
+}
+
+void ZemManager::mvRecordTooLongOutput(const CString &path)
+{
+    CString full = fullPath(path);
+    if (full.IsEmpty() || !mbIsUnderVaultRoot(full))
+        return;
+    TooLongOutput output{path, longPathForm(full)};
+    output.existed = localFileExists(output.callPath);
+    m_tooLongOutputs.push_back(output);
 }
 
 bool ZemManager::mbIsHeldOutput(const CString &canonical) const
@@ -336,12 +367,12 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
 
 void ZemManager::mvNoteWrittenOutputs()
 {
-    mvNoteWrittenOutputsFrom(m_outputsNoted);
+    mvNoteWrittenOutputsFrom(m_outputsNoted, m_tooLongNoted);
 }
 
 // The recovery of a killed host, and the output pass, remove or check in an output only while its
 // local copy is still the one noted here, after the application wrote it.
-void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
+void ZemManager::mvNoteWrittenOutputsFrom(size_t first, size_t firstTooLong)
 {
     CString run = RunJournal::gsCurrentRunName();
     for (size_t i = first; i < m_outputs.size(); ++i) {
@@ -353,6 +384,13 @@ void ZemManager::mvNoteWrittenOutputsFrom(size_t first)
         RunJournal::gvNoteWrittenCopyOf(run, output.path, copy);
     }
     m_outputsNoted = m_outputs.size();
+    for (size_t i = firstTooLong; i < m_tooLongOutputs.size(); ++i) {
+        TooLongOutput &output = m_tooLongOutputs[i];
+        LocalCopy copy;
+        if (!output.existed && copy.mbRead(output.callPath))
+            output.written = copy;
+    }
+    m_tooLongNoted = m_tooLongOutputs.size();
 }
 
 // The file goes before its note: a host killed between the two leaves a note whose file is gone,

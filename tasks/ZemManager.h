@@ -162,14 +162,20 @@ private:
     HRESULT mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log);
     // Removes only the copy the run noted as written; any other file at the path is left and logged.
     void mvRemoveOutputsNotAdded(VaultErrorLog &log);
-    // Deletes the local file (through callPath, a form the file calls take) and logs it by path.
-    static void mvRemoveOutput(const CString &path, const CString &callPath, VaultErrorLog &log);
+    // Deletes the local file (through callPath, a form the file calls take) while it is the written
+    // copy, else leaves it; either is logged by path.
+    static void mvRemoveWrittenCopy(const CString &path, const CString &callPath,
+                                    const std::optional<LocalCopy> &written, VaultErrorLog &log);
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
     void mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
-    void mvNoteWrittenOutputsFrom(size_t first);
+    // Notes the outputs from first on, and the outputs too long for the vault from firstTooLong on.
+    void mvNoteWrittenOutputsFrom(size_t first, size_t firstTooLong);
+    // Keeps an output too long for the vault that lies below the vault root, and whether a file was
+    // at its path before the run wrote it.
+    void mvRecordTooLongOutput(const CString &path);
     // The kept copy of a replaced output goes once its new file is in the vault.
     static void mvDropKeptCopy(File &output);
     // The kept copies whose new files are not in the vault go back into it (see the output pass).
@@ -213,8 +219,18 @@ private:
     // Set when the run left an output out because its path was too long, or a selected file
     // it could not take.
     HRESULT m_skippedOutput = S_OK;
-    // Those outputs: never recorded, but removed from disk with the others the vault did not take.
-    std::vector<CString> m_tooLongOutputs;
+    // Those outputs below the vault root: never recorded, but removed from disk with the others
+    // the vault did not take, by the same proof. The journal takes no path this long: a killed
+    // host leaves them.
+    struct TooLongOutput
+    {
+        CString path;     // as the application was asked to save it
+        CString callPath; // its long path form, which the file calls take
+        bool existed = false; // a file was at the path before the run: it is never the run's
+        std::optional<LocalCopy> written;
+    };
+    std::vector<TooLongOutput> m_tooLongOutputs;
+    size_t m_tooLongNoted = 0;
     // Outputs held by other users, each with the handle that keeps the run's saves off it.
     struct HeldOutput
     {

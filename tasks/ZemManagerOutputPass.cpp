@@ -59,33 +59,13 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 {
     log.mvLogVaultError(hr, CString(text));
 }
-
-// The absolute form of a path of any length; empty when it has none.
-CString fullPath(const CString &path)
-{
-    DWORD length = GetFullPathNameW(path, 0, nullptr, nullptr);
-    if (!length)
-        return CString();
-    CString full;
-    DWORD written = GetFullPathNameW(path, length, full.GetBuffer(static_cast<int>(length)), nullptr);
-    full.ReleaseBuffer(written < length ? static_cast<int>(written) : 0);
-    return full;
-}
-
-// The form of an absolute path that file calls take beyond MAX_PATH characters.
-CString longPathForm(const CString &full)
-{
-    if (full.Left(2) == L"\\\\")
-        return L"\\\\?\\UNC\\" + full.Mid(2);
-    return L"\\\\?\\" + full;
-}
 } // namespace
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
     // The run's saves are over.
     mvReleaseHeldOutputs();
-    mvNoteWrittenOutputsFrom(0);
+    mvNoteWrittenOutputsFrom(0, 0);
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     HRESULT putBack = mlPutBackKeptCopies(&log);
@@ -140,7 +120,8 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
 // A new output below the vault root that the vault did not take (a full disk, no right to add, a
 // path too long for it) would stay behind as a local file the vault does not know. A file the
 // vault knows by now (another run added it) is the vault's and stays, and so does one that is not
-// the copy the run noted as written (a person saved it there meanwhile).
+// the copy the run noted as written (a person saved it there meanwhile, or it was there before
+// the run).
 void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
 {
     for (const File &output : m_outputs) {
@@ -151,28 +132,25 @@ void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
         ATL::CComPtr<IZemFile> file;
         if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK)
             continue;
-        if (output.written && output.written->mbIsAt(output.path))
-            mvRemoveOutput(output.path, output.path, log);
-        else
-            log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and "
-                                                          L"nothing shows that it is the file the run wrote.",
-                                                          output.path));
+        mvRemoveWrittenCopy(output.path, output.path, output.written, log);
     }
-    for (const CString &path : m_tooLongOutputs) {
-        CString full = fullPath(path);
-        if (!full.IsEmpty() && mbIsUnderVaultRoot(full))
-            mvRemoveOutput(path, longPathForm(full), log);
-    }
+    for (const TooLongOutput &output : m_tooLongOutputs)
+        if (localFileExists(output.callPath))
+            mvRemoveWrittenCopy(output.path, output.callPath, output.written, log);
 }
 
-void ZemManager::mvRemoveOutput(const CString &path, const CString &callPath, VaultErrorLog &log)
+void ZemManager::mvRemoveWrittenCopy(const CString &path, const CString &callPath,
+                                     const std::optional<LocalCopy> &written, VaultErrorLog &log)
 {
-    SetFileAttributesW(callPath, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(callPath)) {
-        CString text;
-        text.Format(L"Removed '%s': it could not be added to the vault.", static_cast<const wchar_t *>(path));
-        log.mvLogVaultError(E_ZEM_IO_ERROR, text);
+    if (!written || !written->mbIsAt(callPath)) {
+        log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and "
+                                                      L"nothing shows that it is the file the run wrote.",
+                                                      path));
+        return;
     }
+    SetFileAttributesW(callPath, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(callPath))
+        log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"Removed '%s': it could not be added to the vault.", path));
 }
 
 // Whatever fails on the way, what the run holds checked out is checked in: a file left checked

@@ -272,6 +272,10 @@ TEST_F(TaskRunTest, AnOutputPathTooLongForTheVaultIsLoggedAndFailsTheRun)
     std::string bytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     std::string path(folder.begin(), folder.end());
     EXPECT_NE(std::string::npos, bytes.find("too long")) << bytes;
+    // The copy the application wrote goes, as other outputs the vault did not take.
+    std::string output = std::string(mRoot.begin(), mRoot.end()) + "\\" + path + "\\b_0.dxf";
+    EXPECT_NE(std::string::npos, bytes.find("Removed '" + output + "': it could not be added to the vault.")) << bytes;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + mRoot + L"\\" + folder + L"\\b_0.dxf").c_str()));
 }
 
 // Without an output path pattern the outputs would go to the host's working folder.

@@ -45,6 +45,16 @@ protected:
         return result;
     }
 
+    // Writes a file at a path of any length, given in its long path form.
+    void WriteLongPath(const std::wstring &longForm, const char *contents)
+    {
+        HANDLE file = CreateFileW(longForm.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        WriteFile(file, contents, static_cast<DWORD>(strlen(contents)), &written, nullptr);
+        CloseHandle(file);
+    }
+
     std::vector<long> References(const std::wstring &path)
     {
         CComPtr<IZemFolder> folder;
@@ -334,10 +344,9 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedBelowTheRoot
     {
         ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + c.folder).c_str(), nullptr)) << c.name;
         std::wstring path = c.folder + L"\\out.pdf";
-        HANDLE file = CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file) << c.name;
-        CloseHandle(file);
         manager.mvRecordOutputFile(path.c_str(), L"");
+        // The application writes the output.
+        WriteLongPath(L"\\\\?\\" + path, "");
     }
     RecordingLog log;
     EXPECT_EQ(E_ZEM_PATH_TOO_LONG, manager.mlAddOutputFilesToVault(mVault, instance, log));
@@ -419,4 +428,51 @@ TEST_F(ZemManagerOutputPassTest, AnOutputNotAddedIsRemovedOnlyWhileItIsTheCopyTh
         EXPECT_EQ(expected, log.entries);
         EXPECT_EQ(!c.saved ? "<missing>" : c.keepSizeAndTime ? "PDF" : "their own pdf", ReadLocal(path));
     }
+}
+
+// An output too long for the vault goes as the others the vault did not take: only while it is
+// the copy the run wrote. A file at its path before the run stays, and so does one a person saved
+// there after the application wrote it; the log names both.
+TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItIsTheCopyTheRunWrote)
+{
+    const struct
+    {
+        const char *name;
+        bool before; // a person's file is at the path before the run, and the application leaves it
+        bool saved;  // a person saves at the path during the pass
+    } cases[] = {{"written by the run", false, false},
+                 {"there before the run", true, false},
+                 {"saved after the application wrote it", false, true}};
+    std::wstring folder = mRoot + L"\\" + std::wstring(250, L'z'), path = folder + L"\\out.pdf";
+    std::wstring longForm = L"\\\\?\\" + path, beside = Local(L"Out\\beside.pdf");
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            WriteLongPath(longForm, "their own pdf");
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        // An output the vault refuses to add: its log line is where a person saves.
+        run.mvRecordOutputFile(beside.c_str(), L"Default");
+        if (!c.before)
+            WriteLongPath(longForm, "PDF");
+        WriteLocal(L"Out\\beside.pdf", "pdf");
+        run.mvNoteWrittenOutputs();
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1));
+        SavingLog log(c.saved ? longForm : L"", false);
+        EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run.mlAddOutputFilesToVault(mVault, instance, log));
+        bool left = c.before || c.saved;
+        std::vector<RecordingLog::Entry> expected = {
+            {E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
+            {E_ZEM_IO_ERROR, L"Removed '" + beside + L"': it could not be added to the vault."},
+            {E_ZEM_IO_ERROR, left ? L"'" + path + L"' was left: it could not be added to the vault, and nothing shows "
+                                        L"that it is the file the run wrote."
+                                  : L"Removed '" + path + L"': it could not be added to the vault."}};
+        EXPECT_EQ(expected, log.entries);
+        EXPECT_EQ(left ? "their own pdf" : "<missing>", ReadLocal(longForm));
+        DeleteFileW(longForm.c_str());
+    }
+    RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
 }
