@@ -151,6 +151,8 @@ void ZemManager::mvRemoveWrittenCopy(const CString &path, const CString &callPat
     SetFileAttributesW(callPath, FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileW(callPath))
         log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"Removed '%s': it could not be added to the vault.", path));
+    else
+        log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", path));
 }
 
 // Whatever fails on the way, what the run holds checked out is checked in: a file left checked

@@ -432,7 +432,7 @@ TEST_F(ZemManagerOutputPassTest, AnOutputNotAddedIsRemovedOnlyWhileItIsTheCopyTh
 
 // An output too long for the vault goes as the others the vault did not take: only while it is
 // the copy the run wrote. A file at its path before the run stays, and so does one a person saved
-// there after the application wrote it; the log names both.
+// there after the application wrote it; the log names both, and a removal that fails.
 TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItIsTheCopyTheRunWrote)
 {
     const struct
@@ -440,9 +440,11 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItI
         const char *name;
         bool before; // a person's file is at the path before the run, and the application leaves it
         bool saved;  // a person saves at the path during the pass
-    } cases[] = {{"written by the run", false, false},
-                 {"there before the run", true, false},
-                 {"saved after the application wrote it", false, true}};
+        bool open;   // a program holds the written file open through the pass
+    } cases[] = {{"written by the run", false, false, false},
+                 {"there before the run", true, false, false},
+                 {"saved after the application wrote it", false, true, false},
+                 {"held open", false, false, true}};
     std::wstring folder = mRoot + L"\\" + std::wstring(250, L'z'), path = folder + L"\\out.pdf";
     std::wstring longForm = L"\\\\?\\" + path, beside = Local(L"Out\\beside.pdf");
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
@@ -460,18 +462,25 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItI
             WriteLongPath(longForm, "PDF");
         WriteLocal(L"Out\\beside.pdf", "pdf");
         run.mvNoteWrittenOutputs();
+        HANDLE open = c.open ? CreateFileW(longForm.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
         ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1));
         SavingLog log(c.saved ? longForm : L"", false);
         EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run.mlAddOutputFilesToVault(mVault, instance, log));
+        if (open != INVALID_HANDLE_VALUE)
+            CloseHandle(open);
         bool left = c.before || c.saved;
+        RecordingLog::Entry outcome{E_ZEM_IO_ERROR, L"Removed '" + path + L"': it could not be added to the vault."};
+        if (left)
+            outcome.text = L"'" + path + L"' was left: it could not be added to the vault, and nothing shows that it "
+                                         L"is the file the run wrote.";
+        else if (c.open)
+            outcome = {HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"Removing '" + path + L"'."};
         std::vector<RecordingLog::Entry> expected = {
             {E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
-            {E_ZEM_IO_ERROR, L"Removed '" + beside + L"': it could not be added to the vault."},
-            {E_ZEM_IO_ERROR, left ? L"'" + path + L"' was left: it could not be added to the vault, and nothing shows "
-                                        L"that it is the file the run wrote."
-                                  : L"Removed '" + path + L"': it could not be added to the vault."}};
+            {E_ZEM_IO_ERROR, L"Removed '" + beside + L"': it could not be added to the vault."}, outcome};
         EXPECT_EQ(expected, log.entries);
-        EXPECT_EQ(left ? "their own pdf" : "<missing>", ReadLocal(longForm));
+        EXPECT_EQ(left ? "their own pdf" : c.open ? "PDF" : "<missing>", ReadLocal(longForm));
         DeleteFileW(longForm.c_str());
     }
     RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
