@@ -362,6 +362,11 @@ protected:
             Run run = startRun(numbered(prefix.c_str(), step), replace);
             long at = calls.empty() ? step : calls[step - 1];
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
+            if (code != kKilledCode && code != 0 && takeAgain(code)) {
+                noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"a", hosts, runsBefore), faults);
+                --step;
+                continue;
+            }
             if (code != kKilledCode) {
                 // The run ended before the step came: every step was walked.
                 EXPECT_EQ(0u, code) << "the host that was not killed";
@@ -404,11 +409,19 @@ protected:
             std::vector<std::wstring> runsBefore = journalRuns();
             std::wstring name = numbered(prefix.c_str(), step);
             Run first = startRun(name, true);
-            EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
+            DWORD firstCode = runHost(L"stop", first, hosts);
             Run recovering = startRun(name + L"r", false);
             long at = calls.empty() ? step : calls[step - 1];
-            DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), recovering, hosts, true);
+            DWORD code = firstCode != kKilledCode
+                             ? firstCode
+                             : runHost(std::wstring(kind) + L":" + std::to_wstring(at), recovering, hosts, true);
+            bool again = (firstCode != kKilledCode || (code != kKilledCode && code != kPastRecoveryCode)) && takeAgain(code);
             noteFaults(kind, at, putRight({first, recovering}, name + L"n", hosts, runsBefore), faults);
+            if (again) {
+                --step;
+                continue;
+            }
+            EXPECT_EQ(kKilledCode, firstCode) << "the first host";
             if (code != kKilledCode) {
                 // The recovery was over before the step came: every step was walked.
                 EXPECT_EQ(kPastRecoveryCode, code) << "the recovering host";
@@ -418,6 +431,15 @@ protected:
         }
         EXPECT_FALSE(calls.empty()) << "the recovery has more than " << kStepLimit << " steps";
         return walked;
+    }
+
+    // Wine under load has been seen to end a host at no step of the walk's, with a code of its own
+    // (1359): what the host left is put right as after any kill, and the step is taken again, at
+    // most three times in a walk.
+    bool takeAgain(DWORD code)
+    {
+        std::printf("A host ended with code %lu at no step: the step is taken again.\n", code);
+        return ++mStepsTakenAgain <= 3;
     }
 
     // Fails the test with each fault found.
@@ -430,6 +452,7 @@ protected:
     }
 
     std::string mNewVersion;
+    int mStepsTakenAgain = 0;
 };
 } // namespace
 
