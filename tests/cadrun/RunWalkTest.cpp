@@ -168,8 +168,14 @@ protected:
     // not killed makes them (a run's calls come in the same order every time).
     std::vector<long> changingCalls(const Run &run, std::set<DWORD> &hosts)
     {
-        std::wstring log = mRoot + L"\\" + kCallLogName;
         EXPECT_EQ(0u, runHost(L"none", run, hosts, false, L"1")) << "the host that made the calls";
+        return loggedChangingCalls();
+    }
+
+    // The calls that may change something in the call log a host wrote.
+    std::vector<long> loggedChangingCalls()
+    {
+        std::wstring log = mRoot + L"\\" + kCallLogName;
         std::vector<long> calls;
         std::string names = ReadLocal(log), name;
         long number = 0;
@@ -388,40 +394,40 @@ protected:
         }
     }
 
-    // Kills a run while it stops its application, then a run that recovers it at each step of
-    // the kind within its recovery, and puts both right with a third run; the steps walked.
-    long walkRecovery(const wchar_t *kind, std::vector<std::string> &faults)
+    // What a recovering run finds in the journal: ended runs of its vault, each a replace killed
+    // while it stopped its application, and, when asked, one of another vault, which it must leave
+    // to the runs on that vault.
+    struct Recovered
     {
-        std::wstring prefix = std::wstring(L"V") + kind[1];
+        int ownRuns;
+        bool otherVault;
+    };
+
+    // Kills runs as Recovered tells, then a run that recovers them at each step of the kind within
+    // its recovery, and puts all right with a third run on each vault; the steps walked.
+    long walkRecovery(const wchar_t *kind, const Recovered &recovered, std::vector<std::string> &faults)
+    {
+        std::wstring prefix = std::wstring(recovered.ownRuns > 1 ? L"W" : L"V") + kind[1];
         learnNewVersion();
+        if (recovered.otherVault)
+            makeOtherVault();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
-            freshVault();
-            std::set<DWORD> hosts;
-            Run first = startRun(prefix + L"0000", true);
-            EXPECT_EQ(kKilledCode, runHost(L"stop", first, hosts)) << "the first host";
-            calls = changingCalls(startRun(prefix + L"0000r", false), hosts);
+            std::vector<std::string> found;
+            recoveryStep(prefix + L"0000", L"none", recovered, found, &calls);
+            noteFaults(L"count", 0, found, faults);
         }
         long walked = 0;
         for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
-            freshVault();
-            std::set<DWORD> hosts;
-            std::vector<std::wstring> runsBefore = journalRuns();
-            std::wstring name = numbered(prefix.c_str(), step);
-            Run first = startRun(name, true);
-            DWORD firstCode = runHost(L"stop", first, hosts);
-            Run recovering = startRun(name + L"r", false);
             long at = calls.empty() ? step : calls[step - 1];
-            DWORD code = firstCode != kKilledCode
-                             ? firstCode
-                             : runHost(std::wstring(kind) + L":" + std::to_wstring(at), recovering, hosts, true);
-            bool again = (firstCode != kKilledCode || (code != kKilledCode && code != kPastRecoveryCode)) && takeAgain(code);
-            noteFaults(kind, at, putRight({first, recovering}, name + L"n", hosts, runsBefore), faults);
-            if (again) {
+            std::vector<std::string> found;
+            DWORD code = recoveryStep(numbered(prefix.c_str(), step), std::wstring(kind) + L":" + std::to_wstring(at),
+                                      recovered, found);
+            noteFaults(kind, at, found, faults);
+            if (code != kKilledCode && code != kPastRecoveryCode && takeAgain(code)) {
                 --step;
                 continue;
             }
-            EXPECT_EQ(kKilledCode, firstCode) << "the first host";
             if (code != kKilledCode) {
                 // The recovery was over before the step came: every step was walked.
                 EXPECT_EQ(kPastRecoveryCode, code) << "the recovering host";
@@ -442,6 +448,128 @@ protected:
         return ++mStepsTakenAgain <= 3;
     }
 
+    // A step of a recovery walk on a vault of its own: the ended runs, a recovering run killed at
+    // the step, and the runs that put all right; the recovering host's exit code. With calls given,
+    // the recovering run is not killed, and its calls that may change something are counted.
+    DWORD recoveryStep(const std::wstring &name, const std::wstring &step, const Recovered &recovered,
+                       std::vector<std::string> &found, std::vector<long> *calls = nullptr)
+    {
+        freshVault();
+        std::set<DWORD> hosts, otherHosts;
+        std::vector<std::wstring> runsBefore = journalRuns();
+        std::vector<Run> killed;
+        for (int own = 0; own < recovered.ownRuns; ++own) {
+            killed.push_back(startRun(name + std::wstring(own, L'b'), true));
+            killWhileStopping(killed.back(), hosts, runsBefore);
+        }
+        Run other;
+        if (recovered.otherVault) {
+            swapVault(mOther);
+            other = startRun(name + L"o", true);
+            killWhileStopping(other, otherHosts, runsBefore);
+            swapVault(mOther);
+        }
+        EXPECT_EQ(static_cast<size_t>(recovered.ownRuns), runsOf(hosts, runsBefore).size()) << "the vault's ended runs";
+        Run recovering = startRun(name + L"r", false);
+        DWORD code = runHost(step, recovering, hosts, !calls, calls ? L"1" : nullptr);
+        if (calls) {
+            EXPECT_EQ(0u, code) << "the host that made the calls";
+            *calls = loggedChangingCalls();
+        }
+        killed.push_back(recovering);
+        found = putRight(killed, name + L"n", hosts, runsBefore);
+        if (recovered.otherVault)
+            putRightOnOtherVault(other, name + L"m", otherHosts, runsBefore, found);
+        return code;
+    }
+
+    // A replace run's host killed while it stops its application. The step's ended runs before it
+    // stand claimed by a live recovery (this process) meanwhile, so that its run's start leaves
+    // them, as one that runs beside them would.
+    void killWhileStopping(const Run &run, std::set<DWORD> &hosts, const std::vector<std::wstring> &runsBefore)
+    {
+        std::vector<std::wstring> ended;
+        for (const std::wstring &name : journalRuns())
+            if (std::find(runsBefore.begin(), runsBefore.end(), name) == runsBefore.end())
+                ended.push_back(name);
+        claimForThisProcess(ended, true);
+        EXPECT_EQ(kKilledCode, runHost(L"stop", run, hosts)) << "a host killed while it stops its application";
+        claimForThisProcess(ended, false);
+    }
+
+    static void claimForThisProcess(const std::vector<std::wstring> &runs, bool claimed)
+    {
+        // The journal's claim of a run: the name of the run that recovers it.
+        const wchar_t claim[] = L"Claim";
+        CString me = RunJournal::gsCurrentRunName();
+        for (const std::wstring &run : runs) {
+            std::wstring key = std::wstring(RunJournal::kRoot) + L"\\" + run;
+            if (claimed)
+                EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), claim, REG_SZ, me.GetString(),
+                                                         (me.GetLength() + 1) * sizeof(wchar_t)));
+            else
+                EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), claim));
+        }
+    }
+
+    // The other vault's ended run is left to the runs on that vault, until one of them puts it right.
+    void putRightOnOtherVault(const Run &run, const std::wstring &next, const std::set<DWORD> &hosts,
+                              const std::vector<std::wstring> &runsBefore, std::vector<std::string> &faults)
+    {
+        if (runsOf(hosts, runsBefore).empty())
+            faults.push_back("the other vault's ended run was taken from the journal by a run on another vault");
+        swapVault(mOther);
+        for (const std::string &fault : putRight({run}, next, hosts, runsBefore))
+            faults.push_back("on the other vault: " + fault);
+        swapVault(mOther);
+    }
+
+    // A vault with the fixture's files and its own add-in, and the one set aside while another is
+    // the fixture's.
+    struct VaultState
+    {
+        std::wstring root, name;
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemVaultAdmin> admin;
+        CComPtr<IZemVaultTesting> testing;
+        std::vector<CComPtr<IZemFile>> files;
+        long number = 0;
+        CComObject<CHarnock> *addIn = nullptr;
+        CComPtr<IUnknown> holder;
+    };
+
+    void swapVault(VaultState &other)
+    {
+        std::swap(mRoot, other.root);
+        std::swap(mName, other.name);
+        std::swap(mVault, other.vault);
+        std::swap(mAdmin, other.admin);
+        std::swap(mTesting, other.testing);
+        std::swap(mFiles, other.files);
+        std::swap(mNumber, other.number);
+        std::swap(mAddIn, other.addIn);
+        std::swap(mHolder, other.holder);
+    }
+
+    // The walk's other vault, made once: it holds what each step leaves on it, which its runs put
+    // right at the step's end.
+    void makeOtherVault()
+    {
+        swapVault(mOther);
+        TaskRunTest::SetUp();
+        swapVault(mOther);
+    }
+
+    void TearDown() override
+    {
+        if (!mOther.name.empty()) {
+            swapVault(mOther);
+            VaultTest::TearDown();
+            swapVault(mOther);
+        }
+        TaskRunTest::TearDown();
+    }
+
     // Fails the test with each fault found.
     void expectPutRight(const char *walk, long steps, const std::vector<std::string> &faults)
     {
@@ -453,6 +581,7 @@ protected:
 
     std::string mNewVersion;
     int mStepsTakenAgain = 0;
+    VaultState mOther;
 };
 } // namespace
 
@@ -544,7 +673,7 @@ TEST_F(RunWalkTest, TheRunsFirstChangeIsItsTasksNote)
 struct Walk
 {
     const char *name;
-    enum { kConvert, kReplace, kRecovery } run;
+    enum { kConvert, kReplace, kRecovery, kRecoveryOfTwo } run;
     const wchar_t *kind;
 };
 
@@ -556,8 +685,9 @@ TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
 {
     const Walk &walk = GetParam();
     std::vector<std::string> faults;
-    long steps = walk.run == Walk::kRecovery ? walkRecovery(walk.kind, faults)
-                                             : walkRun(walk.run == Walk::kReplace, walk.kind, faults);
+    long steps = walk.run == Walk::kConvert || walk.run == Walk::kReplace
+                     ? walkRun(walk.run == Walk::kReplace, walk.kind, faults)
+                     : walkRecovery(walk.kind, walk.run == Walk::kRecovery ? Recovered{1, false} : Recovered{2, true}, faults);
     expectPutRight(walk.name, steps, faults);
 }
 
@@ -567,5 +697,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
                                          Walk{"RecoveryCalls", Walk::kRecovery, L"call"},
-                                         Walk{"RecoveryChanges", Walk::kRecovery, L"change"}),
+                                         Walk{"RecoveryChanges", Walk::kRecovery, L"change"},
+                                         Walk{"RecoveryOfTwoCalls", Walk::kRecoveryOfTwo, L"call"}),
                          [](const testing::TestParamInfo<Walk> &info) { return std::string(info.param.name); });
