@@ -76,17 +76,7 @@ size_t applicationsOf(const std::set<DWORD> &parents)
 // The journal's runs.
 std::vector<std::wstring> journalRuns()
 {
-    std::vector<std::wstring> runs;
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunJournal::kRoot, 0, KEY_READ, &root) != ERROR_SUCCESS)
-        return runs;
-    wchar_t name[256];
-    DWORD length = 256;
-    for (DWORD index = 0; RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         ++index, length = 256)
-        runs.push_back(name);
-    RegCloseKey(root);
-    return runs;
+    return subkeysOf(RunJournal::kRoot);
 }
 
 // The journal's runs of the processes named, but those it held before (of earlier processes with

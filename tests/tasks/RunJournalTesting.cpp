@@ -52,3 +52,18 @@ PROCESS_INFORMATION startIdleProcess()
     CloseHandle(created.hThread);
     return created;
 }
+
+std::vector<std::wstring> subkeysOf(const std::wstring &path)
+{
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    wchar_t name[256];
+    DWORD length = 256;
+    for (DWORD index = 0; RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = 256)
+        names.push_back(name);
+    RegCloseKey(key);
+    return names;
+}

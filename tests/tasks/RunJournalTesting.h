@@ -1,8 +1,12 @@
 // A killed host as the journal sees it: a run's notes handed to a run whose process has ended.
 #pragma once
 #include <RunJournal.h>
+#include <string>
+#include <vector>
 
 bool runNoted(const CString &run);
+// The names of a key's subkeys below HKEY_CURRENT_USER; none when it cannot be opened.
+std::vector<std::wstring> subkeysOf(const std::wstring &path);
 // This process under a creation time it does not have: a run whose process has ended.
 CString deadRun();
 // A run's notes handed to another name.
