@@ -4,6 +4,7 @@
 #include "HarnockStrings.h"
 #include "OutputFormatNames.h"
 #include "RunJournal.h"
+#include "RunJournalTasks.h"
 #include "StlExportSettingsGuard.h"
 #include "TaskRunLock.h"
 #include "TaskStatus.h"

@@ -3,6 +3,7 @@
 #include "KeptCopy.h"
 #include "KnownExtensions.h"
 #include "RunJournal.h"
+#include "RunJournalTasks.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include "VaultPipeNotice.h"

@@ -4,6 +4,7 @@
 #include "CheckInCallback.h"
 #include "LocalCopy.h"
 #include "RunJournal.h"
+#include "RunJournalTasks.h"
 #include "TaskValues.h"
 #include "VaultErrorLog.h"
 #include "ZemVaultCalls.h"

@@ -4,6 +4,7 @@
 #include "CanonicalPath.h"
 #include "HarnockStrings.h"
 #include "RunJournal.h"
+#include "RunJournalTasks.h"
 #include "TaskRunLock.h"
 #include "TaskStatus.h"
 #include "VaultErrorLog.h"

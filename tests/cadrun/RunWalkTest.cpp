@@ -7,6 +7,7 @@
 #include "TaskRunFixture.h"
 #include <KeptCopy.h>
 #include <RunJournal.h>
+#include <RunJournalTasks.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
 #include <cstdio>

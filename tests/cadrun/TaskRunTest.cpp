@@ -3,6 +3,7 @@
 #include "TaskRunFixture.h"
 #include "RunJournalTesting.h"
 #include <RunJournal.h>
+#include <RunJournalTasks.h>
 #include <TaskStatus.h>
 #include <VaultErrorTexts.h>
 #include <ZemErrorCodes.h>

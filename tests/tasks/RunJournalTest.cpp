@@ -3,6 +3,7 @@
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
 #include <RunJournal.h>
+#include <RunJournalTasks.h>
 #include <StartupAddIns.h>
 #include <StlExportSettingsGuard.h>
 #include <algorithm>

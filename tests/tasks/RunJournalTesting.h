@@ -1,6 +1,7 @@
 // A killed host as the journal sees it: a run's notes handed to a run whose process has ended.
 #pragma once
 #include <RunJournal.h>
+#include <RunJournalTasks.h>
 #include <string>
 #include <vector>
 

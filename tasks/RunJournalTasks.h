@@ -1,0 +1,99 @@
+#pragma once
+// A run's task instance and its outputs, noted in the run journal: the next run on the same vault
+// checks in what an ended run held, removes the files it provably wrote that the vault does not
+// know, adds again what it took out of the vault, and ends its instance. A run that cannot finish
+// that work itself (a kept copy that cannot go back, an end the vault refused) hands its notes to
+// the next run on the vault.
+#include <afxstr.h>
+#include <windows.h>
+#include <functional>
+#include <vector>
+#include "LocalCopy.h"
+
+namespace RunJournal
+{
+// The vault and task instance of the run current, noted at its start.
+void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId);
+
+// What the run current did with an output, added to what it noted of it before. An output is
+// noted before the run first writes it, and again before and after it goes to the vault; a run
+// whose task is not noted notes no output.
+enum OutputNoteFlags : DWORD
+{
+    kOutputExisted = 1,    // a file was at the path before the run wrote it
+    kOutputAdding = 2,     // queued to be added to the vault
+    kOutputAdded = 4,      // added: the vault holds it checked out for the run
+    kOutputCheckedOut = 8, // a vault file the run checked out itself
+    kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
+    kOutputReplaced = 32,  // a vault file the run takes out of the vault (noted with its id), to add its output anew
+    kOutputWritten = 64,   // the local copy noted is one the application had finished writing
+};
+void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
+// The same for an output of an ended run that this run's recovery has claimed.
+void gvNoteOutputOf(const CString &run, const wchar_t *path, DWORD flags, unsigned long fileId = 0);
+
+// The local copy at an output's path, as the run leaves it now; written: the application has
+// finished writing it. Nothing is noted when the file cannot be read.
+void gvNoteLocalCopy(const wchar_t *path, bool written);
+// A copy about to be put at an output's path by the run named, noted as its written copy: once it
+// is there, a later recovery knows it for the run's.
+void gvNoteWrittenCopyOf(const CString &run, const wchar_t *path, const LocalCopy &copy);
+
+// The copy of the vault's latest version of an output that a replace takes out of the vault,
+// noted before it is written and kept until the new file is in the vault or the copy is back in
+// it (see KeptCopy).
+void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept);
+void gvForgetKeptCopy(const wchar_t *path);
+
+// A path as the journal names an output, and as the run compares outputs: either separator, and
+// "." and "..", name the same file.
+CString gsOutputName(const wchar_t *path);
+
+struct OutputNote
+{
+    CString path;
+    DWORD flags = 0;
+    // The vault file the run added or checked out; for a replace not added yet, the one it took
+    // out. 0: not known.
+    unsigned long fileId = 0;
+    bool hasCopy = false;     // copy: the last local copy noted
+    LocalCopy copy;
+    CString kept;             // the kept copy of the vault's version a replace took out; empty: none
+};
+
+// What a run whose host has ended left of its task.
+struct AbandonedTask
+{
+    CString run;
+    CString instanceId;
+    std::vector<OutputNote> outputs;
+    // A run that could not report its end: what the vault refused it with, and the status text.
+    HRESULT unreported = S_OK;
+    CString unreportedText;
+    // Notes of a wrong type or size, or whose path is not in its canonical form: ignored.
+    std::vector<CString> damaged;
+};
+
+// What the work on an ended run's task could not finish: those notes stay for the next run.
+struct UnfinishedTask
+{
+    bool instance = false;
+    std::vector<CString> outputs;
+};
+
+// A kept copy that the run current could not put back into the vault: its notes go to a task of
+// this vault that the journal takes for an ended run's, with no instance of its own, so that the
+// next run on the vault tries again.
+void gvHandOverKeptCopy(const wchar_t *path);
+// The run current could not report its end to the vault, not even as failed: its task goes on as
+// an ended run's, with the refusal and the text, and the next run on the vault ends its instance.
+void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);
+
+// Hands the task of each ended run on the vault of this root to work, once its application is
+// ended, and drops its notes afterwards but those of what the work could not finish. Each run is
+// claimed under the journal's lock and worked on outside it: two hosts never work on one run.
+void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
+                             const std::function<UnfinishedTask(const AbandonedTask &)> &work);
+// Whether a run still alive, the current one too, noted an output at the path.
+bool gbIsOutputOfLiveRun(const wchar_t *path);
+} // namespace RunJournal
