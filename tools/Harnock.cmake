@@ -40,12 +40,21 @@ endfunction()
 
 # Gives each test of the current folder its COST from TEST_COSTS (entries NAME=SECONDS, set in
 # tests/CMakeLists.txt): ctest starts the costliest first, so that a run on few processors does
-# not end with one long suite running alone. A suite may also take ten times its cost before its
-# timeout ends it: on two cores shared with other busy programs a long suite runs four times as
-# long as on a quiet machine, and a hang still ends.
+# not end with one long suite running alone. A suite may take ten times its cost before its
+# timeout ends it, and never less than WINE_TEST_FLOOR seconds: on a machine shared with other
+# busy programs a long suite has run five times as long as on a quiet one, and a short one, whose
+# time goes into starting Wine processes and waiting for them, thirty times and more; a hang
+# still ends.
 set(WINE_TEST_SLOWDOWN 10)
+set(WINE_TEST_FLOOR 900)
 function(apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout AND timeout LESS WINE_TEST_FLOOR)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${WINE_TEST_FLOOR})
+    endif()
+  endforeach()
   foreach(entry ${TEST_COSTS})
     string(REPLACE "=" ";" pair ${entry})
     list(GET pair 0 test)

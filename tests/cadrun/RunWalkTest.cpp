@@ -26,6 +26,8 @@ constexpr wchar_t kCallLog[] = L"HARNOCK_TEST_CALL_LOG";
 constexpr wchar_t kCallLogName[] = L"calls.txt";
 constexpr wchar_t kWalkHost[] = L"RunWalkTest.DISABLED_AHostKilledAtAStep";
 constexpr long kStepLimit = 2000;
+// Set to N, a walk kills at its first step and every N-th after it (.ci/run's shorter walk).
+constexpr wchar_t kStride[] = L"HARNOCK_WALK_STRIDE";
 // STEP: one small text file a configuration.
 constexpr long kFormat = 18;
 constexpr char kPersonsFile[] = "a person's own file\r\n";
@@ -40,6 +42,12 @@ std::wstring numbered(const wchar_t *prefix, long step)
     wchar_t name[32];
     swprintf(name, 32, L"%ls%04ld", prefix, step);
     return name;
+}
+
+long walkStride()
+{
+    long stride = wcstol(environmentText(kStride).c_str(), nullptr, 10);
+    return stride > 1 ? stride : 1;
 }
 
 bool exists(const std::wstring &path)
@@ -352,7 +360,9 @@ protected:
             calls = changingCalls(startRun(prefix + L"0000", replace), hosts);
         }
         long walked = 0;
-        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
+        const long stride = walkStride();
+        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size()));
+             step += stride) {
             freshVault();
             std::set<DWORD> hosts;
             std::vector<std::wstring> runsBefore = journalRuns();
@@ -361,7 +371,7 @@ protected:
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
             if (code != kKilledCode && code != 0 && takeAgain(code)) {
                 noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"a", hosts, runsBefore), faults);
-                --step;
+                step -= stride;
                 continue;
             }
             if (code != kKilledCode) {
@@ -409,14 +419,16 @@ protected:
             noteFaults(L"count", 0, found, faults);
         }
         long walked = 0;
-        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size())); ++step) {
+        const long stride = walkStride();
+        for (long step = 1; step < kStepLimit && (calls.empty() || step <= static_cast<long>(calls.size()));
+             step += stride) {
             long at = calls.empty() ? step : calls[step - 1];
             std::vector<std::string> found;
             DWORD code = recoveryStep(numbered(prefix.c_str(), step), std::wstring(kind) + L":" + std::to_wstring(at),
                                       recovered, found);
             noteFaults(kind, at, found, faults);
             if (code != kKilledCode && code != kPastRecoveryCode && takeAgain(code)) {
-                --step;
+                step -= stride;
                 continue;
             }
             if (code != kKilledCode) {
