@@ -66,3 +66,10 @@ bool gbCanonicalPath(const CString &path, CString &canonical)
         canonical.AppendChar(last);
     return true;
 }
+
+CString gsOutputPath(const CString &path)
+{
+    CString name(path), canonical;
+    name.Replace(L'/', L'\\');
+    return gbCanonicalPath(name, canonical) ? canonical : name;
+}

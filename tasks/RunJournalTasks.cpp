@@ -310,9 +310,7 @@ void gvForgetKeptCopy(const wchar_t *path)
 
 CString gsOutputName(const wchar_t *path)
 {
-    CString name(path), canonical;
-    name.Replace(L'/', L'\\');
-    return gbCanonicalPath(name, canonical) ? canonical : name;
+    return gsOutputPath(path);
 }
 
 bool gbIsOutputOfLiveRun(const wchar_t *path)

@@ -103,12 +103,13 @@ bool gbDeleteLocalFile(const CString &path)
 
 bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root)
 {
-    size_t length = wcslen(root);
-    if (!length || wcslen(path) < length)
+    CString inner = gsOutputPath(path), outer = gsOutputPath(root);
+    int length = outer.GetLength();
+    if (!length || inner.GetLength() < length)
         return false;
-    if (CompareStringOrdinal(path, static_cast<int>(length), root, static_cast<int>(length), TRUE) != CSTR_EQUAL)
+    if (CompareStringOrdinal(inner, length, outer, length, TRUE) != CSTR_EQUAL)
         return false;
-    return isSeparator(root[length - 1]) || !path[length] || isSeparator(path[length]);
+    return isSeparator(outer[length - 1]) || inner.GetLength() == length || isSeparator(inner[length]);
 }
 
 CString goParentPath(const CString &path)
@@ -214,9 +215,9 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         mvRecordTooLongOutput(path);
         return;
     }
-    CString name = RunJournal::gsOutputName(canonical);
+    CString name = gsOutputPath(canonical);
     for (const File &output : m_outputs)
-        if (!output.informational && gbSameTextIgnoringCase(RunJournal::gsOutputName(output.path), name))
+        if (!output.informational && gbSameTextIgnoringCase(output.outputPath, name))
             return;
     if (mbIsHeldOutput(canonical))
         return;
@@ -230,9 +231,10 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         return;
     File record;
     record.path = path;
+    record.outputPath = name;
     record.owner = m_currentFile;
     record.label = label;
-    record.underVaultRoot = mbIsUnderVaultRoot(canonical);
+    record.underVaultRoot = mbIsUnderVaultRoot(name);
     if (hr != S_OK) {
         // A stale local copy of a new output goes, so that the CAD application writes it afresh.
         gbDeleteLocalFile(path);

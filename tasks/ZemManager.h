@@ -31,6 +31,7 @@ public:
     struct File
     {
         CString path;              // local path (an output: as the CAD application was asked to save it)
+        CString outputPath;        // an output's path as the vault gets it and outputs compare (gsOutputPath)
         CString revision;          // a source's texts, filled by the card-values pass
         CString latestRevision;
         CString workflowState;
@@ -166,8 +167,11 @@ private:
     // copy, else leaves it; either is logged by path.
     static void mvRemoveWrittenCopy(const CString &path, const CString &callPath,
                                     const std::optional<LocalCopy> &written, VaultErrorLog &log);
-    HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued);
-    void mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log);
+    // Queues the new outputs; the indexes of those queued go to queued.
+    HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std::vector<size_t> &queued);
+    // Marks the queued outputs the vault added; the first failure when one of them was not.
+    HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, const std::vector<size_t> &queued,
+                               VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
@@ -244,7 +248,8 @@ private:
 // The normalised form of a path: separators single backslashes, no trailing backslash except
 // at a drive root, a leading pair of backslashes kept and a single one dropped.
 CString goNormalizePath(const CString &path);
-// Whether a path lies under a root folder: the root, then a separator or the end.
+// Whether a path lies under a root folder, both taken in their output form (gsOutputPath): the
+// root, then a separator or the end.
 bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root);
 // Whether two texts (paths, computer names) are one, letter case aside; a null text is empty.
 bool gbSameTextIgnoringCase(const wchar_t *a, const wchar_t *b);

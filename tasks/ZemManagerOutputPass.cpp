@@ -1,6 +1,7 @@
 // Adding and checking in the outputs of a run, their references to their sources, and the single
 // check-in of the task's log file.
 #include "ZemManager.h"
+#include "CanonicalPath.h"
 #include "CheckInCallback.h"
 #include "LocalCopy.h"
 #include "RunJournal.h"
@@ -186,50 +187,65 @@ HRESULT ZemManager::mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log)
         logText(log, hr, L"Creating ZemUtil_BatchAdd interface.");
         return hr;
     }
-    long queued = 0;
-    hr = mlQueueNewOutputs(add, log, queued);
-    if (queued == 0)
-        return hr;
+    std::vector<size_t> queued;
+    HRESULT refused = mlQueueNewOutputs(add, log, queued);
+    if (queued.empty())
+        return refused;
     SafeArr<BatchAddResultRecord> results;
-    hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &queued);
+    long count = static_cast<long>(queued.size());
+    hr = add->CommitAdd(0, SafeArrOut<BatchAddResultRecord>(results), 0, 0, &count);
     if (FAILED(hr)) {
         logText(log, hr, L"Adding files to the vault. No permission to add files to the destination folder?");
         return hr;
     }
-    mvMarkAddedOutputs(results, log);
-    return hr;
+    HRESULT marked = mlMarkAddedOutputs(results, queued, log);
+    return FAILED(refused) ? refused : marked;
 }
 
-HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, long &queued)
+// An output goes to the vault by its output path: the vault answers with the folder it was queued
+// to, a backslash and its name, which is how the answer finds it again. The first refusal of the
+// queue is the result.
+HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std::vector<size_t> &queued)
 {
-    HRESULT hr = S_OK;
-    for (const File &output : m_outputs) {
+    HRESULT refused = S_OK;
+    for (size_t i = 0; i < m_outputs.size(); ++i) {
+        const File &output = m_outputs[i];
         // The log file, checked in on its own, is never added again with the outputs.
-        if (output.informational || output.separate || output.checkedOut || !localFileExists(output.path)
-            || !mbIsUnderVaultRoot(output.path) || !output.underVaultRoot)
+        if (output.informational || output.separate || output.checkedOut || !localFileExists(output.outputPath)
+            || !mbIsUnderVaultRoot(output.outputPath) || !output.underVaultRoot)
             continue;
-        hr = gpRequired(add)->QueueLocalFile(_bstr_t(output.path), _bstr_t(goParentPath(output.path)), 0, nullptr, 1);
+        HRESULT hr = gpRequired(add)->QueueLocalFile(_bstr_t(output.outputPath),
+                                                     _bstr_t(goParentPath(output.outputPath)), 0, nullptr, 1);
         if (FAILED(hr)) {
             CString text;
             text.Format(L"Adding file '%s' from path.", static_cast<const wchar_t *>(output.path));
             log.mvLogVaultError(hr, text);
+            refused = FAILED(refused) ? refused : hr;
             continue;
         }
         // Noted before the commit: a host killed after it leaves the output checked out.
         RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdding);
-        ++queued;
+        queued.push_back(i);
     }
-    return hr;
+    return refused;
 }
 
 // A name that exists in the vault by now was free when the output was recorded: another run
-// added that file meanwhile and holds it. It is not this run's to check in.
-void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, VaultErrorLog &log)
+// added that file meanwhile and holds it. It is not this run's to check in. A queued output the
+// answer does not mark added has failed, and so has the pass.
+HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, const std::vector<size_t> &queued,
+                                       VaultErrorLog &log)
 {
+    // What the vault answered for each output that an answer names.
+    std::vector<std::optional<HRESULT>> answers(m_outputs.size());
     long count = results.mpGetData() ? results.mlGetCount() : 0;
     for (long i = 0; i < count; ++i) {
         const BatchAddResultRecord &result = results[i];
         CString path = result.mbsPath ? CString(result.mbsPath) : CString();
+        CString outputPath = gsOutputPath(path);
+        for (size_t index : queued)
+            if (gbSameTextIgnoringCase(m_outputs[index].outputPath, outputPath))
+                answers[index] = result.mhResult;
         if (result.mhResult == E_ZEM_NAME_ALREADY_EXISTS) {
             CString text;
             text.Format(L"'%s' was added to the vault by another run meanwhile and was skipped.",
@@ -241,8 +257,9 @@ void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, Vaul
             logText(log, result.mhResult, L"Error adding a file to the vault.");
             continue;
         }
-        for (File &output : m_outputs) {
-            if (output.informational || !output.underVaultRoot || !gbSameTextIgnoringCase(output.path, path))
+        for (size_t index : queued) {
+            File &output = m_outputs[index];
+            if (!gbSameTextIgnoringCase(output.outputPath, outputPath))
                 continue;
             output.fileId = static_cast<unsigned long>(result.mlFileID);
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
@@ -251,6 +268,17 @@ void ZemManager::mvMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, Vaul
             mvDropKeptCopy(output);
         }
     }
+    HRESULT hr = S_OK;
+    for (size_t index : queued) {
+        if (m_outputs[index].checkedOut)
+            continue;
+        if (!answers[index])
+            log.mvLogVaultError(E_UNEXPECTED, formatted(L"'%s' was not marked added: the vault's answer to its add "
+                                                        L"does not name it.", m_outputs[index].path));
+        HRESULT answer = answers[index] && FAILED(*answers[index]) ? *answers[index] : E_UNEXPECTED;
+        hr = FAILED(hr) ? hr : answer;
+    }
+    return hr;
 }
 
 HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log)
@@ -363,6 +391,7 @@ HRESULT ZemManager::mlCheckInFile(const CString &path)
     hr = checkIn(gpRequired(batch.p), m_vault, files, 1, nullptr);
     File record;
     record.path = path;
+    record.outputPath = gsOutputPath(path);
     record.fileId = static_cast<unsigned long>(fileId);
     record.folderId = static_cast<unsigned long>(folderId);
     record.separate = true;

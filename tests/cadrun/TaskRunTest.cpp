@@ -1074,3 +1074,49 @@ TEST_F(TaskRunTest, AFinalReportTheVaultRefusesStillEndsTheInstance)
         EXPECT_TRUE(runningApplications().empty());
     }
 }
+
+// The application names an output by the path it was asked to save, forward slashes and all: an
+// administrator's pattern may be typed with them, and a revision or a card value may hold them,
+// each a folder of the output's path. Every such output is added and checked in, also where it
+// replaces the vault's former version.
+TEST_F(TaskRunTest, AnOutputNamedWithForwardSlashesIsAddedAndCheckedIn)
+{
+    CComPtr<IZemFile> file = addCadFile(L"Parts\\d.kdxprt", kPartB, {L"Default"}, L"X/Y");
+    ASSERT_EQ(S_OK, file->SetRevision(_variant_t(1L), CComBSTR(L"R/2")));
+    std::wstring macro = scriptTemplate(211);
+    macro.insert(macro.find(L"End Sub"), L"Dim request\r\nDim doc\r\nDim errors\r\nDim warnings\r\n"
+                                         L"Set request = kxApp.GetOpenDocRequest(\"<Filepath>\")\r\n"
+                                         L"Set doc = kxApp.OpenDoc7(request)\r\n"
+                                         L"doc.SaveAs \"[OutputPath]\", 0, errors, warnings\r\n"
+                                         L"kxApp.QuitDoc doc.GetPathName\r\n");
+    struct Case
+    {
+        const wchar_t *task;
+        bool convert;
+        const wchar_t *pattern;
+        bool replace;
+        const wchar_t *output;
+    } cases[] = {
+        {L"Macro", false, L"<VaultPath>/Out/<Revision>.step", false, L"Out\\R\\2.step"},
+        {L"MacroReplacing", false, L"<VaultPath>\\Out2/<Revision>.step", true, L"Out2\\R\\2.step"},
+        {L"Convert", true, L"<VaultPath>/Out3/%Number%/<Revision>/<Filename>", false, L"Out3\\X\\Y\\R\\2\\d_0.pdf"},
+        {L"ConvertReplacing", true, L"<VaultPath>/Out4//<Revision>/<Filename>", true, L"Out4\\R\\2\\d_0.pdf"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        std::vector<std::pair<const wchar_t *, _variant_t>> values =
+            c.convert ? convertValues(5, c.pattern)
+                      : std::vector<std::pair<const wchar_t *, _variant_t>>{
+                            {L"__type", 3L}, {L"__script", macro.c_str()}, {L"__kx_version", 0L},
+                            {L"OutputPath", c.pattern}, {L"ErrorLogPath", L"Logs"}};
+        values.push_back({L"ReplaceOutput", _variant_t(c.replace)});
+        if (c.replace)
+            AddFile(c.output, "the vault's former version", true);
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        EXPECT_EQ(S_OK, run(instance, {file}));
+        expectStatus(instance, e_statusFinished, S_OK, L"");
+        expectInVaultAndCheckedIn(c.output);
+        EXPECT_NE("the vault's former version", ReadLocal(mRoot + L"\\" + c.output));
+    }
+}

@@ -190,7 +190,8 @@ TEST_F(ZemManagerCardsTest, AQueueFailureIsLoggedAndTheNextFileGoesOn)
     ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"QueueLocalFile"), E_ZEM_PERMISSION_DENIED, 1));
     mTesting->ClearCallLog();
     RecordingLog log;
-    EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
+    // The first output did not get in: the pass has failed, with the refusal.
+    EXPECT_EQ(E_ZEM_PERMISSION_DENIED, manager.mlAddOutputFilesToVault(mVault, instance, log));
     EXPECT_EQ((std::vector<RecordingLog::Entry>{
                   {E_ZEM_PERMISSION_DENIED, L"Adding file '" + Local(L"Out\\first.pdf") + L"' from path."},
                   {E_ZEM_IO_ERROR, L"Removed '" + Local(L"Out\\first.pdf") + L"': it could not be added to the vault."}}),

@@ -256,8 +256,9 @@ TEST_F(ZemManagerOutputPassTest, RecordStatesAcrossThePass)
     ASSERT_TRUE(taken);
 
     RecordingLog log;
-    EXPECT_EQ(S_OK, manager.mlAddOutputFilesToVault(mVault, instance, log));
     // The taken name belongs to whoever added it meanwhile: skipped, and left as its holder has it.
+    // The output is not the run's in the vault: the pass has failed.
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, manager.mlAddOutputFilesToVault(mVault, instance, log));
     std::vector<RecordingLog::Entry> expected = {
         {E_ZEM_NAME_ALREADY_EXISTS,
          L"'" + Local(L"Out\\taken.pdf") + L"' was added to the vault by another run meanwhile and was skipped."}};
@@ -287,7 +288,7 @@ TEST_F(ZemManagerOutputPassTest, ARunChecksInWhatItAddedAndLeavesAnotherRunsOutp
     {
         const char *name;
         const wchar_t *failing; // a vault call of the reference step that fails, or none
-        HRESULT result;
+        HRESULT failure;
     } cases[] = {{"references made", nullptr, S_OK},
                  {"references fail", L"PrepareReferences", E_ZEM_IO_ERROR}};
     const SampleFile &source = Sample(L"Parts\\bracket.kdxprt");
@@ -310,10 +311,12 @@ TEST_F(ZemManagerOutputPassTest, ARunChecksInWhatItAddedAndLeavesAnotherRunsOutp
         ASSERT_TRUE(AddFile(folder + L"\\theirs.pdf", "their pdf"));
         WriteLocal(folder + L"\\mine.pdf", "my pdf");
         if (c.failing) {
-            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.failing), c.result, 1));
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.failing), c.failure, 1));
         }
         RecordingLog log;
-        EXPECT_EQ(c.result, manager.mlAddOutputFilesToVault(mVault, instance, log));
+        // The output whose name the other run took is not in the vault as this run's: the pass
+        // fails with that, the first of its failures.
+        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, manager.mlAddOutputFilesToVault(mVault, instance, log));
         EXPECT_EQ(1, LatestVersion(mine).first);
         EXPECT_EQ(1, LatestVersion(theirs).first);
         ASSERT_FALSE(log.entries.empty());

@@ -72,6 +72,11 @@ TEST(ZemManagerPathTest, UnderTheRootOnlyAtASeparator)
         {L"C:\\Vaul", L"C:\\Vault", false},
         {L"C:\\a.pdf", L"C:\\", true},
         {L"C:\\a.pdf", L"", false},
+        // Either separator, and dot steps, name the same folders on both sides.
+        {L"C:/Vault/a.pdf", L"C:\\Vault", true},
+        {L"C:\\Vault/Out/a.pdf", L"C:/Vault/", true},
+        {L"C:\\Vault\\..\\Vault2\\a.pdf", L"C:\\Vault", false},
+        {L"C:\\Other\\..\\Vault\\a.pdf", L"C:\\Vault", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.under, gbIsPathUnderRoot(c.path, c.root)) << (&c - cases);

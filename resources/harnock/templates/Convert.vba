@@ -152,7 +152,8 @@ Sub FillVarDictionary()
 <VarReplacerScript>
 End Sub
 
-' A value placed into a file name: without separators and "..", it cannot leave the folder.
+' A configuration or sheet name placed into a file name: without separators and "..", it cannot
+' leave the folder.
 Function NamePart(value As String) As String
     Dim part As String
     part = Replace(Replace(value, "\", ""), "/", "")
@@ -160,6 +161,25 @@ Function NamePart(value As String) As String
         part = Replace(part, "..", "")
     Loop
     NamePart = part
+End Function
+
+' A card value placed into a file name: its separators lead into folders below the output's, its
+' "." and ".." steps are dropped, so that it cannot leave the folder.
+Function FolderPart(value As String) As String
+    Dim parts As Variant
+    Dim part As Variant
+    Dim result As String
+    parts = Split(Replace(value, "/", "\"), "\")
+    result = ""
+    For Each part In parts
+        If part <> "" And part <> "." And part <> ".." Then
+            If Len(result) > 0 Then
+                result = result & "\"
+            End If
+            result = result & part
+        End If
+    Next
+    FolderPart = result
 End Function
 
 ' The path with its "." and ".." segments resolved; "" when a ".." would climb above its start.
@@ -211,7 +231,7 @@ Function ReplaceVarTags(fileName As String, conf As String) As String
     If varDictionary.Exists(key) Then
         Set values = varDictionary.Item(key)
         For Each name In values.Keys
-            result = Replace(result, "%" & name & "%", NamePart(CStr(values.Item(name))), 1, -1, 1)
+            result = Replace(result, "%" & name & "%", FolderPart(CStr(values.Item(name))), 1, -1, 1)
         Next
     End If
     separatorFirst = (Mid(result, 1, 1) = "\" Or Mid(result, 1, 1) = "/")
