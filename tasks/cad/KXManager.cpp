@@ -342,13 +342,13 @@ HRESULT KXManager::mlCreateAndAttach(const CLSID &classId)
     startup.wShowWindow = SW_SHOWMINIMIZED;
     PROCESS_INFORMATION created = {};
     std::vector<wchar_t> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
-    // Started suspended: it runs only once it is in the host's job and noted in the run's journal,
-    // so that a host killed in between leaves nothing running.
-    BOOL started = !commandLine.IsEmpty() && CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                                                            CREATE_SUSPENDED, nullptr, nullptr, &startup, &created);
+    // Started suspended, in the job: it runs only once it is noted in the run's journal too, so that
+    // a host killed before leaves nothing running.
+    bool inJob = false;
+    bool started = !commandLine.IsEmpty() && ApplicationJob::moOfModule().mbStart(line.data(), startup, created, inJob);
     if (started)
     {
-        if (!ApplicationJob::moOfHost().mbAdd(created.hProcess))
+        if (!inJob)
             gvManagerTrace(L"The process could not be tied to the host: %lu", GetLastError());
         m_process.mvAttach(created.hProcess, created.dwProcessId);
         ResumeThread(created.hThread);

@@ -7,7 +7,7 @@ namespace
 {
 std::atomic<long> s_counted{0};
 std::atomic<long> s_killAt{0};
-std::atomic<bool> s_endAtStart{false};
+std::atomic<bool> s_endAtStart{false}, s_endOnceStarted{false};
 UINT s_exitCode = 0, s_passedCode = 0;
 
 void change()
@@ -64,7 +64,15 @@ BOOL WINAPI h_CreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTRIB
     if (s_endAtStart)
         TerminateProcess(GetCurrentProcess(), s_passedCode);
     change();
-    return o_CreateProcessW(application, line, process, thread, inherit, flags, environment, folder, startup, created);
+    BOOL started = o_CreateProcessW(application, line, process, thread, inherit, flags, environment, folder, startup,
+                                    created);
+    // The process exists before its creation returns (under Wine only after its start-up, seconds
+    // under load): a kill here is one the caller cannot see coming.
+    if (started && s_endOnceStarted)
+        TerminateProcess(GetCurrentProcess(), s_exitCode);
+    if (started)
+        change();
+    return started;
 }
 
 decltype(&RegCreateKeyExW) o_RegCreateKeyExW;
@@ -176,6 +184,12 @@ void ChangeKiller::gvEndAtProcessStart(UINT passedCode)
 {
     s_passedCode = passedCode;
     s_endAtStart = true;
+}
+
+void ChangeKiller::gvEndOnceAProcessStarted(UINT exitCode)
+{
+    gvArm(0, exitCode);
+    s_endOnceStarted = true;
 }
 
 long ChangeKiller::glCounted()

@@ -1,7 +1,8 @@
 #pragma once
 // Ends this process, as a kill would, just before the n-th change that this program's own code
 // makes outside itself: a file created, written, copied, moved or removed, a folder made or
-// removed, a registry key made or a value or key written or removed, a process started. The
+// removed, a registry key made or a value or key written or removed, a process started (counted
+// twice: before its creation, and once it exists, before its creation returns). The
 // program's import table is patched, so that calls of other modules (the stand-in vault's, the
 // system's) are not counted.
 #include <windows.h>
@@ -13,5 +14,8 @@ public:
     static void gvArm(long change, UINT exitCode);
     // Ends the process with passedCode at the next process start instead of starting it.
     static void gvEndAtProcessStart(UINT passedCode);
+    // Ends the process with exitCode once the next process it starts exists, before its creation
+    // returns.
+    static void gvEndOnceAProcessStarted(UINT exitCode);
     static long glCounted();
 };

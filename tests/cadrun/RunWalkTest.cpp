@@ -70,14 +70,14 @@ std::vector<std::wstring> keptCopies()
 }
 
 // KRDX.EXE processes still running that one of the processes named started.
-size_t applicationsOf(const std::set<DWORD> &parents)
+std::vector<DWORD> applicationsOf(const std::set<DWORD> &parents)
 {
-    size_t running = 0;
+    std::vector<DWORD> running;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry = {sizeof(entry)};
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
         if (_wcsicmp(entry.szExeFile, L"KRDX.EXE") == 0 && parents.count(entry.th32ParentProcessID))
-            ++running;
+            running.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     return running;
 }
@@ -272,7 +272,7 @@ protected:
         }
         std::set<DWORD> starters = hosts;
         starters.insert(GetCurrentProcessId());
-        if (size_t running = applicationsOf(starters))
+        if (size_t running = applicationsOf(starters).size())
             faults.push_back(std::to_string(running) + " application(s) left running");
         for (const Run &run : killed)
             if (isWaitingForPath(run))
@@ -589,8 +589,9 @@ protected:
 } // namespace
 
 // A host killed at the step its walk names: "call:N" before the N-th call of its run on the vault,
-// "change:N" before the N-th change of its run, "stop" while it stops its application. A
-// recovering host ends at its application's start. Run in a process of its own by the walks.
+// "change:N" before the N-th change of its run, "stop" while it stops its application, "started"
+// once its application's process exists, before its creation returned. A recovering host ends at
+// its application's start. Run in a process of its own by the walks.
 TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
 {
     adoptVault(environmentText(kKilledVault));
@@ -611,6 +612,8 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (mAddIn->moKXManager().mpGetApp())
                 TerminateProcess(GetCurrentProcess(), kKilledCode);
         };
+    } else if (step == L"started") {
+        ChangeKiller::gvEndOnceAProcessStarted(kKilledCode);
     }
     if (environmentText(kRecovering) == L"1")
         ChangeKiller::gvEndAtProcessStart(kPastRecoveryCode);
@@ -645,6 +648,24 @@ TEST_F(RunWalkTest, AHostKilledAsItReadsItsTaskTypeLeavesItsInstanceToTheNextRun
     EXPECT_EQ(S_OK, runItems(next.instance, walkSelection()));
     expectStatus(killed.instance, e_statusFailed, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
                  L"The task host ended during the run.");
+}
+
+// Under Wine an application's creation returns only after its start-up, seconds under load: a host
+// killed once the process exists, before its run has it, leaves no application running, for it
+// was in the host's job from its first instant.
+TEST_F(RunWalkTest, AHostKilledAsItsApplicationIsCreatedLeavesNoApplicationRunning)
+{
+    std::set<DWORD> hosts;
+    std::vector<std::wstring> runsBefore = journalRuns();
+    Run killed = startRun(L"Created", false);
+    ASSERT_EQ(kKilledCode, runHost(L"started", killed, hosts));
+    for (const std::string &fault : putRight({killed}, L"CreatedNext", hosts, runsBefore))
+        ADD_FAILURE() << fault;
+    for (DWORD left : applicationsOf(hosts))
+        if (HANDLE application = OpenProcess(PROCESS_TERMINATE, FALSE, left)) {
+            TerminateProcess(application, 0);
+            CloseHandle(application);
+        }
 }
 
 // The run's first change is its task's note, and a note cut short by a kill is dropped by the next
