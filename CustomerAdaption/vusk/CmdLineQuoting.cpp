@@ -401,27 +401,6 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
     return 0;
 }
 
-// Wine's cmd keeps a caret outside quotes right after a quoted part, where cmd drops it: the signs
-// the administrator escapes right after a value's closing quote go inside that quote instead, where
-// both hand them on as they are, unless a quote follows them, which the closing quote would meet.
-// Returns how many signs of the text it took.
-int takeEscapedSigns(CString &sOut, const CString &sNext, ArgumentRules rules, QuoteState &state)
-{
-    int iTaken = 0;
-    while (iTaken + 1 < sNext.GetLength() && sNext[iTaken] == L'^' && sNext[iTaken + 1] > L' ' &&
-           !wcschr(L"\"%!", sNext[iTaken + 1]))
-        iTaken += 2;
-    if (iTaken == 0 || quoteAhead(sNext.Mid(iTaken), rules, state) > 0)
-        return 0;
-    QuoteState closed = state;
-    goReopenQuotes(sOut, state);
-    for (int k = 1; k < iTaken; k += 2)
-        sOut += sNext[k];
-    appendQuote(sOut);
-    state = closed;
-    return iTaken;
-}
-
 // Whether cmd reads the line and the administrator's text holds a sign that begins or ends a name.
 bool holdsNameSigns(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules)
 {
@@ -449,10 +428,6 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
             continue;
         }
         iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state);
-        // A batch file reads its carets once more: there a sign taken inside the quote would keep one.
-        if (iTaken == 0 && !bLast && rules == ArgumentRules::e_CmdItself && state.iClosing == 1 && !state.bCmd &&
-            !state.bProgram)
-            iTaken = takeEscapedSigns(sOut, pieces[i + 1].sText, rules, state);
         if (iTaken < 0) {
             sRefusal.Format(goVuskText(222, L"Error, the value '%s' stands between a quote that ends quoted text and "
                                             L"one that begins it again, which cmd and the program read differently, "
