@@ -379,3 +379,20 @@ TEST_F(ShellProgramTest, CmdEndingWith9009IsToldAsItsExitCode)
                   L"its line.",
               ui.MessageBoxes()[0].text);
 }
+
+// cmd keeps the two quotes around a program path with a blank when they name a program, which it
+// finds with the program extensions as the shell does: a batch file named without its extension too.
+TEST_F(ShellProgramTest, CmdKeepsTheQuotesOfAProgramPathFoundAsTheShellFindsIt)
+{
+    const std::wstring tools = mRoot + L"\\my tools";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    WriteLocal(L"my tools\\rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    for (size_t i : {0, 1, 2, 5}) {
+        UiDriver ui;
+        const std::wstring parameters = L"/c \"" + tools + L"\\rec\" %V%";
+        EXPECT_EQ("[" + utf8(kCmdValues[i]) + "]\n", RunWith(kCmdValues[i], cmdExe(), parameters, 0)) << utf8(kCmdValues[i]);
+        EXPECT_FALSE(Exists(mPwn));
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    RemoveTree(tools);
+}
