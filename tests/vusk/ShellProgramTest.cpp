@@ -396,3 +396,37 @@ TEST_F(ShellProgramTest, CmdKeepsTheQuotesOfAProgramPathFoundAsTheShellFindsIt)
     }
     RemoveTree(tools);
 }
+
+// A file that is no program runs the command its type names: a type whose command is cmd's reads
+// the parameters inside cmd's line, so a line with a value is refused by cmd's rules; a type whose
+// program splits its own line gets a program's rules.
+TEST_F(ShellProgramTest, AFileThatIsNoProgramIsReadAsItsTypesCommand)
+{
+    const struct
+    {
+        const wchar_t *extension;
+        std::wstring command;
+    } types[] = {
+        {L".vuskcmdtype", L"\"" + cmdExe() + L"\" /c \"" + argEchoExe() + L"\" %*"},
+        {L".vuskrectype", L"\"" + argEchoExe() + L"\" %*"},
+    };
+    for (const auto &t : types) {
+        const std::wstring progId = std::wstring(L"Vusk") + (t.extension + 1), command = progId + L"\\shell\\open\\command";
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, t.extension, nullptr, REG_SZ, progId.c_str(),
+                                                 DWORD((progId.size() + 1) * sizeof(wchar_t))));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, command.c_str(), nullptr, REG_SZ, t.command.c_str(),
+                                                 DWORD((t.command.size() + 1) * sizeof(wchar_t))));
+    }
+    const std::wstring cmdDocument = WriteLocal(L"doc.vuskcmdtype", ""), recDocument = WriteLocal(L"doc.vuskrectype", "");
+    EXPECT_EQ(L"Error, the program '" + cmdDocument + L"' leads to no file, so that cmd could be what reads the values "
+                                                      L"in its parameters '%V%': nothing was run.",
+              RefusalOf(kCmdValues[2], cmdDocument, L"%V%"));
+    UiDriver ui;
+    EXPECT_EQ("[" + utf8(kCmdValues[2]) + "]\n", RunWith(kCmdValues[2], recDocument, L"%V%", 0));
+    EXPECT_FALSE(Exists(mPwn));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    for (const auto &t : types) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"Vusk") + (t.extension + 1)).c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, t.extension);
+    }
+}
