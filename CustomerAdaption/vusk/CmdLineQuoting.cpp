@@ -3,6 +3,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "ShellProgram.h"
 #include "VuskText.h"
 
 void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
@@ -29,7 +30,8 @@ bool isBlank(wchar_t c)
 bool isKnownCmdSwitch(CString sSwitch)
 {
     sSwitch.MakeLower();
-    static const wchar_t *const pszKnown[] = {L"a",    L"d",     L"q",    L"s",     L"u",    L"x",   L"y",
+    // A bare /v turns delayed expansion on, as /v:on does.
+    static const wchar_t *const pszKnown[] = {L"a",    L"d",     L"q",    L"s",     L"u",    L"x",     L"y",   L"v",
                                               L"e:on", L"e:off", L"f:on", L"f:off", L"v:on", L"v:off"};
     for (const wchar_t *psz : pszKnown)
         if (sSwitch == psz)
@@ -74,6 +76,18 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
     }
 }
 
+CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces)
+{
+    if (pieces.empty() || pieces.front().bValue)
+        return CString();
+    CString sText = pieces.front().sText;
+    sText.TrimLeft(L" \t@");
+    int iEnd = sText.Left(1) == L"\"" ? sText.Find(L'"', 1) : sText.FindOneOf(L" \t&|<>()");
+    if (iEnd < 0 && pieces.size() > 1)
+        return CString();
+    return sText.Left(1) == L"\"" ? sText.Mid(1, iEnd - 1) : iEnd < 0 ? sText : sText.Left(iEnd);
+}
+
 CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
                         const CString &sText)
 {
@@ -115,12 +129,7 @@ bool isQuotedProgramLine(const CString &sShape, const CString &sLine)
     CString sName = sLine.Mid(1, iClose - 1);
     if (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0)
         return false;
-    wchar_t szFound[MAX_PATH];
-    DWORD dwLength = SearchPathW(nullptr, sName, L".exe", MAX_PATH, szFound, nullptr);
-    if (dwLength == 0 || dwLength >= MAX_PATH)
-        return false;
-    DWORD dwAttributes = GetFileAttributesW(szFound);
-    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return !ShellProgram::goFindFile(sName).IsEmpty();
 }
 
 // Backslashes reach the program as written, unless a quote follows them: then each counts twice.
@@ -141,20 +150,35 @@ void appendQuote(CString &sOut)
     sOut += L'"';
 }
 
+// Where the administrator's text holds a percent sign or an exclamation mark, cmd could read a name
+// from the one before a value to one after it: a value without a quote in its spelling gets one of
+// its signs between quotes of its own, so that no such name can span it. The sign is one that
+// reads the same between quotes and outside them; -1 when the value needs none or has none.
+int signToEnclose(const CString &sValue, bool bNameSigns)
+{
+    if (!bNameSigns || sValue.FindOneOf(L"%!\"") >= 0)
+        return -1;
+    for (int i = 0; i < sValue.GetLength(); i++)
+        if (sValue[i] > L' ' && !wcschr(L"\\&|<>()^", sValue[i]))
+            return i;
+    return -1;
+}
+
 // A value inside quotes. For cmd, special characters are plain there, except that cmd still
 // expands %name% (and !name! with delayed expansion): such a sign goes between quotes of its own, so
 // that every name it could start or end holds a quote and names nothing; a quote of the value is
 // doubled, which keeps cmd inside the quotes and gives the program one literal quote. A program
 // alone reads only quotes and the backslashes before them: a quote becomes \".
-void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules)
+void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules, bool bNameSigns)
 {
     bool bCmd = rules != ArgumentRules::e_Program;
+    int iEnclosed = signToEnclose(sValue, bCmd && bNameSigns);
     for (int i = 0; i < sValue.GetLength(); i++) {
         wchar_t c = sValue[i];
         if (c == L'"') {
             doubleTrailingBackslashes(sOut);
             sOut += bCmd ? L"\"\"" : L"\\\"";
-        } else if (bCmd && (c == L'%' || c == L'!')) {
+        } else if (bCmd && (c == L'%' || c == L'!' || i == iEnclosed)) {
             appendQuote(sOut);
             (sOut += c) += L'"';
         } else
@@ -200,10 +224,11 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS)
 
 namespace
 {
-// Outside quotes a value that cmd and the program take as one plain word as it is stays bare.
-bool isPlainWord(const CString &sValue, bool bQuoteFollows)
+// Outside quotes a value that cmd and the program take as one plain word as it is stays bare,
+// unless cmd could read it as part of a name between the administrator's signs.
+bool isPlainWord(const CString &sValue, bool bQuoteFollows, bool bNameSigns)
 {
-    return !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
+    return !bNameSigns && !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
            !(bQuoteFollows && sValue.Right(1) == L"\\");
 }
 
@@ -217,6 +242,8 @@ struct QuoteState
     // The length of the quote (with its caret) that ends the line so far and closed the program's
     // quotes; 0 when the line ends otherwise.
     int iClosing = 0;
+    // Whether cmd reads the line and its text holds a sign that begins or ends a name.
+    bool bNameSigns = false;
 };
 
 // cmd itself reads its own parameters and a batch file's, which the shell hands to cmd; the line of
@@ -242,14 +269,14 @@ CString followText(const CString &sText, ArgumentRules rules, bool bValueFollows
             state.iClosing = bQuote && !state.bProgram ? 2 : 0;
             continue;
         }
-        // A program takes a quote after an odd number of backslashes as a literal one.
-        bool bEscaped = rules == ArgumentRules::e_Program && iBackslashes % 2 == 1;
-        bool bQuote = c == L'"' && !bEscaped;
-        if (bQuote) {
+        // A program takes a quote after an odd number of backslashes as a literal one, the program
+        // cmd starts too; cmd, which knows no backslashes, opens or closes its quotes there.
+        bool bQuote = c == L'"', bLiteral = bQuote && iBackslashes % 2 == 1;
+        if (bQuote && (!bLiteral || isReadByCmd(rules)))
             state.bCmd = !state.bCmd;
+        if (bQuote && !bLiteral)
             state.bProgram = !state.bProgram;
-        }
-        state.iClosing = bQuote && !state.bProgram ? 1 : 0;
+        state.iClosing = bQuote && !bLiteral && !state.bProgram ? 1 : 0;
         iBackslashes = c == L'\\' ? iBackslashes + 1 : 0;
     }
     return sText;
@@ -268,14 +295,15 @@ int quoteAhead(const CString &sNext, ArgumentRules rules, QuoteState state)
 // on goes behind a caret; a quote of the value reaches the program doubled, which keeps it inside
 // its quotes, and a cmd that reads the line once more (a batch file's) too; a percent sign or an
 // exclamation mark goes between quotes of its own, as inside quotes.
-void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows)
+void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, bool bNameSigns)
 {
+    int iEnclosed = signToEnclose(sValue, bNameSigns);
     for (int i = 0; i < sValue.GetLength(); i++) {
         wchar_t c = sValue[i];
         if (c == L'"') {
             doubleTrailingBackslashes(sOut);
             sOut += L"^\"^\"";
-        } else if (c == L'%' || c == L'!') {
+        } else if (c == L'%' || c == L'!' || i == iEnclosed) {
             appendQuote(sOut);
             (sOut += c) += L'"';
         } else if (wcschr(L"&|<>()^", c))
@@ -292,9 +320,9 @@ void appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows
                         QuoteState state)
 {
     if (state.bCmd == state.bProgram)
-        appendQuotedValue(sOut, sValue, bQuoteFollows, rules);
+        appendQuotedValue(sOut, sValue, bQuoteFollows, rules, state.bNameSigns);
     else
-        appendEscapedValue(sOut, sValue, bQuoteFollows);
+        appendEscapedValue(sOut, sValue, bQuoteFollows, state.bNameSigns);
 }
 
 // Takes back the quote that ends the line and closed the program's quotes, so that a value joins the
@@ -346,7 +374,7 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
         state.iClosing = 0;
         return 0;
     }
-    if (isPlainWord(sValue, iQuoteAhead > 0)) {
+    if (isPlainWord(sValue, iQuoteAhead > 0, state.bNameSigns)) {
         sOut += sValue;
         state.iClosing = 0;
         return 0;
@@ -359,9 +387,11 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
     bool bProgramOnly = iQuoteAhead == 2;
     doubleTrailingBackslashes(sOut);
     sOut += bProgramOnly ? L"^\"" : L"\"";
+    // The value's own opening quote already stands inside any name that could span it.
     QuoteState inside = {bProgramOnly ? state.bCmd : !state.bCmd, true};
     if (iQuoteAhead > 0) {
         appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
+        inside.bNameSigns = state.bNameSigns;
         state = inside;
         return iQuoteAhead;
     }
@@ -370,12 +400,24 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
     state.iClosing = 1;
     return 0;
 }
+
+// Whether cmd reads the line and the administrator's text holds a sign that begins or ends a name.
+bool holdsNameSigns(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules)
+{
+    if (rules == ArgumentRules::e_Program)
+        return false;
+    for (const CmdLinePiece &piece : pieces)
+        if (!piece.bValue && piece.sText.FindOneOf(L"%!") >= 0)
+            return true;
+    return false;
+}
 } // namespace
 
 CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal)
 {
     CString sOut;
     QuoteState state;
+    state.bNameSigns = holdsNameSigns(pieces, rules);
     int iTaken = 0;
     for (size_t i = 0; i < pieces.size(); i++) {
         const CmdLinePiece &piece = pieces[i];

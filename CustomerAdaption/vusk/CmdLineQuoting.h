@@ -40,6 +40,10 @@ struct CmdSwitches
 // /K (cmd reads a switch even inside quotes, so a value could then be one).
 bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches);
 
+// The program that the line after cmd's /C or /K starts, as cmd finds its name: in quotes, or up
+// to a blank or a special character. Empty when a value could be part of the name.
+CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces);
+
 // Applies what cmd does to the line after its /C or /K when it starts with a quote: with /S, or
 // unless the line is exactly one quoted program name with a blank and no special characters, the
 // first and the last quote go.

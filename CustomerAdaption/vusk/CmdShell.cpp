@@ -99,7 +99,8 @@ CString CmdShell::moExpandParameters(VarHandler &handler, const ShellProgram &pr
                                      ArgumentRules rules, CString &sRefusal) const
 {
     // In the shell command's own mode the administrator's static strings stay his text.
-    CString sParameters = handler.moExpandCommandLine(msParameters, rules, miMode == 1, sRefusal);
+    CString sParameters =
+        handler.moExpandCommandLine(program.moGetLeadingArguments(), msParameters, rules, miMode == 1, sRefusal);
     if (!sRefusal.IsEmpty() && !program.mbFound())
         sRefusal.Format(goVuskText(232, L"Error, the program '%s' leads to no file, so that cmd could be what reads the "
                                         L"values in its parameters '%s': nothing was run."),
@@ -113,11 +114,14 @@ bool CmdShell::mbExecute(ActionData &run)
 {
     VarHandler handler(run);
     CString sVerb = handler.moExpandVariables(msVerb, false);
+    sVerb.Trim();
+    if (sVerb.IsEmpty())
+        sVerb = L"open";
     // The program or document is a path like any other: a value may not lead it elsewhere.
     CString sFile;
     if (!gbExpandPath(handler, run, msFile, sFile))
         return false;
-    ShellProgram program(sFile);
+    ShellProgram program(sFile, sVerb);
     ArgumentRules rules = mRulesOf(program, miMode);
     CString sRefusal;
     CString sParameters = moExpandParameters(handler, program, sFile, rules, sRefusal);
@@ -125,9 +129,6 @@ bool CmdShell::mbExecute(ActionData &run)
         gvShowCmdWarning(run, sRefusal);
         return false;
     }
-    sVerb.Trim();
-    if (sVerb.IsEmpty())
-        sVerb = L"open";
 
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
@@ -150,6 +151,10 @@ bool CmdShell::mbExecute(ActionData &run)
         PathRemoveFileSpecW(szFolder);
         info.lpFile = info.lpDirectory = szFolder;
         info.lpClass = L"Folder";
+    } else if (!program.moGetStartedFile().IsEmpty()) {
+        info.lpFile = program.moGetStartedFile();
+        if (!program.moGetWorkingFolder().IsEmpty())
+            info.lpDirectory = program.moGetWorkingFolder();
     } else
         info.lpFile = sFile;
     // A start the shell refuses it tells the user itself.
@@ -168,9 +173,9 @@ bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rul
     if (!bCmdReads || !GetExitCodeProcess(hProcess, &dwExit) || dwExit != giCmdFoundNoCommand)
         return true;
     CString sText;
-    sText.Format(goVuskText(234, L"Error, cmd found no program or command for the line of '%s' with the parameters "
-                                 L"'%s' (exit code %lu)."),
-                 static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters), giCmdFoundNoCommand);
+    sText.Format(goVuskText(234, L"Error, cmd ended with exit code %lu for the line of '%s' with the parameters "
+                                 L"'%s': the code cmd gives when it finds no program or command for its line."),
+                 giCmdFoundNoCommand, static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters));
     gvShowCmdWarning(run, sText);
     return false;
 }

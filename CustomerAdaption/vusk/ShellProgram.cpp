@@ -1,24 +1,71 @@
 #include "ShellProgram.h"
 
 #include <memory>
+#include <vector>
+
+#include <atlbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
 
 namespace
 {
 // The extensions the shell tries on a name without one, this shell's own first.
 const wchar_t *const gpszProgramExtensions[] = {L".exe", L".com", L".bat", L".cmd"};
 
-CString cmdPath()
+// A shortcut may lead to another; the shell gives up on a chain this long.
+const int giMostSteps = 8;
+
+CString extensionOf(const CString &sPath)
 {
-    wchar_t szSystem[MAX_PATH];
-    UINT uLength = GetSystemDirectoryW(szSystem, MAX_PATH);
-    return uLength && uLength < MAX_PATH ? CString(szSystem) + L"\\cmd.exe" : CString();
+    int iDot = sPath.ReverseFind(L'.');
+    return iDot > sPath.ReverseFind(L'\\') ? sPath.Mid(iDot) : CString();
+}
+
+bool hasExtension(const CString &sPath, std::initializer_list<const wchar_t *> extensions)
+{
+    CString sExtension = extensionOf(sPath);
+    for (const wchar_t *psz : extensions)
+        if (sExtension.CompareNoCase(psz) == 0)
+            return true;
+    return false;
+}
+
+CString expanded(const CString &sText)
+{
+    if (sText.Find(L'%') < 0)
+        return sText;
+    DWORD dwLength = ExpandEnvironmentStringsW(sText, nullptr, 0);
+    CString sOut;
+    if (dwLength == 0 || ExpandEnvironmentStringsW(sText, sOut.GetBuffer(dwLength), dwLength) != dwLength)
+        return sText;
+    sOut.ReleaseBuffer();
+    return sOut;
+}
+
+// Every cmd of the system: its own, the 32-bit one of a 64-bit system, and the system's own as a
+// 32-bit program reaches it.
+std::vector<CString> systemCmdPaths()
+{
+    std::vector<CString> paths;
+    wchar_t szFolder[MAX_PATH];
+    UINT uLength = GetSystemDirectoryW(szFolder, MAX_PATH);
+    if (uLength && uLength < MAX_PATH)
+        paths.push_back(CString(szFolder) + L"\\cmd.exe");
+    uLength = GetSystemWow64DirectoryW(szFolder, MAX_PATH);
+    if (uLength && uLength < MAX_PATH)
+        paths.push_back(CString(szFolder) + L"\\cmd.exe");
+    uLength = GetWindowsDirectoryW(szFolder, MAX_PATH);
+    if (uLength && uLength < MAX_PATH)
+        paths.push_back(CString(szFolder) + L"\\Sysnative\\cmd.exe");
+    return paths;
 }
 
 using FileHandle = std::unique_ptr<void, decltype(&CloseHandle)>;
 
-FileHandle openForReading(const CString &sPath)
+// Attributes only for the identity, which even a file held against reading gives.
+FileHandle openFile(const CString &sPath, DWORD dwAccess)
 {
-    HANDLE h = CreateFileW(sPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(sPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     return FileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h, &CloseHandle);
 }
@@ -67,31 +114,172 @@ CString searchedFile(const CString &sName, const wchar_t *pszExtension)
     // Windows drops the trailing dots and blanks of the last step, whatever the call gives back.
     return sFull.TrimRight(L". ");
 }
+
+// The program an installer registers for a bare name, the user's before the machine's: the key's
+// default value, a path in quotes or not, with environment names.
+CString appPathOf(const CString &sName)
+{
+    if (sName.FindOneOf(L"\\/:") >= 0)
+        return CString();
+    CString sKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + sName;
+    if (extensionOf(sName).IsEmpty())
+        sKey += L".exe";
+    for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        wchar_t szValue[MAX_PATH];
+        DWORD dwSize = sizeof szValue;
+        if (RegGetValueW(hRoot, sKey, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, szValue,
+                         &dwSize) != ERROR_SUCCESS)
+            continue;
+        CString sPath = expanded(szValue);
+        sPath.Trim(L" \t\"");
+        DWORD dwAttributes = GetFileAttributesW(sPath);
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return sPath;
+    }
+    return CString();
+}
+
+// The first word of a command as the shell splits it: up to the closing quote, or the first blank.
+CString firstWordOf(const CString &sCommand, int &iEnd)
+{
+    CString sTrimmed = sCommand;
+    sTrimmed.TrimLeft(L" \t");
+    int iSkipped = sCommand.GetLength() - sTrimmed.GetLength();
+    if (sTrimmed.Left(1) == L"\"") {
+        int iClose = sTrimmed.Find(L'"', 1);
+        iEnd = iClose < 0 ? sCommand.GetLength() : iSkipped + iClose + 1;
+        return sTrimmed.Mid(1, iClose < 0 ? sTrimmed.GetLength() - 1 : iClose - 1);
+    }
+    int iBlank = sTrimmed.FindOneOf(L" \t");
+    iEnd = iBlank < 0 ? sCommand.GetLength() : iSkipped + iBlank;
+    return iBlank < 0 ? sTrimmed : sTrimmed.Left(iBlank);
+}
+
+// Whether the parameters the shell puts at %* or %2 to %9 of a type's command stand outside its
+// quotes, where the program reads them as they are.
+bool takesParametersBare(const CString &sCommand)
+{
+    bool bQuoted = false;
+    for (int i = 0; i < sCommand.GetLength(); i++) {
+        wchar_t c = sCommand[i];
+        bQuoted ^= c == L'"';
+        if (c == L'%' && i + 1 < sCommand.GetLength() && bQuoted && wcschr(L"*23456789~", sCommand[i + 1]))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
-ShellProgram::ShellProgram(const CString &sName)
+CString ShellProgram::goFindFile(const CString &sName)
 {
     CString sTrimmed = sName;
     sTrimmed.Trim(L" \t\"");
     if (sTrimmed.IsEmpty())
-        return;
+        return CString();
     for (const wchar_t *pszExtension : gpszProgramExtensions) {
-        msPath = searchedFile(sTrimmed, pszExtension);
-        if (!msPath.IsEmpty())
-            return;
+        CString sPath = searchedFile(sTrimmed, pszExtension);
+        if (!sPath.IsEmpty())
+            return sPath;
     }
+    return CString();
+}
+
+ShellProgram::ShellProgram(const CString &sName, const CString &sVerb)
+{
+    CString sFile = goFindFile(sName);
+    if (sFile.IsEmpty()) {
+        CString sTrimmed = sName;
+        sFile = msStartedFile = appPathOf(sTrimmed.Trim(L" \t\"").TrimRight(L". "));
+    }
+    if (!sFile.IsEmpty())
+        mvFollow(sFile, sVerb, 0);
+}
+
+void ShellProgram::mvFollow(const CString &sFile, const CString &sVerb, int iDepth)
+{
+    if (iDepth >= giMostSteps)
+        return;
+    if (hasExtension(sFile, {L".exe", L".com", L".bat", L".cmd"}))
+        msPath = sFile;
+    else if (hasExtension(sFile, {L".lnk"}))
+        mvFollowShortcut(sFile, sVerb, iDepth);
+    else
+        mvFollowAssociation(sFile, sVerb);
+}
+
+void ShellProgram::mvFollowShortcut(const CString &sFile, const CString &sVerb, int iDepth)
+{
+    ATL::CComPtr<IShellLinkW> pLink;
+    ATL::CComQIPtr<IPersistFile> pFile;
+    if (FAILED(pLink.CoCreateInstance(CLSID_ShellLink)) || !(pFile = pLink) || FAILED(pFile->Load(sFile, STGM_READ)))
+        return;
+    wchar_t szTarget[MAX_PATH] = L"", szFolder[MAX_PATH] = L"";
+    std::vector<wchar_t> arguments(32768);
+    // A shortcut to no file (a shell folder, an advertised program) leaves the reader unknown.
+    if (pLink->GetPath(szTarget, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK ||
+        FAILED(pLink->GetArguments(arguments.data(), static_cast<int>(arguments.size()))) ||
+        FAILED(pLink->GetWorkingDirectory(szFolder, MAX_PATH)))
+        return;
+    CString sTarget = expanded(szTarget);
+    DWORD dwAttributes = GetFileAttributesW(sTarget);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    // The target's own shortcut arguments come first, then these, then the parameters.
+    CString sArguments = arguments.data();
+    if (!sArguments.IsEmpty())
+        msLeadingArguments = msLeadingArguments.IsEmpty() ? sArguments : sArguments + L" " + msLeadingArguments;
+    if (msWorkingFolder.IsEmpty() || szFolder[0])
+        msWorkingFolder = expanded(szFolder);
+    msStartedFile = sTarget;
+    mvFollow(sTarget, sVerb, iDepth + 1);
+}
+
+void ShellProgram::mvFollowAssociation(const CString &sFile, const CString &sVerb)
+{
+    CString sExtension = extensionOf(sFile);
+    wchar_t szCommand[4096];
+    DWORD dwLength = ARRAYSIZE(szCommand);
+    if (sExtension.IsEmpty() ||
+        FAILED(AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_COMMAND, sExtension, sVerb, szCommand, &dwLength)))
+        return;
+    CString sCommand = szCommand;
+    int iEnd = 0;
+    CString sProgram = goFindFile(expanded(firstWordOf(sCommand, iEnd)));
+    // Only a program that splits its own line, given the parameters outside quotes, reads them
+    // by known rules: cmd or a batch file would read them inside the type's own line.
+    if (!hasExtension(sProgram, {L".exe", L".com"}) || !takesParametersBare(sCommand.Mid(iEnd)))
+        return;
+    msPath = sProgram;
+    if (mbIsCmd())
+        msPath.Empty();
 }
 
 bool ShellProgram::mbIsCmd() const
 {
     if (!mbFound())
         return false;
-    FileHandle hProgram = openForReading(msPath), hCmd = openForReading(cmdPath());
-    return hProgram && hCmd && (isSameFile(hProgram.get(), hCmd.get()) || haveSameBytes(hProgram.get(), hCmd.get()));
+    FileHandle hProgram = openFile(msPath, FILE_READ_ATTRIBUTES);
+    if (!hProgram)
+        return false;
+    std::vector<CString> cmds = systemCmdPaths();
+    for (const CString &sCmd : cmds) {
+        FileHandle hCmd = openFile(sCmd, FILE_READ_ATTRIBUTES);
+        if (hCmd && isSameFile(hProgram.get(), hCmd.get()))
+            return true;
+    }
+    // A copy under another name is cmd too; only then are the bytes read.
+    hProgram = openFile(msPath, GENERIC_READ);
+    for (const CString &sCmd : cmds) {
+        FileHandle hCmd = openFile(sCmd, GENERIC_READ);
+        if (hProgram && hCmd && haveSameBytes(hProgram.get(), hCmd.get()))
+            return true;
+        if (hProgram)
+            SetFilePointer(hProgram.get(), 0, nullptr, FILE_BEGIN);
+    }
+    return false;
 }
 
-bool ShellProgram::mbIsBatchFile() const
+bool ShellProgram::mbIsBatchPath(const CString &sPath)
 {
-    CString sExtension = msPath.Mid(msPath.ReverseFind(L'.'));
-    return sExtension.CompareNoCase(L".bat") == 0 || sExtension.CompareNoCase(L".cmd") == 0;
+    return hasExtension(sPath, {L".bat", L".cmd"});
 }

@@ -1,5 +1,5 @@
-// The file the shell starts for the program a shell command names, and what kind of file it is:
-// cmd itself, a batch file (which the shell hands to cmd) or another program or document.
+// What the shell finally runs for the program a shell command names, and what kind of program
+// reads the line: cmd itself, a batch file (which the shell hands to cmd) or another program.
 #pragma once
 
 #include <afx.h>
@@ -7,21 +7,42 @@
 class ShellProgram
 {
 public:
-    // Finds the file as the shell does: the name without the blanks and quotes around it, as it
-    // stands or with a program extension, in the folder it names or on the search path. Windows
-    // drops the trailing dots and blanks of the name, so "cmd.exe." is cmd.
-    explicit ShellProgram(const CString &sName);
+    // Follows the name as the shell does: the name without the blanks and quotes around it, as it
+    // stands or with a program extension, in the folder it names or on the search path, else
+    // through the App Paths keys; a shortcut to its target, whose own arguments come before the
+    // parameters; a file that is no program to the command of its type's verb.
+    ShellProgram(const CString &sName, const CString &sVerb);
 
-    // Whether the name leads to a file.
+    // Whether the name leads to a program whose reading of the line is known.
     bool mbFound() const { return !msPath.IsEmpty(); }
-    // The file's full path, empty when there is none.
+    // The program's full path, empty when there is none.
     const CString &moGetPath() const { return msPath; }
-    // The system's cmd, by any path that reaches it (a link, another drive letter, a short
-    // name), or a copy of it.
+    // The file to hand the shell in place of the name, so that it starts what was read: a
+    // shortcut's target (the shell gives back no process for a shortcut, and would read the line
+    // anew) or the program an App Paths key names; empty when the name itself is handed on.
+    const CString &moGetStartedFile() const { return msStartedFile; }
+    // The shortcut's own arguments, which come before the parameters, and its working folder.
+    const CString &moGetLeadingArguments() const { return msLeadingArguments; }
+    const CString &moGetWorkingFolder() const { return msWorkingFolder; }
+    // The system's cmd (its own or its 32-bit one), by any path that reaches it (a link, another
+    // drive letter, a short name), or a copy of it.
     bool mbIsCmd() const;
     // A file that the shell hands to cmd: one whose extension is .bat or .cmd.
-    bool mbIsBatchFile() const;
+    bool mbIsBatchFile() const { return mbIsBatchPath(msPath); }
+    static bool mbIsBatchPath(const CString &sPath);
+
+    // The file a name leads to where the shell and cmd look for a program: as it stands or with a
+    // program extension, in the folder it names or on the search path, with the trailing dots and
+    // blanks Windows drops; empty when none.
+    static CString goFindFile(const CString &sName);
 
 private:
+    void mvFollow(const CString &sFile, const CString &sVerb, int iDepth);
+    void mvFollowShortcut(const CString &sFile, const CString &sVerb, int iDepth);
+    void mvFollowAssociation(const CString &sFile, const CString &sVerb);
+
     CString msPath;
+    CString msStartedFile;
+    CString msLeadingArguments;
+    CString msWorkingFolder;
 };

@@ -8,6 +8,7 @@
 
 #include "Action.h"
 #include "CmdLineQuoting.h"
+#include "ShellProgram.h"
 #include "ActionData.h"
 #include "Variable.h"
 #include "VaultErrorTexts.h"
@@ -237,15 +238,21 @@ std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, in
     return {{resolution.sText, true, resolution.bWholePath, resolution.bLiteral}};
 }
 
-CString VarHandler::moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue,
-                                        CString &sRefusal)
+CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &sText, ArgumentRules rules,
+                                        bool bStaticAsValue, CString &sRefusal)
 {
     mvBeginText();
     std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, bStaticAsValue);
+    if (!sLeading.IsEmpty())
+        pieces.insert(pieces.begin(), {sLeading + L" ", false});
     gvJoinNeighbours(pieces);
     CmdSwitches switches;
     bool bSwitches = rules == ArgumentRules::e_CmdItself && gbTakeCmdSwitches(pieces, switches);
     sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
+    // A batch file that cmd's line starts reads its arguments once more, as when the shell starts it.
+    if (sRefusal.IsEmpty() && bSwitches &&
+        ShellProgram::mbIsBatchPath(ShellProgram::goFindFile(goProgramOfLine(pieces))))
+        sRefusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, true, sText);
     if (!sRefusal.IsEmpty())
         return CString();
     if (bSwitches)

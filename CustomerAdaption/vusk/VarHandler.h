@@ -46,8 +46,10 @@ public:
     // reads its switches, and the line after its /C or /K is quoted for cmd. Without
     // bStaticAsValue a static string's text stays the administrator's text, its values still
     // values. A line whose values cannot reach the reader as they are gives an empty text and the
-    // reason in sRefusal (else empty).
-    CString moExpandCommandLine(const CString &sText, ArgumentRules rules, bool bStaticAsValue, CString &sRefusal);
+    // reason in sRefusal (else empty). sLeading, text that comes before sText as it is (a
+    // shortcut's own arguments), is read with it.
+    CString moExpandCommandLine(const CString &sLeading, const CString &sText, ArgumentRules rules,
+                                bool bStaticAsValue, CString &sRefusal);
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.

@@ -140,3 +140,74 @@ TEST_F(CaretLineTest, AValueBetweenQuotesOfTwoKindsIsRefused)
     EXPECT_EQ("[awordb]\n", RunLine(lines[1], 0, L"word", injected));
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
+
+// A value between the administrator's percent signs, or exclamation marks with delayed expansion,
+// inside quotes or out of them, names no variable: the program gets the signs and the value as
+// written.
+TEST_F(CaretLineTest, AValueBetweenTheAdministratorsSignsNamesNoVariable)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const struct
+    {
+        const wchar_t *line, *received;
+    } lines[] = {
+        {L"/c {E} %%%V%%%", L"[%{V}%]\n"},
+        {L"/c {E} \"%%%V%%%\"", L"[%{V}%]\n"},
+        {L"/c {E} ^\"%%%V%%%^\"", L"[%{V}%]\n"},
+        {L"/c {E} %%O%V%%%", L"[%O{V}%]\n"},
+        {L"/v:on /c {E} !%V%!", L"[!{V}!]\n"},
+        {L"/v:on /c {E} \"!%V%!\"", L"[!{V}!]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines)
+        for (const wchar_t *value : {L"OS", L"ComSpec", L"\\S"}) {
+            bool injected = false;
+            const std::wstring shown = std::wstring(l.line) + L" " + value;
+            EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), RunLine(l.line, 0, value, injected)) << narrow(shown);
+            EXPECT_FALSE(injected) << narrow(shown);
+        }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// The administrator's \" in a line that cmd reads is a literal quote for the program cmd starts, as
+// for a program alone: the value between two of them arrives as one argument with the quotes.
+TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgram)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const wchar_t *lines[] = {L"/c {E} L \\\"%V%\\\"", L"/s /c \"{E} L \\\"%V%\\\"\""};
+    UiDriver ui;
+    for (const wchar_t *line : lines)
+        for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt", L"a|b (c)"})
+            for (int mode : {0, 1}) {
+                bool injected = false;
+                const std::wstring shown = std::wstring(line) + L" " + value;
+                EXPECT_EQ("[L]\n[\"" + narrow(value) + "\"]\n", RunLine(line, mode, value, injected)) << narrow(shown);
+                EXPECT_FALSE(injected) << narrow(shown);
+            }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// cmd's bare /v (delayed expansion on) is one of its switches; a caret the administrator writes
+// right after a value that needs quotes (a percent sign, a quote) reaches the program as cmd
+// reads it, the escaped sign alone.
+TEST_F(CaretLineTest, ABareVSwitchAndACaretAfterAQuotedValue)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const struct
+    {
+        const wchar_t *line, *value, *received;
+    } lines[] = {
+        {L"/v /c {E} %V%", L"x !PATH! & echo INJECTED>x.txt", L"[x !PATH! & echo INJECTED>x.txt]\n"},
+        {L"/V /c {E} %V%", L"plain", L"[plain]\n"},
+        {L"/c {E} %V%^(", L"100%", L"[100%(]\n"},
+        {L"/c {E} %V%^)^&z", L"a b", L"[a b)&z]\n"},
+        {L"/c {E} x%V%^^ y", L"two words", L"[xtwo words^]\n[y]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines) {
+        bool injected = false;
+        EXPECT_EQ(narrow(l.received), RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
+        EXPECT_FALSE(injected) << narrow(l.line);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}

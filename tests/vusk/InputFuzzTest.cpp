@@ -10,8 +10,11 @@
 #include <shellapi.h>
 
 #include "CmdLineQuoting.h"
+#include "CmdShell.h"
 #include "FuzzSetting.h"
 #include "RunFixture.h"
+#include "ShellLines.h"
+#include "ShellProgram.h"
 #include "Variable.h"
 #include "VarHandler.h"
 
@@ -162,7 +165,7 @@ TEST(InputFuzz, NoValueChangesACmdLine)
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         CString refusal;
         return std::wstring(
-            VarHandler(f.mRun).moExpandCommandLine(line, ArgumentRules::e_CmdItself, true, refusal).GetString());
+            VarHandler(f.mRun).moExpandCommandLine(CString(), line, ArgumentRules::e_CmdItself, true, refusal).GetString());
     };
     for (int i = 0; i < count; i++) {
         std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
@@ -212,7 +215,7 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         for (const auto &l : lines) {
             CString refusal;
-            CString expanded = VarHandler(f.mRun).moExpandCommandLine(l.line, l.rules, false, refusal);
+            CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
             ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end());
             if (l.rules == cmd)
@@ -267,22 +270,22 @@ bool hasCaretAfterAQuote(const std::wstring &line)
     return false;
 }
 
-// What the argument-echoing program received when the real cmd ran it with these parameters.
-std::vector<std::wstring> argumentsFromRealCmd(const std::wstring &parameters)
+// What the argument-echoing program received when the shell ran the program (the real cmd, or a
+// batch file that cmd runs) with these parameters.
+std::vector<std::wstring> argumentsFromRealRun(const std::wstring &program, const std::wstring &parameters)
 {
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe", out = programPath(L"fuzz_args.txt");
+    const std::wstring out = programPath(L"fuzz_args.txt");
     DeleteFileW(out.c_str());
     SetEnvironmentVariableW(L"VUSK_ARGS_OUT", out.c_str());
-    std::wstring commandLine = L"cmd " + parameters;
-    STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
+    SHELLEXECUTEINFOW info = {sizeof info};
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
     std::vector<std::wstring> got;
-    if (CreateProcessW(cmd.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    if (ShellExecuteExW(&info) && info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(info.hProcess);
     }
     SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
     FILE *file = _wfopen(out.c_str(), L"rb");
@@ -301,17 +304,47 @@ std::vector<std::wstring> argumentsFromRealCmd(const std::wstring &parameters)
     }
     return got;
 }
+// A batch file's line as the shell command quotes it, with the value or a plain word; empty when
+// refused.
+std::wstring batchLineWith(const std::wstring (&beside)[3], const std::wstring &value)
+{
+    std::vector<CmdLinePiece> pieces = {{beside[0].c_str(), false}, {value.c_str(), true}, {beside[1].c_str(), false},
+                                        {value.c_str(), true},      {beside[2].c_str(), false}};
+    gvJoinNeighbours(pieces);
+    CString refusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, false, L"");
+    CString line = refusal.IsEmpty() ? goQuoteCmdLine(pieces, ArgumentRules::e_BatchFile, refusal) : CString();
+    return refusal.IsEmpty() ? std::wstring(line) : std::wstring();
+}
 } // namespace
 
 // Lines that an administrator writes with carets, quotes, percent signs and exclamation marks right
 // beside the values: cmd acts on the written text alone, and the program gets each value exactly
-// where the line would give a plain word. A sample runs through the real cmd.
+// where the line would give a plain word. The program is cmd, a shortcut to cmd with its own
+// switches, or a shortcut to a batch file; a sample runs through the real cmd.
 TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
 {
     std::mt19937 random(46);
-    const int count = giFuzzCount(3000), samples = 16;
+    const int count = giFuzzCount(3000), samples = 24;
     const std::wstring program = programPath(L"vusk_argecho.exe"), plain = L"Q7";
-    int refused = 0, checked = 0;
+    // Shortcuts are COM objects.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::wstring cmdLink = programPath(L"fuzz_cmd.lnk"), batchLink = programPath(L"fuzz_batch.lnk"),
+                       batch = programPath(L"fuzz_rec.bat");
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+    {
+        FILE *file = _wfopen(batch.c_str(), L"wb");
+        ASSERT_TRUE(file);
+        fprintf(file, "@\"%ls\" %%*\r\n", program.c_str());
+        fclose(file);
+    }
+    makeShortcut(cmdLink, cmd, L"/d /c");
+    makeShortcut(batchLink, batch, L"");
+    const ShellProgram throughCmdLink(cmdLink.c_str(), L"open"), throughBatchLink(batchLink.c_str(), L"open");
+    ASSERT_EQ(ArgumentRules::e_CmdItself, CmdShell::mRulesOf(throughCmdLink, 0));
+    ASSERT_EQ(ArgumentRules::e_BatchFile, CmdShell::mRulesOf(throughBatchLink, 0));
+    int refused = 0, checked = 0, batchChecked = 0;
     for (int i = 0; i < count; i++) {
         int percents = 0, bangs = 0;
         std::wstring beside[3];
@@ -321,13 +354,41 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
         if (!beside[2].empty() && beside[2].back() == L'^')
             beside[2] += L'x';
         const std::wstring value = randomText(random, L"a \"%!&^|<()", 8);
+        // Three lines in a row, one of each program, make a sample.
+        const bool sample = i % (count / (samples / 3) + 1) < 3;
+        // Every third line goes to the batch file through its shortcut: what the program gets with the
+        // value is what it gets with a plain word, the value in its place.
+        if (i % 3 == 2) {
+            const std::wstring withPlain = batchLineWith(beside, plain), withValue = batchLineWith(beside, value);
+            if (!sample || withPlain.empty() || withValue.empty() || hasCaretAfterAQuote(withPlain) ||
+                hasCaretAfterAQuote(withValue))
+                continue;
+            std::vector<std::wstring> expected = argumentsFromRealRun(throughBatchLink.moGetStartedFile().GetString(), withPlain);
+            for (std::wstring &argument : expected)
+                for (size_t at = argument.find(plain); at != std::wstring::npos;
+                     at = argument.find(plain, at + value.size()))
+                    argument.replace(at, plain.size(), value);
+            ASSERT_EQ(expected, argumentsFromRealRun(throughBatchLink.moGetStartedFile().GetString(), withValue))
+                << std::string(value.begin(), value.end()) << " -> " << std::string(withValue.begin(), withValue.end());
+            batchChecked++;
+            continue;
+        }
+        // The shortcut to cmd puts its own switches before the parameters.
+        const bool viaLink = i % 3 == 1;
         auto parametersWith = [&](const std::wstring &v) {
-            std::vector<CmdLinePiece> pieces = {{(program + L" " + beside[0]).c_str(), false}, {v.c_str(), true},
-                                                {beside[1].c_str(), false},               {v.c_str(), true},
+            const std::wstring leading = viaLink ? throughCmdLink.moGetLeadingArguments().GetString() + std::wstring(L" ")
+                                                 : std::wstring(L"/c ");
+            std::vector<CmdLinePiece> pieces = {{(leading + program + L" " + beside[0]).c_str(), false},
+                                                {v.c_str(), true},
+                                                {beside[1].c_str(), false},
+                                                {v.c_str(), true},
                                                 {beside[2].c_str(), false}};
             gvJoinNeighbours(pieces);
+            CmdSwitches switches;
+            if (!gbTakeCmdSwitches(pieces, switches))
+                return std::wstring(L"<no switches>");
             CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal);
-            return refusal.IsEmpty() ? std::wstring(goCmdParametersOf(CmdSwitches(), line)) : std::wstring();
+            return refusal.IsEmpty() ? std::wstring(goCmdParametersOf(switches, line)) : std::wstring();
         };
         const std::wstring withPlain = parametersWith(plain), withValue = parametersWith(value);
         // A value between a quote that ends quoted text and one of the other kind that begins it
@@ -344,12 +405,13 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             for (size_t at = argument.find(plain); at != std::wstring::npos; at = argument.find(plain, at + value.size()))
                 argument.replace(at, plain.size(), value);
         ASSERT_EQ(expected, argumentsThroughCmd(withValue)) << shown;
-        if (i % (count / samples + 1) != 0)
+        if (!sample)
             continue;
         // Through the real cmd the program starts with every argument, so nothing else ran; Wine's
         // cmd keeps a caret outside quotes after a quoted part, which cmd drops: the arguments are
         // exact where the line has no such caret.
-        std::vector<std::wstring> real = argumentsFromRealCmd(withValue);
+        std::vector<std::wstring> real = argumentsFromRealRun(viaLink ? throughCmdLink.moGetPath().GetString() : cmd,
+                                                              withValue);
         ASSERT_EQ(expected.size(), real.size()) << shown;
         if (!hasCaretAfterAQuote(lineOfRun(withValue)) && !hasCaretAfterAQuote(lineOfRun(withPlain))) {
             ASSERT_EQ(expected, real) << shown;
@@ -357,6 +419,12 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
         }
     }
     EXPECT_GE(checked, samples / 4);
+    EXPECT_GE(batchChecked, 1);
+    DeleteFileW(cmdLink.c_str());
+    DeleteFileW(batchLink.c_str());
+    DeleteFileW(batch.c_str());
+    if (SUCCEEDED(com))
+        CoUninitialize();
     // Such lines are few among random ones (about one in a hundred).
     EXPECT_LT(refused, count / 20);
 }

@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <atlbase.h>
+#include <shlobj.h>
+
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "StreamBytes.h"
 
@@ -44,4 +49,20 @@ inline std::string utf8(const std::wstring &text)
     for (wchar_t c : text)
         out += static_cast<char>(c);
     return out;
+}
+
+// A shortcut as the shell's own dialogs make one: its target, its arguments and its working folder.
+inline void makeShortcut(const std::wstring &path, const std::wstring &target, const std::wstring &arguments,
+                         const std::wstring &folder = L"")
+{
+    ATL::CComPtr<IShellLinkW> link;
+    ASSERT_EQ(S_OK, link.CoCreateInstance(CLSID_ShellLink));
+    // A target that is no file is kept, with S_FALSE.
+    ASSERT_TRUE(SUCCEEDED(link->SetPath(target.c_str())));
+    ASSERT_EQ(S_OK, link->SetArguments(arguments.c_str()));
+    if (!folder.empty())
+        ASSERT_EQ(S_OK, link->SetWorkingDirectory(folder.c_str()));
+    ATL::CComQIPtr<IPersistFile> file(link);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(S_OK, file->Save(path.c_str(), TRUE));
 }

@@ -7,6 +7,9 @@
 #include "VaultCommandFixture.h"
 #include "ui_driver.h"
 
+#include "CmdShell.h"
+#include "ShellProgram.h"
+
 namespace
 {
 // Values that cmd would run or expand, and one that it keeps as it is.
@@ -236,9 +239,194 @@ TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuot
         EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), parameters, 0)) << utf8(parameters);
         EXPECT_FALSE(Exists(mPwn)) << utf8(parameters);
         ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
-        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
-                      parameters + L"' (exit code 9009).",
+        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '" +
+                      parameters + L"': the code cmd gives when it finds no program or "
+                      L"command for its line.",
                   ui.MessageBoxes()[0].text);
     }
     RemoveTree(tools);
+}
+
+// A shortcut as the program: the shell runs what it leads to, with the shortcut's own arguments
+// before the parameters, so the line is read by the rules of what runs at the end (cmd, a batch
+// file), every value arrives exactly, none runs a command, and the command waits for it.
+TEST_F(ShellProgramTest, AShortcutIsReadAsWhatItLeadsTo)
+{
+    const std::wstring links = mRoot + L"\\pb lk", batch = WriteLocal(L"Rb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    CreateDirectoryW(links.c_str(), nullptr);
+    makeShortcut(links + L"\\c.lnk", cmdExe(), L"");
+    makeShortcut(links + L"\\cd.lnk", cmdExe(), L"/d /c " + argEchoExe() + L" first", links);
+    makeShortcut(links + L"\\Rb.lnk", batch, L"");
+    makeShortcut(links + L"\\Rbl.lnk", links + L"\\Rb.lnk", L"first");
+    const auto line = EveryValue(L" %V% \"%V%\"", L"[{V}]\n[{V}]\n");
+    const auto values = EveryValue(L" %V%", L"[{V}]\n");
+    const auto plain = EveryValue(L" \"%V%\"", L"[{V}]\n");
+    const struct
+    {
+        std::wstring program, parameters;
+        std::string received;
+    } cases[] = {
+        {links + L"\\c.lnk", L"/c " + argEchoExe() + line.first, line.second},
+        {links + L"\\cd.lnk", line.first, "[first]\n" + line.second},
+        {links + L"\\Rb.lnk", L"%V0% %V1% \"%V2%\" %V5%", "[" + utf8(kCmdValues[0]) + "]\n[" + utf8(kCmdValues[1]) +
+                                                               "]\n[" + utf8(kCmdValues[2]) + "]\n[two words]\n"},
+        {links + L"\\Rbl.lnk", L"\"%V0%\"", "[first]\n[" + utf8(kCmdValues[0]) + "]\n"},
+    };
+    for (const auto &c : cases) {
+        UiDriver ui;
+        EXPECT_EQ(c.received, RunWith(L"", c.program, c.parameters, 0)) << utf8(c.program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(c.program);
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << utf8(c.program);
+    }
+    // The batch file reads its arguments for percent signs once more.
+    EXPECT_EQ(L"Error, the value '%PATH%' holds a '%' sign, which a batch file does not receive as it is: nothing "
+              L"was run.",
+              RefusalOf(L"%PATH%", links + L"\\Rb.lnk", L"\"%V%\""));
+    // A shortcut to cmd with a value before the /c is read as cmd's parameters.
+    EXPECT_EQ(L"Error, the parameters '%V% /c echo PWN>>pwn.txt' of cmd do not begin with cmd's switches and /C or "
+              L"/K, so that cmd could read a value as a switch: nothing was run.",
+              RefusalOf(L"/d", links + L"\\c.lnk", L"%V% /c echo PWN>>pwn.txt"));
+    RemoveTree(links);
+}
+
+// A shortcut whose target is no file leaves what reads the line unknown: a line with a value is
+// refused by cmd's rules.
+TEST_F(ShellProgramTest, AShortcutToNoFileGetsCmdsRules)
+{
+    const std::wstring link = mRoot + L"\\gone.lnk", target = mRoot + L"\\gone\\tool.exe";
+    makeShortcut(link, target, L"");
+    EXPECT_EQ(L"Error, the program '" + link + L"' leads to no file, so that cmd could be what reads the values in "
+                                               L"its parameters '-x %V%': nothing was run.",
+              RefusalOf(L"x & echo PWN>>pwn.txt", link, L"-x %V%"));
+}
+
+// A program that the shell finds through the App Paths key an installer wrote gets a program's
+// rules: its values arrive exactly, where cmd's rules refused the line.
+TEST_F(ShellProgramTest, AProgramFoundThroughAppPathsGetsAProgramsRules)
+{
+    const std::wstring tools = mRoot + L"\\ap tools", rec = tools + L"\\Rec.exe";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), rec.c_str(), FALSE));
+    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VuskRecAP.exe";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, nullptr, REG_SZ, rec.c_str(),
+                                             DWORD((rec.size() + 1) * sizeof(wchar_t))));
+    const auto line = EveryValue(L" %V%", L"[{V}]\n");
+    for (const wchar_t *name : {L"VuskRecAP.exe", L"VuskRecAP"}) {
+        UiDriver ui;
+        EXPECT_EQ(line.second, RunWith(L"", name, line.first.substr(1), 0)) << utf8(name);
+        EXPECT_FALSE(Exists(mPwn));
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+    RemoveTree(tools);
+}
+
+// Every cmd of the system is cmd: the 32-bit one of a 64-bit system has other bytes than the
+// system's own. Each is known by the file itself, which needs none of its bytes.
+TEST_F(ShellProgramTest, EveryCmdOfTheSystemIsKnownByTheFileItself)
+{
+    const ShellProgram own(cmdExe().c_str(), L"open");
+    {
+        // Held against reading, cmd is still known by its identity.
+        HANDLE held = CreateFileW(cmdExe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        EXPECT_TRUE(own.mbIsCmd());
+        CloseHandle(held);
+    }
+    wchar_t wow64[MAX_PATH];
+    UINT length = GetSystemWow64DirectoryW(wow64, MAX_PATH);
+    ASSERT_TRUE(length && length < MAX_PATH);
+    CreateDirectoryW(wow64, nullptr);
+    const std::wstring cmd32 = std::wstring(wow64) + L"\\cmd.exe";
+    // Wine here has no 32-bit cmd: a program with other bytes stands in for it.
+    const std::wstring other = argEchoExe().substr(0, argEchoExe().rfind(L'\\')) + L"\\vusk_lockname.exe";
+    const bool made = CopyFileW(other.c_str(), cmd32.c_str(), TRUE);
+    const std::wstring linked = mRoot + L"\\linked.exe";
+    ASSERT_TRUE(CreateHardLinkW(linked.c_str(), cmd32.c_str(), nullptr));
+    EXPECT_TRUE(ShellProgram(cmd32.c_str(), L"open").mbIsCmd());
+    EXPECT_TRUE(ShellProgram(linked.c_str(), L"open").mbIsCmd());
+    EXPECT_EQ(ArgumentRules::e_CmdItself, CmdShell::mRulesOf(ShellProgram(linked.c_str(), L"open"), 1));
+    EXPECT_FALSE(ShellProgram(argEchoExe().c_str(), L"open").mbIsCmd());
+    DeleteFileW(linked.c_str());
+    if (made)
+        DeleteFileW(cmd32.c_str());
+}
+
+// A batch file that cmd's own line starts reads its arguments for percent signs once more, as one
+// the shell starts: a value with a percent sign is refused.
+TEST_F(ShellProgramTest, ABatchFileThatCmdsLineStartsGetsABatchFilesRules)
+{
+    WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    for (const wchar_t *parameters : {L"/c Recb.bat %V%", L"/c Recb \"%V%\"", L"/d /c \"Recb.bat\" %V%"})
+        EXPECT_EQ(L"Error, the value '100%' holds a '%' sign, which a batch file does not receive as it is: nothing "
+                  L"was run.",
+                  RefusalOf(L"100%", cmdExe(), parameters))
+            << utf8(parameters);
+    UiDriver ui;
+    EXPECT_EQ("[x & echo PWN>>pwn.txt]\n", RunWith(L"x & echo PWN>>pwn.txt", cmdExe(), L"/c Recb.bat %V%", 0));
+    EXPECT_FALSE(Exists(mPwn));
+}
+
+// The administrator's own line may end cmd with 9009: the box says that cmd ended so.
+TEST_F(ShellProgramTest, CmdEndingWith9009IsToldAsItsExitCode)
+{
+    UiDriver ui;
+    ui.OnMessageBox(IDOK);
+    EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), L"/c exit 9009", 0));
+    ASSERT_EQ(1u, ui.MessageBoxes().size());
+    EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() +
+                  L"' with the parameters '/c exit 9009': the code cmd gives when it finds no program or command for "
+                  L"its line.",
+              ui.MessageBoxes()[0].text);
+}
+
+// cmd keeps the two quotes around a program path with a blank when they name a program, which it
+// finds with the program extensions as the shell does: a batch file named without its extension too.
+TEST_F(ShellProgramTest, CmdKeepsTheQuotesOfAProgramPathFoundAsTheShellFindsIt)
+{
+    const std::wstring tools = mRoot + L"\\my tools";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    WriteLocal(L"my tools\\rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    for (size_t i : {0, 1, 2, 5}) {
+        UiDriver ui;
+        const std::wstring parameters = L"/c \"" + tools + L"\\rec\" %V%";
+        EXPECT_EQ("[" + utf8(kCmdValues[i]) + "]\n", RunWith(kCmdValues[i], cmdExe(), parameters, 0)) << utf8(kCmdValues[i]);
+        EXPECT_FALSE(Exists(mPwn));
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    RemoveTree(tools);
+}
+
+// A file that is no program runs the command its type names: a type whose command is cmd's reads
+// the parameters inside cmd's line, so a line with a value is refused by cmd's rules; a type whose
+// program splits its own line gets a program's rules.
+TEST_F(ShellProgramTest, AFileThatIsNoProgramIsReadAsItsTypesCommand)
+{
+    const struct
+    {
+        const wchar_t *extension;
+        std::wstring command;
+    } types[] = {
+        {L".vuskcmdtype", L"\"" + cmdExe() + L"\" /c \"" + argEchoExe() + L"\" %*"},
+        {L".vuskrectype", L"\"" + argEchoExe() + L"\" %*"},
+    };
+    for (const auto &t : types) {
+        const std::wstring progId = std::wstring(L"Vusk") + (t.extension + 1), command = progId + L"\\shell\\open\\command";
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, t.extension, nullptr, REG_SZ, progId.c_str(),
+                                                 DWORD((progId.size() + 1) * sizeof(wchar_t))));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, command.c_str(), nullptr, REG_SZ, t.command.c_str(),
+                                                 DWORD((t.command.size() + 1) * sizeof(wchar_t))));
+    }
+    const std::wstring cmdDocument = WriteLocal(L"doc.vuskcmdtype", ""), recDocument = WriteLocal(L"doc.vuskrectype", "");
+    EXPECT_EQ(L"Error, the program '" + cmdDocument + L"' leads to no file, so that cmd could be what reads the values "
+                                                      L"in its parameters '%V%': nothing was run.",
+              RefusalOf(kCmdValues[2], cmdDocument, L"%V%"));
+    UiDriver ui;
+    EXPECT_EQ("[" + utf8(kCmdValues[2]) + "]\n", RunWith(kCmdValues[2], recDocument, L"%V%", 0));
+    EXPECT_FALSE(Exists(mPwn));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    for (const auto &t : types) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"Vusk") + (t.extension + 1)).c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, t.extension);
+    }
 }

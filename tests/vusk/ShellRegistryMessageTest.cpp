@@ -171,8 +171,9 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         EXPECT_FALSE(Exists(injected)) << utf8(fill(a.line));
         ASSERT_EQ(boxes + (a.starts ? 0 : 1), ui.MessageBoxes().size()) << utf8(fill(a.line));
         if (!a.starts) {
-            EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '/c " +
-                          fill(a.line) + L"' (exit code 9009).",
+            EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '/c " +
+                          fill(a.line) + L"': the code cmd gives when it finds no program or "
+                          L"command for its line.",
                       ui.MessageBoxes().back().text);
         }
     }
@@ -357,8 +358,9 @@ TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwit
     // cmd, finding no program, ends with 9009, which a box tells for each value.
     ASSERT_EQ(std::size(values), ui.MessageBoxes().size());
     for (const MessageBoxSeen &box : ui.MessageBoxes())
-        EXPECT_EQ(L"Error, cmd found no program or command for the line of '" + cmdExe() + L"' with the parameters '" +
-                      spellings[5].parameters + L"' (exit code 9009).",
+        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '" +
+                      spellings[5].parameters + L"': the code cmd gives when it finds no program or "
+                      L"command for its line.",
                   box.text);
 }
 

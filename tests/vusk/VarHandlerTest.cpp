@@ -214,14 +214,15 @@ TEST_F(VarHandlerTest, ReadsCmdSwitchesAsCmdDoes)
         {cmd, L"-c rec %V%", L"", L"-c rec %V%"},
         {cmd, L"\"/c\" rec %V%", L"", L"\"/c\" rec %V%"},
         {cmd, L"/dc rec %V%", L"", L"/dc rec %V%"},
-        {cmd, L"/v /c rec %V%", L"", L"/v /c rec %V%"},
+        {cmd, L"/v /c rec %V%", L"/v /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/e /c rec %V%", L"", L"/e /c rec %V%"},
         {cmd, L"/t:1f2 /c rec %V%", L"", L"/t:1f2 /c rec %V%"},
         {cmd, L"/d rec /c %V%", L"", L"/d rec /c %V%"},
         {batch, L"a %V% 50%%", L"a \"a b\" 50%", L""},
     };
     for (const auto &c : cases) {
         CString refusal;
-        CString expanded = VarHandler(f.mRun).moExpandCommandLine(c.text, c.rules, false, refusal);
+        CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), c.text, c.rules, false, refusal);
         EXPECT_STREQ(c.expected, expanded) << c.text;
         std::wstring expectedRefusal = *c.refusal ? notSwitches : L"";
         if (*c.refusal)
@@ -229,7 +230,7 @@ TEST_F(VarHandlerTest, ReadsCmdSwitchesAsCmdDoes)
         EXPECT_EQ(expectedRefusal, refusal.GetString()) << c.text;
     }
     CString refusal;
-    EXPECT_STREQ(L"", VarHandler(f.mRun).moExpandCommandLine(L"a %V% x%Pct%", batch, false, refusal));
+    EXPECT_STREQ(L"", VarHandler(f.mRun).moExpandCommandLine(CString(), L"a %V% x%Pct%", batch, false, refusal));
     EXPECT_STREQ(L"Error, the value '100%' holds a '%' sign, which a batch file does not receive as it is: nothing "
                  L"was run.",
                  refusal);
