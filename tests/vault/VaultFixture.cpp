@@ -70,14 +70,24 @@ bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target)
     return !from.empty() && !to.empty() && RunOutsideWine({"/bin/ln", "-sfn", to, from + "/" + std::string(name.begin(), name.end())});
 }
 
+namespace {
+
+// The prefix's dosdevices folder, with its closing slash: Wine's drive letters and devices are the
+// links there, where C: is one. Empty when Wine offers no way out.
+std::string DosDevices()
+{
+    std::string drives = UnixPath(L"C:\\");
+    size_t at = drives.rfind("/c:");
+    return at == std::string::npos ? std::string() : drives.erase(at + 1);
+}
+
+} // namespace
+
 MappedDrive::MappedDrive(const std::wstring &folder)
 {
-    // Wine's drive letters are the links in the prefix's dosdevices folder, where C: is one.
-    std::string target = UnixPath(folder), drives = UnixPath(L"C:\\");
-    size_t at = drives.rfind("/c:");
-    if (target.empty() || at == std::string::npos)
+    std::string target = UnixPath(folder), drives = DosDevices();
+    if (target.empty() || drives.empty())
         return;
-    drives.erase(at + 1);
     DWORD used = GetLogicalDrives();
     for (wchar_t letter = L'Y'; letter > L'D' && mLetter.empty(); --letter) {
         std::string link = drives + static_cast<char>(letter - L'A' + 'a') + ":";
@@ -86,6 +96,15 @@ MappedDrive::MappedDrive(const std::wstring &folder)
             mLink = link;
         }
     }
+}
+
+MappedDrive::MappedDrive(const std::wstring &folder, const char *device)
+{
+    std::string target = UnixPath(folder), devices = DosDevices();
+    if (target.empty() || devices.empty() || !RunOutsideWine({"/bin/ln", "-s", target, devices + device}))
+        return;
+    mLetter = std::wstring(device, device + strlen(device));
+    mLink = devices + device;
 }
 
 MappedDrive::~MappedDrive()

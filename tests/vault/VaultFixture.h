@@ -72,6 +72,8 @@ class MappedDrive
 {
 public:
     explicit MappedDrive(const std::wstring &folder);
+    // A device's name ("com9") made to lead to the folder instead, as Wine maps its devices.
+    MappedDrive(const std::wstring &folder, const char *device);
     ~MappedDrive();
     MappedDrive(const MappedDrive &) = delete;
     MappedDrive &operator=(const MappedDrive &) = delete;

@@ -440,23 +440,38 @@ protected:
             return S_OK;
         });
     }
-    // A step as this build notes it: its paths below the root, a removed file's size and last write;
-    // Made, a created file's proof: its size, last write and content hash.
+    // A step as this build notes it: its paths below the root; a removed file's size, last write and
+    // content hash; Made, a created file's proof, the same.
     std::string Record(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
     {
-        std::wstring size = L"-1", written = L"0";
-        wchar_t hash[20] = L"0000000000000000";
+        return VaultJournal::FieldsRecord(Fields(generation, kind, path, other));
+    }
+    std::vector<std::wstring> Fields(long generation, const wchar_t *kind, const std::wstring &path, const std::wstring &other = L"")
+    {
+        std::wstring size = L"-1", written = L"0", hash;
         WIN32_FILE_ATTRIBUTE_DATA data;
         std::wstring k = kind;
         if ((k == L"Remove" || k == L"Made") && GetFileAttributesExW((mRoot + L"\\" + path).c_str(), GetFileExInfoStandard, &data)) {
             size = std::to_wstring((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             written = std::to_wstring((static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32)
                                       | data.ftLastWriteTime.dwLowDateTime);
-            std::string contents = ReadLocal(mRoot + L"\\" + path);
-            _snwprintf(hash, 20, L"%016llx",
-                       static_cast<unsigned long long>(ContinueChecksum(ChecksumBasis, contents.data(), contents.size())));
+            FileHandle file(CreateFileW((mRoot + L"\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+            hash = ContentHash(file);
         }
-        return VaultJournal::FieldsRecord({std::to_wstring(generation), kind, path, other, L"0", size, written, hash});
+        return {std::to_wstring(generation), kind, path, other, L"0", size, written, hash};
+    }
+    // A step as the build before this one noted it: a 64-bit checksum in place of the hash.
+    std::string ChecksumRecord(long generation, const wchar_t *kind, const std::wstring &path)
+    {
+        std::vector<std::wstring> fields = Fields(generation, kind, path);
+        std::string contents = ReadLocal(mRoot + L"\\" + path);
+        wchar_t checksum[20];
+        _snwprintf(checksum, 20, L"%016llx",
+                   static_cast<unsigned long long>(ContinueChecksum(ChecksumBasis, contents.data(), contents.size())));
+        checksum[19] = 0;
+        fields[7] = checksum;
+        return VaultJournal::FieldsRecord(fields);
     }
     // A step as the build before this one noted it: no proof of a created file.
     std::string UnhashedRecord(long generation, const wchar_t *kind, const std::wstring &path)
@@ -520,26 +535,34 @@ TEST_F(VaultNoteTest, ANoteOfDiskWorkLeftBehindIsSettledAgainstTheSavedState)
     EXPECT_EQ(log.size() - told.size(), log.find(told)) << log;
 }
 
-// A note the builds before left is settled by the same rules; its removals, which the first noted
-// without size and last write, and its created files, which neither showed whole, are left and told.
+// A note the builds before left is settled by the same rules. Its removals, which they noted
+// without size and last write or without a SHA-256, and its created files, which they never showed
+// whole by a SHA-256, are left and told; so is a list of removals of theirs.
 TEST_F(VaultNoteTest, ANoteOfTheBuildBeforeIsSettledAndLeavesItsRemovals)
 {
-    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt", L"unhashed.txt"})
+    for (const wchar_t *name : {L"moved.txt", L"made.txt", L"removed.txt", L"older.txt", L"unhashed.txt", L"checksummed.txt",
+                                L"checksum-removed.txt", L"listed.txt"})
         WriteLocal(name, "x");
     std::string note = OldRecord(mSaved + 1, L"Create", L"made.txt") + OldRecord(mSaved + 1, L"Move", L"original.txt", L"moved.txt")
         + OldRecord(mSaved, L"Remove", L"removed.txt") + OldRecord(mSaved - 1, L"Create", L"older.txt")
-        + UnhashedRecord(mSaved + 1, L"Create", L"unhashed.txt") + UnhashedRecord(mSaved + 1, L"Create", L"unmade.txt");
+        + UnhashedRecord(mSaved + 1, L"Create", L"unhashed.txt") + UnhashedRecord(mSaved + 1, L"Create", L"unmade.txt")
+        + ChecksumRecord(mSaved + 1, L"Create", L"checksummed.txt") + ChecksumRecord(mSaved + 1, L"Made", L"checksummed.txt")
+        + ChecksumRecord(mSaved, L"Remove", L"checksum-removed.txt");
     WriteLocal(L".zemvault\\diskwork.zem", note);
+    WriteLocal(L".zemvault\\removals.zem", ChecksumRecord(0, L"Remove", L"listed.txt"));
 
     std::wstring error;
     ASSERT_EQ(S_OK, Settle(error)) << error;
+    EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
     EXPECT_EQ("x", ReadLocal(mRoot + L"\\original.txt"));
-    for (const wchar_t *gone : {L"moved.txt", L"unmade.txt", L".zemvault\\diskwork.zem"})
+    for (const wchar_t *gone : {L"moved.txt", L"unmade.txt", L".zemvault\\diskwork.zem", L".zemvault\\removals.zem"})
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
-    for (const wchar_t *kept : {L"made.txt", L"older.txt", L"removed.txt", L"unhashed.txt"})
+    for (const wchar_t *kept : {L"made.txt", L"older.txt", L"removed.txt", L"unhashed.txt", L"checksummed.txt",
+                                L"checksum-removed.txt", L"listed.txt"})
         EXPECT_EQ("x", ReadLocal(mRoot + L"\\" + kept)) << kept;
     std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
-    for (const wchar_t *told : {L"removed.txt", L"made.txt", L"unhashed.txt"}) {
+    for (const wchar_t *told : {L"removed.txt", L"made.txt", L"unhashed.txt", L"checksummed.txt", L"checksum-removed.txt",
+                                L"listed.txt"}) {
         std::wstring path = mRoot + L"\\" + told;
         EXPECT_NE(std::string::npos, log.find("'" + std::string(path.begin(), path.end()) + "' is left: ")) << log;
     }
@@ -830,6 +853,60 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     }));
     EXPECT_EQ(mName + L" still", name);
     EXPECT_TRUE(kept);
+    RemoveTree(copy);
+    RemoveDirectoryW(copies.c_str());
+}
+
+// A settle is a write: a store whose drive letter comes to map another folder holding the vault
+// (another process's, whose write may be running) does not settle the note it finds there. Its
+// read fails as its writes do, and the other folder's note and files stay as they are.
+TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere)
+{
+    AddFile(L"Parts\\a.txt", "a");
+    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\')), copies = mRoot + L"_copies";
+    const std::wstring copy = copies + L"\\" + mName;
+    std::shared_ptr<VaultStore> store;
+    std::wstring letter;
+    long generation = 0;
+    {
+        MappedDrive drive(parent);
+        letter = drive.Letter();
+        ASSERT_FALSE(letter.empty());
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(letter + L"\\" + mName, store, error)) << error;
+        ASSERT_EQ(S_OK, store->Read([&](const VaultState &state) {
+            generation = state.generation;
+            return S_OK;
+        }));
+    }
+    CreateDirectoryW(copies.c_str(), nullptr);
+    CopyTree(mRoot, copy);
+    // The other folder's running write moved a copy and created a file; its save comes next.
+    ASSERT_TRUE(MoveFileW((copy + L"\\Parts\\a.txt").c_str(), (copy + L"\\Parts\\b.txt").c_str()));
+    const std::string note = VaultJournal::FieldsRecord({std::to_wstring(generation + 1), L"Move", L"Parts\\a.txt",
+                                                         L"Parts\\b.txt", L"0", L"-1", L"0", L""});
+    const std::wstring notePath = copy + L"\\.zemvault\\diskwork.zem";
+    {
+        FileHandle file(CreateFileW(notePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, note.data(), static_cast<DWORD>(note.size()), &written, nullptr));
+    }
+    // The other folder's state file is not the one the store loaded: it is read afresh.
+    {
+        FileHandle file(CreateFileW((copy + L"\\.zemvault\\state.zem").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        FILETIME earlier = {0, 0x01d00000};
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &earlier));
+    }
+
+    MappedDrive moved(copies);
+    ASSERT_EQ(letter, moved.Letter());
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
+    EXPECT_EQ(L"The path '" + letter + L"\\" + mName + L"' no longer reaches the vault folder it was opened on: log in to the vault again.",
+              store->LastError());
+    EXPECT_EQ(note, ReadLocal(notePath));
+    EXPECT_EQ("a", ReadLocal(copy + L"\\Parts\\b.txt"));
+    EXPECT_EQ("<missing>", ReadLocal(copy + L"\\Parts\\a.txt"));
     RemoveTree(copy);
     RemoveDirectoryW(copies.c_str());
 }

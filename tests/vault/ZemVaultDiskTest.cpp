@@ -957,6 +957,46 @@ TEST_F(VaultDiskSave, AKilledAddTakesBackOnlyTheFileItMade)
     }
 }
 
+// The proof a write notes of a file it made is the SHA-256 of its contents, in hex.
+TEST_F(VaultDiskSave, AWriteNotesTheSha256OfAFileItMade)
+{
+    const std::wstring source = WriteLocal(L"Incoming\\x.txt", "x");
+    CComPtr<IZemFolder> into = Folder(L"Proved");
+    CComPtr<IZemFile> added;
+    KillNextWriteAt(2);
+    EXPECT_EQ(E_UNEXPECTED, into->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+    KillNextWriteAt(NoKill);
+    const std::string note = ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem");
+    EXPECT_NE(std::string::npos, note.find("2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881")) << note;
+    EXPECT_TRUE(Login());
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\Proved\\x.txt"));
+}
+
+// A killed add's copy that another program holds, keeping its removal out, is left named by no
+// record, and the log tells it; once let go it is a file like any other.
+TEST_F(VaultDiskSave, AKilledAddsCopyThatCannotBeRemovedIsLeftAndTold)
+{
+    const std::wstring source = WriteLocal(L"Incoming\\held.txt", "the vault's copy");
+    const std::wstring target = mRoot + L"\\Held\\held.txt";
+    CComPtr<IZemFolder> into = Folder(L"Held");
+    CComPtr<IZemFile> added;
+    KillNextWriteAt(2);
+    EXPECT_EQ(E_UNEXPECTED, into->AddLocalFile(0, CComBSTR(source.c_str()), nullptr, 0, &added));
+    KillNextWriteAt(NoKill);
+    {
+        LocalHandle reader(target, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(reader.Valid());
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+    }
+    EXPECT_EQ("the vault's copy", ReadLocal(target));
+    EXPECT_FALSE(Found(L"Held\\held.txt"));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+    std::string told = "'" + std::string(target.begin(), target.end()) + "' is left, named by no record: it cannot be removed now (";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
+}
+
 // A removal killed after its save is finished however late the next transaction comes, but a file
 // somebody wrote at the local copy's path since is theirs: it is left, and the log beside the
 // note tells it.
@@ -1007,11 +1047,12 @@ TEST_F(VaultDiskSave, ALocalCopyHeldOpenWhenItsRemovalIsFinishedGoesWithTheNextW
 }
 
 // A removal left to try again goes no further than what it noted: a file written at the path since
-// is somebody's own, and a copy added again in place, while it was held or once let go, is the
-// vault's again (the add's own write keeps it).
+// is somebody's own (one of the same size whose last write was set back too, as a tool that restores
+// times leaves it), and a copy added again in place, while it was held or once let go, is the vault's
+// again (the add's own write keeps it).
 TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
 {
-    enum class AddedInPlace { No, WhileHeld, OnceLetGo };
+    enum class AddedInPlace { No, WhileHeld, OnceLetGo, RewrittenAtItsSizeAndTime };
     const struct
     {
         const char *label;
@@ -1019,6 +1060,7 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
         const char *kept;
     } rows[] = {
         {"a file written at its path since", AddedInPlace::No, "my own new file"},
+        {"a file written at its path since at its size and last write", AddedInPlace::RewrittenAtItsSizeAndTime, "ONE"},
         {"the copy added again in place while held", AddedInPlace::WhileHeld, "one"},
         {"the copy added again in place once let go", AddedInPlace::OnceLetGo, "one"},
     };
@@ -1041,11 +1083,18 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
         }
         if (r.added == AddedInPlace::No)
             WriteLocal(relative, r.kept);
+        if (r.added == AddedInPlace::RewrittenAtItsSizeAndTime) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            ASSERT_TRUE(GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &data));
+            WriteLocal(relative, r.kept);
+            FileHandle file(CreateFileW(local.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime));
+        }
         if (r.added == AddedInPlace::OnceLetGo)
             EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
         EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
         EXPECT_EQ(r.kept, ReadLocal(local));
-        EXPECT_EQ(r.added != AddedInPlace::No, Found(relative));
+        EXPECT_EQ(r.added == AddedInPlace::WhileHeld || r.added == AddedInPlace::OnceLetGo, Found(relative));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
     }
 }

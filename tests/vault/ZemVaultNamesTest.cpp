@@ -266,4 +266,98 @@ TEST_F(VaultNames, OneVaultHasOneLockThroughAnyDriveLetter)
     EXPECT_STREQ(L"A", text);
 }
 
+// A look-up by another spelling opens no device and no pipe: not a device's name met as a step of
+// the path, in any case and with an extension, nor a pipe's path. Wine's COM9 leads here to the
+// vault folder, so that opening it as a step would find the file there.
+TEST_F(VaultNames, ALookUpOpensNoDeviceAndNoPipe)
+{
+    AddFile(L"a.txt", "a");
+    WriteLocal(L"F\\x.txt", "x");
+    MappedDrive device(mRoot, "com9");
+    ASSERT_FALSE(device.Letter().empty());
+    for (const wchar_t *spelling : {L"F\\COM9\\a.txt", L"F\\com9.txt\\a.txt", L"F\\Com9.a.b\\a.txt", L"F\\COM9\\x\\..\\a.txt"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_FALSE(Found(spelling));
+    }
+    EXPECT_TRUE(Found(L"F\\..\\a.txt"));
+
+    int row = 0;
+    for (const wchar_t *prefix : {L"\\\\?\\pipe\\", L"\\\\?\\PIPE\\", L"\\\\.\\pipe\\", L"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\"}) {
+        for (const wchar_t *below : {L"", L"\\a.txt"}) {
+            const std::wstring name = L"zemlookup_" + mName + L"_" + std::to_wstring(++row), path = prefix + name + below;
+            SCOPED_TRACE(path);
+            HANDLE pipe = CreateNamedPipeW((L"\\\\.\\pipe\\" + name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                           PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
+            OVERLAPPED connect = {};
+            connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            EXPECT_FALSE(ConnectNamedPipe(pipe, &connect));
+            EXPECT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+            CComPtr<IZemFile> file;
+            EXPECT_EQ(S_FALSE, mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file));
+            EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(connect.hEvent, 0));
+            CancelIo(pipe);
+            CloseHandle(pipe);
+            CloseHandle(connect.hEvent);
+        }
+    }
+}
+
+// A get writes only its own local copy: a target that reaches another record's local copy (in
+// another folder or its own, by letter case or a short name), checked-out work included, is refused
+// and left as it was; so is a target in the vault folder that no record knows.
+TEST_F(VaultNames, AGetWritesNoOtherRecordsCopyAndNoFileNoRecordKnows)
+{
+    CComPtr<IZemFile> a = AddFile(L"Parts\\a.txt", "A's text");
+    AddFile(L"Other\\a.txt", "B's text");
+    CComPtr<IZemFile> c = AddFile(L"Parts\\LongOtherName.txt", "C's text");
+    ASSERT_EQ(S_OK, c->CheckOutFile(0, 0, 0));
+    WriteLocal(L"Parts\\LongOtherName.txt", "C's work");
+    const std::wstring cShort = ShortName(L"Parts\\LongOtherName.txt");
+    ASSERT_NE(L"LongOtherName.txt", cShort);
+    long otherFolder = FolderIdOf(L"Other");
+    const std::wstring b = mRoot + L"\\Other\\a.txt", cPath = mRoot + L"\\Parts\\LongOtherName.txt";
+    const std::wstring bTold = L"': a get writes only the file's own local copy.";
+    const struct
+    {
+        const char *label;
+        CComVariant target;
+        const wchar_t *newName;
+        HRESULT answer;
+        std::wstring reached;  // the other record's copy, or the file no record knows
+    } rows[] = {
+        {"another folder by its id", CComVariant(otherFolder), nullptr, E_ZEM_NAME_ALREADY_EXISTS, b},
+        {"another folder by its path", CComVariant((mRoot + L"\\Other").c_str()), nullptr, E_ZEM_NAME_ALREADY_EXISTS, b},
+        {"another record's copy by its path", CComVariant(b.c_str()), nullptr, E_ZEM_NAME_ALREADY_EXISTS, b},
+        {"a new name in the own folder", CComVariant(0L), L"LongOtherName.txt", E_ZEM_NAME_ALREADY_EXISTS, cPath},
+        {"upper case", CComVariant((mRoot + L"\\Parts\\LONGOTHERNAME.TXT").c_str()), nullptr, E_ZEM_NAME_ALREADY_EXISTS, cPath},
+        {"a short name", CComVariant((mRoot + L"\\Parts\\" + cShort).c_str()), nullptr, E_ZEM_NAME_ALREADY_EXISTS, cPath},
+        {"a short name as the new name", CComVariant(0L), cShort.c_str(), E_ZEM_NAME_ALREADY_EXISTS, cPath},
+        {"a name no record has", CComVariant(0L), L"fresh.txt", E_INVALIDARG, mRoot + L"\\Parts\\fresh.txt"},
+        {"a path no record has", CComVariant((mRoot + L"\\Other\\fresh.txt").c_str()), nullptr, E_INVALIDARG,
+         mRoot + L"\\Other\\fresh.txt"},
+        {"the vault's own folder", CComVariant((mRoot + L"\\.zemvault\\x.txt").c_str()), nullptr, E_INVALIDARG,
+         mRoot + L"\\.zemvault\\x.txt"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.answer, a->FetchLocalCopy(0, CComVariant(), row.target, 0, CComBSTR(row.newName)));
+        const std::wstring description = ErrorDescription();
+        EXPECT_NE(std::wstring::npos, description.find(row.answer == E_INVALIDARG ? L"a file that no record knows" : bTold.c_str()))
+            << std::string(description.begin(), description.end());
+        EXPECT_EQ("B's text", ReadLocal(b));
+        EXPECT_EQ("C's work", ReadLocal(cPath));
+        if (row.answer == E_INVALIDARG)
+            EXPECT_EQ("<missing>", ReadLocal(row.reached));
+    }
+    ASSERT_EQ(S_OK, c->CheckInFile(0, CComBSTR(L"work"), 0, 0));
+    EXPECT_EQ("C's work", ReadLocal(cPath));
+    // Outside the vault folder a get makes a copy like any other.
+    const std::wstring outside = mRoot + L"_get.txt";
+    EXPECT_EQ(S_OK, a->FetchLocalCopy(0, CComVariant(), CComVariant(outside.c_str()), 0, nullptr));
+    EXPECT_EQ("A's text", ReadLocal(outside));
+    SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(outside.c_str());
+}
+
 } // namespace

@@ -5,9 +5,40 @@
 #include "VaultErrors.h"
 #include "VaultPath.h"
 #include "ZemErrorCodes.h"
+#include <bcrypt.h>
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
+
+std::wstring ContentHash(HANDLE file)
+{
+    BCRYPT_ALG_HANDLE opened = nullptr;
+    if (BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0)
+        return std::wstring();
+    std::unique_ptr<void, NTSTATUS(WINAPI *)(BCRYPT_ALG_HANDLE)> algorithm(
+        opened, [](BCRYPT_ALG_HANDLE a) { return BCryptCloseAlgorithmProvider(a, 0); });
+    BCRYPT_HASH_HANDLE created = nullptr;
+    if (BCryptCreateHash(opened, &created, nullptr, 0, nullptr, 0, 0) < 0)
+        return std::wstring();
+    std::unique_ptr<void, decltype(&BCryptDestroyHash)> hash(created, BCryptDestroyHash);
+    std::vector<UCHAR> buffer(1 << 16);
+    DWORD read = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) && read)
+        if (BCryptHashData(created, buffer.data(), read, 0) < 0)
+            return std::wstring();
+    UCHAR digest[32];
+    if (!ok || BCryptFinishHash(created, digest, sizeof digest, 0) < 0)
+        return std::wstring();
+    std::wstring text;
+    for (UCHAR byte : digest) {
+        wchar_t pair[3];
+        _snwprintf(pair, 3, L"%02x", byte);
+        text.append(pair, 2);
+    }
+    return text;
+}
 
 namespace {
 
@@ -125,24 +156,69 @@ std::wstring BlockedOwnFile(const std::wstring &notePath)
     return std::wstring();
 }
 
-// A file's size, last write and content hash, read while no one else may write it; false when it
-// cannot be read.
-bool Measure(const std::wstring &path, long long &size, ULONGLONG &written, ULONGLONG &hash)
+// A file's size, last write and content hash through an open handle; false when it cannot be read.
+bool Measure(HANDLE file, long long &size, ULONGLONG &written, std::wstring &hash)
 {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
     BY_HANDLE_FILE_INFORMATION information;
-    if (!file.Valid() || !GetFileInformationByHandle(file, &information))
+    if (!GetFileInformationByHandle(file, &information))
         return false;
     size = (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     written = TimeValue(information.ftLastWriteTime);
-    hash = ChecksumBasis;
-    char buffer[1 << 16];
-    DWORD read = 0;
-    BOOL ok;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read)
-        hash = ContinueChecksum(hash, buffer, read);
-    return ok;
+    hash = ContentHash(file);
+    return !hash.empty();
+}
+
+// The same of a file by its path, opened with the sharing given.
+bool Measure(const std::wstring &path, DWORD share, long long &size, ULONGLONG &written, std::wstring &hash)
+{
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() && Measure(file, size, written, hash);
+}
+
+bool SetAttributes(HANDLE file, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {};  // times of zero stay as they are
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+enum class Removal { Removed, NotProven, Failed };
+
+// Removes a file only while it is the one proven by its size, last write and content hash: looked at
+// and removed through one handle that keeps writers out, so that nothing saved in between is
+// removed. No hash proves nothing; a file already gone counts as removed; error: the Windows error
+// of a failure.
+Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written, const std::wstring &hash, DWORD &error)
+{
+    error = ERROR_SUCCESS;
+    if (hash.empty())
+        return Removal::NotProven;
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return Removal::Removed;
+    BY_HANDLE_FILE_INFORMATION information;
+    long long sizeNow = -1;
+    ULONGLONG writtenNow = 0;
+    std::wstring hashNow;
+    if (!file.Valid() || !GetFileInformationByHandle(file, &information) || !Measure(file, sizeNow, writtenNow, hashNow)) {
+        error = error ? error : GetLastError();
+        return Removal::Failed;
+    }
+    if (sizeNow != size || writtenNow != written || hashNow != hash)
+        return Removal::NotProven;
+    // A read-only file cannot be marked for deletion: cleared through the same handle, put back on failure.
+    const DWORD attributes = information.dwFileAttributes;
+    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if ((!readOnly || SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY))
+        && SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return Removal::Removed;
+    error = GetLastError();
+    if (readOnly)
+        SetAttributes(file, attributes);
+    return Removal::Failed;
 }
 
 // The folder a path names its item in.
@@ -222,16 +298,14 @@ std::vector<std::wstring> VaultDiskWork::Fields(const std::wstring &root, long g
     RelativeTo(root, step.path, path);
     if (!step.other.empty())
         RelativeTo(root, step.other, other);
-    wchar_t hash[20];
-    _snwprintf(hash, 20, L"%016llx", static_cast<unsigned long long>(step.hash));
-    hash[19] = 0;
     return {std::to_wstring(generation), KindNames[static_cast<int>(step.kind)], path, other, std::to_wstring(step.value),
-            std::to_wstring(step.size), std::to_wstring(step.written), hash};
+            std::to_wstring(step.size), std::to_wstring(step.written), step.hash};
 }
 
 // Empty, or what is wrong with the fields. Notes of the builds before name whole paths in five
-// fields and no removed file's size and last write, or relative paths in seven and no created
-// file's proof: such a file is never shown whole.
+// fields and no removed file's size and last write, or relative paths in seven and no hash, or in
+// eight with a 64-bit checksum (16 digits) in place of the SHA-256 (64): a file they noted is never
+// shown to be the one noted.
 std::wstring VaultDiskWork::FromFields(const std::wstring &root, const std::vector<std::wstring> &fields, long &generation,
                                        Step &step)
 {
@@ -239,15 +313,16 @@ std::wstring VaultDiskWork::FromFields(const std::wstring &root, const std::vect
     if (!whole && !hashed && fields.size() != 7)
         return L"is malformed";
     auto kind = std::find_if(std::begin(KindNames), std::end(KindNames), [&](const wchar_t *k) { return fields[1] == k; });
-    wchar_t *end = nullptr;
-    if (hashed)
-        step.hash = wcstoull(fields[7].c_str(), &end, 16);
+    const std::wstring hash = hashed ? fields[7] : std::wstring();
+    const bool digits = hash.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
     if (kind == std::end(KindNames) || !Number(fields[0], generation) || !Number(fields[4], step.value)
         || (!whole && (!Number(fields[5], step.size) || !Number(fields[6], step.written)))
-        || (hashed && (fields[7].size() != 16 || end != fields[7].c_str() + 16)))
+        || !digits || (hash.size() != 0 && hash.size() != 16 && hash.size() != 64))
         return L"is malformed";
     step.kind = static_cast<Kind>(kind - std::begin(KindNames));
-    if (!hashed && (step.kind == Kind::Create || step.kind == Kind::Made))
+    if (hash.size() == 64)
+        step.hash = hash;
+    else if (step.kind == Kind::Create || step.kind == Kind::Made)
         step.size = -1;
     for (auto [field, path] : {std::make_pair(&fields[2], &step.path), std::make_pair(&fields[3], &step.other)}) {
         std::wstring relative;
@@ -309,7 +384,7 @@ HRESULT VaultDiskWork::NoteWholeFiles()
     for (; mWholeLooked < mSteps.size(); ++mWholeLooked) {
         Step &created = mSteps[mWholeLooked];
         Step made{Kind::Made, created.path, std::wstring()};
-        if (created.kind != Kind::Create || !Measure(created.path, made.size, made.written, made.hash))
+        if (created.kind != Kind::Create || !Measure(created.path, FILE_SHARE_READ, made.size, made.written, made.hash))
             continue;
         HRESULT hr = Append(made);
         if (FAILED(hr))
@@ -371,16 +446,16 @@ HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
     return hr;
 }
 
+// The proof is read while others may go on writing: a file changed before its removal is finished
+// no longer matches it, and stays. One that cannot be read now is noted without a hash, and stays.
 HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
 {
     Step step{Kind::Remove, path, std::wstring()};
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         step.size = -2;
-    } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        step.size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        step.written = TimeValue(data.ftLastWriteTime);
-    }
+    else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Measure(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, step.size, step.written, step.hash);
     return Note(step);
 }
 
@@ -416,38 +491,28 @@ void VaultDiskWork::UndoCreate(const Step &step, const std::wstring &notePath)
 {
     if (GetFileAttributesW(step.path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
-    long long size = -1;
-    ULONGLONG written = 0, hash = 0;
-    if (step.size < 0 || !Measure(step.path, size, written, hash) || size != step.size || written != step.written
-        || hash != step.hash) {
+    DWORD error = ERROR_SUCCESS;
+    Removal removal = RemoveProven(step.path, step.size, step.written, step.hash, error);
+    if (removal == Removal::NotProven)
         Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file that an unfinished write made.");
-        return;
-    }
-    VaultRules::SetReadOnly(step.path, false);
-    DeleteFileW(step.path.c_str());
+    else if (removal == Removal::Failed)
+        Tell(notePath, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
 }
 
 // A file goes only while it is the one noted: one written at its path since, however late the
 // settle comes, is somebody's own. The Windows error of a removal to be tried again, else ERROR_SUCCESS.
 DWORD VaultDiskWork::Finish(const Step &step, const std::wstring &notePath)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (step.kind != Kind::Remove || !GetFileAttributesExW(step.path.c_str(), GetFileExInfoStandard, &data))
+    DWORD attributes = step.kind == Kind::Remove ? GetFileAttributesW(step.path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return ERROR_SUCCESS;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveDirectoryW(step.path.c_str());
         return ERROR_SUCCESS;
     }
-    long long size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    if (step.size != size || step.written != TimeValue(data.ftLastWriteTime)) {
+    DWORD error = ERROR_SUCCESS;
+    if (RemoveProven(step.path, step.size, step.written, step.hash, error) == Removal::NotProven)
         Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file whose removal was saved.");
-        return ERROR_SUCCESS;
-    }
-    VaultRules::SetReadOnly(step.path, false);
-    if (DeleteFileW(step.path.c_str()))
-        return ERROR_SUCCESS;
-    DWORD error = GetLastError();
-    VaultRules::SetReadOnly(step.path, data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     return error;
 }
 

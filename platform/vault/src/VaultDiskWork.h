@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The proof of a file's contents that the notes hold: its SHA-256 in lower-case hex, read from
+// where the handle stands; empty when a read fails.
+std::wstring ContentHash(HANDLE file);
+
 class VaultDiskWork
 {
 public:
@@ -31,8 +35,8 @@ public:
     HRESULT WillChangeAttributes(const std::wstring &path);
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
-    // Removes a file or an empty folder once the state is saved; a file only while its size and
-    // last write are still the ones noted now.
+    // Removes a file or an empty folder once the state is saved; a file only while its size, last
+    // write and content hash are still the ones noted now.
     HRESULT RemoveAfterSave(const std::wstring &path);
     // Moves a local item, each move noted before it is taken (undone by moving back). A change of
     // letter case only passes through a name of its own, as two moves, so that an undo finds the
@@ -82,12 +86,12 @@ private:
         Kind kind;
         std::wstring path, other;  // a move's source and target
         DWORD value = 0;           // a move's flags, the attributes a file had
-        // A removed file's size and last write when noted, a created file's once whole, with its
-        // content hash: -1, none (a folder, a file never shown whole, or a note of a build that
-        // noted neither); -2, no file was there.
+        // A removed file's size, last write and content hash (its SHA-256 in hex) when noted, a
+        // created file's once whole: size -1, none (a folder, a file never shown whole, or a note of
+        // a build that noted neither); -2, no file was there. An empty hash proves nothing.
         long long size = -1;
         ULONGLONG written = 0;
-        ULONGLONG hash = 0;
+        std::wstring hash;
     };
     HRESULT Note(const Step &step);
     HRESULT Append(const Step &step);

@@ -71,6 +71,50 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 
 namespace {
 
+// Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
+bool IsDeviceName(const std::wstring &name)
+{
+    std::wstring base = name.substr(0, name.find_first_of(L".:"));
+    base.erase(base.find_last_not_of(L' ') + 1);
+    auto is = [&](const wchar_t *device) { return SameName(base, device); };
+    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$") || is(L"CLOCK$"))
+        return true;
+    // Windows takes the superscripts one to three for digits here.
+    const wchar_t last = base.size() == 4 ? base[3] : 0;
+    bool numbered = (last >= L'1' && last <= L'9') || last == L'\u00b9' || last == L'\u00b2' || last == L'\u00b3';
+    return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
+}
+
+// Whether opening a path from outside could reach a device or a pipe rather than an item on disk:
+// the device namespaces, a pipe by its share name, or a device's name as any step of the path.
+bool MayReachDevice(const std::wstring &full)
+{
+    auto startsWith = [&](const wchar_t *prefix) {
+        size_t n = wcslen(prefix);
+        return full.size() >= n && CompareStringOrdinal(full.c_str(), static_cast<int>(n), prefix, static_cast<int>(n), TRUE) == CSTR_EQUAL;
+    };
+    std::wstring rest = full;
+    if (startsWith(L"\\\\?\\UNC\\"))
+        rest = L"\\\\" + full.substr(8);
+    else if (startsWith(L"\\\\?\\") || startsWith(L"\\??\\"))
+        rest = full.substr(4);
+    // Only a drive's path or a share's: not \\.\, \\?\GLOBALROOT, a volume's or a pipe's.
+    bool drive = rest.size() >= 3 && iswalpha(rest[0]) && rest[1] == L':' && rest[2] == L'\\';
+    bool share = rest.compare(0, 2, L"\\\\") == 0 && rest.size() > 2 && rest[2] != L'.' && rest[2] != L'?';
+    if (!drive && !share)
+        return true;
+    std::vector<std::wstring> steps;
+    for (size_t start = drive ? 3 : 2; start <= rest.size();) {
+        size_t end = std::min(rest.find(L'\\', start), rest.size());
+        steps.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    // \\server\pipe\name is a pipe of that server.
+    if (share && steps.size() > 1 && SameName(steps[1], L"pipe"))
+        return true;
+    return std::any_of(steps.begin(), steps.end(), IsDeviceName);
+}
+
 // The components of a path below the root by its text, or false when it is not below it.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
@@ -86,9 +130,9 @@ bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::
     DiskIdentity root;
     if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
         return false;
-    // A device's name (a pipe's) reaches no item of the vault, and opening it would connect to it.
+    // A device or a pipe is no item of the vault, and opening it would connect to it.
     std::wstring full(buffer, n);
-    if (full.compare(0, 4, L"\\\\.\\") == 0)
+    if (MayReachDevice(full))
         return false;
     // Up from the path itself to the folder that is the root: the steps passed are below it.
     std::vector<std::wstring> below;
@@ -178,6 +222,11 @@ long ByPath(const VaultStore &store, const std::wstring &path, Lookup lookup)
 
 } // namespace
 
+bool LiesInVault(const VaultStore &store, const std::wstring &path)
+{
+    return ByPath(store, path, [](const std::vector<std::wstring> &) { return 1L; }) != 0;
+}
+
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
 {
     return ByPath(store, path, [&](const std::vector<std::wstring> &steps) {
@@ -215,25 +264,7 @@ bool IsDenied(const VaultState &state, long folderId, long userId, long permissi
     return false;
 }
 
-namespace {
-
 constexpr size_t MaxNameLength = 255;
-
-// Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
-bool IsDeviceName(const std::wstring &name)
-{
-    std::wstring base = name.substr(0, name.find(L'.'));
-    base.erase(base.find_last_not_of(L' ') + 1);
-    auto is = [&](const wchar_t *device) { return SameName(base, device); };
-    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$") || is(L"CLOCK$"))
-        return true;
-    // Windows takes the superscripts one to three for digits here.
-    const wchar_t last = base.size() == 4 ? base[3] : 0;
-    bool numbered = (last >= L'1' && last <= L'9') || last == L'\u00b9' || last == L'\u00b2' || last == L'\u00b3';
-    return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
-}
-
-} // namespace
 
 bool IsOwnFolder(const VaultState &state, long folderId, const std::wstring &name)
 {

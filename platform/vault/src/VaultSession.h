@@ -53,6 +53,8 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 // spelling (a short name, another drive letter, a trailing dot), as the disk names the items there;
 // false when it does not reach it.
 bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
+// Whether a local path lies below the root: by its text, else by the disk.
+bool LiesInVault(const VaultStore &store, const std::wstring &path);
 // The folder of a local path under the root, 0 when there is none: by its text, else by the disk.
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
 // A file by its local path; 0 when the path names no vault file.

@@ -182,8 +182,8 @@ struct VaultChange
     void ApplyTo(VaultState &state) const;
 };
 
-// The checksum of the state and journal texts (64-bit FNV-1a), also a file's content hash: the
-// checksum of the bytes before, continued over more bytes.
+// The checksum of the state and journal texts (64-bit FNV-1a), which tells a damaged record: the
+// checksum of the bytes before, continued over more bytes. It proves nothing of a file's contents.
 constexpr uint64_t ChecksumBasis = 1469598103934665603ull;
 uint64_t ContinueChecksum(uint64_t hash, const char *bytes, size_t count);
 

@@ -369,6 +369,9 @@ HRESULT VaultStore::Load()
     }
     mState = std::move(state);
     mJournalBytes = journalBytes;
+    // Another store's save deleted the journal this store appended to: a file index is reused once
+    // its file is gone, so that a journal of another folder could match it.
+    mJournal = 0;
     mLoadedIdentity = identity;
     mLoadedCounts = counts;
     mLoaded = true;
@@ -407,7 +410,10 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
     if (SUCCEEDED(hr))
         hr = Load();
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
-    // change before it notes its first disk step.
+    // change before it notes its first disk step. A settle is a write: a read settles a note only
+    // where a write could be made, since another folder's note may be a running write's.
+    if (hr == S_OK && access == Access::Read && GetFileAttributesW(DiskWorkFilePath().c_str()) != INVALID_FILE_ATTRIBUTES)
+        hr = CheckRootIsTheLocksFolder();
     if (hr == S_OK)
         hr = VaultDiskWork::Settle(mRoot, DiskWorkFilePath(), mState.generation, mError);
     if (FAILED(hr)) {

@@ -30,6 +30,24 @@ HRESULT LockedElsewhere(const VaultState &state, const VaultFile &file, long use
     return S_OK;
 }
 
+// Below the vault folder a get writes only the file's own local copy: another record's item, or a
+// file no record would know, is not the get's to write.
+HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const std::wstring &target)
+{
+    if (target.size() > MaxLocalPath)
+        return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
+                                                  + std::to_wstring(MaxLocalPath) + L" characters.");
+    if (!LiesInVault(store, target))
+        return S_OK;
+    auto other = state.files.find(FileByPath(store, state, target, nullptr));
+    if (other != state.files.end())
+        return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The target '" + target + L"' is the local copy of another vault file, '"
+                                                        + FileLocalPath(store, state, other->second)
+                                                        + L"': a get writes only the file's own local copy.");
+    return VaultFail(E_INVALIDARG, L"The target '" + target
+                                       + L"' lies in the vault folder and is not the file's own local copy: a get there would leave a file that no record knows.");
+}
+
 } // namespace
 
 HRESULT CZemFile::Make(const std::shared_ptr<VaultSession> &session, long fileId, IZemFile **out)
@@ -84,12 +102,15 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     std::wstring own = FileLocalPath(session.Store(), state, file);
     // Known by the disk, not by the text: any spelling of the own copy is the own copy.
     bool isOwn = IsSamePlace(target, own);
+    HRESULT hr = isOwn ? S_OK : CheckGetTarget(session.Store(), state, target);
+    if (FAILED(hr))
+        return hr;
     // The local copy of a file checked out here is the user's work: a get leaves it alone.
     if (isOwn && file.checkOutUser == session.UserId() && file.checkOutComputer == session.Computer()
         && LocalFileExists(own))
         return S_OK;
     // Undone, the own copy gets back the attributes it had, so that it stays as the record has it.
-    HRESULT hr = isOwn ? session.Store().DiskWork().WillChangeAttributes(own) : S_OK;
+    hr = isOwn ? session.Store().DiskWork().WillChangeAttributes(own) : S_OK;
     if (SUCCEEDED(hr))
         hr = CopyContents(session.Store().ArchivePath(file.id, v->version), target);
     if (FAILED(hr))
