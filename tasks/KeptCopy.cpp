@@ -30,6 +30,11 @@ bool isOwnName(const CString &name)
 }
 } // namespace
 
+CString KeptCopy::msFolderPath()
+{
+    return folderPath();
+}
+
 CString KeptCopy::msFolder()
 {
     CString folder = folderPath();

@@ -9,6 +9,8 @@ class KeptCopy
 public:
     // The folder, made when missing; empty when it cannot be made.
     static CString msFolder();
+    // Where the folder is, made or not; empty when that is not known.
+    static CString msFolderPath();
     // A name for a new kept copy in the folder; no file is made, so that the name can be noted
     // before the copy is written. Empty when there is none.
     static CString msNewPath();

@@ -106,6 +106,11 @@ bool LocalCopy::mbFromBytes(const std::vector<BYTE> &bytes)
     return true;
 }
 
+bool LocalCopy::mbHasContentsOf(const LocalCopy &other) const
+{
+    return m_size == other.m_size && m_hash == other.m_hash;
+}
+
 bool LocalCopy::operator==(const LocalCopy &other) const
 {
     return m_size == other.m_size && m_lastWrite == other.m_lastWrite && m_hash == other.m_hash;

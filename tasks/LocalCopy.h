@@ -13,6 +13,8 @@ public:
     bool mbRead(const wchar_t *path);
     // Whether the file at the path is this copy.
     bool mbIsAt(const wchar_t *path) const;
+    // Whether the other copy holds the same contents, whenever it was written.
+    bool mbHasContentsOf(const LocalCopy &other) const;
 
     // The copy as the run journal stores it, field by field, so that no padding goes with it.
     std::vector<BYTE> mvToBytes() const;

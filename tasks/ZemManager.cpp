@@ -45,21 +45,32 @@ CString longPathForm(const CString &full)
     return L"\\\\?\\" + full;
 }
 
+HRESULT lastError()
+{
+    DWORD error = GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
 // A copy of the vault's latest version, made before a replace takes the file out of the vault. Its
 // name is noted before it is written: a host killed while the vault writes it leaves a note that
-// names it, never a copy that nobody knows. Empty when none could be made.
-CString keepVaultVersion(IZemFile *file, const CString &canonical)
+// names it, never a copy that nobody knows. On failure kept is empty.
+HRESULT keepVaultVersion(IZemFile *file, const CString &canonical, CString &kept)
 {
-    CString kept = KeptCopy::msNewPath();
+    kept = KeptCopy::msNewPath();
+    if (kept.IsEmpty())
+        return lastError();
     long version = 0;
-    if (kept.IsEmpty() || FAILED(file->CurrentVersion(&version)))
-        return CString();
-    RunJournal::gvNoteKeptCopy(canonical, kept);
-    if (SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr)))
-        return kept;
-    gbDeleteLocalFile(kept);
-    RunJournal::gvForgetKeptCopy(canonical);
-    return CString();
+    HRESULT hr = file->CurrentVersion(&version);
+    if (SUCCEEDED(hr)) {
+        RunJournal::gvNoteKeptCopy(canonical, kept);
+        hr = file->FetchLocalCopy(0, _variant_t(version), _variant_t(kept), 0, nullptr);
+        if (SUCCEEDED(hr))
+            return hr;
+        gbDeleteLocalFile(kept);
+        RunJournal::gvForgetKeptCopy(canonical);
+    }
+    kept.Empty();
+    return hr;
 }
 } // namespace
 
@@ -227,6 +238,12 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     ATL::CComPtr<IZemFolder> folder;
     ATL::CComPtr<IZemFile> file;
     HRESULT hr = mlLookUpFile(canonical, folder, file);
+    if (FAILED(hr)) {
+        // Nothing shows whether the file at the path is the vault's: it is neither removed nor written.
+        mbFailOutput(hr, L"The output '%s' could not be looked up in the vault and was skipped.", canonical);
+        mvHoldOutput(canonical);
+        return;
+    }
     if (hr == S_OK && mbHoldAnotherUsersOutput(file, canonical))
         return;
     File record;
@@ -239,6 +256,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         // A stale local copy of a new output goes, so that the CAD application writes it afresh.
         gbDeleteLocalFile(path);
     } else if (!mbPrepareVaultOutput(folder, file, canonical, record)) {
+        mvHoldOutput(canonical);
         return;
     }
     if (record.fileId == 0)
@@ -273,6 +291,19 @@ bool ZemManager::mbHoldAnotherUsersOutput(IZemFile *file, const CString &path)
     if (FAILED(gpRequired(file)->CheckedOutByUser(&holder)) || holder < 2
         || FAILED(mpRequireVault()->QueryLoggedInUserId(&user)) || holder == user)
         return false;
+    mvHoldOutput(path);
+    CString text;
+    text.Format(L"The output '%s' is checked out by %s and was skipped.", path.GetString(),
+                msUserName(holder).GetString());
+    if (m_heldOutputText.IsEmpty())
+        m_heldOutputText = text;
+    if (m_log)
+        m_log->mvLogVaultError(E_ZEM_LOCKED_BY_ANOTHER_USER, text);
+    return true;
+}
+
+void ZemManager::mvHoldOutput(const CString &path)
+{
     // The save opens its target for writing with no sharing: an open handle makes it fail and
     // leaves the file as it is. A missing local copy is held by a placeholder that goes with
     // the handle.
@@ -284,14 +315,14 @@ bool ZemManager::mbHoldAnotherUsersOutput(IZemFile *file, const CString &path)
     if (handle != INVALID_HANDLE_VALUE)
         held.handle.reset(handle, [](HANDLE open) { CloseHandle(open); });
     m_heldOutputs.push_back(held);
+}
+
+bool ZemManager::mbFailOutput(HRESULT hr, const wchar_t *format, const CString &path, const CString &where)
+{
     CString text;
-    text.Format(L"The output '%s' is checked out by %s and was skipped.", path.GetString(),
-                msUserName(holder).GetString());
-    if (m_heldOutputText.IsEmpty())
-        m_heldOutputText = text;
-    if (m_log)
-        m_log->mvLogVaultError(E_ZEM_LOCKED_BY_ANOTHER_USER, text);
-    return true;
+    text.Format(format, path.GetString(), where.GetString());
+    mvLogSkippedFile(hr, text);
+    return false;
 }
 
 void ZemManager::mvReleaseHeldOutputs()
@@ -331,54 +362,51 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
     if (m_replaceOutput) {
         gvNotifyVaultPipe(1, canonical);
         if (FAILED(hr))
-            return false;
+            return mbFailOutput(hr, L"The output '%s' could not be replaced and was skipped.", canonical);
         // Nothing leaves the vault without a kept copy of it. The replace is noted with the id of
         // the file it takes out before the copy: a host killed before the delete leaves the next
         // run to drop the copy, one killed before the new file goes in leaves it to add the new
         // local copy, or when there is none, the kept copy.
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced, record.fileId);
-        record.kept = keepVaultVersion(file, canonical);
-        if (record.kept.IsEmpty())
-            return false;
-        if (FAILED(gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE))) {
+        if (FAILED(hr = keepVaultVersion(file, canonical, record.kept)))
+            return mbFailOutput(hr, L"The output '%s' was not replaced and was skipped: no copy of its version in the "
+                                    L"vault could be kept in '%s'.", canonical, KeptCopy::msFolderPath());
+        if (FAILED(hr = gpRequired(folder)->RemoveFileFromFolder(0, id, TRUE))) {
             mvDropKeptCopy(record);
-            return false;
+            return mbFailOutput(hr, L"The output '%s' could not be taken out of the vault to be replaced and was "
+                                    L"skipped.", canonical);
         }
         record.fileId = 0;
         return true;
     }
-    if (FAILED(hr))
-        return false;
     long folderId = 0, version = 0;
     VARIANT_BOOL checkedOut = VARIANT_FALSE;
-    if (FAILED(gpRequired(folder)->FolderId(&folderId)) || FAILED(file->CurrentVersion(&version))
-        || FAILED(file->IsCheckedOut(&checkedOut)))
-        return false;
+    if (FAILED(hr) || FAILED(hr = gpRequired(folder)->FolderId(&folderId)) || FAILED(hr = file->CurrentVersion(&version))
+        || FAILED(hr = file->IsCheckedOut(&checkedOut)))
+        return mbFailOutput(hr, L"The output '%s' could not be checked out and was skipped.", canonical);
     record.folderId = static_cast<unsigned long>(folderId);
     record.version = static_cast<unsigned long>(version);
     if (!checkedOut) {
+        // The local copy as it is before the check-out, and again after it (which may fetch the
+        // vault's version): while it is still one of these, the check-out of a killed run can be
+        // undone without loss.
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, record.fileId);
-        if (FAILED(file->CheckOutFile(folderId, 0, 0)))
-            return false;
-        // The vault's version as the check-out left it: while the local copy is still that, the
-        // check-out of a killed run can be undone without loss.
+        RunJournal::gvNoteLocalCopy(canonical, false);
+        if (FAILED(hr = file->CheckOutFile(folderId, 0, 0)))
+            return mbFailOutput(hr, L"The output '%s' could not be checked out and was skipped.", canonical);
         RunJournal::gvNoteLocalCopy(canonical, false);
     }
     record.checkedOut = true;
     return true;
 }
 
+// The recovery of a killed host, and the output pass, remove or check in an output only while its
+// local copy is still the one noted here, after the application wrote it. An output is noted once:
+// a file at its path later is not the application's.
 void ZemManager::mvNoteWrittenOutputs()
 {
-    mvNoteWrittenOutputsFrom(m_outputsNoted, m_tooLongNoted);
-}
-
-// The recovery of a killed host, and the output pass, remove or check in an output only while its
-// local copy is still the one noted here, after the application wrote it.
-void ZemManager::mvNoteWrittenOutputsFrom(size_t first, size_t firstTooLong)
-{
     CString run = RunJournal::gsCurrentRunName();
-    for (size_t i = first; i < m_outputs.size(); ++i) {
+    for (size_t i = m_outputsNoted; i < m_outputs.size(); ++i) {
         File &output = m_outputs[i];
         LocalCopy copy;
         if (output.informational || !output.underVaultRoot || !copy.mbRead(output.path))
@@ -387,7 +415,7 @@ void ZemManager::mvNoteWrittenOutputsFrom(size_t first, size_t firstTooLong)
         RunJournal::gvNoteWrittenCopyOf(run, output.path, copy);
     }
     m_outputsNoted = m_outputs.size();
-    for (size_t i = firstTooLong; i < m_tooLongOutputs.size(); ++i) {
+    for (size_t i = m_tooLongNoted; i < m_tooLongOutputs.size(); ++i) {
         TooLongOutput &output = m_tooLongOutputs[i];
         LocalCopy copy;
         if (!output.existed && copy.mbRead(output.callPath))

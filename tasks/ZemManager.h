@@ -87,7 +87,8 @@ public:
     void mvRecordSavedFile(const CString &path, const CString &label);
     void mvEnsureVaultFolder(const CString &path);
     // Notes the local copies of the outputs recorded since the last call, once the application
-    // has written them (after each file's macro).
+    // has written them (after each file's macro, and at the output pass for the outputs of a macro
+    // that did not end).
     void mvNoteWrittenOutputs();
     // Checks out a vault file that nobody holds; true when this call checked it out.
     bool mbCheckOutLocalFile(const CString &path);
@@ -156,8 +157,15 @@ private:
     // and named in the log. False when nobody else holds it.
     bool mbHoldAnotherUsersOutput(IZemFile *file, const CString &path);
     bool mbIsHeldOutput(const CString &canonical) const;
+    // Keeps the run's saves off the file at the path (a placeholder where there is none) until
+    // the output pass.
+    void mvHoldOutput(const CString &path);
+    // An output the run cannot record fails the pass: the text (a format of the path and where)
+    // goes to the log with the refusal. Always false.
+    bool mbFailOutput(HRESULT hr, const wchar_t *format, const CString &path, const CString &where = CString());
     CString msUserName(long userId);
-    // Recording an output that exists in the vault: false when nothing may be recorded.
+    // Recording an output that exists in the vault: false, and logged, when it cannot be checked
+    // out or replaced; the vault file is then left as it is.
     bool mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const CString &canonical, File &record);
     HRESULT mlAddOutputs(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     HRESULT mlAddNewOutputs(IZemVaultEx *vault, VaultErrorLog &log);
@@ -175,8 +183,6 @@ private:
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
-    // Notes the outputs from first on, and the outputs too long for the vault from firstTooLong on.
-    void mvNoteWrittenOutputsFrom(size_t first, size_t firstTooLong);
     // Keeps an output too long for the vault that lies below the vault root, and whether a file was
     // at its path before the run wrote it.
     void mvRecordTooLongOutput(const CString &path);
@@ -220,8 +226,8 @@ private:
     unsigned long m_taskType = 0;
     bool m_replaceOutput = false;
     VaultErrorLog *m_log = nullptr;
-    // Set when the run left an output out because its path was too long, or a selected file
-    // it could not take.
+    // Set when the run left an output out because its path was too long or it could not be
+    // checked out or replaced, or a selected file it could not take.
     HRESULT m_skippedOutput = S_OK;
     // Those outputs below the vault root: never recorded, but removed from disk with the others
     // the vault did not take, by the same proof. The journal takes no path this long: a killed

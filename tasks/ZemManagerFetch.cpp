@@ -182,7 +182,8 @@ void ZemManager::mvSkipMissingFiles(FileList &files, const std::vector<size_t> &
     }
 }
 
-// A selected file left out of the run is named in the run's log, and the run ends as failed.
+// A selected file or an output left out of the run is named in the run's log, and the run ends as
+// failed.
 void ZemManager::mvLogSkippedFile(HRESULT hr, const CString &text)
 {
     if (m_log)

@@ -65,9 +65,10 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
-    // The run's saves are over.
+    // The run's saves are over. The outputs of a file whose macro did not end are noted now; those
+    // noted after their file's macro keep that proof, whatever is at their paths since.
     mvReleaseHeldOutputs();
-    mvNoteWrittenOutputsFrom(0, 0);
+    mvNoteWrittenOutputs();
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     HRESULT putBack = mlPutBackKeptCopies(&log);

@@ -68,6 +68,30 @@ const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault
     return L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
 }
 
+// Whether the file at the path holds the vault's latest version, byte for byte: that version is
+// fetched into a temporary file to be compared.
+bool holdsLatestVersion(IZemFile *file, const CString &path)
+{
+    LocalCopy local, latest;
+    long version = 0;
+    wchar_t folder[MAX_PATH + 1], temporary[MAX_PATH];
+    if (!local.mbRead(path) || FAILED(file->CurrentVersion(&version)) || !GetTempPathW(MAX_PATH + 1, folder)
+        || !GetTempFileNameW(folder, L"hrc", 0, temporary))
+        return false;
+    bool same = SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr))
+                && latest.mbRead(temporary) && local.mbHasContentsOf(latest);
+    gbDeleteLocalFile(temporary);
+    return same;
+}
+
+// The local copy of a vault file the run checked out is still as the check-out left it: the copy
+// noted before or after the check-out, or, when a host was killed before that note, the vault's
+// version.
+bool isCheckedOutCopy(const RunJournal::OutputNote &note, IZemFile *file)
+{
+    return (note.hasCopy && note.copy.mbIsAt(note.path)) || holdsLatestVersion(file, note.path);
+}
+
 bool isUnderRoot(const CString &path, const CString &root)
 {
     CString canonical;
@@ -168,7 +192,7 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
     bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
     // The log only grows, and goes in as it is; any other output only as the copy the run wrote.
     if (!(note.flags & RunJournal::kOutputLog) && !isWrittenCopy(note)) {
-        if (!checkedOut || !note.hasCopy || !note.copy.mbIsAt(note.path)) {
+        if (!checkedOut || !isCheckedOutCopy(note, file)) {
             log.mvLogLine(formatted(L"'%s' was left checked out: its local copy changed after the ended run left it.",
                                     note.path));
             return true;

@@ -121,9 +121,10 @@ protected:
         std::wstring output; // below the root
         bool replace = false;
         std::string old;     // the vault's version that a replace takes out, of this run alone
+        bool inVault = false; // the vault holds old before the run: a replace, or a check-out of it
     };
 
-    Run startRun(const std::wstring &folder, bool replace)
+    Run startRun(const std::wstring &folder, bool replace, bool checkOut = false)
     {
         std::wstring pattern = L"<VaultPath>\\Out\\" + folder + L"\\<Filename>-<Configuration>";
         auto values = convertValues(kFormat, pattern.c_str());
@@ -131,8 +132,8 @@ protected:
             if (wcscmp(value.first, L"ReplaceOutput") == 0)
                 value.second = _variant_t(replace);
         Run run{prepare(folder.c_str(), values), L"Out\\" + folder + L"\\b-Default.step", replace,
-                "version one of " + narrow(folder) + ", whole\r\n"};
-        if (replace)
+                "version one of " + narrow(folder) + ", whole\r\n", replace || checkOut};
+        if (run.inVault)
             AddFile(run.output, run.old, true);
         return run;
     }
@@ -332,32 +333,32 @@ protected:
         bool held = vaultHolds(output);
         if (personsPath && held)
             faults.push_back("the person's file went into the vault: " + narrow(run.output));
-        if (run.replace && !held && !exists(output))
+        if (run.inVault && !held && !exists(output))
             faults.push_back("the vault lost the replaced output " + narrow(run.output));
         if (held && !personsPath) {
             std::string content = ReadLocal(output);
-            if (!(run.replace && content == run.old) && !isNewVersion(content))
+            if (!(run.inVault && content == run.old) && !isNewVersion(content))
                 faults.push_back("an output is not whole: " + narrow(run.output) + ": " + content.substr(0, 40));
         }
         long status = 0;
         run.instance->ReadInstanceStatus(&status);
         bool untouched = !exists(logOf(run))
-                         && (personsPath || (run.replace ? ReadLocal(output) == run.old : !exists(output)));
+                         && (personsPath || (run.inVault ? ReadLocal(output) == run.old : !exists(output)));
         if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
     }
 
     // Kills a run at each of its steps of the kind ("call" or "change") in turn, and puts it right;
     // the number of steps walked.
-    long walkRun(bool replace, const wchar_t *kind, std::vector<std::string> &faults)
+    long walkRun(bool replace, bool checkOut, const wchar_t *kind, std::vector<std::string> &faults)
     {
-        std::wstring prefix = std::wstring(replace ? L"R" : L"C") + kind[1];
+        std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : L"C") + kind[1];
         learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
             freshVault();
             std::set<DWORD> hosts;
-            calls = changingCalls(startRun(prefix + L"0000", replace), hosts);
+            calls = changingCalls(startRun(prefix + L"0000", replace, checkOut), hosts);
         }
         long walked = 0;
         const long stride = walkStride();
@@ -366,7 +367,7 @@ protected:
             freshVault();
             std::set<DWORD> hosts;
             std::vector<std::wstring> runsBefore = journalRuns();
-            Run run = startRun(numbered(prefix.c_str(), step), replace);
+            Run run = startRun(numbered(prefix.c_str(), step), replace, checkOut);
             long at = calls.empty() ? step : calls[step - 1];
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
             if (code != kKilledCode && code != 0 && takeAgain(code)) {
@@ -692,12 +693,12 @@ TEST_F(RunWalkTest, TheRunsFirstChangeIsItsTasksNote)
     expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
 }
 
-// A walk: the run it kills (a convert, one that replaces its output, or a recovery) and the kind
-// of step it kills it at.
+// A walk: the run it kills (a convert of a new output, one that replaces its output, one that
+// checks it out, or a recovery) and the kind of step it kills it at.
 struct Walk
 {
     const char *name;
-    enum { kConvert, kReplace, kRecovery, kRecoveryOfTwo } run;
+    enum { kConvert, kReplace, kCheckOut, kRecovery, kRecoveryOfTwo } run;
     const wchar_t *kind;
 };
 
@@ -709,8 +710,8 @@ TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
 {
     const Walk &walk = GetParam();
     std::vector<std::string> faults;
-    long steps = walk.run == Walk::kConvert || walk.run == Walk::kReplace
-                     ? walkRun(walk.run == Walk::kReplace, walk.kind, faults)
+    long steps = walk.run == Walk::kConvert || walk.run == Walk::kReplace || walk.run == Walk::kCheckOut
+                     ? walkRun(walk.run == Walk::kReplace, walk.run == Walk::kCheckOut, walk.kind, faults)
                      : walkRecovery(walk.kind, walk.run == Walk::kRecovery ? Recovered{1, false} : Recovered{2, true}, faults);
     expectPutRight(walk.name, steps, faults);
 }
@@ -720,6 +721,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ConvertChanges", Walk::kConvert, L"change"},
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
+                                         Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},
+                                         Walk{"CheckOutChanges", Walk::kCheckOut, L"change"},
                                          Walk{"RecoveryCalls", Walk::kRecovery, L"call"},
                                          Walk{"RecoveryChanges", Walk::kRecovery, L"change"},
                                          Walk{"RecoveryOfTwoCalls", Walk::kRecoveryOfTwo, L"call"}),

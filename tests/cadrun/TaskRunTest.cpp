@@ -2,6 +2,7 @@
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "TaskRunFixture.h"
 #include "RunJournalTesting.h"
+#include <KeptCopy.h>
 #include <RunJournal.h>
 #include <RunJournalTasks.h>
 #include <TaskStatus.h>
@@ -56,6 +57,16 @@ std::vector<std::pair<const wchar_t *, _variant_t>> stepMacroValues(int saves)
                  L"Next\r\n"
                  L"kxApp.QuitDoc doc.GetPathName\r\n");
     return {{L"__type", 3L}, {L"__script", macro.c_str()}, {L"__kx_version", 0L}, {L"ReplaceOutput", _variant_t(false)}};
+}
+
+// A PDF convert into the task's own folder Out\<task>, that replaces the outputs there or not.
+std::vector<std::pair<const wchar_t *, _variant_t>> folderConvertValues(const wchar_t *task, bool replaceOutput)
+{
+    auto values = convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + task + L"\\<Filename>").c_str());
+    for (auto &value : values)
+        if (wcscmp(value.first, L"ReplaceOutput") == 0)
+            value.second = _variant_t(replaceOutput);
+    return values;
 }
 } // namespace
 
@@ -987,10 +998,7 @@ TEST_F(TaskRunTest, AnOutputAnotherUserHoldsIsNeverWritten)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.task);
-        auto values = convertValues(5, (std::wstring(L"<VaultPath>\\Out\\") + c.task + L"\\<Filename>").c_str());
-        for (auto &value : values)
-            if (wcscmp(value.first, L"ReplaceOutput") == 0)
-                value.second = _variant_t(c.replaceOutput);
+        auto values = folderConvertValues(c.task, c.replaceOutput);
         EXPECT_EQ(S_OK, run(prepare(c.task, values), {mFiles[1]}));
         const std::wstring relative = std::wstring(L"Out\\") + c.task + L"\\b_0.pdf";
         const std::wstring output = mRoot + L"\\" + relative;
@@ -1024,6 +1032,76 @@ TEST_F(TaskRunTest, AnOutputAnotherUserHoldsIsNeverWritten)
         std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
         EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << log;
         EXPECT_EQ(std::string::npos, log.find("NOT_LOCKED_BY_YOU")) << log;
+    }
+}
+
+// An output whose replace or check-out cannot be prepared (no copy of the vault's version can be
+// kept, the vault refuses to take it out or to check it out) fails the run, with the refusal and
+// the path in the log; the vault's file stays checked in, and its local copy is still the vault's
+// version, whatever the application was asked to write over it.
+TEST_F(TaskRunTest, AnOutputWhoseReplaceCannotBePreparedFailsTheRunAndKeepsTheVaultsVersion)
+{
+    const std::wstring keptFolder = KeptCopy::msFolderPath().GetString(), aside = keptFolder + L".aside";
+    long user = 0;
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    struct Case
+    {
+        const wchar_t *task;
+        bool replaceOutput;
+        long denied; // on the output's folder
+        bool keptFolderIsAFile;
+        const wchar_t *text;
+        const wchar_t *error;
+    } cases[] = {
+        {L"KeptFolderIsAFile", true, 0, true,
+         L"The output '%s' was not replaced and was skipped: no copy of its version in the vault could be kept in '%s'.",
+         L"0x80070003"},
+        {L"DeleteDenied", true, ZemPerm_Delete, false,
+         L"The output '%s' could not be taken out of the vault to be replaced and was skipped.", L"E_ZEM_PERMISSION_DENIED"},
+        {L"CheckOutDenied", false, ZemPerm_CheckOut, false, L"The output '%s' could not be checked out and was skipped.",
+         L"E_ZEM_PERMISSION_DENIED"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.task);
+        auto values = folderConvertValues(c.task, c.replaceOutput);
+        EXPECT_EQ(S_OK, run(prepare(c.task, values), {mFiles[1]}));
+        const std::wstring folder = std::wstring(L"Out\\") + c.task, output = mRoot + L"\\" + folder + L"\\b_0.pdf";
+        expectInVaultAndCheckedIn(folder + L"\\b_0.pdf");
+        // A version told apart from what the next run's application writes.
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(output.c_str()), nullptr, &file));
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        WriteLocal(folder + L"\\b_0.pdf", "the vault's version");
+        ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"told apart"), 0, 0));
+        if (c.denied)
+            ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(folder), user, c.denied));
+        if (c.keptFolderIsAFile)
+        {
+            MoveFileW(keptFolder.c_str(), aside.c_str());
+            CloseHandle(CreateFileW(keptFolder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        }
+
+        CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
+        EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+        if (c.keptFolderIsAFile)
+        {
+            DeleteFileW(keptFolder.c_str());
+            MoveFileW(aside.c_str(), keptFolder.c_str());
+        }
+        if (c.denied)
+            ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(folder), user, 0));
+        expectStatus(instance, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(folder + L"\\b_0.pdf");
+        EXPECT_EQ("the vault's version", ReadLocal(output));
+        CString line;
+        line.Format(c.text, output.c_str(), keptFolder.c_str());
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        const std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        const std::wstring entry = L"An error occured: " + std::wstring(line.GetString()) + L"\r\n\t" + c.error + L"\r\n";
+        EXPECT_NE(std::string::npos, log.find(std::string(entry.begin(), entry.end()))) << log;
+        EXPECT_TRUE(runningApplications().empty());
     }
 }
 

@@ -488,3 +488,41 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItI
     }
     RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
 }
+
+// The proof that an output is the run's is taken once, after the application wrote it: a file a
+// person saves at its path before the output pass is theirs, and stays when the vault does not
+// take the output; the same for an output too long for the vault.
+TEST_F(ZemManagerOutputPassTest, AFileSavedAtAnOutputsPathBeforeThePassIsLeft)
+{
+    std::wstring folder = mRoot + L"\\" + std::wstring(250, L'y'), longPath = folder + L"\\out.pdf";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+    CreateDirectoryW(Local(L"Out").c_str(), nullptr);
+    const struct
+    {
+        const char *name;
+        std::wstring path, callPath;
+        HRESULT result;
+    } cases[] = {{"refused by the vault", Local(L"Out\\saved.pdf"), Local(L"Out\\saved.pdf"), E_ZEM_PERMISSION_DENIED},
+                 {"too long for the vault", longPath, L"\\\\?\\" + longPath, E_ZEM_PATH_TOO_LONG}};
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(c.path.c_str(), L"Default");
+        WriteLongPath(c.callPath, "PDF");
+        run.mvNoteWrittenOutputs();
+        WriteLongPath(c.callPath, "their own pdf");
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1));
+        RecordingLog log;
+        EXPECT_EQ(c.result, run.mlAddOutputFilesToVault(mVault, instance, log));
+        mTesting->FailOperation(CComBSTR(L"CommitAdd"), S_OK, 0);
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ((RecordingLog::Entry{E_ZEM_IO_ERROR, L"'" + c.path + L"' was left: it could not be added to the "
+                                                       L"vault, and nothing shows that it is the file the run wrote."}),
+                  log.entries.back());
+        EXPECT_EQ("their own pdf", ReadLocal(c.callPath));
+        DeleteFileW(c.callPath.c_str());
+    }
+    RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
+}

@@ -418,6 +418,64 @@ TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
     EXPECT_EQ("out", VaultState(logPath));
 }
 
+// The proof of the written copy is taken once, after the application wrote it: a person's file
+// saved at the path before the output pass, which the pass added, is not the run's to check in.
+TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRuns)
+{
+    std::wstring output = Write(Local(L"Out\\saved.pdf"), "by the run");
+    mKilled.mvNoteWrittenOutputs();
+    SaveAnew(output, "the person's own");
+    AddUntilTheCheckIn();
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", output),
+                  Ended()},
+                 Recover());
+    EXPECT_EQ("out", VaultState(output));
+    EXPECT_EQ("the person's own", ReadLocal(output));
+}
+
+// A host killed between the check-out of an existing output and the note of its local copy left
+// the vault's version at the path: the check-out is undone, whether the check-out found the local
+// copy there or fetched it. A copy the application began writing over stays checked out.
+TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool localCopy;      // the local copy is there before the check-out
+        const char *written; // what the application wrote over it, if anything
+    } cases[] = {{L"present", true, nullptr}, {L"fetched", false, nullptr}, {L"written", true, "half a pdf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        std::wstring relative = std::wstring(L"Out\\") + c.name + L".pdf", output = Local(relative);
+        CComPtr<IZemFile> file = AddFile(relative, "the vault's version");
+        long id = 0;
+        ASSERT_EQ(S_OK, file->FileId(&id));
+        if (!c.localCopy)
+            ASSERT_TRUE(gbDeleteLocalFile(output.c_str()));
+        // The run's steps up to the kill: the note, the check-out.
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputCheckedOut, static_cast<unsigned long>(id));
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        if (c.written)
+            SaveAnew(output, c.written);
+        abandonCurrentRun();
+
+        std::vector<std::wstring> logged = Recover();
+        // The instance ends with the first case.
+        ASSERT_LE(2u, logged.size());
+        EXPECT_EQ(c.written ? Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", output)
+                            : Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", output),
+                  logged[1]);
+        EXPECT_EQ(c.written ? "out" : "in", VaultState(output));
+        EXPECT_EQ(c.written ? c.written : "the vault's version", ReadLocal(output));
+        if (c.written)
+            file->UndoCheckOut(0, 0);
+    }
+}
+
 // A check-in the vault refuses leaves the killed run's outputs noted: the next run checks them in
 // and only then drops the notes.
 TEST_F(ZemManagerRecoveryTest, WhatTheRecoveryCouldNotFinishStaysNotedForTheNextRun)

@@ -1,6 +1,7 @@
 // ZemManager's file records: recording outputs against the stand-in vault, paths, counting,
 // result attachments, configured files and the task type.
 #include "TaskVaultFixture.h"
+#include <KeptCopy.h>
 #include <NoticePipeServer.h>
 #include <ZemErrorCodes.h>
 #include <fstream>
@@ -155,6 +156,81 @@ TEST_F(ZemManagerTest, AFailedCheckOutRecordsNothing)
     ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CheckOutFile"), E_ZEM_PERMISSION_DENIED, 1));
     mManager.mvRecordOutputFile(plate.path.c_str(), L"");
     EXPECT_TRUE(mManager.mvGetOutputs().empty());
+}
+
+// An output that cannot be checked out or replaced (the vault refuses, or no copy of its vault
+// version can be kept) fails: the refusal and its path go to the log and fail the pass, the vault
+// file stays in the vault as it was, and the run's saves cannot reach its local copy.
+TEST_F(ZemManagerTest, AnOutputThatCannotBePreparedFailsTheRunAndKeepsItsVaultCopy)
+{
+    const std::wstring keptFolder = KeptCopy::msFolderPath().GetString(), aside = keptFolder + L".aside";
+    ASSERT_FALSE(keptFolder.empty());
+    struct Case
+    {
+        const wchar_t *name;
+        bool replace;
+        long denied;         // denied on the output's folder
+        const wchar_t *refused; // a vault call refused once
+        bool keptFolderIsAFile;
+        HRESULT hr;
+        const wchar_t *text;
+    } cases[] = {
+        {L"CheckOutDenied", false, ZemPerm_CheckOut, nullptr, false, E_ZEM_PERMISSION_DENIED,
+         L"The output '%s' could not be checked out and was skipped."},
+        {L"CheckOutRefused", false, 0, L"CheckOutFile", false, E_ZEM_DISK_FULL,
+         L"The output '%s' could not be checked out and was skipped."},
+        {L"ReadDenied", false, ZemPerm_Read, nullptr, false, E_ZEM_PERMISSION_DENIED,
+         L"The output '%s' could not be looked up in the vault and was skipped."},
+        {L"DeleteDenied", true, ZemPerm_Delete, nullptr, false, E_ZEM_PERMISSION_DENIED,
+         L"The output '%s' could not be taken out of the vault to be replaced and was skipped."},
+        {L"CopyRefused", true, 0, L"FetchLocalCopy", false, E_ZEM_DISK_FULL,
+         L"The output '%s' was not replaced and was skipped: no copy of its version in the vault could be kept in '%s'."},
+        {L"KeptFolderIsAFile", true, 0, nullptr, true, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+         L"The output '%s' was not replaced and was skipped: no copy of its version in the vault could be kept in '%s'."},
+    };
+    long user = 0;
+    ASSERT_EQ(S_OK, mVault->QueryLoggedInUserId(&user));
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const std::wstring relative = std::wstring(L"Out\\") + c.name + L"\\out.pdf", path = Local(relative);
+        AddFile(relative, "the vault's version");
+        ASSERT_EQ(S_OK, mManager.mlInit(mVault, 1, c.replace));
+        mLog.entries.clear();
+        if (c.denied)
+            ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(std::wstring(L"Out\\") + c.name), user, c.denied));
+        if (c.refused)
+            ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.refused), c.hr, 1));
+        if (c.keptFolderIsAFile) {
+            MoveFileW(keptFolder.c_str(), aside.c_str());
+            CloseHandle(CreateFileW(keptFolder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        }
+        mManager.mvRecordOutputFile(path.c_str(), L"Default");
+        // The application's save finds the local copy held.
+        HANDLE save = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD saveError = GetLastError();
+        if (save != INVALID_HANDLE_VALUE)
+            CloseHandle(save);
+        if (c.keptFolderIsAFile) {
+            DeleteFileW(keptFolder.c_str());
+            MoveFileW(aside.c_str(), keptFolder.c_str());
+        }
+        EXPECT_EQ(INVALID_HANDLE_VALUE, save);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), saveError);
+        EXPECT_TRUE(mManager.mvGetOutputs().empty());
+        CString text;
+        text.Format(c.text, path.c_str(), keptFolder.c_str());
+        EXPECT_EQ((std::vector<RecordingLog::Entry>{{c.hr, text.GetString()}}), mLog.entries);
+        EXPECT_EQ(c.hr, mManager.mlAddOutputFilesToVault(mVault, instance, mLog));
+        if (c.denied)
+            ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(std::wstring(L"Out\\") + c.name), user, 0));
+        CComPtr<IZemFile> file;
+        VARIANT_BOOL checkedOut = VARIANT_TRUE;
+        ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file));
+        EXPECT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
+        EXPECT_FALSE(checkedOut);
+        EXPECT_EQ("the vault's version", ReadLocal(path));
+    }
 }
 
 TEST_F(ZemManagerTest, EnsureVaultFolderCallsOnlyWhatItNeeds)
