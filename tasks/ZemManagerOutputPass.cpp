@@ -102,7 +102,7 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
                 log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
                                                    L"vault; it is in '%s'.", output->path, left));
             result = FAILED(result) ? result : hr;
-            RunJournal::gvHandOverKeptCopy(output->path);
+            RunJournal::gvHandOverOutput(output->path);
             output->kept.Empty();
             ++output;
             continue;
@@ -304,8 +304,13 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
     long flags = 1 | (gbIsVariantTrue(refToSource) ? 0x10000 : 0);
     RefPtr<CheckInCallback> callback(new CheckInCallback);
     hr = checkIn(batch, vault, files, flags, callback);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         logText(log, hr, L"Unlocking files.");
+        // Left checked out, they would be locked for everybody: the next run checks them in.
+        for (const File &output : m_outputs)
+            if (output.checkedOut)
+                RunJournal::gvHandOverOutput(output.path);
+    }
     return hr;
 }
 
