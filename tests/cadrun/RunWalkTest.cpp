@@ -53,20 +53,6 @@ bool exists(const std::wstring &path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The kept copies in the task add-in's folder for them.
-std::vector<std::wstring> keptCopies()
-{
-    std::wstring folder = KeptCopy::msFolder().GetString();
-    std::vector<std::wstring> paths;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &found);
-    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        paths.push_back(folder + L"\\" + found.cFileName);
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
-    return paths;
-}
-
 // The program of a host of the walk that holds its run's new output with no sharing, from the
 // moment it can open it (once the application's write is over) until the run has ended.
 std::wstring s_heldPath;

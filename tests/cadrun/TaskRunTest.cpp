@@ -2,7 +2,6 @@
 // stand-in vault and the stand-in CAD application, as the task host runs them.
 #include "TaskRunFixture.h"
 #include "RunJournalTesting.h"
-#include <KeptCopy.h>
 #include <RunJournal.h>
 #include <RunJournalTasks.h>
 #include <TaskStatus.h>
@@ -638,23 +637,6 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatARealHostKilledMidRunLeft)
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     EXPECT_TRUE(endedRunKeys().empty());
 }
-
-namespace
-{
-// The kept copies of the task add-in's replaces.
-std::vector<std::wstring> keptCopies()
-{
-    std::wstring folder = KeptCopy::msFolder().GetString();
-    std::vector<std::wstring> found;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &entry);
-    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry))
-        found.push_back(folder + L"\\" + entry.cFileName);
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
-    return found;
-}
-} // namespace
 
 // With ReplaceOutput, a program (a viewer, a scanner, a sync tool) opens the new output with no
 // sharing as soon as the application has written it, and holds it until the run has ended: the

@@ -1,4 +1,5 @@
 #include "RunJournalTesting.h"
+#include <KeptCopy.h>
 #include <regex>
 #include <gtest/gtest.h>
 #include <string>
@@ -89,4 +90,18 @@ std::vector<std::wstring> setAsideBeside(const std::wstring &path)
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
     return found;
+}
+
+// The kept copies in the task add-in's folder for them.
+std::vector<std::wstring> keptCopies()
+{
+    std::wstring folder = KeptCopy::msFolder().GetString();
+    std::vector<std::wstring> paths;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+        paths.push_back(folder + L"\\" + found.cFileName);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return paths;
 }
