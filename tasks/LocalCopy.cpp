@@ -72,13 +72,20 @@ bool LocalCopy::mbRead(const wchar_t *path)
     if (opened == INVALID_HANDLE_VALUE)
         return false;
     FileHandle file(opened, closeFile);
+    return mbRead(opened);
+}
+
+bool LocalCopy::mbRead(HANDLE file)
+{
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(opened, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    LARGE_INTEGER start{};
+    if (!GetFileInformationByHandle(file, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
         return false;
     m_size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     m_lastWrite = (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32)
         | information.ftLastWriteTime.dwLowDateTime;
-    return hashContents(opened, m_hash);
+    return hashContents(file, m_hash);
 }
 
 bool LocalCopy::mbIsAt(const wchar_t *path) const

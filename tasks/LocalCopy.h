@@ -11,6 +11,8 @@ class LocalCopy
 public:
     // The file at the path as it is now; false when it cannot be read whole.
     bool mbRead(const wchar_t *path);
+    // The same of a file open for reading, from its start.
+    bool mbRead(HANDLE file);
     // Whether the file at the path is this copy.
     bool mbIsAt(const wchar_t *path) const;
     // Whether the other copy holds the same contents, whenever it was written.

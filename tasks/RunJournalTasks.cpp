@@ -218,7 +218,7 @@ void deleteValue(const CString &key, const CString &name)
 }
 } // namespace
 
-void gvHandOverKeptCopy(const wchar_t *path)
+void gvHandOverOutput(const wchar_t *path)
 {
     CString ended, name = gsOutputName(path);
     Lock lock;

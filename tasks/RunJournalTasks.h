@@ -81,10 +81,11 @@ struct UnfinishedTask
     std::vector<CString> outputs;
 };
 
-// A kept copy that the run current could not put back into the vault: its notes go to a task of
-// this vault that the journal takes for an ended run's, with no instance of its own, so that the
-// next run on the vault tries again.
-void gvHandOverKeptCopy(const wchar_t *path);
+// An output that the run current could not put right (a kept copy it could not put back into the
+// vault, an output it could not check in): its notes go to a task of this vault that the journal
+// takes for an ended run's, with no instance of its own, so that the next run on the vault tries
+// again.
+void gvHandOverOutput(const wchar_t *path);
 // The run current could not report its end to the vault, not even as failed: its task goes on as
 // an ended run's, with the refusal and the text, and the next run on the vault ends its instance.
 void gvHandOverUnreportedTask(HRESULT refused, const wchar_t *text);

@@ -190,6 +190,9 @@ private:
     static void mvDropKeptCopy(File &output);
     // The kept copies whose new files are not in the vault go back into it (see the output pass).
     HRESULT mlPutBackKeptCopies(VaultErrorLog *log);
+    // Sets aside a file at a replaced output's path that the vault does not know, so that its kept
+    // copy can go back; S_OK when the path is free.
+    HRESULT mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log);
     void mvPutBackLeftKeptCopies();
     // Adds a local file to the vault for a run: its local copy and the intent are noted before
     // the add, its id after it. The file is left checked out.
@@ -207,6 +210,8 @@ private:
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
     bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                               RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    bool mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                 std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     bool mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                               std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     bool mbReturnKeptCopy(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,

@@ -4,6 +4,7 @@
 #include "CanonicalPath.h"
 #include "CheckInCallback.h"
 #include "LocalCopy.h"
+#include "PathOccupant.h"
 #include "RunJournal.h"
 #include "RunJournalTasks.h"
 #include "TaskValues.h"
@@ -93,7 +94,9 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
             continue;
         }
         VaultIdPairRecord added{};
-        HRESULT hr = mlReturnKeptCopy(run, output->path, output->kept, added);
+        HRESULT hr = mlFreePathForKeptCopy(output->path, log);
+        if (SUCCEEDED(hr))
+            hr = mlReturnKeptCopy(run, output->path, output->kept, added);
         if (FAILED(hr)) {
             // Where the copy is now: still where it was kept, or moved to the path before the add failed.
             CString left = PathFileExistsW(output->kept) ? output->kept : output->path;
@@ -101,7 +104,7 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
                 log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
                                                    L"vault; it is in '%s'.", output->path, left));
             result = FAILED(result) ? result : hr;
-            RunJournal::gvHandOverKeptCopy(output->path);
+            RunJournal::gvHandOverOutput(output->path);
             output->kept.Empty();
             ++output;
             continue;
@@ -120,6 +123,33 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
     return FAILED(result) ? result : hr;
 }
 
+// What is at the path now is not the run's written copy (that went with the outputs the vault did
+// not take): a file the application finished while another program held it, or a person's. It is
+// set aside whole, named in the log. A file the vault knows by now is another run's, and the copy
+// waits for the next run's recovery; so does one held with no sharing.
+HRESULT ZemManager::mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log)
+{
+    PathOccupant occupant;
+    HRESULT hr = occupant.mlOpen(path);
+    if (hr != S_OK)
+        return hr == S_FALSE ? S_OK : hr;
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    if (FAILED(hr = mlLookUpFile(path, folder, file)))
+        return hr;
+    if (hr == S_OK)
+        return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    CString aside;
+    if (FAILED(hr = occupant.mlSetAside(aside)))
+        return hr;
+    if (log)
+        log->mvLogVaultError(E_ZEM_NAME_ALREADY_EXISTS,
+                             formatted(L"'%s' was set aside as '%s', so that the vault's former version could go back: "
+                                       L"nothing shows that it is the file the run wrote.",
+                                       path, aside));
+    return S_OK;
+}
+
 // A new output below the vault root that the vault did not take (a full disk, no right to add, a
 // path too long for it) would stay behind as a local file the vault does not know. A file the
 // vault knows by now (another run added it) is the vault's and stays, and so does one that is not
@@ -134,6 +164,9 @@ void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
         ATL::CComPtr<IZemFolder> folder;
         ATL::CComPtr<IZemFile> file;
         if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK)
+            continue;
+        // Any other file at a replaced output's path is set aside as its former version goes back.
+        if (!output.kept.IsEmpty() && !(output.written && output.written->mbIsAt(output.path)))
             continue;
         mvRemoveWrittenCopy(output.path, output.path, output.written, log);
     }
@@ -300,8 +333,13 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
     long flags = 1 | (gbIsVariantTrue(refToSource) ? 0x10000 : 0);
     RefPtr<CheckInCallback> callback(new CheckInCallback);
     hr = checkIn(batch, vault, files, flags, callback);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         logText(log, hr, L"Unlocking files.");
+        // Left checked out, they would be locked for everybody: the next run checks them in.
+        for (const File &output : m_outputs)
+            if (output.checkedOut)
+                RunJournal::gvHandOverOutput(output.path);
+    }
     return hr;
 }
 

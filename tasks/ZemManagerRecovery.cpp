@@ -3,6 +3,7 @@
 #include "ZemManager.h"
 #include "CanonicalPath.h"
 #include "HarnockStrings.h"
+#include "PathOccupant.h"
 #include "RunJournal.h"
 #include "RunJournalTasks.h"
 #include "TaskRunLock.h"
@@ -241,9 +242,9 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
         return true;
     if (note.flags & RunJournal::kOutputLog)
         return mbAddEndedRunLog(task, note.path, checkIns, log);
-    bool exists = PathFileExistsW(note.path) != FALSE;
     if (note.flags & RunJournal::kOutputReplaced)
-        return exists ? mbAddReplacingOutput(task, note, checkIns, log) : mbReturnKeptCopy(task, note, checkIns, log);
+        return mbRecoverReplacedOutput(task, note, checkIns, log);
+    bool exists = PathFileExistsW(note.path) != FALSE;
     if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
         return true;
     if (!isWrittenCopy(note)) {
@@ -259,22 +260,47 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
 }
 
 // The file at a replaced output's path goes in while it is the one the run wrote, and the kept
-// copy goes after it. Any other file (one cut short by the kill, a person's) is left, and so is
-// the kept copy with its note, until the path is free for it: the vault takes no file over one
-// it does not know.
+// copy goes after it. Any other file (one cut short by the kill, one the application finished
+// before the run noted it, a person's) is set aside beside it, whole, and the kept copy goes back
+// in its place: the vault takes no file over one it does not know. Only a file that cannot be
+// moved (held with no sharing) keeps the copy waiting, noted, for the next run.
+bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
+                                         std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+{
+    PathOccupant occupant;
+    HRESULT hr = occupant.mlOpen(note.path);
+    if (hr == S_FALSE)
+        return mbReturnKeptCopy(task, note, checkIns, log);
+    // A file held open by a reader is judged by its path, as it goes in by it.
+    bool written = (note.flags & RunJournal::kOutputWritten) && note.hasCopy
+                   && (hr == S_OK ? occupant.mbIs(note.copy) : note.copy.mbIsAt(note.path));
+    if (written) {
+        occupant.mvClose();
+        return mbAddReplacingOutput(task, note, checkIns, log);
+    }
+    if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES) {
+        log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
+        return true;
+    }
+    CString aside;
+    if (SUCCEEDED(hr))
+        hr = occupant.mlSetAside(aside);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"'%s' could not be set aside: the version that the ended run took out of "
+                                          L"the vault stays in '%s' until the next run.",
+                                          note.path, note.kept));
+        return false;
+    }
+    occupant.mvClose();
+    log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote.",
+                            note.path, aside));
+    return mbReturnKeptCopy(task, note, checkIns, log);
+}
+
+// The run's written file goes in again, and the kept copy after it.
 bool ZemManager::mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                                       std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
 {
-    if (!isWrittenCopy(note)) {
-        log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
-        if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        log.mvLogVaultError(E_ZEM_NAME_ALREADY_EXISTS,
-                            formatted(L"The version of '%s' that the ended run took out of the vault stays in '%s' "
-                                      L"until the file at its path is gone.",
-                                      note.path, note.kept));
-        return false;
-    }
     VaultIdPairRecord added{};
     HRESULT hr = mlAddNotedFile(task.run, note.path, added);
     if (FAILED(hr)) {

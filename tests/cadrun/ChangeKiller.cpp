@@ -9,10 +9,15 @@ std::atomic<long> s_counted{0};
 std::atomic<long> s_killAt{0};
 std::atomic<bool> s_endAtStart{false}, s_endOnceStarted{false};
 UINT s_exitCode = 0, s_passedCode = 0;
+void (*s_action)() = nullptr;
 
 void change()
 {
-    if (++s_counted == s_killAt)
+    if (++s_counted != s_killAt)
+        return;
+    if (s_action)
+        s_action();
+    else
         TerminateProcess(GetCurrentProcess(), s_exitCode);
 }
 
@@ -137,6 +142,7 @@ const Hook kHooks[] = {
     counted<9>("RegDeleteKeyW", &RegDeleteKeyW),
     counted<10>("RegDeleteTreeW", &RegDeleteTreeW),
     counted<11>("RegCopyTreeW", &RegCopyTreeW),
+    counted<12>("SetFileInformationByHandle", &SetFileInformationByHandle),
 };
 
 void patch(void **slot, void *value)
@@ -178,6 +184,12 @@ void ChangeKiller::gvArm(long change, UINT exitCode)
     s_exitCode = exitCode;
     s_counted = 0;
     s_killAt = change;
+}
+
+void ChangeKiller::gvActAt(long change, void (*action)())
+{
+    s_action = action;
+    gvArm(change, 0);
 }
 
 void ChangeKiller::gvEndAtProcessStart(UINT passedCode)

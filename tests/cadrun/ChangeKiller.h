@@ -12,6 +12,8 @@ class ChangeKiller
 public:
     // From now on; change 0 only counts.
     static void gvArm(long change, UINT exitCode);
+    // Calls the action, instead of ending the process, just before the n-th change.
+    static void gvActAt(long change, void (*action)());
     // Ends the process with passedCode at the next process start instead of starting it.
     static void gvEndAtProcessStart(UINT passedCode);
     // Ends the process with exitCode once the next process it starts exists, before its creation

@@ -10,13 +10,19 @@
 #include <RunJournalTasks.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <tlhelp32.h>
 
 namespace
 {
 constexpr UINT kKilledCode = 0x4B11;
+// A host whose new output a program held from the step on until its run ended.
+constexpr UINT kHeldCode = 0x4B13;
+// The output a host's program holds, below the vault root.
+constexpr wchar_t kHeldOutput[] = L"HARNOCK_TEST_HELD_OUTPUT";
 // A recovering host that came through its recovery to its application's start.
 constexpr UINT kPastRecoveryCode = 0x4B12;
 constexpr wchar_t kRecovering[] = L"HARNOCK_TEST_RECOVERING";
@@ -55,18 +61,31 @@ bool exists(const std::wstring &path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The kept copies in the task add-in's folder for them.
-std::vector<std::wstring> keptCopies()
+// The program of a host of the walk that holds its run's new output with no sharing, from the
+// moment it can open it (once the application's write is over) until the run has ended.
+std::wstring s_heldPath;
+std::atomic<bool> s_runEnded{false}, s_holding{false};
+std::thread s_program;
+HANDLE s_held = INVALID_HANDLE_VALUE;
+
+void startHolding()
 {
-    std::wstring folder = KeptCopy::msFolder().GetString();
-    std::vector<std::wstring> paths;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &found);
-    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        paths.push_back(folder + L"\\" + found.cFileName);
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
-    return paths;
+    s_holding = true;
+    s_program = std::thread([] {
+        for (; !s_runEnded; Sleep(1))
+            if ((s_held = CreateFileW(s_heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+                != INVALID_HANDLE_VALUE)
+                return;
+    });
+}
+
+void stopHolding()
+{
+    s_runEnded = true;
+    if (s_program.joinable())
+        s_program.join();
+    if (s_held != INVALID_HANDLE_VALUE)
+        CloseHandle(s_held);
 }
 
 // KRDX.EXE processes still running that one of the processes named started.
@@ -157,9 +176,11 @@ protected:
         DWORD host = 0;
         SetEnvironmentVariableW(kRecovering, recovering ? L"1" : nullptr);
         SetEnvironmentVariableW(kCallLog, callLog);
+        SetEnvironmentVariableW(kHeldOutput, run.output.c_str());
         DWORD code = runKilledHost(step.c_str(), run.instance, kWalkHost, &host);
         SetEnvironmentVariableW(kRecovering, nullptr);
         SetEnvironmentVariableW(kCallLog, nullptr);
+        SetEnvironmentVariableW(kHeldOutput, nullptr);
         hosts.insert(host);
         return code;
     }
@@ -266,47 +287,45 @@ protected:
                     faults.push_back("left checked out: " + narrow(path));
         for (const Run &run : killed)
             checkKilledRun(run, run.output == persons, faults);
-        if (!persons.empty()) {
-            std::wstring path = mRoot + L"\\" + persons;
-            if (!exists(path) || ReadLocal(path) != kPersonsFile)
-                faults.push_back("the person's file was changed: " + narrow(persons));
+        if (!persons.empty() && !isWhereAPersonFindsIt(mRoot + L"\\" + persons, kPersonsFile))
+            faults.push_back("the person's file was changed: " + narrow(persons));
+        for (const Run &run : runs) {
+            checkSetAside(run, faults);
+            long status = 0;
+            run.instance->ReadInstanceStatus(&status);
+            if (status == e_statusFinished && !vaultHolds(mRoot + L"\\" + run.output))
+                faults.push_back("a run finished without its output in the vault: " + narrow(run.output));
         }
         std::set<DWORD> starters = hosts;
         starters.insert(GetCurrentProcessId());
         if (size_t running = applicationsOf(starters).size())
             faults.push_back(std::to_string(running) + " application(s) left running");
-        for (const Run &run : killed)
-            if (isWaitingForPath(run))
-                putBackOncePathIsFree(run, next + L"p", faults);
         checkLeftNothing(killed, hosts, runsBefore, faults);
         return faults;
     }
 
-    // The vault's version that a replace took out, kept while a file that nothing proves the run's
-    // stands at its path (a person's, or one the application finished or was cut short in as its
-    // host was killed): the vault takes no file over one it does not know, so the version waits
-    // for the path to be free.
-    bool isWaitingForPath(const Run &run)
+    // A file at its path, or set aside beside it, whole.
+    bool isWhereAPersonFindsIt(const std::wstring &path, const std::string &content)
     {
-        std::wstring output = mRoot + L"\\" + run.output;
-        return run.replace && exists(output) && !vaultHolds(output);
+        if (exists(path) && ReadLocal(path) == content)
+            return true;
+        std::vector<std::wstring> aside = setAsideBeside(path);
+        return std::any_of(aside.begin(), aside.end(), [&](const std::wstring &file) { return ReadLocal(file) == content; });
     }
 
-    // The person takes their file away, and the run after puts the kept version back, whole.
-    void putBackOncePathIsFree(const Run &run, const std::wstring &next, std::vector<std::string> &faults)
+    // What was set aside at a run's output path is whole: a person's file, the vault's former
+    // version, or the application's file, whole or as far as it was written when its host was killed.
+    void checkSetAside(const Run &run, std::vector<std::string> &faults)
     {
-        std::vector<std::wstring> kept = keptCopies();
-        if (std::none_of(kept.begin(), kept.end(), [&](const std::wstring &copy) { return ReadLocal(copy) == run.old; }))
-            faults.push_back("the version a replace took out is lost: " + narrow(run.output));
-        std::wstring output = mRoot + L"\\" + run.output;
-        DeleteFileW(output.c_str());
-        HRESULT hr = runItems(startRun(next, false).instance, walkSelection());
-        if (hr != S_OK)
-            faults.push_back("the run once the path was free returned " + std::to_string(hr));
-        if (!vaultHolds(output) || !exists(output) || ReadLocal(output) != run.old)
-            faults.push_back("the taken out version is not back in the vault: " + narrow(run.output));
-        if (isCheckedOut(output))
-            faults.push_back("left checked out: " + narrow(output));
+        std::string fullNew = mNewVersion;
+        const std::string root = narrow(mRoot);
+        for (size_t at = fullNew.find("<root>"); at != std::string::npos; at = fullNew.find("<root>", at + root.size()))
+            fullNew.replace(at, 6, root);
+        for (const std::wstring &file : setAsideBeside(mRoot + L"\\" + run.output)) {
+            std::string content = ReadLocal(file);
+            if (content != kPersonsFile && !(run.replace && content == run.old) && fullNew.compare(0, content.size(), content) != 0)
+                faults.push_back("a file set aside is not whole: " + narrow(file) + ": " + content.substr(0, 40));
+        }
     }
 
     // A kept copy or a journal run that a step left is a fault, and goes then: each run's start
@@ -331,11 +350,12 @@ protected:
     {
         std::wstring output = mRoot + L"\\" + run.output;
         bool held = vaultHolds(output);
-        if (personsPath && held)
+        // A person's file at a replaced output's path is set aside as the former version goes back.
+        if (personsPath && held && ReadLocal(output) == kPersonsFile)
             faults.push_back("the person's file went into the vault: " + narrow(run.output));
-        if (run.inVault && !held && !exists(output))
-            faults.push_back("the vault lost the replaced output " + narrow(run.output));
-        if (held && !personsPath) {
+        if (run.inVault && !held)
+            faults.push_back("the vault does not hold the output it held before the run " + narrow(run.output));
+        if (held && (!personsPath || run.inVault)) {
             std::string content = ReadLocal(output);
             if (!(run.inVault && content == run.old) && !isNewVersion(content))
                 faults.push_back("an output is not whole: " + narrow(run.output) + ": " + content.substr(0, 40));
@@ -348,10 +368,11 @@ protected:
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
     }
 
-    // Kills a run at each of its steps of the kind ("call" or "change") in turn, and puts it right;
-    // the number of steps walked.
+    // Kills a run at each of its steps of the kind ("call" or "change") in turn, or from each change
+    // on holds its new output ("hold"), and puts it right; the number of steps walked.
     long walkRun(bool replace, bool checkOut, const wchar_t *kind, std::vector<std::string> &faults)
     {
+        const UINT hit = wcscmp(kind, L"hold") == 0 ? kHeldCode : kKilledCode;
         std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : L"C") + kind[1];
         learnNewVersion();
         std::vector<long> calls;
@@ -370,12 +391,12 @@ protected:
             Run run = startRun(numbered(prefix.c_str(), step), replace, checkOut);
             long at = calls.empty() ? step : calls[step - 1];
             DWORD code = runHost(std::wstring(kind) + L":" + std::to_wstring(at), run, hosts);
-            if (code != kKilledCode && code != 0 && takeAgain(code)) {
+            if (code != hit && code != 0 && takeAgain(code)) {
                 noteFaults(kind, at, putRight({run}, numbered(prefix.c_str(), step) + L"a", hosts, runsBefore), faults);
                 step -= stride;
                 continue;
             }
-            if (code != kKilledCode) {
+            if (code != hit) {
                 // The run ended before the step came: every step was walked.
                 EXPECT_EQ(0u, code) << "the host that was not killed";
                 return walked;
@@ -607,6 +628,9 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
         ASSERT_EQ(S_OK, mTesting->EndProcessAtCall(index, kKilledCode));
     } else if (step.compare(0, 7, L"change:") == 0) {
         ChangeKiller::gvArm(index, kKilledCode);
+    } else if (step.compare(0, 5, L"hold:") == 0) {
+        s_heldPath = mRoot + L"\\" + environmentText(kHeldOutput);
+        ChangeKiller::gvActAt(index, startHolding);
     } else if (step == L"stop") {
         // The only waits with an application attached are those for its end.
         mSleeper.onWait = [this] {
@@ -619,6 +643,7 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
     if (environmentText(kRecovering) == L"1")
         ChangeKiller::gvEndAtProcessStart(kPastRecoveryCode);
     runItems(instance, selection);
+    stopHolding();
     if (!environmentText(kCallLog).empty()) {
         SAFEARRAY *calls = nullptr;
         ASSERT_EQ(S_OK, mTesting->ReadCallLog(&calls));
@@ -634,7 +659,7 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
         WriteLocal(kCallLogName, names);
     }
     // Not killed: the run had fewer steps. The vault is the walk's, which no tear-down may remove.
-    TerminateProcess(GetCurrentProcess(), 0);
+    TerminateProcess(GetCurrentProcess(), s_holding ? kHeldCode : 0);
 }
 
 // Its instance's id read and the vault's root, the run notes its task before anything else: a host
@@ -693,6 +718,31 @@ TEST_F(RunWalkTest, TheRunsFirstChangeIsItsTasksNote)
     expectStatus(killed.instance, ZemTask_Waiting, S_OK, L"");
 }
 
+// A replace whose former version cannot be kept (a file stands in the place of the folder for kept
+// copies) is a failed output: the vault keeps its version, the local copy is that version again,
+// and the next run finds all in order.
+TEST_F(RunWalkTest, AReplaceWhoseCopyCannotBeKeptIsPutRightByTheNextRun)
+{
+    learnNewVersion();
+    std::wstring folder = KeptCopy::msFolder().GetString(), moved = folder + L" (walk)";
+    ASSERT_TRUE(MoveFileExW(folder.c_str(), moved.c_str(), 0));
+    HANDLE file = CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    std::set<DWORD> hosts;
+    std::vector<std::wstring> runsBefore = journalRuns();
+    Run run = startRun(L"Full", true);
+    HRESULT hr = runItems(run.instance, walkSelection());
+    DeleteFileW(folder.c_str());
+    ASSERT_TRUE(MoveFileExW(moved.c_str(), folder.c_str(), 0));
+    EXPECT_EQ(S_OK, hr);
+    long status = 0;
+    run.instance->ReadInstanceStatus(&status);
+    EXPECT_EQ(e_statusFailed, status) << "a replace that could not keep its copy";
+    EXPECT_EQ(run.old, ReadLocal(mRoot + L"\\" + run.output)) << "the application's file poses as the vault's version";
+    expectPutRight("KeptCopiesFolderTaken", 1, putRight({run}, L"FullNext", hosts, runsBefore));
+}
+
 // A walk: the run it kills (a convert of a new output, one that replaces its output, one that
 // checks it out, or a recovery) and the kind of step it kills it at.
 struct Walk
@@ -723,6 +773,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
                                          Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},
                                          Walk{"CheckOutChanges", Walk::kCheckOut, L"change"},
+                                         Walk{"ReplaceHolds", Walk::kReplace, L"hold"},
                                          Walk{"RecoveryCalls", Walk::kRecovery, L"call"},
                                          Walk{"RecoveryChanges", Walk::kRecovery, L"change"},
                                          Walk{"RecoveryOfTwoCalls", Walk::kRecoveryOfTwo, L"call"}),

@@ -9,11 +9,13 @@
 #include <VaultErrorTexts.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
+#include <atomic>
 #include <comdef.h>
 #include <fstream>
 #include <iterator>
 #include <new>
 #include <set>
+#include <thread>
 #include <tlhelp32.h>
 #include <winspool.h>
 
@@ -644,6 +646,66 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatARealHostKilledMidRunLeft)
         "Added '" + narrow(killedLog) + "', the ended run's log, to the vault.\r\n"};
     for (const std::string &line : lines)
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_TRUE(endedRunKeys().empty());
+}
+
+// With ReplaceOutput, a program (a viewer, a scanner, a sync tool) opens the new output with no
+// sharing as soon as the application has written it, and holds it until the run has ended: the
+// vault cannot add it and the run cannot move it, so the former version waits. Once the program
+// lets go, the next run sets the file aside whole, puts the former version back and ends well.
+TEST_F(TaskRunTest, ANewOutputHeldUntilTheRunEndsIsSetAsideByTheNextRun)
+{
+    auto values = convertValues(5, L"<VaultPath>\\Out\\Held\\<Filename>");
+    for (auto &value : values)
+        if (wcscmp(value.first, L"ReplaceOutput") == 0)
+            value.second = _variant_t(true);
+    const std::wstring relative = L"Out\\Held\\b_0.pdf", output = mRoot + L"\\" + relative;
+    const std::string former = "the former version, whole";
+    AddFile(relative, former);
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &before));
+    std::atomic<bool> ended{false};
+    HANDLE held = INVALID_HANDLE_VALUE;
+    // The application writes with no sharing: the program's open succeeds once the write is over.
+    std::thread program([&] {
+        for (WIN32_FILE_ATTRIBUTE_DATA now{}; !ended; Sleep(1))
+            if (GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &now)
+                && CompareFileTime(&now.ftLastWriteTime, &before.ftLastWriteTime) != 0
+                && (held = CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+                       != INVALID_HANDLE_VALUE)
+                return;
+    });
+    CComPtr<IZemTaskInstance> instance = prepare(L"Held", values);
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    ended = true;
+    program.join();
+    ASSERT_NE(INVALID_HANDLE_VALUE, held) << "the program never held the new output";
+    long status = 0;
+    instance->ReadInstanceStatus(&status);
+    EXPECT_EQ(e_statusFailed, status);
+    CloseHandle(held);
+
+    CComPtr<IZemTaskInstance> next = prepare(L"Next", convertValues(5, L"<VaultPath>\\Out\\Next\\<Filename>"));
+    EXPECT_EQ(S_OK, run(next, {mFiles[1]}));
+    expectStatus(next, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(relative);
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    // The run may have read the file before the program held it: it is then the run's, and goes in.
+    if (aside.empty()) {
+        EXPECT_EQ(0u, ReadLocal(output).find("%PDF")) << ReadLocal(output);
+    } else {
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ(former, ReadLocal(output));
+        EXPECT_EQ(0u, ReadLocal(aside[0]).find("%PDF")) << ReadLocal(aside[0]);
+        CComBSTR id;
+        next->ReadInstanceId(&id);
+        std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        std::wstring line = L"'" + output + L"' was set aside as '" + aside[0]
+                            + L"': nothing shows that it is the file the ended run wrote.\r\n";
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << log;
+    }
+    for (const std::wstring &kept : keptCopies())
+        EXPECT_NE(former, ReadLocal(kept)) << "a kept copy is left";
     EXPECT_TRUE(endedRunKeys().empty());
 }
 

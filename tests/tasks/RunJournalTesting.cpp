@@ -1,4 +1,6 @@
 #include "RunJournalTesting.h"
+#include <KeptCopy.h>
+#include <regex>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -66,4 +68,40 @@ std::vector<std::wstring> subkeysOf(const std::wstring &path)
         names.push_back(name);
     RegCloseKey(key);
     return names;
+}
+
+std::vector<std::wstring> setAsideBeside(const std::wstring &path)
+{
+    size_t name = path.rfind(L'\\') + 1, dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || dot <= name)
+        dot = path.size();
+    std::wstring stem = path.substr(0, dot), extension = path.substr(dot), folder = path.substr(0, name);
+    const std::wregex form(L" \\(set aside \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2} UTC( [2-9]| [1-9]\\d)?\\)");
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((stem + L" (set aside *)" + extension).c_str(), &entry);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry)) {
+        std::wstring candidate = folder + entry.cFileName;
+        if (candidate.size() > stem.size() + extension.size()
+            && candidate.compare(candidate.size() - extension.size(), extension.size(), extension) == 0
+            && std::regex_match(candidate.substr(stem.size(), candidate.size() - stem.size() - extension.size()), form))
+            found.push_back(candidate);
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return found;
+}
+
+// The kept copies in the task add-in's folder for them.
+std::vector<std::wstring> keptCopies()
+{
+    std::wstring folder = KeptCopy::msFolder().GetString();
+    std::vector<std::wstring> paths;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\hrk*.tmp").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+        paths.push_back(folder + L"\\" + found.cFileName);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return paths;
 }

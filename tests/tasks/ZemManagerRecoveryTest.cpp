@@ -662,6 +662,75 @@ TEST_F(ZemManagerRecoveryTest, AReplaceWhoseNewFileIsNotInTheVaultPutsTheFormerV
     }
 }
 
+// A file at a replaced output's path that the vault did not take, and that nothing proves the
+// run's, is set aside whole so that the former version goes back: the application's file of a run
+// that ended before its output pass, in the run itself; the application's file that another
+// program held with no sharing until the run ended (so that the run could neither note it, nor the
+// vault add it, nor the run move it), by the next run, once it is let go.
+TEST_F(ZemManagerRecoveryTest, AFileAtAReplacedOutputsPathThatTheVaultDidNotTakeIsSetAside)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool held; // held from its write to the run's end; else the run ends before its output pass
+    } cases[] = {{L"Out\\unnoted.pdf", false}, {L"Out\\held.pdf", true}};
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        int keptBefore = KeptCopies();
+        AddFile(c.name, "v1");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        RecordingLog log;
+        {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+            ZemManager run;
+            ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+            run.mvSetLog(&log);
+            run.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(c.name, "v2");
+            if (c.held) {
+                holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+                run.mvNoteWrittenOutputs();
+                EXPECT_TRUE(FAILED(run.mlAddOutputFilesToVault(mVault, mInstance, log)));
+            }
+        }
+        if (c.held) {
+            ASSERT_FALSE(log.entries.empty());
+            EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), log.entries.back().hr);
+            EXPECT_EQ("unknown", VaultState(path));
+            CloseHandle(holder);
+            std::vector<std::wstring> logged = Recover();
+            std::vector<std::wstring> aside = setAsideBeside(path);
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ((std::vector<std::wstring>{
+                          Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote.", path, aside[0]),
+                          Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", path)}),
+                      logged);
+            EXPECT_TRUE(mFinished);
+            EXPECT_EQ("v2", ReadLocal(aside[0]));
+        } else {
+            std::vector<std::wstring> aside = setAsideBeside(path);
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ("v2", ReadLocal(aside[0]));
+            ASSERT_LE(2u, log.entries.size());
+            EXPECT_EQ((RecordingLog::Entry{E_ZEM_NAME_ALREADY_EXISTS,
+                                           Line(L"'%s' was set aside as '%s', so that the vault's former version could "
+                                                L"go back: nothing shows that it is the file the run wrote.",
+                                                path, aside[0])}),
+                      log.entries[log.entries.size() - 2]);
+            EXPECT_EQ((RecordingLog::Entry{E_ZEM_FILE_NOT_FOUND,
+                                           Line(L"'%s' was not replaced: the vault's former version went back into the vault.", path)}),
+                      log.entries.back());
+        }
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("v1", ReadLocal(path));
+        EXPECT_EQ(keptBefore, KeptCopies());
+        EXPECT_FALSE(runNoted(deadRun()));
+    }
+}
+
 // A run that ends before its output pass leaves no replaced output out of the vault either.
 TEST_F(ZemManagerRecoveryTest, AReplaceLeftBeforeTheOutputPassPutsTheFormerVersionBack)
 {
@@ -707,49 +776,87 @@ TEST_F(ZemManagerRecoveryTest, AReplaceTheVaultRefusesLeavesTheFileInTheVaultAnd
 }
 
 // A file at a replaced output's path goes into the vault only while it is the one the killed
-// run's application wrote: a file cut short by the kill, or a person's file, is left where it is,
-// and so is the version the run took out, noted, until the path is free for it.
-TEST_F(ZemManagerRecoveryTest, OnlyTheWrittenFileAtAReplacedOutputsPathGoesIn)
+// run's application wrote: a person's file, one cut short by the kill, or one the application
+// finished before the run noted it, is set aside beside it, whole, and the version the run took
+// out goes back in its place, in the same run.
+TEST_F(ZemManagerRecoveryTest, AFileNothingProvesTheRunsAtAReplacedOutputsPathIsSetAside)
 {
     int keptBefore = KeptCopies();
     ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
-    AddFile(L"Out\\persons.pdf", "version one, whole");
-    AddFile(L"Out\\cut.pdf", "version one, whole");
-    std::wstring persons = Write(Local(L"Out\\persons.pdf"), "by the run");
+    const struct
+    {
+        const wchar_t *name;
+        const char *left; // what is at the path after the kill
+    } cases[] = {{L"Out\\persons.pdf", "the user's"}, {L"Out\\cut.pdf", "version tw"}, {L"Out\\unnoted", "version two"}};
+    for (const auto &c : cases)
+        AddFile(c.name, "version one, whole");
+    std::wstring persons = Write(Local(cases[0].name), "by the run");
     mKilled.mvNoteWrittenOutputs();
-    std::wstring cut = Write(Local(L"Out\\cut.pdf"), "version tw");
-    std::wstring keptPersons = KeptOf(persons), keptCut = KeptOf(cut);
+    Write(Local(cases[1].name), cases[1].left);
+    Write(Local(cases[2].name), cases[2].left);
     abandonCurrentRun();
-    SaveAnew(persons, "the user's");
+    SaveAnew(persons, cases[0].left);
+    // A file of the same name beside it that the run never named stays as it is.
+    std::wstring beside = WriteLocal(L"Out\\persons (set aside by hand).pdf", "the user's other file");
 
     std::vector<std::wstring> logged = Recover();
-    EXPECT_FALSE(mFinished);
-    EXPECT_EQ("unknown", VaultState(persons));
-    EXPECT_EQ("unknown", VaultState(cut));
-    EXPECT_EQ("the user's", ReadLocal(persons));
-    EXPECT_EQ("version tw", ReadLocal(cut));
-    const wchar_t *stays = L"The version of '%s' that the ended run took out of the vault stays in '%s' until the file at "
-                           L"its path is gone.";
-    ExpectLogged({Header(), Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", persons),
-                  Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", cut),
-                  Error(E_ZEM_NAME_ALREADY_EXISTS, Line(stays, persons, keptPersons)),
-                  Error(E_ZEM_NAME_ALREADY_EXISTS, Line(stays, cut, keptCut)), Ended()},
-                 logged);
-
-    // Once the person has cleared the paths, the next run puts the versions back.
-    for (const std::wstring &path : {persons, cut})
-        ASSERT_TRUE(DeleteFileW(path.c_str()));
-    const wchar_t *added = L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
-    logged = Recover();
-    std::sort(logged.begin() + 1, logged.end());
-    std::vector<std::wstring> expected{Header(), Line(added, persons), Line(added, cut)};
-    std::sort(expected.begin() + 1, expected.end());
-    EXPECT_EQ(expected, logged);
     EXPECT_TRUE(mFinished);
-    for (const std::wstring &path : {persons, cut}) {
+    std::vector<std::wstring> expected{Header(), Ended()};
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
         EXPECT_EQ("in", VaultState(path));
         EXPECT_EQ("version one, whole", ReadLocal(path));
+        std::vector<std::wstring> aside = setAsideBeside(path);
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ(c.left, ReadLocal(aside[0]));
+        EXPECT_EQ("unknown", VaultState(aside[0]));
+        expected.insert(expected.end() - 1,
+                        {Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote.", path, aside[0]),
+                         Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", path)});
     }
+    ExpectLogged(expected, logged);
+    EXPECT_EQ("the user's other file", ReadLocal(beside));
+    EXPECT_EQ(keptBefore, KeptCopies());
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// A file at a replaced output's path that another program holds with no sharing cannot be moved:
+// the version the run took out waits with its note, and the next run, once the file is let go,
+// sets it aside and puts the version back.
+TEST_F(ZemManagerRecoveryTest, AFileHeldWithNoSharingAtAReplacedOutputsPathWaitsForTheNextRun)
+{
+    int keptBefore = KeptCopies();
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\held.pdf", "version one, whole");
+    std::wstring held = Write(Local(L"Out\\held.pdf"), "version two");
+    std::wstring kept = KeptOf(held);
+    abandonCurrentRun();
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+    ExpectLogged({Header(), Error(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION),
+                                  Line(L"'%s' could not be set aside: the version that the ended run took out of the "
+                                       L"vault stays in '%s' until the next run.",
+                                       held, kept)),
+                  Ended()},
+                 Recover());
+    EXPECT_FALSE(mFinished);
+    EXPECT_TRUE(runNoted(deadRun()));
+    EXPECT_EQ("unknown", VaultState(held));
+    CloseHandle(holder);
+    EXPECT_EQ("version two", ReadLocal(held));
+
+    std::vector<std::wstring> logged = Recover();
+    std::vector<std::wstring> aside = setAsideBeside(held);
+    ASSERT_EQ(1u, aside.size());
+    ExpectLogged({Header(), Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote.", held, aside[0]),
+                  Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", held)},
+                 logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(held));
+    EXPECT_EQ("version one, whole", ReadLocal(held));
+    EXPECT_EQ("version two", ReadLocal(aside[0]));
     EXPECT_EQ(keptBefore, KeptCopies());
     EXPECT_FALSE(runNoted(deadRun()));
 }
