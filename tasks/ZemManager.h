@@ -207,6 +207,7 @@ private:
     std::vector<CString> mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
     bool mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
                               RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    bool mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log);
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
     bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                               RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);

@@ -193,11 +193,13 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
     bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
     // The log only grows, and goes in as it is; any other output only as the copy the run wrote.
     if (!(note.flags & RunJournal::kOutputLog) && !isWrittenCopy(note)) {
-        if (!checkedOut || !isCheckedOutCopy(note, file)) {
+        if (!checkedOut) {
             log.mvLogLine(formatted(L"'%s' was left checked out: its local copy changed after the ended run left it.",
                                     note.path));
             return true;
         }
+        if (!isCheckedOutCopy(note, file) && !mbSetAsideCheckedOutCopy(note, log))
+            return false;
         HRESULT hr = file->UndoCheckOut(0, 0);
         if (FAILED(hr)) {
             log.mvLogVaultError(hr, formatted(L"Undoing the check-out of '%s'.", note.path));
@@ -209,6 +211,30 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
     if (FAILED(file->FileId(&fileId)) || !folder || FAILED(folder->FolderId(&folderId)))
         return false;
     checkIns.push_back(VaultIdPairRecord{fileId, folderId});
+    return true;
+}
+
+// The local copy of a vault file the ended run checked out, that nothing shows is the vault's
+// version or the copy the run wrote (the application was writing it, or a person saved it): set
+// aside whole, so that the check-out can be undone. False while another program holds it: the
+// check-out stays noted for the next run.
+bool ZemManager::mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log)
+{
+    PathOccupant occupant;
+    CString aside;
+    HRESULT hr = occupant.mlOpen(note.path);
+    if (hr == S_FALSE)
+        return true;
+    if (SUCCEEDED(hr))
+        hr = occupant.mlSetAside(aside);
+    if (FAILED(hr)) {
+        log.mvLogVaultError(hr, formatted(L"'%s' could not be set aside: it stays checked out until the next run.",
+                                          note.path));
+        return false;
+    }
+    log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or "
+                            L"the vault's version.",
+                            note.path, aside));
     return true;
 }
 

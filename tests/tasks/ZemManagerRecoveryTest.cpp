@@ -248,8 +248,8 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputsAreCheckedInAndItsInstanceEnds)
 // Killed while the application writes: a file an earlier macro of the run wrote that the vault
 // does not know goes; the one the application was writing (never seen whole by the run), one that
 // was there before the run, one outside the vault and one the vault came to know stay; the log goes
-// to the vault. An earlier output the run had checked out gets the vault's version back while the
-// application had not written it yet; one it had written in part is left checked out.
+// to the vault. An earlier output the run had checked out gets the vault's version back, and one
+// the application had written in part is set aside first.
 TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
 {
     ASSERT_EQ(S_OK, mTesting->SetInstanceStatus(mInstanceId, ZemTask_Waiting));
@@ -281,11 +281,17 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsStrayFilesGoAndNoOtherFile)
     EXPECT_EQ("in", VaultState(old));
     EXPECT_EQ("in", VaultState(log));
     EXPECT_EQ("v1 of old", ReadLocal(old));
-    EXPECT_EQ("out", VaultState(half));
-    EXPECT_EQ("half", ReadLocal(half));
+    EXPECT_EQ("in", VaultState(half));
+    EXPECT_EQ("v1 of half", ReadLocal(half));
+    std::vector<std::wstring> aside = setAsideBeside(half);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("half", ReadLocal(aside[0]));
     EXPECT_EQ(Failed(), Status());
     ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", old),
-                  Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", half),
+                  Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or the "
+                       L"vault's version.",
+                       half, aside[0]),
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", half),
                   Line(L"Removed '%s': the ended run wrote it and the vault does not know it.", written),
                   Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", current),
                   Line(L"Added '%s', the ended run's log, to the vault.", log), Ended()},
@@ -437,7 +443,7 @@ TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRun
 
 // A host killed between the check-out of an existing output and the note of its local copy left
 // the vault's version at the path: the check-out is undone, whether the check-out found the local
-// copy there or fetched it. A copy the application began writing over stays checked out.
+// copy there or fetched it. A copy the application began writing over is set aside whole first.
 TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
 {
     const struct
@@ -454,8 +460,9 @@ TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
         CComPtr<IZemFile> file = AddFile(relative, "the vault's version");
         long id = 0;
         ASSERT_EQ(S_OK, file->FileId(&id));
-        if (!c.localCopy)
+        if (!c.localCopy) {
             ASSERT_TRUE(gbDeleteLocalFile(output.c_str()));
+        }
         // The run's steps up to the kill: the note, the check-out.
         RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputCheckedOut, static_cast<unsigned long>(id));
         ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
@@ -464,15 +471,25 @@ TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
         abandonCurrentRun();
 
         std::vector<std::wstring> logged = Recover();
+        std::vector<std::wstring> aside = setAsideBeside(output);
+        std::vector<std::wstring> expected = {
+            Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", output)};
+        if (c.written) {
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ(c.written, ReadLocal(aside[0]));
+            expected.insert(expected.begin(), Line(L"'%s' was set aside as '%s': nothing shows that it is the file "
+                                                   L"the ended run wrote or the vault's version.",
+                                                   output, aside[0]));
+        } else {
+            EXPECT_TRUE(aside.empty());
+        }
         // The instance ends with the first case.
-        ASSERT_LE(2u, logged.size());
-        EXPECT_EQ(c.written ? Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", output)
-                            : Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", output),
-                  logged[1]);
-        EXPECT_EQ(c.written ? "out" : "in", VaultState(output));
-        EXPECT_EQ(c.written ? c.written : "the vault's version", ReadLocal(output));
-        if (c.written)
-            file->UndoCheckOut(0, 0);
+        ASSERT_LE(expected.size() + 1, logged.size());
+        EXPECT_EQ(expected, std::vector<std::wstring>(logged.begin() + 1, logged.begin() + 1 + expected.size()));
+        EXPECT_EQ("in", VaultState(output));
+        EXPECT_EQ("the vault's version", ReadLocal(output));
+        for (const std::wstring &path : aside)
+            DeleteFileW(path.c_str());
     }
 }
 

@@ -197,10 +197,12 @@ TEST_F(ZemManagerTest, AnOutputThatCannotBePreparedFailsTheRunAndKeepsItsVaultCo
         AddFile(relative, "the vault's version");
         ASSERT_EQ(S_OK, mManager.mlInit(mVault, 1, c.replace));
         mLog.entries.clear();
-        if (c.denied)
+        if (c.denied) {
             ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(std::wstring(L"Out\\") + c.name), user, c.denied));
-        if (c.refused)
+        }
+        if (c.refused) {
             ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.refused), c.hr, 1));
+        }
         if (c.keptFolderIsAFile) {
             MoveFileW(keptFolder.c_str(), aside.c_str());
             CloseHandle(CreateFileW(keptFolder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
@@ -222,8 +224,9 @@ TEST_F(ZemManagerTest, AnOutputThatCannotBePreparedFailsTheRunAndKeepsItsVaultCo
         text.Format(c.text, path.c_str(), keptFolder.c_str());
         EXPECT_EQ((std::vector<RecordingLog::Entry>{{c.hr, text.GetString()}}), mLog.entries);
         EXPECT_EQ(c.hr, mManager.mlAddOutputFilesToVault(mVault, instance, mLog));
-        if (c.denied)
+        if (c.denied) {
             ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(std::wstring(L"Out\\") + c.name), user, 0));
+        }
         CComPtr<IZemFile> file;
         VARIANT_BOOL checkedOut = VARIANT_TRUE;
         ASSERT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file));
