@@ -31,6 +31,9 @@ export DISPLAY=":$display"
 # Wine's helpers must not inherit ctest's pipes: start them first, detached from them.
 wineserver -p
 wine wineboot </dev/null >/dev/null 2>&1
+# A crash ends the program with a backtrace on its output; the crash dialog would wait, unseen on
+# the virtual screen, until the test's timeout.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
 cleanup() { wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
 trap cleanup EXIT
 
