@@ -20,22 +20,28 @@ if [ ! -f "$prefix/.ready" ]; then
   touch "$prefix/.ready"
 fi
 
-# A display number nobody uses.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+# Xvfb takes a display number nobody uses and writes it once it accepts connections: two of these
+# scripts at once (two builds' tests) never share a screen that one of them then takes away.
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" </dev/null >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+cleanup() { wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+trap cleanup EXIT
+for _ in $(seq 600); do [ -s "$number" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
+display=$(tr -dc 0-9 <"$number")
+rm -f "$number"
+if [ -z "$display" ]; then
+  echo "Xvfb gave no display within a minute: no dialog picture taken"
+  exit 1
+fi
 export DISPLAY=":$display"
 
 # Wine's helpers must not inherit ctest's pipes: start them first, detached from them.
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 # A crash ends the program with a backtrace on its output; the crash dialog would wait, unseen on
 # the virtual screen, until the test's timeout.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-cleanup() { wineserver -k 2>/dev/null; kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
-trap cleanup EXIT
 
 mkdir -p "$(dirname "$png")"
 rm -f "$png"
