@@ -110,12 +110,17 @@ UiDriver::UiDriver()
     m_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
     if (!m_hook)
         ADD_FAILURE() << "the CBT hook could not be set: " << GetLastError();
+    m_showHook = SetWindowsHookExW(WH_CALLWNDPROCRET, ShowHook, nullptr, GetCurrentThreadId());
+    if (!m_showHook)
+        ADD_FAILURE() << "the window hook could not be set: " << GetLastError();
 }
 
 UiDriver::~UiDriver()
 {
     if (m_hook)
         UnhookWindowsHookEx(m_hook);
+    if (m_showHook)
+        UnhookWindowsHookEx(m_showHook);
     for (const auto &closing : m_closing)
         KillTimer(nullptr, closing.first);
     t_driver = nullptr;
@@ -153,7 +158,10 @@ LRESULT CALLBACK UiDriver::CbtHook(int code, WPARAM wParam, LPARAM lParam)
     auto hwnd = reinterpret_cast<HWND>(wParam);
     if (self && code == HCBT_DESTROYWND) {
         auto &p = self->m_pending;
+        bool first = !p.empty() && p.front() == hwnd;
         p.erase(std::remove(p.begin(), p.end(), hwnd), p.end());
+        if (first && !p.empty())
+            SetTimer(nullptr, 0, 0, AnswerPending);
     }
     bool dialog = code == HCBT_ACTIVATE && ClassOf(hwnd) == L"#32770" &&
                   !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD);
@@ -166,6 +174,21 @@ LRESULT CALLBACK UiDriver::CbtHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// A person answers a window only once it shows: a dialog may be activated while hidden (its first
+// control takes the focus), and MFC shows it only when its loop first goes idle. Its showing is
+// awaited here, not polled for: a polling timer due at every turn of a loaded machine's loop would
+// keep that loop from ever going idle.
+LRESULT CALLBACK UiDriver::ShowHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    UiDriver *self = t_driver;
+    const auto *call = reinterpret_cast<const CWPRETSTRUCT *>(lParam);
+    if (self && code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED && !self->m_pending.empty()
+        && call->hwnd == self->m_pending.front()
+        && (reinterpret_cast<const WINDOWPOS *>(call->lParam)->flags & SWP_SHOWWINDOW))
+        SetTimer(nullptr, 0, 0, AnswerPending);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 void CALLBACK UiDriver::AnswerPending(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
@@ -173,14 +196,13 @@ void CALLBACK UiDriver::AnswerPending(HWND, UINT, UINT_PTR timer, DWORD)
     if (!self || self->m_pending.empty())
         return;
     HWND hwnd = self->m_pending.front();
-    // A person answers a window only once it shows: a dialog may be activated while hidden (its
-    // first control takes the focus), and MFC shows it only when its loop first goes idle.
-    if (!IsWindowVisible(hwnd)) {
-        SetTimer(nullptr, 0, 10, AnswerPending);
+    if (!IsWindowVisible(hwnd))
         return;
-    }
     self->m_pending.pop_front();
     self->Answer(hwnd);
+    // A window that showed while this one waited or was answered is next.
+    if (t_driver && !t_driver->m_pending.empty())
+        SetTimer(nullptr, 0, 0, AnswerPending);
 }
 
 void UiDriver::Answer(HWND hwnd)

@@ -61,6 +61,7 @@ private:
     };
 
     static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ShowHook(int code, WPARAM wParam, LPARAM lParam);
     static void CALLBACK AnswerPending(HWND, UINT, UINT_PTR timer, DWORD);
     static void CALLBACK CheckClosed(HWND, UINT, UINT_PTR timer, DWORD);
     void Answer(HWND hwnd);
@@ -74,6 +75,7 @@ private:
     static void Dismiss(HWND hwnd, Kind kind);
 
     HHOOK m_hook = nullptr;
+    HHOOK m_showHook = nullptr;
     std::deque<Expectation> m_expected;
     std::deque<HWND> m_pending;
     struct Closing
