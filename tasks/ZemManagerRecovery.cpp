@@ -192,12 +192,9 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
         return true;
     bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
     // The log only grows, and goes in as it is; any other output only as the copy the run wrote.
+    // Any other copy is set aside unless it is the vault's version, and the check-out undone, which
+    // puts the vault's version back: the one the check-out found, or the one the run added.
     if (!(note.flags & RunJournal::kOutputLog) && !isWrittenCopy(note)) {
-        if (!checkedOut) {
-            log.mvLogLine(formatted(L"'%s' was left checked out: its local copy changed after the ended run left it.",
-                                    note.path));
-            return true;
-        }
         if (!isCheckedOutCopy(note, file) && !mbSetAsideCheckedOutCopy(note, log))
             return false;
         HRESULT hr = file->UndoCheckOut(0, 0);
@@ -205,7 +202,9 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
             log.mvLogVaultError(hr, formatted(L"Undoing the check-out of '%s'.", note.path));
             return false;
         }
-        log.mvLogLine(formatted(L"The check-out of '%s' was undone: the ended run had not finished writing it.", note.path));
+        log.mvLogLine(formatted(checkedOut ? L"The check-out of '%s' was undone: the ended run had not finished writing it."
+                                           : L"The check-out of '%s' was undone: the vault keeps the version the ended run added.",
+                                note.path));
         return true;
     }
     if (FAILED(file->FileId(&fileId)) || !folder || FAILED(folder->FolderId(&folderId)))

@@ -425,7 +425,8 @@ TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
 }
 
 // The proof of the written copy is taken once, after the application wrote it: a person's file
-// saved at the path before the output pass, which the pass added, is not the run's to check in.
+// saved at the path before the output pass, which the pass added, is not the run's to check in as
+// its output. It is the vault's version, so it stays as it is, and the check-out is undone.
 TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRuns)
 {
     std::wstring output = Write(Local(L"Out\\saved.pdf"), "by the run");
@@ -434,11 +435,12 @@ TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRun
     AddUntilTheCheckIn();
     abandonCurrentRun();
 
-    ExpectLogged({Header(), Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", output),
+    ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", output),
                   Ended()},
                  Recover());
-    EXPECT_EQ("out", VaultState(output));
+    EXPECT_EQ("in", VaultState(output));
     EXPECT_EQ("the person's own", ReadLocal(output));
+    EXPECT_TRUE(setAsideBeside(output).empty());
 }
 
 // A host killed between the check-out of an existing output and the note of its local copy left
@@ -908,9 +910,10 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackStaysNoted)
     EXPECT_FALSE(runNoted(deadRun()));
 }
 
-// An output the killed run added goes in only as the copy its application wrote: one that a
-// person changed since is left checked out, and logged.
-TEST_F(ZemManagerRecoveryTest, AnAddedOutputAPersonChangedIsLeftCheckedOut)
+// A new output the killed run added, whose local copy a person changed since, is in the vault as the
+// run wrote it: the person's copy is set aside whole and the check-out undone, so that nobody
+// finds the file locked.
+TEST_F(ZemManagerRecoveryTest, AnAddedOutputAPersonChangedIsSetAsideAndItsCheckOutUndone)
 {
     std::wstring added = Write(Local(L"Out\\changed.pdf"), "by the run");
     AddUntilTheCheckIn();
@@ -918,11 +921,18 @@ TEST_F(ZemManagerRecoveryTest, AnAddedOutputAPersonChangedIsLeftCheckedOut)
     abandonCurrentRun();
     SaveAnew(added, "the user's edit");
 
-    ExpectLogged({Header(), Line(L"'%s' was left checked out: its local copy changed after the ended run left it.", added),
+    std::vector<std::wstring> logged = Recover();
+    std::vector<std::wstring> aside = setAsideBeside(added);
+    ASSERT_EQ(1u, aside.size());
+    ExpectLogged({Header(),
+                  Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or the "
+                       L"vault's version.", added, aside[0]),
+                  Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", added),
                   Ended()},
-                 Recover());
-    EXPECT_EQ("out", VaultState(added));
-    EXPECT_EQ("the user's edit", ReadLocal(added));
+                 logged);
+    EXPECT_EQ("in", VaultState(added));
+    EXPECT_EQ("by the run", ReadLocal(added));
+    EXPECT_EQ("the user's edit", ReadLocal(aside[0]));
 }
 
 // A killed run's own log, added at the run's end and killed before its check-in, is the run's by
