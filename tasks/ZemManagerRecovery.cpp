@@ -213,7 +213,7 @@ bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFo
     return true;
 }
 
-// The local copy of a vault file the ended run checked out, that nothing shows is the vault's
+// The local copy of a vault file the ended run checked out or added, that nothing shows is the vault's
 // version or the copy the run wrote (the application was writing it, or a person saved it): set
 // aside whole, so that the check-out can be undone. False while another program holds it: the
 // check-out stays noted for the next run.
