@@ -95,6 +95,14 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
     for (const CmdLinePiece &piece : pieces) {
         if (!piece.bValue)
             continue;
+        if (rules == ArgumentRules::e_Unknown) {
+            sMessage.Format(goVuskText(235, L"Error, the parameters '%s' hold a value, and the program that reads them "
+                                            L"hands its line on by rules not known here (a launcher, or the command "
+                                            L"of a file type that cmd, a batch file or a launcher runs): nothing was "
+                                            L"run."),
+                            static_cast<const wchar_t *>(sText));
+            return sMessage;
+        }
         if (rules == ArgumentRules::e_CmdItself && !bSwitchesTaken) {
             sMessage.Format(goVuskText(220, L"Error, the parameters '%s' of cmd do not begin with cmd's switches and "
                                             L"/C or /K, so that cmd could read a value as a switch: nothing was run."),
@@ -119,7 +127,7 @@ namespace
 // start, a blank and no special character between them, and a program between them. The quotes and
 // special characters are those of sShape, the line as the administrator wrote it; sLine is the
 // line with its values, which name the program.
-bool isQuotedProgramLine(const CString &sShape, const CString &sLine)
+bool isQuotedProgramLine(const CString &sShape, const CString &sLine, const CString &sFolder)
 {
     if (sShape.IsEmpty() || sShape[0] != L'"')
         return false;
@@ -129,7 +137,7 @@ bool isQuotedProgramLine(const CString &sShape, const CString &sLine)
     CString sName = sLine.Mid(1, iClose - 1);
     if (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0)
         return false;
-    return !ShellProgram::goFindFile(sName).IsEmpty();
+    return !ShellProgram::goFindFileOfCmd(sName, sFolder).IsEmpty();
 }
 
 // Backslashes reach the program as written, unless a quote follows them: then each counts twice.
@@ -189,7 +197,7 @@ void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows,
 }
 } // namespace
 
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS)
+void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder)
 {
     if (pieces.empty() || pieces.front().bValue)
         return;
@@ -210,7 +218,7 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS)
                     sPart.SetAt(i, L'_');
         sShape += sPart;
     }
-    if (!bSwitchS && isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart)))
+    if (!bSwitchS && isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart), sFolder))
         return;
     sFirst = sFirst.Mid(iStart + 1);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {

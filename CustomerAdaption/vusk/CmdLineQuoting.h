@@ -46,18 +46,20 @@ CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces);
 
 // Applies what cmd does to the line after its /C or /K when it starts with a quote: with /S, or
 // unless the line is exactly one quoted program name with a blank and no special characters, the
-// first and the last quote go.
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS);
+// first and the last quote go. cmd looks for the program in sFolder, as goFindFileOfCmd does.
+void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder);
 
 // Who reads a line: cmd (the line after its /C), cmd's own parameters (its switches, /C or /K and
 // such a line), a batch file (such a line, whose percent signs the batch reads once more), or a
-// program that splits it itself by the runtime's rules (those of CommandLineToArgvW).
+// program that splits it itself by the runtime's rules (those of CommandLineToArgvW), or a reader
+// whose reading is not known, which takes no value.
 enum class ArgumentRules
 {
     e_Cmd,
     e_CmdItself,
     e_BatchFile,
     e_Program,
+    e_Unknown,
 };
 
 // Why the values of a line cannot reach its reader as they are, or empty: cmd's parameters that do

@@ -57,9 +57,11 @@ ULONG CmdShell::mlMaskOfVerb(const CString &sVerb, bool bHalt)
 
 ArgumentRules CmdShell::mRulesOf(const ShellProgram &program, int iMode)
 {
-    // Known by the file the shell starts, not by the text of its name. A program that leads to no
-    // file gets cmd's rules, the strictest, which refuse values that cmd would not take as values.
-    if (!program.mbFound() || program.mbIsCmd())
+    // Known by the file the shell starts, not by the text of its name. A line whose reader is not
+    // known takes no value.
+    if (!program.mbFound())
+        return ArgumentRules::e_Unknown;
+    if (program.mbIsCmd())
         return ArgumentRules::e_CmdItself;
     // The shell hands a batch file to cmd with its parameters.
     if (program.mbIsBatchFile())
@@ -100,8 +102,9 @@ CString CmdShell::moExpandParameters(VarHandler &handler, const ShellProgram &pr
 {
     // In the shell command's own mode the administrator's static strings stay his text.
     CString sParameters =
-        handler.moExpandCommandLine(program.moGetLeadingArguments(), msParameters, rules, miMode == 1, sRefusal);
-    if (!sRefusal.IsEmpty() && !program.mbFound())
+        handler.moExpandCommandLine(program.moGetLeadingArguments(), msParameters, rules, miMode == 1, sRefusal,
+                                    program.moGetWorkingFolder());
+    if (!sRefusal.IsEmpty() && program.moGetStartedFile().IsEmpty())
         sRefusal.Format(goVuskText(232, L"Error, the program '%s' leads to no file, so that cmd could be what reads the "
                                         L"values in its parameters '%s': nothing was run."),
                         static_cast<const wchar_t *>(sProgram), static_cast<const wchar_t *>(msParameters));
@@ -123,8 +126,9 @@ bool CmdShell::mbExecute(ActionData &run)
         return false;
     ShellProgram program(sFile, sVerb);
     ArgumentRules rules = mRulesOf(program, miMode);
-    CString sRefusal;
-    CString sParameters = moExpandParameters(handler, program, sFile, rules, sRefusal);
+    bool bExplore = sVerb.CompareNoCase(L"explore") == 0;
+    CString sRefusal = bExplore ? CString() : moRefusalOfProgram(program, sFile);
+    CString sParameters = sRefusal.IsEmpty() ? moExpandParameters(handler, program, sFile, rules, sRefusal) : CString();
     if (!sRefusal.IsEmpty()) {
         gvShowCmdWarning(run, sRefusal);
         return false;
@@ -137,7 +141,7 @@ bool CmdShell::mbExecute(ActionData &run)
     info.nShow = SW_SHOWNORMAL;
     info.fMask = mlMaskOfVerb(sVerb, miHalt != 0);
     wchar_t szFolder[MAX_PATH] = L"";
-    if (sVerb.CompareNoCase(L"explore") == 0) {
+    if (bExplore) {
         // A cut path would open another folder.
         if (sFile.GetLength() >= MAX_PATH) {
             CString sText;
@@ -152,6 +156,8 @@ bool CmdShell::mbExecute(ActionData &run)
         info.lpFile = info.lpDirectory = szFolder;
         info.lpClass = L"Folder";
     } else if (!program.moGetStartedFile().IsEmpty()) {
+        // The name as written may read otherwise to what the shell starts (cmd takes the slashes
+        // of its own path for switches).
         info.lpFile = program.moGetStartedFile();
         if (!program.moGetWorkingFolder().IsEmpty())
             info.lpDirectory = program.moGetWorkingFolder();
@@ -161,6 +167,20 @@ bool CmdShell::mbExecute(ActionData &run)
     if (!ShellExecuteExW(&info))
         return false;
     return !info.hProcess || mbAwait(run, info.hProcess, rules, sFile);
+}
+
+CString CmdShell::moRefusalOfProgram(const ShellProgram &program, const CString &sProgram) const
+{
+    CString sText;
+    if (program.mbIsChainCut())
+        sText.Format(goVuskText(236, L"Error, the program '%s' is a shortcut that leads through more than %d shortcuts, "
+                                     L"or back to one of them: nothing was run."),
+                     static_cast<const wchar_t *>(sProgram), ShellProgram::giMostShortcuts);
+    else if (program.mbIsInternetShortcut())
+        sText.Format(goVuskText(237, L"Error, the program '%s' is an Internet shortcut, whose address the shell hands "
+                                     L"to a program that the command neither knows nor can wait for: nothing was run."),
+                     static_cast<const wchar_t *>(sProgram));
+    return sText;
 }
 
 bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rules, const CString &sFile) const

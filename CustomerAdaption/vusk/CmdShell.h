@@ -20,8 +20,8 @@ public:
     // The SHELLEXECUTEINFOW mask of a verb: "explore" opens the file's folder; verbs the shell does
     // not know by name are invoked through the item's menu.
     static ULONG mlMaskOfVerb(const CString &sVerb, bool bHalt);
-    // Who reads the parameters: cmd itself, a batch file (which cmd runs), or the program, whose
-    // line is quoted for cmd in the command-line mode.
+    // Who reads the parameters: cmd itself, a batch file (which cmd runs), the program, whose line
+    // is quoted for cmd in the command-line mode, or a reader not known.
     static ArgumentRules mRulesOf(const ShellProgram &program, int iMode);
 
     // Streams before version 6 end after the halt flag.
@@ -38,6 +38,10 @@ private:
     // for cmd and batch files, or than Windows starts.
     CString moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
                               const CString &sParameters) const;
+
+    // Why the program is not started whatever its parameters, or empty: a chain of shortcuts cut
+    // short or leading back into itself, or an Internet shortcut.
+    CString moRefusalOfProgram(const ShellProgram &program, const CString &sProgram) const;
 
     // Waits for the started process and closes its handle; false, told in a box, when cmd found
     // nothing to run for its line.

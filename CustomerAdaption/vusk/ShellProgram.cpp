@@ -12,8 +12,8 @@ namespace
 // The extensions the shell tries on a name without one, this shell's own first.
 const wchar_t *const gpszProgramExtensions[] = {L".exe", L".com", L".bat", L".cmd"};
 
-// A shortcut may lead to another; the shell gives up on a chain this long.
-const int giMostSteps = 8;
+// Files the shell starts as programs: a .pif too, which Windows starts by its content.
+const std::initializer_list<const wchar_t *> gProgramFiles = {L".exe", L".com", L".pif", L".bat", L".cmd"};
 
 CString extensionOf(const CString &sPath)
 {
@@ -42,21 +42,21 @@ CString expanded(const CString &sText)
     return sOut;
 }
 
-// Every cmd of the system: its own, the 32-bit one of a 64-bit system, and the system's own as a
-// 32-bit program reaches it.
-std::vector<CString> systemCmdPaths()
+// Every copy of a system program the system has: its own, the 32-bit one of a 64-bit system, and
+// the system's own as a 32-bit program reaches it.
+std::vector<CString> systemProgramPaths(const wchar_t *pszName)
 {
     std::vector<CString> paths;
     wchar_t szFolder[MAX_PATH];
     UINT uLength = GetSystemDirectoryW(szFolder, MAX_PATH);
     if (uLength && uLength < MAX_PATH)
-        paths.push_back(CString(szFolder) + L"\\cmd.exe");
+        paths.push_back(CString(szFolder) + L"\\" + pszName);
     uLength = GetSystemWow64DirectoryW(szFolder, MAX_PATH);
     if (uLength && uLength < MAX_PATH)
-        paths.push_back(CString(szFolder) + L"\\cmd.exe");
+        paths.push_back(CString(szFolder) + L"\\" + pszName);
     uLength = GetWindowsDirectoryW(szFolder, MAX_PATH);
     if (uLength && uLength < MAX_PATH)
-        paths.push_back(CString(szFolder) + L"\\Sysnative\\cmd.exe");
+        paths.push_back(CString(szFolder) + L"\\Sysnative\\" + pszName);
     return paths;
 }
 
@@ -98,11 +98,11 @@ bool haveSameBytes(HANDLE hFirst, HANDLE hSecond)
 }
 
 // The shell finds a name with SearchPathW, which adds the extension only to a name without one,
-// and starts a file, never a folder.
-CString searchedFile(const CString &sName, const wchar_t *pszExtension)
+// and starts a file, never a folder. A null path is the system's search order.
+CString searchedFile(const wchar_t *pszPath, const CString &sName, const wchar_t *pszExtension)
 {
     wchar_t szFound[MAX_PATH];
-    DWORD dwLength = SearchPathW(nullptr, sName, pszExtension, MAX_PATH, szFound, nullptr);
+    DWORD dwLength = SearchPathW(pszPath, sName, pszExtension, MAX_PATH, szFound, nullptr);
     if (dwLength == 0 || dwLength >= MAX_PATH)
         return CString();
     DWORD dwAttributes = GetFileAttributesW(szFound);
@@ -168,20 +168,69 @@ bool takesParametersBare(const CString &sCommand)
     }
     return true;
 }
-} // namespace
 
-CString ShellProgram::goFindFile(const CString &sName)
+CString foundFile(const wchar_t *pszPath, const CString &sName)
 {
     CString sTrimmed = sName;
     sTrimmed.Trim(L" \t\"");
     if (sTrimmed.IsEmpty())
         return CString();
     for (const wchar_t *pszExtension : gpszProgramExtensions) {
-        CString sPath = searchedFile(sTrimmed, pszExtension);
+        CString sPath = searchedFile(pszPath, sTrimmed, pszExtension);
         if (!sPath.IsEmpty())
             return sPath;
     }
     return CString();
+}
+
+// The same file by identity, or a copy of it, as one of the paths.
+bool isOneOf(const CString &sPath, const std::vector<CString> &paths)
+{
+    FileHandle hProgram = openFile(sPath, FILE_READ_ATTRIBUTES);
+    if (!hProgram)
+        return false;
+    for (const CString &sOther : paths) {
+        FileHandle hOther = openFile(sOther, FILE_READ_ATTRIBUTES);
+        if (hOther && isSameFile(hProgram.get(), hOther.get()))
+            return true;
+    }
+    // A copy under another name is the program too; only then are the bytes read.
+    hProgram = openFile(sPath, GENERIC_READ);
+    for (const CString &sOther : paths) {
+        FileHandle hOther = openFile(sOther, GENERIC_READ);
+        if (hProgram && hOther && haveSameBytes(hProgram.get(), hOther.get()))
+            return true;
+        if (hProgram)
+            SetFilePointer(hProgram.get(), 0, nullptr, FILE_BEGIN);
+    }
+    return false;
+}
+
+// A program that hands its line on to what it starts, by rules of its own that the line is not
+// quoted for.
+bool isLauncher(const CString &sPath)
+{
+    return isOneOf(sPath, systemProgramPaths(L"rundll32.exe"));
+}
+} // namespace
+
+CString ShellProgram::goFindFile(const CString &sName)
+{
+    return foundFile(nullptr, sName);
+}
+
+CString ShellProgram::goFindFileOfCmd(const CString &sName, const CString &sFolder)
+{
+    wchar_t szCurrent[MAX_PATH];
+    DWORD dwLength = GetCurrentDirectoryW(MAX_PATH, szCurrent);
+    CString sPath = !sFolder.IsEmpty() ? sFolder : dwLength && dwLength < MAX_PATH ? CString(szCurrent) : CString();
+    dwLength = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    CString sSearchPath;
+    if (dwLength && GetEnvironmentVariableW(L"PATH", sSearchPath.GetBuffer(dwLength), dwLength) < dwLength) {
+        sSearchPath.ReleaseBuffer();
+        sPath += L";" + sSearchPath;
+    }
+    return foundFile(sPath, sName);
 }
 
 ShellProgram::ShellProgram(const CString &sName, const CString &sVerb)
@@ -189,26 +238,32 @@ ShellProgram::ShellProgram(const CString &sName, const CString &sVerb)
     CString sFile = goFindFile(sName);
     if (sFile.IsEmpty()) {
         CString sTrimmed = sName;
-        sFile = msStartedFile = appPathOf(sTrimmed.Trim(L" \t\"").TrimRight(L". "));
+        sFile = appPathOf(sTrimmed.Trim(L" \t\"").TrimRight(L". "));
     }
     if (!sFile.IsEmpty())
         mvFollow(sFile, sVerb, 0);
 }
 
-void ShellProgram::mvFollow(const CString &sFile, const CString &sVerb, int iDepth)
+void ShellProgram::mvFollow(const CString &sFile, const CString &sVerb, int iShortcuts)
 {
-    if (iDepth >= giMostSteps)
-        return;
-    if (hasExtension(sFile, {L".exe", L".com", L".bat", L".cmd"}))
-        msPath = sFile;
-    else if (hasExtension(sFile, {L".lnk"}))
-        mvFollowShortcut(sFile, sVerb, iDepth);
+    msStartedFile = sFile;
+    if (hasExtension(sFile, gProgramFiles)) {
+        if (!isLauncher(sFile))
+            msPath = sFile;
+    } else if (hasExtension(sFile, {L".lnk"})) {
+        mbChainCut = iShortcuts == giMostShortcuts;
+        if (!mbChainCut)
+            mvFollowShortcut(sFile, sVerb, iShortcuts);
+    } else if (hasExtension(sFile, {L".url"}))
+        mbInternetShortcut = true;
     else
         mvFollowAssociation(sFile, sVerb);
 }
 
-void ShellProgram::mvFollowShortcut(const CString &sFile, const CString &sVerb, int iDepth)
+void ShellProgram::mvFollowShortcut(const CString &sFile, const CString &sVerb, int iShortcuts)
 {
+    // A shortcut that leads to no file leads nowhere, whatever the chain before it.
+    msStartedFile.Empty();
     ATL::CComPtr<IShellLinkW> pLink;
     ATL::CComQIPtr<IPersistFile> pFile;
     if (FAILED(pLink.CoCreateInstance(CLSID_ShellLink)) || !(pFile = pLink) || FAILED(pFile->Load(sFile, STGM_READ)))
@@ -220,9 +275,9 @@ void ShellProgram::mvFollowShortcut(const CString &sFile, const CString &sVerb, 
         FAILED(pLink->GetArguments(arguments.data(), static_cast<int>(arguments.size()))) ||
         FAILED(pLink->GetWorkingDirectory(szFolder, MAX_PATH)))
         return;
-    CString sTarget = expanded(szTarget);
-    DWORD dwAttributes = GetFileAttributesW(sTarget);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    // The shell starts a target written without its extension too.
+    CString sTarget = goFindFile(expanded(szTarget));
+    if (sTarget.IsEmpty())
         return;
     // The target's own shortcut arguments come first, then these, then the parameters.
     CString sArguments = arguments.data();
@@ -230,8 +285,7 @@ void ShellProgram::mvFollowShortcut(const CString &sFile, const CString &sVerb, 
         msLeadingArguments = msLeadingArguments.IsEmpty() ? sArguments : sArguments + L" " + msLeadingArguments;
     if (msWorkingFolder.IsEmpty() || szFolder[0])
         msWorkingFolder = expanded(szFolder);
-    msStartedFile = sTarget;
-    mvFollow(sTarget, sVerb, iDepth + 1);
+    mvFollow(sTarget, sVerb, iShortcuts + 1);
 }
 
 void ShellProgram::mvFollowAssociation(const CString &sFile, const CString &sVerb)
@@ -246,37 +300,18 @@ void ShellProgram::mvFollowAssociation(const CString &sFile, const CString &sVer
     int iEnd = 0;
     CString sProgram = goFindFile(expanded(firstWordOf(sCommand, iEnd)));
     // Only a program that splits its own line, given the parameters outside quotes, reads them
-    // by known rules: cmd or a batch file would read them inside the type's own line.
+    // by known rules: cmd or a batch file would read them inside the type's own line, a launcher
+    // hands them on.
     if (!hasExtension(sProgram, {L".exe", L".com"}) || !takesParametersBare(sCommand.Mid(iEnd)))
         return;
     msPath = sProgram;
-    if (mbIsCmd())
+    if (mbIsCmd() || isLauncher(msPath))
         msPath.Empty();
 }
 
 bool ShellProgram::mbIsCmd() const
 {
-    if (!mbFound())
-        return false;
-    FileHandle hProgram = openFile(msPath, FILE_READ_ATTRIBUTES);
-    if (!hProgram)
-        return false;
-    std::vector<CString> cmds = systemCmdPaths();
-    for (const CString &sCmd : cmds) {
-        FileHandle hCmd = openFile(sCmd, FILE_READ_ATTRIBUTES);
-        if (hCmd && isSameFile(hProgram.get(), hCmd.get()))
-            return true;
-    }
-    // A copy under another name is cmd too; only then are the bytes read.
-    hProgram = openFile(msPath, GENERIC_READ);
-    for (const CString &sCmd : cmds) {
-        FileHandle hCmd = openFile(sCmd, GENERIC_READ);
-        if (hProgram && hCmd && haveSameBytes(hProgram.get(), hCmd.get()))
-            return true;
-        if (hProgram)
-            SetFilePointer(hProgram.get(), 0, nullptr, FILE_BEGIN);
-    }
-    return false;
+    return mbFound() && isOneOf(msPath, systemProgramPaths(L"cmd.exe"));
 }
 
 bool ShellProgram::mbIsBatchPath(const CString &sPath)

@@ -13,14 +13,22 @@ public:
     // parameters; a file that is no program to the command of its type's verb.
     ShellProgram(const CString &sName, const CString &sVerb);
 
+    // The most shortcuts followed from one to the next.
+    static const int giMostShortcuts = 8;
+
     // Whether the name leads to a program whose reading of the line is known.
     bool mbFound() const { return !msPath.IsEmpty(); }
     // The program's full path, empty when there is none.
     const CString &moGetPath() const { return msPath; }
-    // The file to hand the shell in place of the name, so that it starts what was read: a
-    // shortcut's target (the shell gives back no process for a shortcut, and would read the line
-    // anew) or the program an App Paths key names; empty when the name itself is handed on.
+    // The file to hand the shell in place of the name, so that it starts what was read: the file the
+    // name leads to by its full path, a shortcut's target (the shell gives back no process for a
+    // shortcut, and would read the line anew) or the program an App Paths key names; empty when the
+    // name leads to no file.
     const CString &moGetStartedFile() const { return msStartedFile; }
+    // A chain of shortcuts longer than followed, or one that leads back into itself.
+    bool mbIsChainCut() const { return mbChainCut; }
+    // An Internet shortcut, whose address the shell hands to whatever program takes it.
+    bool mbIsInternetShortcut() const { return mbInternetShortcut; }
     // The shortcut's own arguments, which come before the parameters, and its working folder.
     const CString &moGetLeadingArguments() const { return msLeadingArguments; }
     const CString &moGetWorkingFolder() const { return msWorkingFolder; }
@@ -31,18 +39,23 @@ public:
     bool mbIsBatchFile() const { return mbIsBatchPath(msPath); }
     static bool mbIsBatchPath(const CString &sPath);
 
-    // The file a name leads to where the shell and cmd look for a program: as it stands or with a
-    // program extension, in the folder it names or on the search path, with the trailing dots and
-    // blanks Windows drops; empty when none.
+    // The file a name leads to where the shell looks for a program: as it stands or with a program
+    // extension, in the folder it names or on the search path, with the trailing dots and blanks
+    // Windows drops; empty when none.
     static CString goFindFile(const CString &sName);
+    // The same where cmd started in the folder looks: there, then on the search path; the current
+    // folder when none is given.
+    static CString goFindFileOfCmd(const CString &sName, const CString &sFolder);
 
 private:
-    void mvFollow(const CString &sFile, const CString &sVerb, int iDepth);
-    void mvFollowShortcut(const CString &sFile, const CString &sVerb, int iDepth);
+    void mvFollow(const CString &sFile, const CString &sVerb, int iShortcuts);
+    void mvFollowShortcut(const CString &sFile, const CString &sVerb, int iShortcuts);
     void mvFollowAssociation(const CString &sFile, const CString &sVerb);
 
     CString msPath;
     CString msStartedFile;
     CString msLeadingArguments;
     CString msWorkingFolder;
+    bool mbChainCut = false;
+    bool mbInternetShortcut = false;
 };

@@ -239,7 +239,7 @@ std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, in
 }
 
 CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &sText, ArgumentRules rules,
-                                        bool bStaticAsValue, CString &sRefusal)
+                                        bool bStaticAsValue, CString &sRefusal, const CString &sFolder)
 {
     mvBeginText();
     std::vector<CmdLinePiece> pieces = moExpand(sText, false, 0, bStaticAsValue);
@@ -251,12 +251,12 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
     sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
     // A batch file that cmd's line starts reads its arguments once more, as when the shell starts it.
     if (sRefusal.IsEmpty() && bSwitches &&
-        ShellProgram::mbIsBatchPath(ShellProgram::goFindFile(goProgramOfLine(pieces))))
+        ShellProgram::mbIsBatchPath(ShellProgram::goFindFileOfCmd(goProgramOfLine(pieces), sFolder)))
         sRefusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, true, sText);
     if (!sRefusal.IsEmpty())
         return CString();
     if (bSwitches)
-        gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes);
+        gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
     // A line too long to start is the caller's to refuse: cut or replaced it would run another.
     CString sLine = goQuoteCmdLine(pieces, rules, sRefusal);
     if (!sRefusal.IsEmpty())

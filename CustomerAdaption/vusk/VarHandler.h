@@ -47,9 +47,10 @@ public:
     // bStaticAsValue a static string's text stays the administrator's text, its values still
     // values. A line whose values cannot reach the reader as they are gives an empty text and the
     // reason in sRefusal (else empty). sLeading, text that comes before sText as it is (a
-    // shortcut's own arguments), is read with it.
+    // shortcut's own arguments), is read with it. cmd looks for the program of its line in sFolder,
+    // the folder it starts in (a shortcut's working folder), or in the current one.
     CString moExpandCommandLine(const CString &sLeading, const CString &sText, ArgumentRules rules,
-                                bool bStaticAsValue, CString &sRefusal);
+                                bool bStaticAsValue, CString &sRefusal, const CString &sFolder = CString());
     // The value of one reference (a name between percent signs), not expanded further.
     CString moResolveVariable(const CString &sReference);
     // Evaluates the one string function of a text, or returns the text unchanged.

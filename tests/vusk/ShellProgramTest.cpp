@@ -88,6 +88,41 @@ std::wstring systemFolder()
     return system;
 }
 
+// A file type in the machine's classes, as an installer or ftype writes it: the extension's type and
+// the command of its open verb; removed again with the object.
+class MachineFileType
+{
+public:
+    MachineFileType(const std::wstring &extension, const std::wstring &command)
+        : mExtension(L"Software\\Classes\\" + extension), mType(L"Software\\Classes\\Vusk" + extension.substr(1))
+    {
+        SetText(mExtension, mType.substr(mType.rfind(L'\\') + 1));
+        SetText(mType + L"\\shell\\open\\command", command);
+    }
+    ~MachineFileType()
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, mType.c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, mExtension.c_str());
+    }
+
+private:
+    static void SetText(const std::wstring &key, const std::wstring &text)
+    {
+        EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, text.c_str(),
+                                                 DWORD((text.size() + 1) * sizeof(wchar_t))));
+    }
+
+    std::wstring mExtension, mType;
+};
+
+// The box for a line with a value that a reader not known here would get.
+std::wstring unknownReaderRefusal(const std::wstring &parameters)
+{
+    return L"Error, the parameters '" + parameters + L"' hold a value, and the program that reads them hands its line "
+           L"on by rules not known here (a launcher, or the command of a file type that cmd, a batch file or a "
+           L"launcher runs): nothing was run.";
+}
+
 std::wstring shortPath(const std::wstring &path)
 {
     wchar_t shortened[MAX_PATH];
@@ -397,36 +432,148 @@ TEST_F(ShellProgramTest, CmdKeepsTheQuotesOfAProgramPathFoundAsTheShellFindsIt)
     RemoveTree(tools);
 }
 
-// A file that is no program runs the command its type names: a type whose command is cmd's reads
-// the parameters inside cmd's line, so a line with a value is refused by cmd's rules; a type whose
-// program splits its own line gets a program's rules.
+// A file that is no program runs the command its type names, the document itself as the program or
+// through a shortcut. Only a type whose program splits its own line, given the parameters outside
+// quotes, reads them by known rules: cmd or a batch file read them inside the type's own line, a
+// launcher hands them on unsplit, and a program given them inside quotes takes them as one. A line
+// with a value is refused there; one without runs as written.
 TEST_F(ShellProgramTest, AFileThatIsNoProgramIsReadAsItsTypesCommand)
 {
+    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(rec) + "\" %*\r\n");
+    const std::wstring byType = L"[T]\n[" + Path(L"doc.vuskcmdtype") + L"]\n[/c]\n[L]\n";
     const struct
     {
         const wchar_t *extension;
         std::wstring command;
+        // What the recording program receives for the parameters /c L; none for a launcher, which
+        // ends before what it starts.
+        std::string received;
     } types[] = {
-        {L".vuskcmdtype", L"\"" + cmdExe() + L"\" /c \"" + argEchoExe() + L"\" %*"},
-        {L".vuskrectype", L"\"" + argEchoExe() + L"\" %*"},
+        {L".vuskcmdtype", L"cmd.exe /c " + rec + L" T %1 %*", utf8(byType)},
+        {L".vuskbattype", batch + L" T %1 %*", utf8(replaced(byType, L"cmdtype", L"battype"))},
+        {L".vuskrdltype", L"rundll32.exe shell32.dll,ShellExec_RunDLL " + batch + L" %*", ""},
+        {L".vuskquotype", L"\"" + rec + L"\" \"%*\"", "[/c L]\n"},
     };
     for (const auto &t : types) {
-        const std::wstring progId = std::wstring(L"Vusk") + (t.extension + 1), command = progId + L"\\shell\\open\\command";
-        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, t.extension, nullptr, REG_SZ, progId.c_str(),
-                                                 DWORD((progId.size() + 1) * sizeof(wchar_t))));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, command.c_str(), nullptr, REG_SZ, t.command.c_str(),
-                                                 DWORD((t.command.size() + 1) * sizeof(wchar_t))));
+        MachineFileType type(t.extension, t.command);
+        const std::wstring document = WriteLocal(std::wstring(L"doc") + t.extension, ""), link = Path(L"doc.lnk");
+        makeShortcut(link, document, L"");
+        for (const std::wstring &program : {document, link}) {
+            SCOPED_TRACE(utf8(program));
+            for (const wchar_t *parameters : {L"/c L \"%V%\"", L"%V%"})
+                EXPECT_EQ(unknownReaderRefusal(parameters), RefusalOf(kCmdValues[2], program, parameters));
+            if (t.received.empty())
+                continue;
+            UiDriver ui;
+            EXPECT_EQ(t.received, RunWith(L"", program, L"/c L", 0));
+            EXPECT_TRUE(ui.MessageBoxes().empty());
+        }
+        DeleteFileW(link.c_str());
     }
-    const std::wstring cmdDocument = WriteLocal(L"doc.vuskcmdtype", ""), recDocument = WriteLocal(L"doc.vuskrectype", "");
-    EXPECT_EQ(L"Error, the program '" + cmdDocument + L"' leads to no file, so that cmd could be what reads the values "
-                                                      L"in its parameters '%V%': nothing was run.",
-              RefusalOf(kCmdValues[2], cmdDocument, L"%V%"));
+    // A type whose program splits its own line gets a program's rules.
+    MachineFileType type(L".vuskrectype", L"\"" + rec + L"\" %*");
+    const std::wstring document = WriteLocal(L"doc.vuskrectype", "");
     UiDriver ui;
-    EXPECT_EQ("[" + utf8(kCmdValues[2]) + "]\n", RunWith(kCmdValues[2], recDocument, L"%V%", 0));
+    EXPECT_EQ("[" + utf8(kCmdValues[2]) + "]\n", RunWith(kCmdValues[2], document, L"%V%", 0));
     EXPECT_FALSE(Exists(mPwn));
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    for (const auto &t : types) {
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"Vusk") + (t.extension + 1)).c_str());
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, t.extension);
+}
+
+// A launcher named as the program hands its line on by rules of its own: a line with a value is
+// refused.
+TEST_F(ShellProgramTest, ALauncherAsTheProgramTakesNoValue)
+{
+    WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    const std::wstring parameters = L"shell32.dll,ShellExec_RunDLL Recb.bat %V%";
+    for (const std::wstring &program : {std::wstring(L"rundll32.exe"), systemFolder() + L"\\rundll32"})
+        EXPECT_EQ(unknownReaderRefusal(parameters), RefusalOf(kCmdValues[0], program, parameters)) << utf8(program);
+}
+
+// The shell is handed the program that was resolved, by its full path: cmd named with forward
+// slashes would read the slashes of its own path as switches and run nothing.
+TEST_F(ShellProgramTest, AProgramNamedWithForwardSlashesStartsTheProgramResolved)
+{
+    std::wstring slashed = systemFolder(), lower;
+    for (wchar_t &c : slashed)
+        c = c == L'\\' ? L'/' : c;
+    for (wchar_t c : slashed)
+        lower += towlower(c);
+    const auto line = EveryValue(L" L %V% \"%V%\"", L"[L]\n[{V}]\n[{V}]\n");
+    for (const std::wstring &program : {slashed + L"/cmd.exe", systemFolder() + L"/cmd.exe", lower + L"/cmd"}) {
+        UiDriver ui;
+        EXPECT_EQ("[L]\n" + line.second, RunWith(L"", program, L"/c " + argEchoExe() + L" L" + line.first, 0))
+            << utf8(program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(program);
+        EXPECT_FALSE(Exists(Path(L"L"))) << utf8(program);
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << utf8(program);
     }
+}
+
+// A chain of eight shortcuts is followed to its end and waited for; a longer one, a shortcut to
+// itself and two that lead to each other are refused with a box, with or without a value.
+TEST_F(ShellProgramTest, AChainOfShortcutsIsFollowedToItsEndOrRefused)
+{
+    std::wstring target = argEchoExe();
+    for (int i = 1; i <= 9; i++) {
+        const std::wstring link = Path(L"chain" + std::to_wstring(i) + L".lnk");
+        makeShortcut(link, target, L"");
+        target = link;
+    }
+    makeShortcut(Path(L"self.lnk"), Path(L"self.lnk"), L"");
+    makeShortcut(Path(L"there.lnk"), Path(L"back.lnk"), L"");
+    makeShortcut(Path(L"back.lnk"), Path(L"there.lnk"), L"");
+    {
+        UiDriver ui;
+        EXPECT_EQ("[" + utf8(kCmdValues[0]) + "]\n", RunWith(kCmdValues[0], Path(L"chain8.lnk"), L"%V%", 0));
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    for (const wchar_t *name : {L"chain9.lnk", L"self.lnk", L"back.lnk"})
+        for (const wchar_t *parameters : {L"plain", L"%V%"})
+            EXPECT_EQ(L"Error, the program '" + Path(name) + L"' is a shortcut that leads through more than 8 "
+                                                               L"shortcuts, or back to one of them: nothing was run.",
+                      RefusalOf(kCmdValues[0], Path(name), parameters))
+                << utf8(name);
+}
+
+// cmd started through a shortcut looks for the program of its line in the shortcut's working
+// folder: a batch file found only there reads its arguments once more, as any batch file.
+TEST_F(ShellProgramTest, CmdsLineLooksForItsProgramInTheShortcutsWorkingFolder)
+{
+    const std::wstring folder = Path(L"work folder");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WriteLocal(L"work folder\\Recw.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    makeShortcut(Path(L"inwork.lnk"), cmdExe(), L"", folder);
+    for (const wchar_t *parameters : {L"/c Recw.bat %V%", L"/c Recw \"%V%\""})
+        EXPECT_EQ(L"Error, the value '100%' holds a '%' sign, which a batch file does not receive as it is: nothing "
+                  L"was run.",
+                  RefusalOf(L"100%", Path(L"inwork.lnk"), parameters))
+            << utf8(parameters);
+    UiDriver ui;
+    EXPECT_EQ("[x & echo PWN>>pwn.txt]\n", RunWith(L"x & echo PWN>>pwn.txt", Path(L"inwork.lnk"), L"/c Recw.bat %V%", 0));
+    EXPECT_FALSE(Exists(mPwn));
+    RemoveTree(folder);
+}
+
+// Programs the shell starts that are known by what they are: a program named .pif, a shortcut to a
+// target written without its extension. An Internet shortcut, whose
+// address the shell hands to a program the command neither knows nor waits for, is refused.
+TEST_F(ShellProgramTest, ProgramsTheShellStartsAreKnownOrRefused)
+{
+    const std::wstring pif = Path(L"Rec.pif"), rec = Path(L"Rec.exe");
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), pif.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), rec.c_str(), FALSE));
+    makeShortcut(Path(L"bare.lnk"), Path(L"Rec"), L"");
+    const auto line = EveryValue(L" %V%", L"[{V}]\n");
+    for (const std::wstring &program : {pif, Path(L"bare.lnk")}) {
+        UiDriver ui;
+        EXPECT_EQ(line.second, RunWith(L"", program, line.first.substr(1), 0)) << utf8(program);
+        EXPECT_FALSE(Exists(mPwn)) << utf8(program);
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << utf8(program);
+    }
+    const std::wstring url = WriteLocal(L"Rec.url", "[InternetShortcut]\r\nURL=file:///" + utf8(rec) + "\r\n");
+    for (const wchar_t *parameters : {L"", L"%V%"})
+        EXPECT_EQ(L"Error, the program '" + url + L"' is an Internet shortcut, whose address the shell hands to a "
+                                                  L"program that the command neither knows nor can wait for: nothing "
+                                                  L"was run.",
+                  RefusalOf(kCmdValues[0], url, parameters));
 }
