@@ -198,14 +198,15 @@ TEST_F(ShellProgramTest, EverySpellingOfABatchFileGetsABatchFilesRules)
     }
 }
 
-// A program that leads to no file could be cmd for all the command knows: its values are read by
-// cmd's rules, and refused with a box where cmd could take one for a switch.
-TEST_F(ShellProgramTest, AProgramThatLeadsToNoFileGetsCmdsRules)
+// A program that leads to no file could be cmd, or anything, for all the command knows: a line with
+// a value is refused with a box, one in cmd's own form too.
+TEST_F(ShellProgramTest, AProgramThatLeadsToNoFileTakesNoValue)
 {
     const std::wstring missing = mRoot + L"\\none\\tool.exe";
-    EXPECT_EQ(L"Error, the program '" + missing + L"' leads to no file, so that cmd could be what reads the values in "
-                                                  L"its parameters '-x %V%': nothing was run.",
-              RefusalOf(L"x & echo PWN>>pwn.txt", missing, L"-x %V%"));
+    for (const wchar_t *parameters : {L"-x %V%", L"/c echo %V%"})
+        EXPECT_EQ(L"Error, the program '" + missing + L"' leads to no file, so that cmd could be what reads the values "
+                                                      L"in its parameters '" + parameters + L"': nothing was run.",
+                  RefusalOf(L"x & echo PWN>>pwn.txt", missing, parameters));
 }
 
 // cmd reads at most 8191 characters of its parameters and, given more, runs nothing and says
@@ -325,8 +326,8 @@ TEST_F(ShellProgramTest, AShortcutIsReadAsWhatItLeadsTo)
 }
 
 // A shortcut whose target is no file leaves what reads the line unknown: a line with a value is
-// refused by cmd's rules.
-TEST_F(ShellProgramTest, AShortcutToNoFileGetsCmdsRules)
+// refused.
+TEST_F(ShellProgramTest, AShortcutToNoFileTakesNoValue)
 {
     const std::wstring link = mRoot + L"\\gone.lnk", target = mRoot + L"\\gone\\tool.exe";
     makeShortcut(link, target, L"");
