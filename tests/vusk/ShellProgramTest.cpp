@@ -537,11 +537,14 @@ TEST_F(ShellProgramTest, AChainOfShortcutsIsFollowedToItsEndOrRefused)
 }
 
 // cmd started through a shortcut looks for the program of its line in the shortcut's working
-// folder: a batch file found only there reads its arguments once more, as any batch file.
+// folder: a batch file found only there reads its arguments once more, as any batch file, and cmd
+// keeps the quotes around a program path with a blank found only there.
 TEST_F(ShellProgramTest, CmdsLineLooksForItsProgramInTheShortcutsWorkingFolder)
 {
     const std::wstring folder = Path(L"work folder");
     CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\my tools").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), (folder + L"\\my tools\\rec.exe").c_str(), FALSE));
     WriteLocal(L"work folder\\Recw.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
     makeShortcut(Path(L"inwork.lnk"), cmdExe(), L"", folder);
     for (const wchar_t *parameters : {L"/c Recw.bat %V%", L"/c Recw \"%V%\""})
@@ -550,8 +553,12 @@ TEST_F(ShellProgramTest, CmdsLineLooksForItsProgramInTheShortcutsWorkingFolder)
                   RefusalOf(L"100%", Path(L"inwork.lnk"), parameters))
             << utf8(parameters);
     UiDriver ui;
-    EXPECT_EQ("[x & echo PWN>>pwn.txt]\n", RunWith(L"x & echo PWN>>pwn.txt", Path(L"inwork.lnk"), L"/c Recw.bat %V%", 0));
-    EXPECT_FALSE(Exists(mPwn));
+    for (const wchar_t *parameters : {L"/c Recw.bat %V%", L"/c \"my tools\\rec\" %V%"}) {
+        EXPECT_EQ("[x & echo PWN>>pwn.txt]\n", RunWith(L"x & echo PWN>>pwn.txt", Path(L"inwork.lnk"), parameters, 0))
+            << utf8(parameters);
+        EXPECT_FALSE(Exists(mPwn));
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
     RemoveTree(folder);
 }
 
