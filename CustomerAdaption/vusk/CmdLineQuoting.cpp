@@ -299,13 +299,13 @@ CString followText(const CString &sText, ArgumentRules rules, bool bValueFollows
     for (int k = 0; k < sText.GetLength(); k++) {
         wchar_t c = sText[k];
         bool bEscaped = first.bCaret;
-        state.iClosing = 0;
         if (isReadByCmd(rules) && !first.mbHands(c)) {
             if (k + 1 < sText.GetLength())
                 continue;
             state.bCmd = first.bQuoted;
             return bValueFollows ? sText.Left(k) : sText;
         }
+        state.iClosing = 0;
         if (rules == ArgumentRules::e_BatchFile && !state.second.mbHands(c))
             continue;
         // The program takes a quote after an odd number of backslashes as a literal one; cmd,
@@ -332,8 +332,8 @@ int quoteAhead(const CString &sNext, ArgumentRules rules, QuoteState state)
 
 // A value inside the program's quotes while cmd is outside its own: every sign that cmd would act
 // on goes behind a caret; a quote of the value reaches the program doubled, which keeps it inside
-// its quotes, while cmd opens and closes its own on the pair and stays outside (a caret before a
-// quote there Wine's cmd would keep); a percent sign or an exclamation mark goes between quotes of
+// its quotes, while cmd opens and closes its own on the pair and stays outside (Wine's cmd would
+// keep a caret before a quote there); a percent sign or an exclamation mark goes between quotes of
 // its own, as inside quotes.
 void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, bool bNameSigns)
 {

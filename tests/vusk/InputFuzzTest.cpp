@@ -399,7 +399,8 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             refused++;
             continue;
         }
-        const std::string shown = std::string(value.begin(), value.end()) + " -> " +
+        const std::string shown = std::string(value.begin(), value.end()) + " beside [" + utf8(beside[0]) + "] [" +
+                                  utf8(beside[1]) + "] [" + utf8(beside[2]) + "] -> " +
                                   std::string(withValue.begin(), withValue.end());
         ASSERT_EQ(operatorsOf(withPlain), operatorsOf(withValue)) << shown;
         std::vector<std::wstring> expected = argumentsThroughCmd(withPlain);
