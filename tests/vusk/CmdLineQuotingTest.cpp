@@ -290,3 +290,26 @@ TEST_F(CaretLineTest, AValueAfterAPercentSignInABatchFilesLineIsRefused)
                       ui.MessageBoxes()[0].text);
         }
 }
+
+// The administrator's caret right after a value's closing quote: by its reading cmd drops it and
+// makes the next sign plain, while Wine's cmd keeps it after some quoted text. The value arrives
+// whole and nothing runs either way; the rows keep what Wine's cmd gives, so that a change shows.
+TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const struct
+    {
+        const wchar_t *line, *value;
+        const char *received;
+    } lines[] = {
+        {L"/d /s /c \"{E} L ^\"\"%V%^^x\"", L"\"&echo INJECTED>x.txt&\"", "[L]\n[\"&echo INJECTED>x.txt&\"^^x]\n"},
+        {L"/c {E} L ^\"\"%V%^^x\\\"\"", L"a b", "[L]\n[a b^^x\"]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines) {
+        bool injected = false;
+        EXPECT_EQ(l.received, RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
+        EXPECT_FALSE(injected) << narrow(l.line);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
