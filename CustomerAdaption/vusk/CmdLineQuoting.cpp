@@ -478,7 +478,7 @@ int commonPrefixLength(const CString &sFirst, const CString &sSecond)
 // batch as it is only where the second acts on none of its signs either (drops no caret, meets
 // no special sign outside its quotes) and no percent sign of the text stands before it, since
 // cmd may read the handed line for percent signs once more (Wine's cmd does). The value that
-// does not, or none.
+// does not, or none; bPercent tells which of the two it is.
 const CString *valueReadOtherwiseTwice(const CString &sLine, const std::vector<ValueSpan> &spans, bool &bPercent)
 {
     std::vector<const CString *> valueAt(sLine.GetLength(), nullptr);
@@ -495,9 +495,10 @@ const CString *valueReadOtherwiseTwice(const CString &sLine, const std::vector<V
         bool bEscaped = second.bCaret;
         bool bHanded = second.mbHands(c);
         bool bActedOn = !bHanded || (!bEscaped && !second.bQuoted && wcschr(L"&|<>()", c));
-        bPercent = bPercentBefore;
-        if (valueAt[k] && (bActedOn || bPercentBefore))
+        if (valueAt[k] && (bActedOn || bPercentBefore)) {
+            bPercent = bPercentBefore;
             return valueAt[k];
+        }
     }
     return nullptr;
 }
