@@ -577,11 +577,11 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughAnyReader)
         {L"chain of 7 to a batch", Chain(7, batch), L"", L""},
         {L"chain of 8 to a batch", Chain(8, batch), L"", L""},
         {L"chain of 9 to a batch, a /c line", Chain(9, batch), L"/c " + rec + L" ", L""},
-        {L"type of cmd", FileType(L".vuskfzc", L"\"" + cmd + L"\" /c " + rec + L" T %1 %*"), L"", L""},
+        {L"type of cmd", FileType(L".vuskfzc", L"cmd.exe /c " + rec + L" T %1 %*"), L"", L""},
         {L"type of a batch", FileType(L".vuskfzb", L"\"" + batch + L"\" T %1 %*"), L"", L""},
         {L"type of a launcher of a batch", FileType(L".vuskfzr", L"rundll32 shell32.dll,ShellExec_RunDLL " + batch + L" %*"),
          L"", L""},
-        {L"type of a launcher of cmd", FileType(L".vuskfzq", L"rundll32 shell32.dll,ShellExec_RunDLL " + cmd + L" %*"),
+        {L"type of a launcher of cmd", FileType(L".vuskfzq", L"rundll32 shell32.dll,ShellExec_RunDLL cmd.exe %*"),
          L"/c " + rec + L" ", L""},
     };
     std::mt19937 random(56);
