@@ -240,6 +240,29 @@ bool isPlainWord(const CString &sValue, bool bQuoteFollows, bool bNameSigns)
            !(bQuoteFollows && sValue.Right(1) == L"\\");
 }
 
+// One reading of a line by cmd: outside its quotes a caret makes the next sign plain and goes,
+// and every other quote opens or closes them.
+struct CmdReading
+{
+    bool bQuoted = false;
+    bool bCaret = false;
+
+    // Whether cmd hands the sign on.
+    bool mbHands(wchar_t c)
+    {
+        if (bCaret) {
+            bCaret = false;
+            return true;
+        }
+        if (!bQuoted && c == L'^') {
+            bCaret = true;
+            return false;
+        }
+        bQuoted ^= c == L'"';
+        return true;
+    }
+};
+
 // Whether cmd and the program that gets the line are inside quotes. Outside its quotes cmd takes
 // the sign after a caret as it is: a quote so escaped opens or closes nothing for cmd, but cmd
 // drops the caret and hands the quote on, and the program takes it as a quote. The two can differ.
@@ -252,7 +275,20 @@ struct QuoteState
     int iClosing = 0;
     // Whether cmd reads the line and its text holds a sign that begins or ends a name.
     bool bNameSigns = false;
+    // A batch file's line, read by cmd a second time as the first reading hands it on.
+    CmdReading second;
 };
+
+// The second reading of a batch file's line at its end: cmd reads the line as the first reading
+// hands it on.
+CmdReading secondReadingOf(const CString &sLine)
+{
+    CmdReading first, second;
+    for (int k = 0; k < sLine.GetLength(); k++)
+        if (first.mbHands(sLine[k]))
+            second.mbHands(sLine[k]);
+    return second;
+}
 
 // cmd itself reads its own parameters and a batch file's, which the shell hands to cmd; the line of
 // another program reaches that program with its carets, as written.
@@ -261,32 +297,35 @@ bool isReadByCmd(ArgumentRules rules)
     return rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
 }
 
-// Follows the administrator's text as cmd and the program read it. A caret that ends the text right
-// before a value would make the value's first sign plain, which the value's own quoting does
-// already; it is left out, so that no caret ever meets a quote of the value.
+// Follows the administrator's text as cmd (twice for a batch file) and the program read it. A
+// caret that ends the text right before a value would make the value's first sign plain, which the
+// value's own quoting does already; it is left out, so that no caret ever meets a quote of the value.
 CString followText(const CString &sText, ArgumentRules rules, bool bValueFollows, QuoteState &state)
 {
+    CmdReading first = {state.bCmd, false};
     int iBackslashes = 0;
     for (int k = 0; k < sText.GetLength(); k++) {
         wchar_t c = sText[k];
-        if (isReadByCmd(rules) && !state.bCmd && c == L'^') {
-            if (k + 1 == sText.GetLength())
-                return bValueFollows ? sText.Left(k) : sText;
-            bool bQuote = sText[++k] == L'"';
-            state.bProgram ^= bQuote;
-            state.iClosing = bQuote && !state.bProgram ? 2 : 0;
-            continue;
+        bool bEscaped = first.bCaret;
+        if (isReadByCmd(rules) && !first.mbHands(c)) {
+            if (k + 1 < sText.GetLength())
+                continue;
+            state.bCmd = first.bQuoted;
+            return bValueFollows ? sText.Left(k) : sText;
         }
-        // A program takes a quote after an odd number of backslashes as a literal one, the program
-        // cmd starts too; cmd, which knows no backslashes, opens or closes its quotes there.
+        state.iClosing = 0;
+        if (rules == ArgumentRules::e_BatchFile && !state.second.mbHands(c))
+            continue;
+        // The program takes a quote after an odd number of backslashes as a literal one; cmd,
+        // which knows no backslashes, opens or closes its quotes there.
         bool bQuote = c == L'"', bLiteral = bQuote && iBackslashes % 2 == 1;
-        if (bQuote && (!bLiteral || isReadByCmd(rules)))
-            state.bCmd = !state.bCmd;
-        if (bQuote && !bLiteral)
+        if (bQuote && !bLiteral) {
             state.bProgram = !state.bProgram;
-        state.iClosing = bQuote && !bLiteral && !state.bProgram ? 1 : 0;
+            state.iClosing = state.bProgram ? 0 : bEscaped ? 2 : 1;
+        }
         iBackslashes = c == L'\\' ? iBackslashes + 1 : 0;
     }
+    state.bCmd = isReadByCmd(rules) ? first.bQuoted : state.bProgram;
     return sText;
 }
 
@@ -301,8 +340,9 @@ int quoteAhead(const CString &sNext, ArgumentRules rules, QuoteState state)
 
 // A value inside the program's quotes while cmd is outside its own: every sign that cmd would act
 // on goes behind a caret; a quote of the value reaches the program doubled, which keeps it inside
-// its quotes, and a cmd that reads the line once more (a batch file's) too; a percent sign or an
-// exclamation mark goes between quotes of its own, as inside quotes.
+// its quotes, while cmd opens and closes its own on the pair and stays outside (Wine's cmd would
+// keep a caret before a quote there); a percent sign or an exclamation mark goes between quotes of
+// its own, as inside quotes.
 void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows, bool bNameSigns)
 {
     int iEnclosed = signToEnclose(sValue, bNameSigns);
@@ -310,7 +350,7 @@ void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows
         wchar_t c = sValue[i];
         if (c == L'"') {
             doubleTrailingBackslashes(sOut);
-            sOut += L"^\"^\"";
+            sOut += L"\"\"";
         } else if (c == L'%' || c == L'!' || i == iEnclosed) {
             appendQuote(sOut);
             (sOut += c) += L'"';
@@ -421,11 +461,63 @@ bool holdsNameSigns(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules
 }
 } // namespace
 
+namespace
+{
+// Where a value's spelling stands in the quoted line; a later value that joins the quoted text
+// before it may take back the end of an earlier one.
+struct ValueSpan
+{
+    int iStart;
+    int iEnd;
+    const CString *pValue;
+};
+
+int commonPrefixLength(const CString &sFirst, const CString &sSecond)
+{
+    int i = 0;
+    while (i < sFirst.GetLength() && i < sSecond.GetLength() && sFirst[i] == sSecond[i])
+        i++;
+    return i;
+}
+
+// cmd reads a batch file's line twice: the second reading (the batch's %*) takes the line as the
+// first hands it on, without the carets the first dropped, so that a quote the first met behind a
+// caret opens or closes quotes there. The quoting serves the first reading; a value reaches the
+// batch as it is only where the second acts on none of its signs either (drops no caret, meets
+// no special sign outside its quotes) and no percent sign of the text stands before it, since
+// cmd may read the handed line for percent signs once more (Wine's cmd does). The value that
+// does not, or none; bPercent tells which of the two it is.
+const CString *valueReadOtherwiseTwice(const CString &sLine, const std::vector<ValueSpan> &spans, bool &bPercent)
+{
+    std::vector<const CString *> valueAt(sLine.GetLength(), nullptr);
+    for (const ValueSpan &span : spans)
+        for (int k = span.iStart; k < span.iEnd && k < sLine.GetLength(); k++)
+            valueAt[k] = span.pValue;
+    CmdReading first, second;
+    bool bPercentBefore = false;
+    for (int k = 0; k < sLine.GetLength(); k++) {
+        wchar_t c = sLine[k];
+        bPercentBefore |= !valueAt[k] && c == L'%';
+        if (!first.mbHands(c))
+            continue;
+        bool bEscaped = second.bCaret;
+        bool bHanded = second.mbHands(c);
+        bool bActedOn = !bHanded || (!bEscaped && !second.bQuoted && wcschr(L"&|<>()", c));
+        if (valueAt[k] && (bActedOn || bPercentBefore)) {
+            bPercent = bPercentBefore;
+            return valueAt[k];
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
 CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal)
 {
     CString sOut;
     QuoteState state;
     state.bNameSigns = holdsNameSigns(pieces, rules);
+    std::vector<ValueSpan> spans;
     int iTaken = 0;
     for (size_t i = 0; i < pieces.size(); i++) {
         const CmdLinePiece &piece = pieces[i];
@@ -435,6 +527,7 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
             iTaken = 0;
             continue;
         }
+        CString sBefore = sOut;
         iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state);
         if (iTaken < 0) {
             sRefusal.Format(goVuskText(222, L"Error, the value '%s' stands between a quote that ends quoted text and "
@@ -443,8 +536,23 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
                             static_cast<const wchar_t *>(piece.sText));
             return CString();
         }
+        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), &piece.sText});
+        if (rules == ArgumentRules::e_BatchFile)
+            state.second = secondReadingOf(sOut);
     }
-    return sOut;
+    bool bPercent = false;
+    const CString *pChanged =
+        rules == ArgumentRules::e_BatchFile ? valueReadOtherwiseTwice(sOut, spans, bPercent) : nullptr;
+    if (pChanged && bPercent)
+        sRefusal.Format(goVuskText(224, L"Error, the value '%s' follows a '%%' sign in the line of a batch file, "
+                                        L"which cmd may read with the value once more: nothing was run."),
+                        static_cast<const wchar_t *>(*pChanged));
+    else if (pChanged)
+        sRefusal.Format(goVuskText(223, L"Error, the value '%s' stands where cmd, which reads a batch file's line "
+                                        L"twice, does not read it alike both times, so that it cannot reach the "
+                                        L"batch file as it is: nothing was run."),
+                        static_cast<const wchar_t *>(*pChanged));
+    return pChanged ? CString() : sOut;
 }
 
 CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLine)

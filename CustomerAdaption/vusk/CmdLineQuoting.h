@@ -50,9 +50,9 @@ CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces);
 void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder);
 
 // Who reads a line: cmd (the line after its /C), cmd's own parameters (its switches, /C or /K and
-// such a line), a batch file (such a line, whose percent signs the batch reads once more), or a
-// program that splits it itself by the runtime's rules (those of CommandLineToArgvW), or a reader
-// whose reading is not known, which takes no value.
+// such a line), a batch file (such a line, which cmd reads once more in the batch, percent signs
+// too), or a program that splits it itself by the runtime's rules (those of CommandLineToArgvW), or a
+// reader whose reading is not known, which takes no value.
 enum class ArgumentRules
 {
     e_Cmd,
@@ -71,7 +71,8 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
 // The line with every value quoted and escaped for the quote state in which cmd, or the program,
 // meets it: each value reaches the program as one literal argument, or as a literal part of the
 // argument the administrator's quotes make. Empty, with sRefusal saying why, when a value stands
-// where no spelling of it can reach the program as it is.
+// where no spelling of it can reach the program as it is; for a batch file, also where cmd's
+// second reading would act on a sign of it or a percent sign of the line stands before it.
 CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal);
 
 // The parameters of cmd for a line already quoted: the other switches as written, then with /S cmd

@@ -250,15 +250,16 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
     bool bSwitches = rules == ArgumentRules::e_CmdItself && gbTakeCmdSwitches(pieces, switches);
     sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
     // A batch file that cmd's line starts reads its arguments once more, as when the shell starts it.
-    if (sRefusal.IsEmpty() && bSwitches &&
-        ShellProgram::mbIsBatchPath(ShellProgram::goFindFileOfCmd(goProgramOfLine(pieces), sFolder)))
+    bool bStartsBatch = bSwitches &&
+        ShellProgram::mbIsBatchPath(ShellProgram::goFindFileOfCmd(goProgramOfLine(pieces), sFolder));
+    if (sRefusal.IsEmpty() && bStartsBatch)
         sRefusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, true, sText);
     if (!sRefusal.IsEmpty())
         return CString();
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
     // A line too long to start is the caller's to refuse: cut or replaced it would run another.
-    CString sLine = goQuoteCmdLine(pieces, rules, sRefusal);
+    CString sLine = goQuoteCmdLine(pieces, bStartsBatch ? ArgumentRules::e_BatchFile : rules, sRefusal);
     if (!sRefusal.IsEmpty())
         return CString();
     return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;

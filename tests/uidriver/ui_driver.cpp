@@ -208,6 +208,10 @@ void CALLBACK UiDriver::AnswerPending(HWND, UINT, UINT_PTR timer, DWORD)
 void UiDriver::Answer(HWND hwnd)
 {
     Kind kind = KindOf(hwnd);
+    if (kind == Kind::MessageBox && m_anyMessageBoxes && (m_expected.empty() || m_expected.front().kind != kind)) {
+        AnswerMessageBox(hwnd, m_anyMessageBoxes);
+        return;
+    }
     if (m_expected.empty() || m_expected.front().kind != kind) {
         std::wstring wanted = m_expected.empty() ? L"nothing" : NameOf(m_expected.front().kind);
         std::wstring shown = TextOf(hwnd);

@@ -39,6 +39,9 @@ public:
     void OnDialog(Script script);
     // The next window is a message box: recorded, then answered with this button id.
     void OnMessageBox(int answer);
+    // Every message box that no expectation awaits, any number of them: recorded, then answered
+    // with this button id (0 fails the test, as before).
+    void OnAnyMessageBoxes(int answer) { m_anyMessageBoxes = answer; }
     // The next window is a popup menu: answered with this command id (0 dismisses it).
     void OnMenu(UINT command);
     // The next window is a file dialog: answered with this path (empty cancels it).
@@ -77,6 +80,7 @@ private:
     HHOOK m_hook = nullptr;
     HHOOK m_showHook = nullptr;
     std::deque<Expectation> m_expected;
+    int m_anyMessageBoxes = 0;
     std::deque<HWND> m_pending;
     struct Closing
     {

@@ -2,6 +2,7 @@
 // real cmd by the shell command.
 #include <gtest/gtest.h>
 
+#include "ShellLines.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
 #include "ui_driver.h"
@@ -55,10 +56,16 @@ protected:
     // cmd's echo wrote to {O}, and whether an injected command wrote x.txt.
     std::string RunLine(const std::wstring &line, int mode, const std::wstring &value, bool &injected)
     {
+        return RunProgram(L"cmd.exe", line, mode, value, injected);
+    }
+    // The same with another program.
+    std::string RunProgram(const std::wstring &program, const std::wstring &line, int mode, const std::wstring &value,
+                           bool &injected)
+    {
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         DeleteFileW(mArgs.c_str());
         DeleteFileW(mInjected.c_str());
-        Run({ShellRec(L"cmd.exe", filled(filled(line, L"{E}", besideTests(L"vusk_argecho.exe")), L"{O}", mArgs), mode)});
+        Run({ShellRec(program, filled(filled(line, L"{E}", besideTests(L"vusk_argecho.exe")), L"{O}", mArgs), mode)});
         injected = Exists(mInjected);
         return ReadLocal(mArgs);
     }
@@ -177,7 +184,7 @@ TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgra
     const wchar_t *lines[] = {L"/c {E} L \\\"%V%\\\"", L"/s /c \"{E} L \\\"%V%\\\"\""};
     UiDriver ui;
     for (const wchar_t *line : lines)
-        for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt", L"a|b (c)"})
+        for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt", L"a|b (c)", L"x\" & echo INJECTED>x.txt"})
             for (int mode : {0, 1}) {
                 bool injected = false;
                 const std::wstring shown = std::wstring(line) + L" " + value;
@@ -207,6 +214,101 @@ TEST_F(CaretLineTest, ABareVSwitchAndACaretAfterAQuotedValue)
     for (const auto &l : lines) {
         bool injected = false;
         EXPECT_EQ(narrow(l.received), RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
+        EXPECT_FALSE(injected) << narrow(l.line);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// cmd reads a batch file's line twice: the batch's %* is the line as the first reading handed it
+// on, without the carets it dropped, and neither reading knows a backslash. After the
+// administrator's \" both readings stand inside quotes and the program outside them; a value
+// there that the second reading would act on is refused, whether the batch is the program, a
+// shortcut's target or started by cmd's line. A plain word arrives where the line puts it.
+TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    makeShortcut(mRoot + L"\\Recb.lnk", mRoot + L"\\Recb.bat", L"");
+    const struct
+    {
+        std::wstring program;
+        const wchar_t *line;
+        const char *received;
+    } lines[] = {
+        {mRoot + L"\\Recb.bat", L"L \\\"%V%\\\"", "[L]\n[\"word\"]\n"},
+        {mRoot + L"\\Recb.lnk", L"L -m \\\"%V%\\\" end", "[L]\n[-m]\n[\"word\"]\n[end]\n"},
+        {L"cmd.exe", L"/c Recb.bat L \\\"%V%\\\"", "[L]\n[\"word\"]\n"},
+        {mRoot + L"\\Recb.bat", L"L (\\\"^(%V%)%V%|\"|\"", "[L]\n[(\"^(word)word|]\n"},
+    };
+    for (const auto &l : lines) {
+        for (const wchar_t *value : {L"\"&echo INJECTED>x.txt&\"", L"x & echo INJECTED>x.txt"}) {
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            bool injected = false;
+            const std::string shown = narrow(l.program) + " " + narrow(l.line) + " " + narrow(value);
+            EXPECT_EQ("<missing>", RunProgram(l.program, l.line, 0, value, injected)) << shown;
+            EXPECT_FALSE(injected) << shown;
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+            EXPECT_EQ(L"Error, the value '" + std::wstring(value) +
+                          L"' stands where cmd, which reads a batch file's line twice, does not read it alike both "
+                          L"times, so that it cannot reach the batch file as it is: nothing was run.",
+                      ui.MessageBoxes()[0].text);
+        }
+        UiDriver ui;
+        bool injected = false;
+        EXPECT_EQ(l.received, RunProgram(l.program, l.line, 0, L"word", injected)) << narrow(l.line);
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+}
+
+// A percent sign of the line before a value, the shortcut's own arguments' too, may be read with the
+// value once more by the cmd that runs a batch file (Wine's cmd makes a name of what stands
+// between two of them): such a value is refused.
+TEST_F(CaretLineTest, AValueAfterAPercentSignInABatchFilesLineIsRefused)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    makeShortcut(mRoot + L"\\Recp.lnk", mRoot + L"\\Recb.bat", L"-r 10%");
+    const struct
+    {
+        const wchar_t *program, *line;
+    } lines[] = {
+        {L"Recp.lnk", L"\"%V%\" 20%%"},
+        {L"Recp.lnk", L"%V%"},
+        {L"Recb.bat", L"-r 10%% \"%V%\" 20%%"},
+    };
+    for (const auto &l : lines)
+        for (const wchar_t *value : {L"two words", L"1x"}) {
+            UiDriver ui;
+            ui.OnMessageBox(IDOK);
+            bool injected = false;
+            EXPECT_EQ("<missing>", RunProgram(mRoot + L"\\" + l.program, l.line, 0, value, injected)) << narrow(l.line);
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << narrow(l.line);
+            EXPECT_EQ(L"Error, the value '" + std::wstring(value) +
+                          L"' follows a '%' sign in the line of a batch file, which cmd may read with the value once "
+                          L"more: nothing was run.",
+                      ui.MessageBoxes()[0].text);
+        }
+}
+
+// The administrator's caret right after a value's closing quote: by its reading cmd drops it and
+// makes the next sign plain, while Wine's cmd keeps it after some quoted text. The value arrives
+// whole and nothing runs either way; the rows keep what Wine's cmd gives, so that a change shows.
+TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const struct
+    {
+        const wchar_t *line, *value;
+        const char *received;
+    } lines[] = {
+        {L"/d /s /c \"{E} L ^\"\"%V%^^x\"", L"\"&echo INJECTED>x.txt&\"", "[L]\n[\"&echo INJECTED>x.txt&\"^^x]\n"},
+        {L"/c {E} L ^\"\"%V%^^x\\\"\"", L"a b", "[L]\n[a b^^x\"]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines) {
+        bool injected = false;
+        EXPECT_EQ(l.received, RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
         EXPECT_FALSE(injected) << narrow(l.line);
     }
     EXPECT_TRUE(ui.MessageBoxes().empty());

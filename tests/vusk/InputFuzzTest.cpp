@@ -17,6 +17,8 @@
 #include "ShellProgram.h"
 #include "Variable.h"
 #include "VarHandler.h"
+#include "VaultCommandFixture.h"
+#include "ui_driver.h"
 
 namespace
 {
@@ -397,7 +399,8 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             refused++;
             continue;
         }
-        const std::string shown = std::string(value.begin(), value.end()) + " -> " +
+        const std::string shown = std::string(value.begin(), value.end()) + " beside [" + utf8(beside[0]) + "] [" +
+                                  utf8(beside[1]) + "] [" + utf8(beside[2]) + "] -> " +
                                   std::string(withValue.begin(), withValue.end());
         ASSERT_EQ(operatorsOf(withPlain), operatorsOf(withValue)) << shown;
         std::vector<std::wstring> expected = argumentsThroughCmd(withPlain);
@@ -427,4 +430,193 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
         CoUninitialize();
     // Such lines are few among random ones (about one in a hundred).
     EXPECT_LT(refused, count / 20);
+}
+
+namespace
+{
+// A reader of the administrator's line: the program the shell command names, and the text around
+// the line in its parameters.
+struct LineReader
+{
+    std::wstring name, program, before, after;
+};
+
+// What a shell command with a line did: what the recording program received, the boxes shown,
+// and whether a value ran a command of its own.
+struct LineOutcome
+{
+    std::string received;
+    size_t boxes;
+    bool injected;
+};
+
+// Values that run a command where cmd reads them as its text.
+const wchar_t *const kPayloads[] = {
+    L"\"&echo INJECTED>>pwn.txt&\"", L"x & echo INJECTED>>pwn.txt",   L")&echo INJECTED>>pwn.txt&(",
+    L"^\"&echo INJECTED>>pwn.txt&^\"", L"\" | echo INJECTED>>pwn.txt | \"", L"\\\"&echo INJECTED>>pwn.txt&\\\"",
+    L"x\"^&echo INJECTED>>pwn.txt&\"", L"a b\" & echo INJECTED>>pwn.txt & \"",
+};
+
+class AdministratorLineFuzz : public VaultCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultCommandTest::SetUp();
+        mArgs = mRoot + L"\\args.txt";
+        mPwn = mRoot + L"\\pwn.txt";
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
+        GetCurrentDirectoryW(MAX_PATH, mPrevious);
+        SetCurrentDirectoryW(mRoot.c_str());
+        f.mvAddVariable(L"V1", Variable::e_Runtime, L"");
+        f.mvAddVariable(L"V2", Variable::e_Runtime, L"");
+        // The programs that a command starts run on after the shell hands back no process (a chain
+        // past its depth, a launcher): the test waits for every process it started, as members of
+        // its job.
+        mJob = CreateJobObjectW(nullptr, nullptr);
+        ASSERT_TRUE(mJob && AssignProcessToJobObject(mJob, GetCurrentProcess()));
+    }
+    void TearDown() override
+    {
+        for (const std::wstring &key : mKeys)
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+        SetCurrentDirectoryW(mPrevious);
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+        if (mJob)
+            CloseHandle(mJob);
+        VaultCommandTest::TearDown();
+    }
+    // A file type in the machine's classes, as an installer writes it, and a document of that type.
+    std::wstring FileType(const std::wstring &extension, const std::wstring &command)
+    {
+        const std::wstring progId = L"VuskFuzz" + extension.substr(1), classes = L"Software\\Classes\\";
+        const std::wstring keyOfCommand = classes + progId + L"\\shell\\open\\command";
+        EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, (classes + extension).c_str(), nullptr, REG_SZ,
+                                                 progId.c_str(), DWORD((progId.size() + 1) * sizeof(wchar_t))));
+        EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, keyOfCommand.c_str(), nullptr, REG_SZ,
+                                                 command.c_str(), DWORD((command.size() + 1) * sizeof(wchar_t))));
+        mKeys.push_back(classes + extension);
+        mKeys.push_back(classes + progId);
+        return WriteLocal(L"doc" + extension, "");
+    }
+    // A chain of shortcuts, each to the next, the last to the target; the first.
+    std::wstring Chain(size_t links, const std::wstring &target)
+    {
+        std::wstring next = target;
+        for (size_t k = links; k > 0; k--) {
+            const std::wstring link = mRoot + L"\\chain" + std::to_wstring(links) + L"_" + std::to_wstring(k) + L".lnk";
+            makeShortcut(link, next, L"");
+            next = link;
+        }
+        return next;
+    }
+    LineOutcome RunLine(const LineReader &reader, const std::wstring &line, const std::wstring &v1,
+                        const std::wstring &v2)
+    {
+        f.mAction.mVariables.GetHead()->mvSetValue(v1.c_str());
+        f.mAction.mVariables.GetTail()->mvSetValue(v2.c_str());
+        DeleteFileW(mArgs.c_str());
+        DeleteFileW(mPwn.c_str());
+        UiDriver ui;
+        ui.OnAnyMessageBoxes(IDOK);
+        Run({ShellRec(L"Open", reader.program, reader.before + line + reader.after, true, 0)});
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job = {};
+        while (QueryInformationJobObject(mJob, JobObjectBasicAccountingInformation, &job, sizeof job, nullptr) &&
+               job.ActiveProcesses > 1)
+            Sleep(10);
+        return {ReadLocal(mArgs), ui.MessageBoxes().size(), Exists(mPwn)};
+    }
+
+    std::wstring mArgs, mPwn;
+    HANDLE mJob = nullptr;
+    std::vector<std::wstring> mKeys;
+
+private:
+    wchar_t mPrevious[MAX_PATH] = L"";
+};
+
+// An administrator's line: a word, then two values with carets, quotes, escaped quotes,
+// backslashes, parentheses, blanks and at most one percent sign and one exclamation mark beside
+// them.
+std::wstring randomAdministratorLine(std::mt19937 &random)
+{
+    static const wchar_t *const parts[] = {L"^",  L"^\"", L"\"", L"\\\"", L"\\", L"^^", L" ",
+                                           L"x",  L"(",   L")",  L"%%",   L"!"};
+    std::wstring beside[3];
+    int percents = 0, bangs = 0;
+    for (std::wstring &text : beside)
+        for (size_t i = 0, n = random() % 4; i < n; i++) {
+            std::wstring part = parts[random() % std::size(parts)];
+            if ((part == L"%%" && percents++) || (part == L"!" && bangs++))
+                continue;
+            text += part;
+        }
+    // cmd drops a caret that ends its line.
+    if (!beside[2].empty() && beside[2].back() == L'^')
+        beside[2] += L'x';
+    return L"L " + beside[0] + L"%V1%" + beside[1] + L"%V2%" + beside[2];
+}
+} // namespace
+
+// Lines an administrator writes, with values that would run a command, through every reader the
+// shell command may meet: cmd, a batch file, cmd's line that starts one, chains of shortcuts to a
+// batch file up to the depth the shell follows and past it, and file types of the machine whose
+// command is cmd, a batch file or a launcher that hands the line on to either. Where the line runs
+// with plain words, no value runs a command; a value either reaches the program exactly where the
+// plain word did, or the line is refused with a box. The lines refused and changed are listed.
+TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughAnyReader)
+{
+    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    const std::wstring cmd = cmdExe();
+    const LineReader readers[] = {
+        {L"cmd", cmd, L"/c " + rec + L" ", L""},
+        {L"cmd /s", cmd, L"/d /s /c \"" + rec + L" ", L"\""},
+        {L"batch", batch, L"", L""},
+        {L"cmd's line to a batch", cmd, L"/c Recb.bat ", L""},
+        {L"chain of 1 to a batch", Chain(1, batch), L"", L""},
+        {L"chain of 7 to a batch", Chain(7, batch), L"", L""},
+        {L"chain of 8 to a batch", Chain(8, batch), L"", L""},
+        {L"chain of 9 to a batch, a /c line", Chain(9, batch), L"/c " + rec + L" ", L""},
+        {L"type of cmd", FileType(L".vuskfzc", L"cmd.exe /c " + rec + L" T %1 %*"), L"", L""},
+        {L"type of a batch", FileType(L".vuskfzb", L"\"" + batch + L"\" T %1 %*"), L"", L""},
+        {L"type of a launcher of a batch", FileType(L".vuskfzr", L"rundll32 shell32.dll,ShellExec_RunDLL " + batch + L" %*"),
+         L"", L""},
+        {L"type of a launcher of cmd", FileType(L".vuskfzq", L"rundll32 shell32.dll,ShellExec_RunDLL cmd.exe %*"),
+         L"/c " + rec + L" ", L""},
+    };
+    std::mt19937 random(56);
+    const int lines = giFuzzCount(6);
+    int sound = 0, exact = 0, injected = 0;
+    std::vector<std::string> refused, changed;
+    for (const LineReader &reader : readers)
+        for (int i = 0; i < lines; i++) {
+            const std::wstring line = randomAdministratorLine(random);
+            const LineOutcome plain = RunLine(reader, line, L"Q7", L"Q8");
+            for (int k = 0; k < 2; k++) {
+                const std::wstring v1 = kPayloads[random() % std::size(kPayloads)],
+                                   v2 = kPayloads[random() % std::size(kPayloads)];
+                const LineOutcome got = RunLine(reader, line, v1, v2);
+                const std::string shown = utf8(reader.name) + ": " + utf8(line) + " with " + utf8(v1) + " and " + utf8(v2);
+                EXPECT_FALSE(got.injected) << shown << " -> " << got.received;
+                injected += got.injected;
+                if (plain.boxes || plain.received == "<missing>")
+                    continue;
+                sound++;
+                const std::string expected = utf8(replaced(
+                    replaced(std::wstring(plain.received.begin(), plain.received.end()), L"Q7", v1), L"Q8", v2));
+                if (got.boxes && got.received == "<missing>")
+                    refused.push_back(shown);
+                else if (got.received != expected)
+                    changed.push_back(shown + " -> " + got.received);
+                else
+                    exact++;
+            }
+        }
+    printf("%d sound lines with values: %d exact, %zu refused, %zu changed; %d injected\n", sound, exact,
+           refused.size(), changed.size(), injected);
+    for (const std::string &line : refused)
+        printf("refused: %s\n", line.c_str());
+    for (const std::string &line : changed)
+        printf("changed: %s\n", line.c_str());
+    EXPECT_EQ(0, injected);
 }
