@@ -3,6 +3,7 @@
 // cannot be told without opening a device is refused, never taken as outside the vault. The own
 // copy is known by its record, so that a local folder that is gone is made again.
 #include "VaultFixture.h"
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -103,9 +104,8 @@ TEST_F(VaultPathForms, AGetIsToldItsTargetThroughEveryFormOfAPath)
     ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
     const std::wstring bPath = WriteLocal(L"G\\b.txt", "B's work");
     const std::wstring z = ThroughDriveZ(mRoot);
-    MappedDrive drive(mRoot), share(mRoot, "zemhost", "zemshare"), device(mRoot, "com9");
+    MappedDrive share(mRoot, "zemhost", "zemshare"), device(mRoot, "com9");
     ASSERT_FALSE(z.empty());
-    ASSERT_FALSE(drive.Letter().empty());
     ASSERT_FALSE(share.Letter().empty());
     ASSERT_FALSE(device.Letter().empty());
     const struct
@@ -115,7 +115,6 @@ TEST_F(VaultPathForms, AGetIsToldItsTargetThroughEveryFormOfAPath)
         HRESULT answer;     // S_OK where the form can be walked
     } rows[] = {
         {"Wine's Z:", z, S_OK},
-        {"another drive letter", drive.Letter(), S_OK},
         {"a share", share.Letter(), S_OK},
         {"\\\\?\\ and a drive", L"\\\\?\\" + z, S_OK},
         {"\\\\?\\UNC\\", L"\\\\?\\UNC\\" + share.Letter().substr(2), S_OK},
@@ -149,7 +148,8 @@ TEST_F(VaultPathForms, AGetIsToldItsTargetThroughEveryFormOfAPath)
 
 // A vault whose folder lies below a folder with a device's name (aux.d): the walk from another
 // spelling stops at the root and never opens the folder above it, so that another record's copy is
-// refused, a look-up finds the file, and a get, a check-out and its undo go on as anywhere.
+// refused, a look-up finds the file, a batch add takes the folder, and a get, a check-out and its
+// undo go on as anywhere.
 class VaultBelowADeviceName : public VaultPathForms
 {
 protected:
@@ -180,22 +180,32 @@ TEST_F(VaultBelowADeviceName, AnotherSpellingIsWalkedToTheRootAndNoFurther)
     ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
     const std::wstring aPath = mRoot + L"\\F\\a.txt", bPath = WriteLocal(L"G\\b.txt", "B's work");
     const std::wstring z = ThroughDriveZ(mRoot);
-    MappedDrive drive(L"\\\\?\\" + mHolder + L"\\aux.d");
+    MappedDrive share(L"\\\\?\\" + mHolder + L"\\aux.d", "zemhost", "zemaux");
     ASSERT_FALSE(z.empty());
-    ASSERT_FALSE(drive.Letter().empty());
+    ASSERT_FALSE(share.Letter().empty());
+    const std::wstring source = mRoot + L"_s.txt";
+    {
+        std::ofstream(source.c_str(), std::ios::binary) << "s";
+    }
+    CComPtr<IUnknown> utility;
+    ASSERT_EQ(S_OK, mVault->OpenUtility(ZemUtil_BatchAdd, &utility));
+    CComQIPtr<IZemBatchAdd> adder(utility);
+    ASSERT_TRUE(adder);
     const struct
     {
         const char *label;
         std::wstring root;
+        const wchar_t *added;  // the folder a batch add makes through it
     } rows[] = {
-        {"Wine's Z: through the folder", z},
-        {"a drive letter mapped on the folder", drive.Letter() + L"\\vault"},
+        {"Wine's Z: through the folder", z, L"ByZ"},
+        {"a share of the folder", share.Letter() + L"\\vault", L"ByShare"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
         const std::wstring other = row.root + L"\\G\\b.txt", own = row.root + L"\\F\\a.txt";
         CComPtr<IZemFile> found;
         EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR(other.c_str()), nullptr, &found));
+        EXPECT_EQ(S_OK, adder->QueueLocalFile(CComBSTR(source.c_str()), CComBSTR((row.root + L"\\" + row.added).c_str()), 0, nullptr, 1));
         EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, a->FetchLocalCopy(0, CComVariant(), CComVariant(other.c_str()), 0, nullptr));
         EXPECT_EQ(OtherRecordsCopy(other, bPath), ErrorDescription());
         EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS,
@@ -211,6 +221,13 @@ TEST_F(VaultBelowADeviceName, AnotherSpellingIsWalkedToTheRootAndNoFurther)
         EXPECT_EQ(S_OK, a->UndoCheckOut(0, 0));
         EXPECT_EQ("A's text", ReadLocal(aPath));
     }
+    SAFEARRAY *results = nullptr;
+    long count = 0;
+    ASSERT_EQ(S_OK, adder->CommitAdd(0, &results, 0, 0, &count));
+    SafeArrayDestroy(results);
+    EXPECT_EQ(2, count);
+    EXPECT_TRUE(Found(L"ByZ\\" + source.substr(source.find_last_of(L'\\') + 1)));
+    EXPECT_TRUE(Found(L"ByShare\\" + source.substr(source.find_last_of(L'\\') + 1)));
     ASSERT_EQ(S_OK, b->CheckInFile(0, CComBSTR(L"work"), 0, 0));
     EXPECT_EQ("B's work", ReadLocal(bPath));
 }

@@ -30,17 +30,25 @@ HRESULT LockedElsewhere(const VaultState &state, const VaultFile &file, long use
     return S_OK;
 }
 
-// A get writes the file's own local copy, or outside the vault folder where it is told. The own
-// copy is known by its record first, so that a spelling whose folder is gone is still the own copy
-// (the get makes the folder again); outside, by the disk (a link to it). Below the vault folder
-// another record's item, or a file no record would know, is not the get's to write; nor is a target
-// whose place the disk could only tell by opening a device or a pipe.
+// A get writes the file's own local copy, or outside the vault folder where it is told. Below the
+// vault folder the own copy is known by its record, so that a spelling whose folder is gone is still
+// the own copy (the get makes the folder again); another record's item, or a file no record would
+// know, is not the get's to write. Outside, a link may reach the own copy. A target whose place the
+// disk could only tell by opening a device or a pipe is refused, since it may lie in the vault.
 HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const VaultFile &file,
                        const std::wstring &target, bool &isOwn)
 {
     if (target.size() > MaxLocalPath)
         return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
                                                   + std::to_wstring(MaxLocalPath) + L" characters.");
+    PathPlace place = PlaceOfPath(store, target);
+    if (place == PathPlace::Unknown)
+        return VaultFail(E_INVALIDARG, L"The target '" + target
+                                           + L"' cannot be told inside or outside the vault folder without opening a device or a pipe: a get writes only where it can tell.");
+    if (place == PathPlace::Outside) {
+        isOwn = IsSamePlace(target, FileLocalPath(store, state, file));
+        return S_OK;
+    }
     long found = FileByPath(store, state, target, nullptr);
     isOwn = found == file.id;
     if (isOwn)
@@ -50,17 +58,8 @@ HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const V
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The target '" + target + L"' is the local copy of another vault file, '"
                                                         + FileLocalPath(store, state, other->second)
                                                         + L"': a get writes only the file's own local copy.");
-    switch (PlaceOfPath(store, target)) {
-    case PathPlace::Outside:
-        isOwn = IsSamePlace(target, FileLocalPath(store, state, file));
-        return S_OK;
-    case PathPlace::Below:
-        return VaultFail(E_INVALIDARG, L"The target '" + target
-                                           + L"' lies in the vault folder and is not the file's own local copy: a get there would leave a file that no record knows.");
-    default:
-        return VaultFail(E_INVALIDARG, L"The target '" + target
-                                           + L"' cannot be told inside or outside the vault folder without opening a device or a pipe: a get writes only where it can tell.");
-    }
+    return VaultFail(E_INVALIDARG, L"The target '" + target
+                                       + L"' lies in the vault folder and is not the file's own local copy: a get there would leave a file that no record knows.");
 }
 
 } // namespace
