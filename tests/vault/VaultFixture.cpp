@@ -107,6 +107,17 @@ MappedDrive::MappedDrive(const std::wstring &folder, const char *device)
     mLink = devices + device;
 }
 
+MappedDrive::MappedDrive(const std::wstring &folder, const char *server, const char *share)
+{
+    std::string target = UnixPath(folder), devices = DosDevices();
+    std::string shares = devices + "unc/" + server;
+    if (target.empty() || devices.empty() || !RunOutsideWine({"/bin/mkdir", "-p", shares})
+        || !RunOutsideWine({"/bin/ln", "-s", target, shares + "/" + share}))
+        return;
+    mLetter = L"\\\\" + std::wstring(server, server + strlen(server)) + L"\\" + std::wstring(share, share + strlen(share));
+    mLink = shares + "/" + share;
+}
+
 MappedDrive::~MappedDrive()
 {
     if (!mLink.empty())
@@ -169,7 +180,7 @@ void VaultTest::SetUp()
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     mName = L"TestVault_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++gVaultNumber);
-    mRoot = std::wstring(temp) + mName;
+    mRoot = VaultFolder(std::wstring(temp) + mName);
     RemoveTree(mRoot);
     ASSERT_EQ(S_OK, ZemCreateVault(mRoot.c_str(), mName.c_str()));
     mVault.Attach(Login().Detach());

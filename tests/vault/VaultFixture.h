@@ -16,6 +16,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The folder this test's vault is made in, given a fresh path in the temp folder.
+    virtual std::wstring VaultFolder(const std::wstring &fresh) { return fresh; }
     // A new vault object logged in to this test's vault.
     CComPtr<IZemVaultEx> Login();
     // Writes a local file (parent folders created) and returns its path.
@@ -74,6 +76,9 @@ public:
     explicit MappedDrive(const std::wstring &folder);
     // A device's name ("com9") made to lead to the folder instead, as Wine maps its devices.
     MappedDrive(const std::wstring &folder, const char *device);
+    // A share "\\server\share" made to lead to the folder, as Wine maps the shares it is given;
+    // Letter() is then the share's path.
+    MappedDrive(const std::wstring &folder, const char *server, const char *share);
     ~MappedDrive();
     MappedDrive(const MappedDrive &) = delete;
     MappedDrive &operator=(const MappedDrive &) = delete;

@@ -267,19 +267,36 @@ TEST_F(VaultNames, OneVaultHasOneLockThroughAnyDriveLetter)
 }
 
 // A look-up by another spelling opens no device and no pipe: not a device's name met as a step of
-// the path, in any case and with an extension, nor a pipe's path. Wine's COM9 leads here to the
-// vault folder, so that opening it as a step would find the file there.
+// the path, in any case and with an extension, nor a pipe's path. Wine's COM9, and a server's share
+// named pipe, lead here to the vault folder, so that opening them as a step would find the file.
 TEST_F(VaultNames, ALookUpOpensNoDeviceAndNoPipe)
 {
     AddFile(L"a.txt", "a");
     WriteLocal(L"F\\x.txt", "x");
-    MappedDrive device(mRoot, "com9");
+    MappedDrive device(mRoot, "com9"), pipes(mRoot, "zemhost", "pipe"), share(mRoot, "zemhost", "files");
     ASSERT_FALSE(device.Letter().empty());
+    ASSERT_FALSE(pipes.Letter().empty());
+    ASSERT_FALSE(share.Letter().empty());
     for (const wchar_t *spelling : {L"F\\COM9\\a.txt", L"F\\com9.txt\\a.txt", L"F\\Com9.a.b\\a.txt", L"F\\COM9\\x\\..\\a.txt"}) {
         SCOPED_TRACE(spelling);
         EXPECT_FALSE(Found(spelling));
     }
     EXPECT_TRUE(Found(L"F\\..\\a.txt"));
+    const struct
+    {
+        std::wstring path;
+        HRESULT answer;
+    } shares[] = {
+        {share.Letter() + L"\\a.txt", S_OK},
+        {pipes.Letter() + L"\\a.txt", S_FALSE},
+        {L"\\\\ZEMHOST\\PIPE\\a.txt", S_FALSE},
+        {L"\\\\?\\UNC\\zemhost\\pipe\\a.txt", S_FALSE},
+    };
+    for (const auto &row : shares) {
+        SCOPED_TRACE(row.path);
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(row.answer, mVault->LookUpFileByPath(CComBSTR(row.path.c_str()), nullptr, &file));
+    }
 
     int row = 0;
     for (const wchar_t *prefix : {L"\\\\?\\pipe\\", L"\\\\?\\PIPE\\", L"\\\\.\\pipe\\", L"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\"}) {

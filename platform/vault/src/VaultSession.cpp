@@ -85,34 +85,33 @@ bool IsDeviceName(const std::wstring &name)
     return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
 }
 
-// Whether opening a path from outside could reach a device or a pipe rather than an item on disk:
-// the device namespaces, a pipe by its share name, or a device's name as any step of the path.
-bool MayReachDevice(const std::wstring &full)
+// The length of the part of a full path that a walk up from it never leaves: a drive's "C:\" or a
+// share's "\\server\share\", with their \\?\ spellings too. 0 for a path that may lead elsewhere
+// than to a disk (\\.\…, \\?\GLOBALROOT\…, a volume's, Wine's \\?\unix\…) or to a pipe
+// (\\server\pipe\…, a pipe of that server).
+size_t WalkTop(const std::wstring &full)
 {
     auto startsWith = [&](const wchar_t *prefix) {
         size_t n = wcslen(prefix);
         return full.size() >= n && CompareStringOrdinal(full.c_str(), static_cast<int>(n), prefix, static_cast<int>(n), TRUE) == CSTR_EQUAL;
     };
-    std::wstring rest = full;
+    auto driveAt = [&](size_t at) {
+        return full.size() >= at + 3 && iswalpha(full[at]) && full[at + 1] == L':' && full[at + 2] == L'\\' ? at + 3 : 0;
+    };
+    size_t server = 0;
     if (startsWith(L"\\\\?\\UNC\\"))
-        rest = L"\\\\" + full.substr(8);
+        server = 8;
     else if (startsWith(L"\\\\?\\") || startsWith(L"\\??\\"))
-        rest = full.substr(4);
-    // Only a drive's path or a share's: not \\.\, \\?\GLOBALROOT, a volume's or a pipe's.
-    bool drive = rest.size() >= 3 && iswalpha(rest[0]) && rest[1] == L':' && rest[2] == L'\\';
-    bool share = rest.compare(0, 2, L"\\\\") == 0 && rest.size() > 2 && rest[2] != L'.' && rest[2] != L'?';
-    if (!drive && !share)
-        return true;
-    std::vector<std::wstring> steps;
-    for (size_t start = drive ? 3 : 2; start <= rest.size();) {
-        size_t end = std::min(rest.find(L'\\', start), rest.size());
-        steps.push_back(rest.substr(start, end - start));
-        start = end + 1;
-    }
-    // \\server\pipe\name is a pipe of that server.
-    if (share && steps.size() > 1 && SameName(steps[1], L"pipe"))
-        return true;
-    return std::any_of(steps.begin(), steps.end(), IsDeviceName);
+        return driveAt(4);
+    else if (startsWith(L"\\\\") && full.size() > 2 && full[2] != L'.' && full[2] != L'?')
+        server = 2;
+    else
+        return driveAt(0);
+    size_t share = full.find(L'\\', server);
+    if (share == std::wstring::npos || share == server || share + 1 >= full.size())
+        return 0;
+    size_t end = std::min(full.find(L'\\', share + 1), full.size());
+    return SameName(full.substr(share + 1, end - share - 1), L"pipe") ? 0 : std::min(end + 1, full.size());
 }
 
 // The components of a path below the root by its text, or false when it is not below it.
@@ -123,30 +122,36 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
 
 } // namespace
 
-bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
+PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
 {
     wchar_t buffer[MAX_PATH];
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
     DiskIdentity root;
     if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
-        return false;
-    // A device or a pipe is no item of the vault, and opening it would connect to it.
+        return PathPlace::Unknown;
     std::wstring full(buffer, n);
-    if (MayReachDevice(full))
-        return false;
-    // Up from the path itself to the folder that is the root: the steps passed are below it.
+    const size_t top = WalkTop(full);
+    if (!top)
+        return PathPlace::Unknown;
+    while (full.size() > top && full.back() == L'\\')
+        full.pop_back();
+    // Up from the path itself to the folder that is the root: the steps passed are below it. Each
+    // item is screened before it is opened, since a device's name would connect to the device;
+    // the folders above the root are never opened on the way to it.
     std::vector<std::wstring> below;
     for (;;) {
+        const size_t slash = full.find_last_of(L'\\');
+        if (full.size() > top && IsDeviceName(full.substr(slash + 1)))
+            return PathPlace::Unknown;
         DiskIdentity identity;
         if (ReadDiskIdentity(full, identity) == ERROR_SUCCESS && identity == root) {
             steps.assign(below.rbegin(), below.rend());
-            return true;
+            return PathPlace::Below;
         }
-        size_t slash = full.find_last_of(L'\\');
-        if (slash == std::wstring::npos || slash + 1 >= full.size())
-            return false;
+        if (full.size() <= top)
+            return PathPlace::Outside;
         below.push_back(DiskName(full));
-        full.erase(slash == 2 && full[1] == L':' ? 3 : slash);
+        full.erase(std::max(slash, top));
     }
 }
 
@@ -215,16 +220,19 @@ long ByPath(const VaultStore &store, const std::wstring &path, Lookup lookup)
 {
     std::vector<std::wstring> steps;
     long found = RelativeParts(store, path, steps) ? lookup(steps) : 0;
-    if (!found && path.size() <= MaxLocalPath && DiskStepsBelowRoot(store, path, steps))
+    if (!found && path.size() <= MaxLocalPath && DiskStepsBelowRoot(store, path, steps) == PathPlace::Below)
         found = lookup(steps);
     return found;
 }
 
 } // namespace
 
-bool LiesInVault(const VaultStore &store, const std::wstring &path)
+PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path)
 {
-    return ByPath(store, path, [](const std::vector<std::wstring> &) { return 1L; }) != 0;
+    std::vector<std::wstring> steps;
+    if (RelativeParts(store, path, steps))
+        return PathPlace::Below;
+    return path.size() <= MaxLocalPath ? DiskStepsBelowRoot(store, path, steps) : PathPlace::Unknown;
 }
 
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)

@@ -49,12 +49,14 @@ namespace VaultRules {
 
 std::wstring FolderLocalPath(const VaultStore &store, const VaultState &state, long folderId);
 std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, const VaultFile &file);
-// The steps below the root of a local path that reaches the root's folder on disk, whatever its
-// spelling (a short name, another drive letter, a trailing dot), as the disk names the items there;
-// false when it does not reach it.
-bool DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
-// Whether a local path lies below the root: by its text, else by the disk.
-bool LiesInVault(const VaultStore &store, const std::wstring &path);
+// Where a local path lies for the vault: below its root, outside it, or unknown, when the disk can
+// only tell by opening a device or a pipe (or the path or the root cannot be read).
+enum class PathPlace { Below, Outside, Unknown };
+// Whether a local path reaches the root's folder on disk, whatever its spelling (a short name,
+// another drive letter, a share, a trailing dot), and below it the steps as the disk names them.
+PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
+// Where a local path lies: below the root by its text, else as the disk tells.
+PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path);
 // The folder of a local path under the root, 0 when there is none: by its text, else by the disk.
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
 // A file by its local path; 0 when the path names no vault file.

@@ -687,7 +687,7 @@ STDMETHODIMP CZemBatchAdd::QueueLocalFile(BSTR bsLocalPath, BSTR bsFolderPath, l
         if (!LocalFileExists(path))
             return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local file '" + path + L"' does not exist.");
         std::vector<std::wstring> steps;
-        if (!DiskStepsBelowRoot(mSession->Store(), folder, steps))
+        if (DiskStepsBelowRoot(mSession->Store(), folder, steps) != PathPlace::Below)
             return VaultFail(E_ZEM_FOLDER_NOT_FOUND, L"'" + folder + L"' is not below the vault's root folder.");
         std::wstring relative;
         for (const std::wstring &step : steps)

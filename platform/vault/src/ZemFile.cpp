@@ -30,16 +30,30 @@ HRESULT LockedElsewhere(const VaultState &state, const VaultFile &file, long use
     return S_OK;
 }
 
-// Below the vault folder a get writes only the file's own local copy: another record's item, or a
-// file no record would know, is not the get's to write.
-HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const std::wstring &target)
+// A get writes the file's own local copy, or outside the vault folder where it is told. Below the
+// vault folder the own copy is known by its record, so that a spelling whose folder is gone is still
+// the own copy (the get makes the folder again); another record's item, or a file no record would
+// know, is not the get's to write. Outside, a link may reach the own copy. A target whose place the
+// disk could only tell by opening a device or a pipe is refused, since it may lie in the vault.
+HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const VaultFile &file,
+                       const std::wstring &target, bool &isOwn)
 {
     if (target.size() > MaxLocalPath)
         return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
                                                   + std::to_wstring(MaxLocalPath) + L" characters.");
-    if (!LiesInVault(store, target))
+    PathPlace place = PlaceOfPath(store, target);
+    if (place == PathPlace::Unknown)
+        return VaultFail(E_INVALIDARG, L"The target '" + target
+                                           + L"' cannot be told inside or outside the vault folder without opening a device or a pipe: a get writes only where it can tell.");
+    if (place == PathPlace::Outside) {
+        isOwn = IsSamePlace(target, FileLocalPath(store, state, file));
         return S_OK;
-    auto other = state.files.find(FileByPath(store, state, target, nullptr));
+    }
+    long found = FileByPath(store, state, target, nullptr);
+    isOwn = found == file.id;
+    if (isOwn)
+        return S_OK;
+    auto other = state.files.find(found);
     if (other != state.files.end())
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The target '" + target + L"' is the local copy of another vault file, '"
                                                         + FileLocalPath(store, state, other->second)
@@ -100,9 +114,8 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     if (!v)
         return VaultFail(E_ZEM_INVALID_REVISION_NUMBER, L"The file has no version " + std::to_wstring(version) + L".");
     std::wstring own = FileLocalPath(session.Store(), state, file);
-    // Known by the disk, not by the text: any spelling of the own copy is the own copy.
-    bool isOwn = IsSamePlace(target, own);
-    HRESULT hr = isOwn ? S_OK : CheckGetTarget(session.Store(), state, target);
+    bool isOwn = false;
+    HRESULT hr = CheckGetTarget(session.Store(), state, file, target, isOwn);
     if (FAILED(hr))
         return hr;
     // The local copy of a file checked out here is the user's work: a get leaves it alone.
