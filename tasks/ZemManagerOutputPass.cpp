@@ -130,11 +130,10 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
     return FAILED(result) ? result : hr;
 }
 
-// What is at the path now is not proven the run's: the copy the proof was taken from went with
-// the outputs the vault did not take. It is a file the application finished while another
-// program held it, a save of the output that came after the proof, or a person's: set aside
-// whole, named in the log. A file the vault knows by now is another run's, and the copy waits for
-// the next run's recovery; so does one held with no sharing.
+// What is at the path now is not proven the run's: the copy proven the run's went with the
+// outputs the vault did not take. Whoever wrote it (the application, unseen by the proof, or a
+// person), it is set aside whole, named in the log. A file the vault knows by now is another
+// run's, and the copy waits for the next run's recovery; so does one held with no sharing.
 HRESULT ZemManager::mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log)
 {
     PathOccupant occupant;
