@@ -11,7 +11,8 @@ class PathOccupant
 {
 public:
     // S_OK with the file open; S_FALSE when the path is free; else why it cannot be opened to be
-    // moved (another program holds it open for writing, or without letting others delete it).
+    // moved (another program holds it open for writing, deleting or renaming, or without sharing
+    // reading and deletion).
     HRESULT mlOpen(const wchar_t *path);
     // Whether the open file is the copy.
     bool mbIs(const LocalCopy &copy) const;
