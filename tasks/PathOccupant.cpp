@@ -35,14 +35,23 @@ DWORD rename(HANDLE file, const CString &path)
     return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(size)) ? ERROR_SUCCESS
                                                                                           : GetLastError();
 }
+
+// Times of zero stay as they are; no attribute at all is written as the normal one.
+bool setAttributes(HANDLE file, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
 } // namespace
 
 HRESULT PathOccupant::mlOpen(const wchar_t *path)
 {
     m_file.reset();
     m_path = path;
-    HANDLE file = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Its attributes too: a read-only file is removed only once the flag is cleared.
+    HANDLE file = CreateFileW(path, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? S_FALSE : HRESULT_FROM_WIN32(error);
@@ -57,18 +66,57 @@ bool PathOccupant::mbIs(const LocalCopy &copy) const
     return m_file && now.mbRead(m_file.get()) && now == copy;
 }
 
-HRESULT PathOccupant::mlSetAside(CString &aside)
+HRESULT PathOccupant::mlSetAside(CString &aside, const std::function<void(const CString &)> &tell)
 {
+    aside.Empty();
     if (!m_file)
         return E_UNEXPECTED;
     SYSTEMTIME now;
     GetSystemTime(&now);
-    DWORD error = ERROR_ALREADY_EXISTS;
-    for (int number = 1; number <= kMaxNumber && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++number) {
-        aside = asideName(m_path, now, number);
-        error = rename(m_file.get(), aside);
+    for (int number = 1; number <= kMaxNumber; ++number) {
+        CString name = asideName(m_path, now, number);
+        if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return HRESULT_FROM_WIN32(GetLastError());
+        tell(name);
+        // A name taken since it was found free is never replaced: the rename fails.
+        DWORD error = rename(m_file.get(), name);
+        if (error == ERROR_SUCCESS)
+            aside = name;
+        return HRESULT_FROM_WIN32(error);
     }
-    if (error != ERROR_SUCCESS)
-        aside.Empty();
+    return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+}
+
+HRESULT PathOccupant::mlRemoveIf(const LocalCopy &copy)
+{
+    if (!m_file)
+        return E_UNEXPECTED;
+    if (!mbIs(copy))
+        return S_FALSE;
+    HANDLE file = m_file.get();
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return HRESULT_FROM_WIN32(GetLastError());
+    // A read-only file cannot be marked for deletion: cleared through the same handle, put back on failure.
+    const DWORD attributes = information.dwFileAttributes;
+    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if ((!readOnly || setAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY))
+        && SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+        m_file.reset();
+        return S_OK;
+    }
+    DWORD error = GetLastError();
+    if (readOnly)
+        setAttributes(file, attributes);
     return HRESULT_FROM_WIN32(error);
+}
+
+HRESULT glRemoveIfCopy(const wchar_t *path, const LocalCopy &copy)
+{
+    PathOccupant occupant;
+    HRESULT hr = occupant.mlOpen(path);
+    return hr == S_OK ? occupant.mlRemoveIf(copy) : hr;
 }

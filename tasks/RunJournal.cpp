@@ -254,7 +254,7 @@ bool endProcessesOf(const CString &runName)
 // name a file elsewhere than its text seems to.
 bool isCanonical(const CString &path)
 {
-    return !path.IsEmpty() && path.GetLength() < MAX_PATH && gsOutputName(path) == path;
+    return !path.IsEmpty() && path.GetLength() < MAX_PATH && gsOutputPath(path) == path;
 }
 
 // The run's own files are macro files in the user's temporary folder: a note naming another
@@ -265,7 +265,7 @@ bool isTemporaryFile(const CString &path)
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     int name = path.ReverseFind(L'\\') + 1;
     return length && length <= MAX_PATH && isCanonical(path) && name < path.GetLength()
-        && CompareStringOrdinal(path, name, gsOutputName(folder), -1, TRUE) == CSTR_EQUAL;
+        && CompareStringOrdinal(path, name, gsOutputPath(folder), -1, TRUE) == CSTR_EQUAL;
 }
 
 // What an ended run changed goes back and its own files go; its application was ended before.

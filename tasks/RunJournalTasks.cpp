@@ -90,7 +90,7 @@ void noteOutput(const CString &run, const wchar_t *path, DWORD flags, unsigned l
     if (!path || !*path || !task.mbOpen(HKEY_CURRENT_USER, runKey(run, kTask), KEY_READ, FALSE)
         || !outputs.mbOpen(HKEY_CURRENT_USER, runKey(run, kOutputs), KEY_READ | KEY_WRITE, TRUE))
         return;
-    CString name = gsOutputName(path);
+    CString name = gsOutputPath(path);
     OutputValue value = readOutput(outputs.mhGetKey(), name);
     value.flags |= flags;
     if (fileId)
@@ -220,7 +220,7 @@ void deleteValue(const CString &key, const CString &name)
 
 void gvHandOverOutput(const wchar_t *path)
 {
-    CString ended, name = gsOutputName(path);
+    CString ended, name = gsOutputPath(path);
     Lock lock;
     Registry task, handed;
     if (!openHandOver(ended, task, handed)
@@ -268,7 +268,7 @@ void noteCopy(const CString &run, const wchar_t *path, const LocalCopy &copy, DW
     if (!task.mbOpen(HKEY_CURRENT_USER, runKey(run, kTask), KEY_READ, FALSE)
         || !copies.mbOpen(HKEY_CURRENT_USER, runKey(run, kLocalCopies), KEY_WRITE, TRUE))
         return;
-    CString name = gsOutputName(path);
+    CString name = gsOutputPath(path);
     std::vector<BYTE> bytes = copy.mvToBytes();
     if (RegSetValueExW(copies.mhGetKey(), name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()))
         == ERROR_SUCCESS)
@@ -297,7 +297,7 @@ void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
     Registry task, copies;
     if (task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
         && copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, TRUE))
-        RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputName(path));
+        RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputPath(path));
 }
 
 void gvForgetKeptCopy(const wchar_t *path)
@@ -305,12 +305,7 @@ void gvForgetKeptCopy(const wchar_t *path)
     Lock lock;
     Registry copies;
     if (copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, FALSE))
-        RegDeleteValueW(copies.mhGetKey(), gsOutputName(path));
-}
-
-CString gsOutputName(const wchar_t *path)
-{
-    return gsOutputPath(path);
+        RegDeleteValueW(copies.mhGetKey(), gsOutputPath(path));
 }
 
 bool gbIsOutputOfLiveRun(const wchar_t *path)
@@ -319,7 +314,7 @@ bool gbIsOutputOfLiveRun(const wchar_t *path)
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
         return false;
-    CString name = gsOutputName(path);
+    CString name = gsOutputPath(path);
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         Registry outputs;
         if (outputs.mbOpen(runs.mhGetKey(), runName + L"\\" + kOutputs, KEY_READ, FALSE)

@@ -45,10 +45,6 @@ void gvNoteWrittenCopyOf(const CString &run, const wchar_t *path, const LocalCop
 void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept);
 void gvForgetKeptCopy(const wchar_t *path);
 
-// A path as the journal names an output, and as the run compares outputs: either separator, and
-// "." and "..", name the same file.
-CString gsOutputName(const wchar_t *path);
-
 struct OutputNote
 {
     CString path;

@@ -277,9 +277,9 @@ void ZemManager::mvRecordTooLongOutput(const CString &path)
 
 bool ZemManager::mbIsHeldOutput(const CString &canonical) const
 {
-    CString name = RunJournal::gsOutputName(canonical);
+    CString name = gsOutputPath(canonical);
     for (const HeldOutput &held : m_heldOutputs)
-        if (gbSameTextIgnoringCase(RunJournal::gsOutputName(held.path), name))
+        if (gbSameTextIgnoringCase(gsOutputPath(held.path), name))
             return true;
     return false;
 }
@@ -387,11 +387,10 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
     record.folderId = static_cast<unsigned long>(folderId);
     record.version = static_cast<unsigned long>(version);
     if (!checkedOut) {
-        // The local copy as it is before the check-out, and again after it (which may fetch the
-        // vault's version): while it is still one of these, the check-out of a killed run can be
-        // undone without loss.
+        // The local copy as the check-out left it (which may fetch the vault's version): while it
+        // is still that copy, the check-out of a killed run can be undone without loss. A host
+        // killed before the note leaves the recovery to compare the copy with the vault's version.
         RunJournal::gvNoteOutput(canonical, RunJournal::kOutputCheckedOut, record.fileId);
-        RunJournal::gvNoteLocalCopy(canonical, false);
         if (FAILED(hr = file->CheckOutFile(folderId, 0, 0)))
             return mbFailOutput(hr, L"The output '%s' could not be checked out and was skipped.", canonical);
         RunJournal::gvNoteLocalCopy(canonical, false);

@@ -172,9 +172,10 @@ private:
     // Removes only the copy the run noted as written; any other file at the path is left and logged.
     void mvRemoveOutputsNotAdded(VaultErrorLog &log);
     // Deletes the local file (through callPath, a form the file calls take) while it is the written
-    // copy, else leaves it; either is logged by path.
-    static void mvRemoveWrittenCopy(const CString &path, const CString &callPath,
-                                    const std::optional<LocalCopy> &written, VaultErrorLog &log);
+    // copy, judged and deleted through one handle; the removal, or its failure, is logged by path.
+    // S_FALSE: another file (or none) is at the path, left and not logged.
+    static HRESULT mlRemoveWrittenCopy(const CString &path, const CString &callPath,
+                                       const std::optional<LocalCopy> &written, VaultErrorLog &log);
     // Queues the new outputs; the indexes of those queued go to queued.
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std::vector<size_t> &queued);
     // Marks the queued outputs the vault added; the first failure when one of them was not.
@@ -267,5 +268,8 @@ bool gbIsPathUnderRoot(const wchar_t *path, const wchar_t *root);
 bool gbSameTextIgnoringCase(const wchar_t *a, const wchar_t *b);
 // Deletes a local file, clearing the read-only mark the vault leaves on its copies first.
 bool gbDeleteLocalFile(const CString &path);
+// Whether the file at the path holds the vault file's latest version, byte for byte: that version
+// is fetched into a temporary file to be compared, noted in the run journal while it exists.
+bool gbHoldsLatestVersion(IZemFile *file, const CString &path);
 // The path without its last component (and without the separator before it).
 CString goParentPath(const CString &path);

@@ -62,6 +62,13 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
 {
     log.mvLogVaultError(hr, CString(text));
 }
+
+void logLeft(VaultErrorLog &log, const CString &path)
+{
+    log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and nothing "
+                                                  L"shows that it is the file the run wrote.",
+                                                  path));
+}
 } // namespace
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
@@ -123,10 +130,10 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
     return FAILED(result) ? result : hr;
 }
 
-// What is at the path now is not the run's written copy (that went with the outputs the vault did
-// not take): a file the application finished while another program held it, or a person's. It is
-// set aside whole, named in the log. A file the vault knows by now is another run's, and the copy
-// waits for the next run's recovery; so does one held with no sharing.
+// What is at the path now is not proven the run's: the copy proven the run's went with the
+// outputs the vault did not take. Whoever wrote it (the application, unseen by the proof, or a
+// person), it is set aside whole, named in the log. A file the vault knows by now is another
+// run's, and the copy waits for the next run's recovery; so does one held with no sharing.
 HRESULT ZemManager::mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log)
 {
     PathOccupant occupant;
@@ -140,14 +147,13 @@ HRESULT ZemManager::mlFreePathForKeptCopy(const CString &path, VaultErrorLog *lo
     if (hr == S_OK)
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
     CString aside;
-    if (FAILED(hr = occupant.mlSetAside(aside)))
-        return hr;
-    if (log)
-        log->mvLogVaultError(E_ZEM_NAME_ALREADY_EXISTS,
-                             formatted(L"'%s' was set aside as '%s', so that the vault's former version could go back: "
-                                       L"nothing shows that it is the file the run wrote.",
-                                       path, aside));
-    return S_OK;
+    return occupant.mlSetAside(aside, [&](const CString &name) {
+        if (log)
+            log->mvLogVaultError(E_ZEM_NAME_ALREADY_EXISTS,
+                                 formatted(L"'%s' was set aside as '%s', so that the vault's former version could go "
+                                           L"back: nothing shows that it is the file the run wrote.",
+                                           path, name));
+    });
 }
 
 // A new output below the vault root that the vault did not take (a full disk, no right to add, a
@@ -166,29 +172,24 @@ void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
         if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK)
             continue;
         // Any other file at a replaced output's path is set aside as its former version goes back.
-        if (!output.kept.IsEmpty() && !(output.written && output.written->mbIsAt(output.path)))
-            continue;
-        mvRemoveWrittenCopy(output.path, output.path, output.written, log);
+        if (mlRemoveWrittenCopy(output.path, output.path, output.written, log) == S_FALSE && output.kept.IsEmpty())
+            logLeft(log, output.path);
     }
     for (const TooLongOutput &output : m_tooLongOutputs)
-        if (localFileExists(output.callPath))
-            mvRemoveWrittenCopy(output.path, output.callPath, output.written, log);
+        if (localFileExists(output.callPath)
+            && mlRemoveWrittenCopy(output.path, output.callPath, output.written, log) == S_FALSE)
+            logLeft(log, output.path);
 }
 
-void ZemManager::mvRemoveWrittenCopy(const CString &path, const CString &callPath,
-                                     const std::optional<LocalCopy> &written, VaultErrorLog &log)
+HRESULT ZemManager::mlRemoveWrittenCopy(const CString &path, const CString &callPath,
+                                        const std::optional<LocalCopy> &written, VaultErrorLog &log)
 {
-    if (!written || !written->mbIsAt(callPath)) {
-        log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and "
-                                                      L"nothing shows that it is the file the run wrote.",
-                                                      path));
-        return;
-    }
-    SetFileAttributesW(callPath, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(callPath))
+    HRESULT hr = written ? glRemoveIfCopy(callPath, *written) : S_FALSE;
+    if (hr == S_OK)
         log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"Removed '%s': it could not be added to the vault.", path));
-    else
-        log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", path));
+    else if (FAILED(hr))
+        log.mvLogVaultError(hr, formatted(L"Removing '%s'.", path));
+    return hr;
 }
 
 // Whatever fails on the way, what the run holds checked out is checked in: a file left checked

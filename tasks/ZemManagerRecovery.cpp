@@ -12,6 +12,7 @@
 #include <ZemErrorCodes.h>
 #include "ZemVaultCalls.h"
 #include <shlwapi.h>
+#include <atomic>
 
 namespace
 {
@@ -69,28 +70,29 @@ const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault
     return L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
 }
 
-// Whether the file at the path holds the vault's latest version, byte for byte: that version is
-// fetched into a temporary file to be compared.
-bool holdsLatestVersion(IZemFile *file, const CString &path)
+// A free name in the temporary folder for a copy of the run's own; no file is made, so that the
+// name can be noted before the copy is written. Empty when there is none.
+CString newTemporaryPath()
 {
-    LocalCopy local, latest;
-    long version = 0;
-    wchar_t folder[MAX_PATH + 1], temporary[MAX_PATH];
-    if (!local.mbRead(path) || FAILED(file->CurrentVersion(&version)) || !GetTempPathW(MAX_PATH + 1, folder)
-        || !GetTempFileNameW(folder, L"hrc", 0, temporary))
-        return false;
-    bool same = SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr))
-                && latest.mbRead(temporary) && local.mbHasContentsOf(latest);
-    gbDeleteLocalFile(temporary);
-    return same;
+    static std::atomic<unsigned long> lastCopy{0};
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (!length || length > MAX_PATH)
+        return CString();
+    for (int tries = 0; tries < 1000; ++tries) {
+        CString path;
+        path.Format(L"%shrc%08lX%08lX.tmp", folder, GetCurrentProcessId(), ++lastCopy);
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+            return path;
+    }
+    return CString();
 }
 
 // The local copy of a vault file the run checked out is still as the check-out left it: the copy
-// noted before or after the check-out, or, when a host was killed before that note, the vault's
-// version.
+// noted after the check-out, or, when a host was killed before that note, the vault's version.
 bool isCheckedOutCopy(const RunJournal::OutputNote &note, IZemFile *file)
 {
-    return (note.hasCopy && note.copy.mbIsAt(note.path)) || holdsLatestVersion(file, note.path);
+    return (note.hasCopy && note.copy.mbIsAt(note.path)) || gbHoldsLatestVersion(file, note.path);
 }
 
 bool isUnderRoot(const CString &path, const CString &root)
@@ -99,6 +101,23 @@ bool isUnderRoot(const CString &path, const CString &root)
     return gbCanonicalPath(root, canonical) && gbIsPathUnderRoot(path, canonical);
 }
 } // namespace
+
+// The vault's version goes in a temporary file noted as the run's own before it is written: a host
+// killed meanwhile leaves it to the next run to remove.
+bool gbHoldsLatestVersion(IZemFile *file, const CString &path)
+{
+    LocalCopy local, latest;
+    long version = 0;
+    CString temporary = newTemporaryPath();
+    if (temporary.IsEmpty() || !local.mbRead(path) || FAILED(file->CurrentVersion(&version)))
+        return false;
+    RunJournal::gvNoteFile(temporary);
+    bool same = SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr))
+                && latest.mbRead(temporary) && local.mbHasContentsOf(latest);
+    if (gbDeleteLocalFile(temporary) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        RunJournal::gvForgetFile(temporary);
+    return same;
+}
 
 bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
 {
@@ -225,16 +244,15 @@ bool ZemManager::mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, Re
     if (hr == S_FALSE)
         return true;
     if (SUCCEEDED(hr))
-        hr = occupant.mlSetAside(aside);
-    if (FAILED(hr)) {
+        hr = occupant.mlSetAside(aside, [&](const CString &name) {
+            log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run "
+                                    L"wrote or the vault's version.",
+                                    note.path, name));
+        });
+    if (FAILED(hr))
         log.mvLogVaultError(hr, formatted(L"'%s' could not be set aside: it stays checked out until the next run.",
                                           note.path));
-        return false;
-    }
-    log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or "
-                            L"the vault's version.",
-                            note.path, aside));
-    return true;
+    return SUCCEEDED(hr);
 }
 
 // A vault file at a replaced output's path: the one the run took out (never removed) or the run's
@@ -272,16 +290,15 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
     bool exists = PathFileExistsW(note.path) != FALSE;
     if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
         return true;
-    if (!isWrittenCopy(note)) {
+    HRESULT hr = (note.flags & RunJournal::kOutputWritten) && note.hasCopy ? glRemoveIfCopy(note.path, note.copy)
+                                                                           : S_FALSE;
+    if (hr == S_FALSE)
         log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
-        return true;
-    }
-    if (gbDeleteLocalFile(note.path)) {
+    else if (SUCCEEDED(hr))
         log.mvLogLine(formatted(L"Removed '%s': the ended run wrote it and the vault does not know it.", note.path));
-        return true;
-    }
-    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.path));
-    return false;
+    else
+        log.mvLogVaultError(hr, formatted(L"Removing '%s'.", note.path));
+    return SUCCEEDED(hr);
 }
 
 // The file at a replaced output's path goes in while it is the one the run wrote, and the kept
@@ -309,7 +326,11 @@ bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, 
     }
     CString aside;
     if (SUCCEEDED(hr))
-        hr = occupant.mlSetAside(aside);
+        hr = occupant.mlSetAside(aside, [&](const CString &name) {
+            log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run "
+                                    L"wrote.",
+                                    note.path, name));
+        });
     if (FAILED(hr)) {
         log.mvLogVaultError(hr, formatted(L"'%s' could not be set aside: the version that the ended run took out of "
                                           L"the vault stays in '%s' until the next run.",
@@ -317,8 +338,6 @@ bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, 
         return false;
     }
     occupant.mvClose();
-    log.mvLogLine(formatted(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote.",
-                            note.path, aside));
     return mbReturnKeptCopy(task, note, checkIns, log);
 }
 

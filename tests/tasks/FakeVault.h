@@ -49,6 +49,35 @@ public:
     MOCK_METHOD(HRESULT, OpenUtility, (long, IUnknown **), (Calltype(STDMETHODCALLTYPE), override));
 };
 
+class FakeFile : public FakeComObject<IZemFile, &IID_IZemFile>
+{
+public:
+    MOCK_METHOD(HRESULT, FileId, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, FileName, (BSTR *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, FetchLocalCopy, (LONG, VARIANT, VARIANT, LONG, BSTR), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CheckOutFile, (LONG, LONG, LONG), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CheckInFile, (LONG, BSTR, LONG, LONG), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, UndoCheckOut, (LONG, LONG), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, RenameFile, (LONG, BSTR, LONG), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, MoveToFolder, (LONG, LONG, LONG, LONG), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CheckedOutByUser, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CheckedOutInFolder, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CheckedOutOnComputer, (BSTR *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, LatestRevision, (BSTR *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, QueryLocalCopy, (VARIANT, LONG *, LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, VersionConfigurationNames, (VARIANT, IZemStringList **), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, OpenCardReader, (BSTR, IDispatch **), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, LocalPathInFolder, (LONG, BSTR *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, FileFolderId, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, FileReferences, (VARIANT, SAFEARRAY **), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, IsCheckedOut, (VARIANT_BOOL *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, RevisionOfVersion, (VARIANT, BSTR *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, SetRevision, (VARIANT, BSTR), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CurrentStateId, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, ChangeState, (LONG, LONG, BSTR), (Calltype(STDMETHODCALLTYPE), override));
+    MOCK_METHOD(HRESULT, CurrentVersion, (LONG *), (Calltype(STDMETHODCALLTYPE), override));
+};
+
 // An IDispatch that is no vault.
 class FakeDispatch : public FakeComObject<IDispatch>
 {

@@ -1,6 +1,7 @@
 // What a run whose host was killed left in the vault and on disk, put right by the next run: the
 // kill is simulated by handing the run's journal notes to a run whose process has ended, with the
 // vault state the run's own calls left.
+#include "FakeVault.h"
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
 #include <KeptCopy.h>
@@ -8,6 +9,7 @@
 #include <TaskStatus.h>
 #include <ZemErrorCodes.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace
@@ -445,15 +447,20 @@ TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRun
 
 // A host killed between the check-out of an existing output and the note of its local copy left
 // the vault's version at the path: the check-out is undone, whether the check-out found the local
-// copy there or fetched it. A copy the application began writing over is set aside whole first.
+// copy there or fetched it. A copy the application began writing over is set aside whole first,
+// and so is one that a person edited before the run, which the check-out found and left.
 TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
 {
     const struct
     {
         const wchar_t *name;
         bool localCopy;      // the local copy is there before the check-out
-        const char *written; // what the application wrote over it, if anything
-    } cases[] = {{L"present", true, nullptr}, {L"fetched", false, nullptr}, {L"written", true, "half a pdf"}};
+        const char *written; // what the application, or a person before the run, wrote over it, if anything
+        bool beforeTheRun;   // the person's edit, found by the check-out
+    } cases[] = {{L"present", true, nullptr, false},
+                 {L"fetched", false, nullptr, false},
+                 {L"written", true, "half a pdf", false},
+                 {L"edited", true, "a person's edit", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
         RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
@@ -465,10 +472,12 @@ TEST_F(ZemManagerRecoveryTest, ACheckOutKilledBeforeItsLocalCopyIsNotedIsUndone)
         if (!c.localCopy) {
             ASSERT_TRUE(gbDeleteLocalFile(output.c_str()));
         }
+        if (c.beforeTheRun)
+            SaveAnew(output, c.written);
         // The run's steps up to the kill: the note, the check-out.
         RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputCheckedOut, static_cast<unsigned long>(id));
         ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
-        if (c.written)
+        if (c.written && !c.beforeTheRun)
             SaveAnew(output, c.written);
         abandonCurrentRun();
 
@@ -1057,4 +1066,232 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyThatCannotGoBackIsTriedAgainByTheNextRun
         EXPECT_EQ("v1", ReadLocal(path));
         EXPECT_EQ(keptBefore, KeptCopies());
     }
+}
+
+// The vault's version that the recovery fetches to compare a checked-out output's local copy with
+// is noted as the run's own while it exists: a host killed while it is there leaves it to the next
+// run, which removes it. A recovery that is not killed removes it and its note itself.
+TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKill)
+{
+    const struct
+    {
+        const char *name;
+        const char *local; // the local copy compared with the vault's version
+        bool killed;       // the host is killed while the fetched version is there
+        bool same;
+    } cases[] = {{"the vault's version", "the vault's version", false, true},
+                 {"a person's edit", "a person's edit", false, false},
+                 {"killed", "the vault's version", true, false}};
+    std::wstring local = Local(L"Out\\compared.pdf");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+        WriteLocal(L"Out\\compared.pdf", c.local);
+        testing::StrictMock<FakeFile> file;
+        std::wstring fetched;
+        EXPECT_CALL(file, CurrentVersion(testing::_))
+            .WillOnce(testing::DoAll(testing::SetArgPointee<0>(3), testing::Return(S_OK)));
+        EXPECT_CALL(file, FetchLocalCopy(0, testing::_, testing::_, 0, testing::IsNull()))
+            .WillOnce([&](LONG, VARIANT version, VARIANT target, LONG, BSTR) {
+                EXPECT_EQ(VT_I4, V_VT(&version));
+                EXPECT_EQ(3, V_I4(&version));
+                EXPECT_EQ(VT_BSTR, V_VT(&target));
+                fetched = V_BSTR(&target);
+                HANDLE copy = CreateFileW(fetched.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+                EXPECT_NE(INVALID_HANDLE_VALUE, copy);
+                DWORD written = 0;
+                WriteFile(copy, "the vault's version", 19, &written, nullptr);
+                CloseHandle(copy);
+                if (c.killed) {
+                    abandonCurrentRun();
+                    RunJournal::gvRecoverAbandonedRuns();
+                    EXPECT_FALSE(Exists(fetched));
+                }
+                return S_OK;
+            });
+        EXPECT_EQ(c.same, gbHoldsLatestVersion(&file, local.c_str()));
+        EXPECT_FALSE(fetched.empty());
+        EXPECT_FALSE(Exists(fetched));
+        HKEY files = nullptr;
+        DWORD noted = 0;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + RunJournal::gsCurrentRunName() + L"\\Files",
+                          0, KEY_READ, &files) == ERROR_SUCCESS) {
+            RegQueryInfoKeyW(files, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &noted, nullptr, nullptr,
+                             nullptr, nullptr);
+            RegCloseKey(files);
+        }
+        EXPECT_EQ(0u, noted);
+    }
+}
+
+namespace
+{
+// A log that sees, at each set-aside it is told of, whether the file is still at its path and its
+// new name still free: a host killed between the line and the rename leaves a named set-aside.
+class SetAsideWatchingLog : public RecordingLog
+{
+public:
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        Watch(text);
+        RecordingLog::mvLogVaultError(hr, text);
+    }
+    void mvLogLine(const CString &text) override
+    {
+        Watch(text);
+        RecordingLog::mvLogLine(text);
+    }
+    // Per set-aside: its path, then whether the file was still there and the new name free.
+    std::vector<std::pair<std::wstring, bool>> seen;
+
+private:
+    void Watch(const CString &text)
+    {
+        std::wstring line = text.GetString();
+        size_t as = line.find(L"' was set aside as '");
+        if (as == std::wstring::npos || line[0] != L'\'')
+            return;
+        std::wstring path = line.substr(1, as - 1), aside = line.substr(as + 20);
+        aside = aside.substr(0, aside.find(L'\''));
+        seen.emplace_back(path, GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
+                                    && GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES);
+    }
+};
+} // namespace
+
+// Each set-aside is logged before its rename: the output pass's at a replaced output whose new file
+// the vault refused, and the recovery's of a checked-out output's copy and at a replaced output.
+TEST_F(ZemManagerRecoveryTest, EverySetAsideIsLoggedBeforeItsRename)
+{
+    std::wstring passed = Local(L"Out\\passed.pdf"), checkedOut = Local(L"Out\\checkedout.pdf"),
+                 replaced = Local(L"Out\\replaced.pdf");
+    for (const std::wstring &path : {passed, checkedOut, replaced})
+        AddFile(path.substr(mRoot.size() + 1), "v1");
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        run.mvRecordOutputFile(passed.c_str(), L"Default");
+        WriteLocal(L"Out\\passed.pdf", "v2");
+        run.mvNoteWrittenOutputs();
+        SaveAnew(passed, "the person's file");
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_IO_ERROR, 1));
+        SetAsideWatchingLog log;
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        EXPECT_EQ((std::vector<std::pair<std::wstring, bool>>{{passed, true}}), log.seen);
+    }
+    ASSERT_EQ(1u, setAsideBeside(passed).size());
+    // The killed run checked out one output and replaced the other; a person saved at both paths.
+    ZemManager checkingOut;
+    ASSERT_EQ(S_OK, checkingOut.mlInit(mVault, 1, false));
+    checkingOut.mvRecordOutputFile(checkedOut.c_str(), L"Default");
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    mKilled.mvRecordOutputFile(replaced.c_str(), L"Default");
+    abandonCurrentRun();
+    SaveAnew(checkedOut, "the person's file");
+    SaveAnew(replaced, "the person's file");
+
+    ZemManager next;
+    ASSERT_EQ(S_OK, next.mlInit(mVault, 1, false));
+    SetAsideWatchingLog log;
+    next.mbRecoverAbandonedRuns(log);
+    std::sort(log.seen.begin(), log.seen.end());
+    EXPECT_EQ((std::vector<std::pair<std::wstring, bool>>{{checkedOut, true}, {replaced, true}}), log.seen);
+    for (const std::wstring &path : {checkedOut, replaced}) {
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("v1", ReadLocal(path));
+        ASSERT_EQ(1u, setAsideBeside(path).size());
+        EXPECT_EQ("the person's file", ReadLocal(setAsideBeside(path)[0]));
+    }
+}
+
+// Outputs whose check-in the vault refuses at a run's end, added or checked out, are handed to the
+// next run on the vault, which checks them in as the run wrote them: nobody finds them locked.
+TEST_F(ZemManagerRecoveryTest, OutputsWhoseCheckInTheVaultRefusedAreCheckedInByTheNextRun)
+{
+    AddFile(L"Out\\old.pdf", "v1");
+    std::wstring added = Local(L"Out\\refused.pdf"), old = Local(L"Out\\old.pdf");
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(added.c_str(), L"Default");
+        run.mvRecordOutputFile(old.c_str(), L"Default");
+        WriteLocal(L"Out\\refused.pdf", "new");
+        WriteLocal(L"Out\\old.pdf", "v2");
+        run.mvNoteWrittenOutputs();
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitCheckIn"), E_ZEM_IO_ERROR, 1));
+        RecordingLog log;
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+    }
+    ASSERT_EQ("out", VaultState(added));
+    ASSERT_EQ("out", VaultState(old));
+
+    std::vector<std::wstring> logged = Recover();
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ((std::vector<std::wstring>{Line(L"Checked in '%s', which the ended run had left checked out.", old),
+                                         Line(L"Checked in '%s', which the ended run had left checked out.", added)}),
+              logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(added));
+    EXPECT_EQ("in", VaultState(old));
+    EXPECT_EQ("new", ReadLocal(added));
+    EXPECT_EQ("v2", ReadLocal(old));
+}
+
+namespace
+{
+// A log through which something happens at the first entry: the vault's refusal of the add.
+class ActingLog : public RecordingLog
+{
+public:
+    explicit ActingLog(std::function<void()> act) : m_act(std::move(act)) {}
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        if (entries.empty())
+            m_act();
+        RecordingLog::mvLogVaultError(hr, text);
+    }
+
+private:
+    std::function<void()> m_act;
+};
+} // namespace
+
+// A replaced output whose new file the vault refused, at whose path the vault knows another file
+// by now (another run added it): that file is the vault's and the pass leaves it where it is; the
+// former version waits in its kept copy for the next run, named in the log.
+TEST_F(ZemManagerRecoveryTest, AFileTheVaultKnowsAtAReplacedOutputsPathIsLeftByThePass)
+{
+    AddFile(L"Out\\taken.pdf", "v1");
+    std::wstring path = Local(L"Out\\taken.pdf"), kept;
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        ASSERT_EQ(1u, run.mvGetOutputs().size());
+        kept = run.mvGetOutputs()[0].kept.GetString();
+        WriteLocal(L"Out\\taken.pdf", "v2");
+        run.mvNoteWrittenOutputs();
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_IO_ERROR, 1));
+        ActingLog log([&] { AddFile(L"Out\\taken.pdf", "another run's"); });
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ((RecordingLog::Entry{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
+                                       Line(L"The vault's former version of '%s' could not go back into the vault; it "
+                                            L"is in '%s'.",
+                                            path, kept)}),
+                  log.entries.back());
+    }
+    EXPECT_EQ("in", VaultState(path));
+    EXPECT_EQ("another run's", ReadLocal(path));
+    EXPECT_TRUE(setAsideBeside(path).empty());
+    EXPECT_EQ("v1", ReadLocal(kept));
+    Recover();
+    EXPECT_EQ("another run's", ReadLocal(path));
+    DeleteFileW(kept.c_str());
 }
