@@ -992,7 +992,7 @@ TEST_F(ZemManagerRecoveryTest, AnAddKilledBeforeItsNoteIsKnownByWhatTheVaultHeld
 
 // The id of an add the ended run never noted is noted once the recovery knows it: a kept copy that
 // could not go at once (a program held it) goes with the next run, though the add is checked in
-// by then and nothing else shows it is the run's.
+// by then and its local copy is a person's again, so that nothing else shows it is the run's.
 TEST_F(ZemManagerRecoveryTest, AnUnnotedAddKnownByTheVaultStaysKnownToTheNextRecovery)
 {
     ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
@@ -1015,11 +1015,13 @@ TEST_F(ZemManagerRecoveryTest, AnUnnotedAddKnownByTheVaultStaysKnownToTheNextRec
     EXPECT_FALSE(mFinished);
     EXPECT_EQ("in", VaultState(replaced));
     EXPECT_TRUE(Exists(kept));
+    EXPECT_EQ("v2 by the run", ReadLocal(replaced));
+    SaveAnew(replaced, "the person's again");
 
     ExpectLogged({Header()}, Recover());
     EXPECT_TRUE(mFinished);
     EXPECT_FALSE(Exists(kept));
-    EXPECT_EQ("v2 by the run", ReadLocal(replaced));
+    EXPECT_EQ("the person's again", ReadLocal(replaced));
     EXPECT_FALSE(runNoted(deadRun()));
 }
 
