@@ -21,7 +21,7 @@ void gvNoteTask(const wchar_t *vaultRoot, const wchar_t *instanceId);
 enum OutputNoteFlags : DWORD
 {
     kOutputExisted = 1,    // a file was at the path before the run wrote it
-    kOutputAdding = 2,     // queued to be added to the vault
+    kOutputAdding = 2,     // queued to be added to the vault; the note's id is what the vault held at the path before
     kOutputAdded = 4,      // added: the vault holds it checked out for the run
     kOutputCheckedOut = 8, // a vault file the run checked out itself
     kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
@@ -50,7 +50,7 @@ struct OutputNote
     CString path;
     DWORD flags = 0;
     // The vault file the run added or checked out; for a replace not added yet, the one it took
-    // out. 0: not known.
+    // out. 0: not known; for an add not noted as added, the vault held no file at the path.
     unsigned long fileId = 0;
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;

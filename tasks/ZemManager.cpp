@@ -160,7 +160,6 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
 {
     mvPutBackLeftKeptCopies();
     m_outputs.clear();
-    m_outputsNoted = 0;
     m_currentFile.reset();
     m_skippedOutput = S_OK;
     m_tooLongOutputs.clear();
@@ -227,9 +226,13 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         return;
     }
     CString name = gsOutputPath(canonical);
-    for (const File &output : m_outputs)
-        if (!output.informational && gbSameTextIgnoringCase(output.outputPath, name))
+    // Another selected file saves the output again (a part and its drawing of one name): its proof
+    // is taken again once this save is written.
+    for (File &output : m_outputs)
+        if (!output.informational && gbSameTextIgnoringCase(output.outputPath, name)) {
+            output.saved = true;
             return;
+        }
     if (mbIsHeldOutput(canonical))
         return;
     // Noted before the application writes it: a killed host's output is then found and, when
@@ -252,6 +255,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     record.owner = m_currentFile;
     record.label = label;
     record.underVaultRoot = mbIsUnderVaultRoot(name);
+    record.saved = true;
     if (hr != S_OK) {
         // A stale local copy of a new output goes, so that the CAD application writes it afresh.
         gbDeleteLocalFile(path);
@@ -400,20 +404,21 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
 }
 
 // The recovery of a killed host, and the output pass, remove or check in an output only while its
-// local copy is still the one noted here, after the application wrote it. An output is noted once:
-// a file at its path later is not the application's.
+// local copy is still the one noted here, after the application wrote it. An output is noted again
+// only after the application saved it again: a file at its path later is not the application's.
 void ZemManager::mvNoteWrittenOutputs()
 {
     CString run = RunJournal::gsCurrentRunName();
-    for (size_t i = m_outputsNoted; i < m_outputs.size(); ++i) {
-        File &output = m_outputs[i];
+    for (File &output : m_outputs) {
+        if (!output.saved)
+            continue;
+        output.saved = false;
         LocalCopy copy;
-        if (output.informational || !output.underVaultRoot || !copy.mbRead(output.path))
+        if (!output.underVaultRoot || !copy.mbRead(output.path))
             continue;
         output.written = copy;
         RunJournal::gvNoteWrittenCopyOf(run, output.path, copy);
     }
-    m_outputsNoted = m_outputs.size();
     for (size_t i = m_tooLongNoted; i < m_tooLongOutputs.size(); ++i) {
         TooLongOutput &output = m_tooLongOutputs[i];
         LocalCopy copy;

@@ -49,6 +49,7 @@ public:
         bool underVaultRoot = false;
         CString kept;               // a replaced output not added yet: the copy of the vault's version taken out
         std::optional<LocalCopy> written; // the local copy last noted as the application's written file
+        bool saved = false;         // saved by the application since its written copy was last noted
         // The source an output was made from. Shared, so that an output never outlives it.
         std::shared_ptr<File> owner;
     };
@@ -86,9 +87,9 @@ public:
     void mvRecordOutputFile(const CString &path, const CString &label);
     void mvRecordSavedFile(const CString &path, const CString &label);
     void mvEnsureVaultFolder(const CString &path);
-    // Notes the local copies of the outputs recorded since the last call, once the application
-    // has written them (after each file's macro, and at the output pass for the outputs of a macro
-    // that did not end).
+    // Notes the local copies of the outputs recorded or recorded again since the last call, once
+    // the application has written them (after each file's macro, and at the output pass for the
+    // outputs of a macro that did not end).
     void mvNoteWrittenOutputs();
     // Checks out a vault file that nobody holds; true when this call checked it out.
     bool mbCheckOutLocalFile(const CString &path);
@@ -206,8 +207,11 @@ private:
     HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
     // The recovery of one ended run: paths of the outputs it could not put right.
     std::vector<CString> mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
-    bool mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
-                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    bool mbRecoverVaultOutput(const CString &run, const RunJournal::OutputNote &noted, IZemFolder *folder,
+                              IZemFile *file, RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+    // An output the ended run holds checked out here: checked in, or its check-out undone.
+    bool mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
+                             RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     bool mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log);
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
     bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
@@ -226,8 +230,6 @@ private:
 
     FilePtr m_currentFile;
     std::vector<File> m_outputs;
-    // The outputs whose local copies are noted as written.
-    size_t m_outputsNoted = 0;
     ATL::CComPtr<IZemVault5> m_vault;
     CString m_vaultRoot;
     unsigned long m_taskType = 0;

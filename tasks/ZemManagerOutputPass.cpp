@@ -73,8 +73,9 @@ void logLeft(VaultErrorLog &log, const CString &path)
 
 HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
-    // The run's saves are over. The outputs of a file whose macro did not end are noted now; those
-    // noted after their file's macro keep that proof, whatever is at their paths since.
+    // The run's saves are over. The outputs saved by a file whose macro did not end are noted now;
+    // those noted after the last macro that saved them keep that proof, whatever is at their paths
+    // since.
     mvReleaseHeldOutputs();
     mvNoteWrittenOutputs();
     HRESULT hr = mlAddOutputs(vault, instance, log);
@@ -123,7 +124,6 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
         result = FAILED(result) ? result : E_ZEM_FILE_NOT_FOUND;
         output = m_outputs.erase(output);
     }
-    m_outputsNoted = std::min(m_outputsNoted, m_outputs.size());
     HRESULT hr = checkIns.empty() ? S_OK : mlCheckInFiles(checkIns, 1);
     if (FAILED(hr) && log)
         logText(*log, hr, L"Checking in the vault's former versions of outputs that were not replaced.");
@@ -300,13 +300,16 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
             RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdded, output.fileId);
-            mvDropKeptCopy(output);
         }
     }
+    // The kept copies go once every add is noted: a host killed meanwhile leaves as few adds as can
+    // be that the next run knows by the vault alone.
     HRESULT hr = S_OK;
     for (size_t index : queued) {
-        if (m_outputs[index].checkedOut)
+        if (m_outputs[index].checkedOut) {
+            mvDropKeptCopy(m_outputs[index]);
             continue;
+        }
         if (!answers[index])
             log.mvLogVaultError(E_UNEXPECTED, formatted(L"'%s' was not marked added: the vault's answer to its add "
                                                         L"does not name it.", m_outputs[index].path));

@@ -49,15 +49,31 @@ bool isRunsFile(IZemFile *file, const RunJournal::OutputNote &note)
     return (note.flags & RunJournal::kOutputAdding) && isWrittenCopy(note);
 }
 
-// The run's file, checked out by this user on this computer: a file another user or computer
-// holds, a person's own check-out, or a file replaced since, is not the ended run's.
-bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
+// Checked out by this user on this computer: a file another user or computer holds, or a person's
+// own check-out elsewhere, is not an ended run's here.
+bool isCheckedOutHere(IZemFile *file, long userId, const _bstr_t &computer)
 {
     long holder = 0;
     _bstr_t holdingComputer;
-    return isRunsFile(file, note) && SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
+    return SUCCEEDED(file->CheckedOutByUser(&holder)) && holder && holder == userId
         && SUCCEEDED(file->CheckedOutOnComputer(holdingComputer.GetAddress()))
         && gbSameTextIgnoringCase(holdingComputer, computer);
+}
+
+// The run's file, checked out here: a file replaced since is not the ended run's.
+bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
+{
+    return isRunsFile(file, note) && isCheckedOutHere(file, userId, computer);
+}
+
+// An add the ended run never learnt the id of (its host was killed between the vault's add and
+// the note): a file at the path that the vault did not hold before the add (the note's id: none,
+// or the file a replace took out), checked out here, is the add, whatever its local copy is now.
+bool isUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
+{
+    return (note.flags & RunJournal::kOutputAdding)
+        && !(note.flags & (RunJournal::kOutputAdded | RunJournal::kOutputCheckedOut)) && !hasId(file, note.fileId)
+        && isCheckedOutHere(file, userId, computer);
 }
 
 // What the recovery's log says of an output once it is checked in.
@@ -178,7 +194,7 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
         size_t held = checkIns.size();
         bool inVault = hr == S_OK && file;
         bool done = SUCCEEDED(hr)
-            && (inVault ? mbRecoverVaultOutput(note, folder, file, log, checkIns) && mbSettleKeptCopy(note, file, log)
+            && (inVault ? mbRecoverVaultOutput(task.run, note, folder, file, log, checkIns)
                         : mbRecoverLocalOutput(task, note, log, checkIns));
         if (!done)
             unfinished.push_back(note.path);
@@ -198,17 +214,30 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
     return unfinished;
 }
 
-// False when a step the output needs failed.
-bool ZemManager::mbRecoverVaultOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
-                                      RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
+// False when a step the output needs failed. An add whose id the run never noted is known by the
+// vault's file, whose id is noted for the run first: a recovery cut short knows it then too.
+bool ZemManager::mbRecoverVaultOutput(const CString &run, const RunJournal::OutputNote &noted, IZemFolder *folder,
+                                      IZemFile *file, RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
 {
     IZemVault5 *vault = mpRequireVault();
-    long userId = 0, fileId = 0, folderId = 0;
+    long userId = 0, fileId = 0;
     _bstr_t computer;
     gvCheckVaultCall(vault->QueryLoggedInUserId(&userId));
     gvCheckVaultCall(vault->QueryComputerName(computer.GetAddress()));
-    if (!(note.flags & kHeld) || !isHeldHere(file, note, userId, computer))
-        return true;
+    RunJournal::OutputNote note = noted;
+    if (isUnnotedAdd(file, note, userId, computer) && SUCCEEDED(file->FileId(&fileId))) {
+        note.flags |= RunJournal::kOutputAdded;
+        note.fileId = static_cast<unsigned long>(fileId);
+        RunJournal::gvNoteOutputOf(run, note.path, RunJournal::kOutputAdded, note.fileId);
+    }
+    bool held = (note.flags & kHeld) && isHeldHere(file, note, userId, computer);
+    return (!held || mbRecoverHeldOutput(note, folder, file, log, checkIns)) && mbSettleKeptCopy(note, file, log);
+}
+
+bool ZemManager::mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
+                                     RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
+{
+    long fileId = 0, folderId = 0;
     bool checkedOut = (note.flags & RunJournal::kOutputCheckedOut) && !(note.flags & RunJournal::kOutputLog);
     // The log only grows, and goes in as it is; any other output only as the copy the run wrote.
     // Any other copy is set aside unless it is the vault's version, and the check-out undone, which

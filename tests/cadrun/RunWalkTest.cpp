@@ -1,7 +1,9 @@
 // A task host killed at every step of its run in turn: before each call it makes on the vault,
 // and before each change it makes on disk, in the registry or by starting a process. After each
-// kill a person writes a file of their own at an output path the kill left free, and the next run
-// on the vault puts right what the killed one left. The same for a run killed while it recovers.
+// kill a person writes a file of their own at an output path the kill left free, and over the local
+// copy of an output it left checked out, and the next run on the vault puts right what the killed
+// one left. The same for a run killed while it recovers, and for a run whose two selected files
+// save one output.
 #include "ChangeKiller.h"
 #include "RunJournalTesting.h"
 #include "TaskRunFixture.h"
@@ -30,6 +32,8 @@ constexpr wchar_t kRecovering[] = L"HARNOCK_TEST_RECOVERING";
 // the vault's folder.
 constexpr wchar_t kCallLog[] = L"HARNOCK_TEST_CALL_LOG";
 constexpr wchar_t kCallLogName[] = L"calls.txt";
+// Set for a host whose selection holds a second part named as b, whose outputs have b's names.
+constexpr wchar_t kTwoFiles[] = L"HARNOCK_TEST_TWO_FILES";
 constexpr wchar_t kWalkHost[] = L"RunWalkTest.DISABLED_AHostKilledAtAStep";
 constexpr long kStepLimit = 2000;
 // Set to N, a walk kills at its first step and every N-th after it (.ci/run's shorter walk).
@@ -37,6 +41,8 @@ constexpr wchar_t kStride[] = L"HARNOCK_WALK_STRIDE";
 // STEP: one small text file a configuration.
 constexpr long kFormat = 18;
 constexpr char kPersonsFile[] = "a person's own file\r\n";
+// The second part of a walk of two files: named as b, so that it saves b's output again.
+constexpr wchar_t kSecondPart[] = L"Other\\b.kdxprt";
 
 std::string narrow(const std::wstring &text)
 {
@@ -157,7 +163,8 @@ protected:
         return run;
     }
 
-    // The walked run's selection: a file the vault no longer has, so that the run logs, and b.
+    // The walked run's selection: a file the vault no longer has, so that the run logs, and b; with
+    // two files, then the second part, which saves b's output again.
     std::vector<Item> walkSelection()
     {
         CComPtr<IZemFile> b;
@@ -165,7 +172,18 @@ protected:
         Item present = itemOf(b), missing = present;
         missing.path = mRoot + L"\\Parts\\gone.kdxprt";
         missing.fileId = 9999;
-        return {missing, present};
+        if (!mTwoFiles)
+            return {missing, present};
+        CComPtr<IZemFile> other;
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + kSecondPart).c_str()), nullptr, &other));
+        return {missing, present, itemOf(other)};
+    }
+
+    // With two files, the vault holds the second part.
+    void addSecondPart()
+    {
+        if (mTwoFiles && !vaultHolds(mRoot + L"\\" + kSecondPart))
+            addCadFile(kSecondPart, kPartB, {L"Default"}, L"B:4");
     }
 
     // A host of its own runs the instance and is killed at the step named (see the killed host
@@ -177,10 +195,12 @@ protected:
         SetEnvironmentVariableW(kRecovering, recovering ? L"1" : nullptr);
         SetEnvironmentVariableW(kCallLog, callLog);
         SetEnvironmentVariableW(kHeldOutput, run.output.c_str());
+        SetEnvironmentVariableW(kTwoFiles, mTwoFiles ? L"1" : nullptr);
         DWORD code = runKilledHost(step.c_str(), run.instance, kWalkHost, &host);
         SetEnvironmentVariableW(kRecovering, nullptr);
         SetEnvironmentVariableW(kCallLog, nullptr);
         SetEnvironmentVariableW(kHeldOutput, nullptr);
+        SetEnvironmentVariableW(kTwoFiles, nullptr);
         hosts.insert(host);
         return code;
     }
@@ -219,6 +239,7 @@ protected:
     {
         VaultTest::TearDown();
         TaskRunTest::SetUp();
+        addSecondPart();
     }
 
     bool vaultHolds(const std::wstring &path)
@@ -255,6 +276,7 @@ protected:
     // The new version as a run that nobody killed writes it.
     void learnNewVersion()
     {
+        addSecondPart();
         Run reference = startRun(L"Ref000", false);
         EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
         mNewVersion = withoutRoot(ReadLocal(mRoot + L"\\" + reference.output));
@@ -262,18 +284,29 @@ protected:
 
     bool isNewVersion(const std::string &content) { return withoutRoot(content) == mNewVersion; }
 
-    // What is wrong once the killed runs were left, a person wrote a file at the first output path
-    // they left free, and the next run on the vault ran; empty when nothing is.
+    // What is wrong once the killed runs were left, a person wrote a file of their own at the first
+    // output path they left free and over the local copy of the first output they left checked out
+    // (one a run added or checked out), and the next run on the vault ran; empty when nothing is.
     std::vector<std::string> putRight(const std::vector<Run> &killed, const std::wstring &next, const std::set<DWORD> &hosts,
                                       const std::vector<std::wstring> &runsBefore)
     {
         std::vector<std::string> faults;
-        std::wstring persons;
-        for (const Run &run : killed)
-            if (persons.empty() && !exists(mRoot + L"\\" + run.output))
-                persons = run.output;
-        if (!persons.empty())
-            WriteLocal(persons, kPersonsFile);
+        std::vector<std::wstring> persons;
+        for (bool free : {true, false})
+            for (const Run &run : killed) {
+                std::wstring path = mRoot + L"\\" + run.output;
+                if (free ? !exists(path) : exists(path) && isCheckedOut(path)) {
+                    persons.push_back(run.output);
+                    break;
+                }
+            }
+        for (const std::wstring &path : persons) {
+            SetFileAttributesW((mRoot + L"\\" + path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            WriteLocal(path, kPersonsFile);
+        }
+        auto isPersons = [&persons](const Run &run) {
+            return std::find(persons.begin(), persons.end(), run.output) != persons.end();
+        };
 
         Run nextRun = startRun(next, false);
         HRESULT hr = runItems(nextRun.instance, walkSelection());
@@ -286,9 +319,10 @@ protected:
                 if (isCheckedOut(path))
                     faults.push_back("left checked out: " + narrow(path));
         for (const Run &run : killed)
-            checkKilledRun(run, run.output == persons, faults);
-        if (!persons.empty() && !isWhereAPersonFindsIt(mRoot + L"\\" + persons, kPersonsFile))
-            faults.push_back("the person's file was changed: " + narrow(persons));
+            checkKilledRun(run, isPersons(run), faults);
+        for (const std::wstring &path : persons)
+            if (!isWhereAPersonFindsIt(mRoot + L"\\" + path, kPersonsFile))
+                faults.push_back("the person's file was changed: " + narrow(path));
         for (const Run &run : runs) {
             checkSetAside(run, faults);
             long status = 0;
@@ -373,7 +407,7 @@ protected:
     long walkRun(bool replace, bool checkOut, const wchar_t *kind, std::vector<std::string> &faults)
     {
         const UINT hit = wcscmp(kind, L"hold") == 0 ? kHeldCode : kKilledCode;
-        std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : L"C") + kind[1];
+        std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : mTwoFiles ? L"T" : L"C") + kind[1];
         learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
@@ -606,6 +640,7 @@ protected:
 
     std::string mNewVersion;
     int mStepsTakenAgain = 0;
+    bool mTwoFiles = false;
     VaultState mOther;
 };
 } // namespace
@@ -617,6 +652,7 @@ protected:
 TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
 {
     adoptVault(environmentText(kKilledVault));
+    mTwoFiles = environmentText(kTwoFiles) == L"1";
     CComPtr<IZemTaskInstance> instance;
     ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
     std::vector<Item> selection = walkSelection();
@@ -744,12 +780,14 @@ TEST_F(RunWalkTest, AReplaceWhoseCopyCannotBeKeptIsPutRightByTheNextRun)
 }
 
 // A walk: the run it kills (a convert of a new output, one that replaces its output, one that
-// checks it out, or a recovery) and the kind of step it kills it at.
+// checks it out, or a recovery), the kind of step it kills it at, and whether two selected files
+// save the run's output.
 struct Walk
 {
     const char *name;
     enum { kConvert, kReplace, kCheckOut, kRecovery, kRecoveryOfTwo } run;
     const wchar_t *kind;
+    bool twoFiles = false;
 };
 
 class RunWalk : public RunWalkTest, public testing::WithParamInterface<Walk>
@@ -759,6 +797,7 @@ class RunWalk : public RunWalkTest, public testing::WithParamInterface<Walk>
 TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
 {
     const Walk &walk = GetParam();
+    mTwoFiles = walk.twoFiles;
     std::vector<std::string> faults;
     long steps = walk.run == Walk::kConvert || walk.run == Walk::kReplace || walk.run == Walk::kCheckOut
                      ? walkRun(walk.run == Walk::kReplace, walk.run == Walk::kCheckOut, walk.kind, faults)
@@ -769,6 +808,7 @@ TEST_P(RunWalk, EveryKillIsPutRightByTheNextRun)
 INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                          testing::Values(Walk{"ConvertCalls", Walk::kConvert, L"call"},
                                          Walk{"ConvertChanges", Walk::kConvert, L"change"},
+                                         Walk{"ConvertTwoFilesChanges", Walk::kConvert, L"change", true},
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
                                          Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},

@@ -526,3 +526,27 @@ TEST_F(ZemManagerOutputPassTest, AFileSavedAtAnOutputsPathBeforeThePassIsLeft)
     }
     RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
 }
+
+// An output that two selected files save (a part and its drawing of one name) is the run's by its
+// last save, its proof taken again after the macro that saved it: the pass removes it when the
+// vault refuses it, as any output the run wrote.
+TEST_F(ZemManagerOutputPassTest, AnOutputTwoFilesSaveIsRemovedByItsLastSave)
+{
+    CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
+    ZemManager run;
+    ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+    std::wstring path = Local(L"Out\\b-Default.pdf");
+    for (const char *save : {"the part's pdf", "the drawing's pdf, longer"}) {
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        WriteLocal(L"Out\\b-Default.pdf", save);
+        run.mvNoteWrittenOutputs();
+    }
+    ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_PERMISSION_DENIED, 1));
+    RecordingLog log;
+    EXPECT_EQ(E_ZEM_PERMISSION_DENIED, run.mlAddOutputFilesToVault(mVault, instance, log));
+    std::vector<RecordingLog::Entry> expected = {
+        {E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
+        {E_ZEM_IO_ERROR, L"Removed '" + path + L"': it could not be added to the vault."}};
+    EXPECT_EQ(expected, log.entries);
+    EXPECT_EQ("<missing>", ReadLocal(path));
+}

@@ -158,8 +158,28 @@ protected:
         SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime);
         CloseHandle(file);
     }
+    // The lines of a copy set aside at the path of an output the ended run added, and of the add's
+    // check-out undone.
+    std::wstring SetAside(const std::wstring &path, const std::wstring &aside)
+    {
+        return Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or the vault's "
+                    L"version.", path, aside);
+    }
+    std::wstring AddUndone(const std::wstring &path)
+    {
+        return Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", path);
+    }
     std::wstring Header() { return Line(L"A task host ended during the run of task instance %s: what the run left is put right.", mInstanceId.m_str); }
     std::wstring Ended() { return Line(L"Task instance %s was ended as failed: its task host ended during the run.", mInstanceId.m_str); }
+
+    // The killed run's output pass as far as the vault's add of an output, whose note never comes:
+    // the host is killed first.
+    void AddUntilItsNote(const std::wstring &path)
+    {
+        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
+        CComPtr<IZemFile> file;
+        ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &file));
+    }
 
     // The killed run's output pass, whose check-in never comes: the host is killed first.
     void AddUntilTheCheckIn()
@@ -400,23 +420,25 @@ TEST_F(ZemManagerRecoveryTest, AReplacedOutputTheKilledRunAddedIsCheckedIn)
     EXPECT_EQ("v2", ReadLocal(replaced));
 }
 
-// A check-out of the user's own at a killed run's output path is not the run's: not one whose add
-// the run never saw the id of, nor a log the user had checked out before the run. The run's own
-// add whose id it never learnt is checked in: its local copy is the one the run saw.
+// A check-out of the user's own at a killed run's output path is not the run's: not one on another
+// computer where the run noted an add, nor a log the user had checked out before the run. The
+// run's own add whose id it never learnt is checked in: its local copy is the one the run saw.
 TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
 {
     std::wstring mine = Write(Local(L"Out\\mine.pdf"), "by the run"), added = Write(Local(L"Out\\added.pdf"), "by the run");
     mKilled.mvNoteWrittenOutputs();
-    for (const std::wstring &path : {mine, added})
-        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
-    CComPtr<IZemFile> file;
-    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(added.c_str()), nullptr, 0, &file));
+    RunJournal::gvNoteOutput(mine.c_str(), RunJournal::kOutputAdding);
+    AddUntilItsNote(added);
     CComPtr<IZemFile> log = AddFile(L"Logs\\own.log", "the user's log", false);
     std::wstring logPath = Local(L"Logs\\own.log");
     EXPECT_FALSE(mKilled.mbCheckOutLocalFile(logPath.c_str()));
     abandonCurrentRun();
-    // The user adds a file of his own at the path.
+    // The user adds a file of his own at the path, on another computer.
+    CComBSTR here;
+    ASSERT_EQ(S_OK, mVault->QueryComputerName(&here));
+    ASSERT_EQ(S_OK, mTesting->SetComputerName(CComBSTR(L"ELSEWHERE")));
     ASSERT_TRUE(AddFile(L"Out\\mine.pdf", "the user's own", false));
+    ASSERT_EQ(S_OK, mTesting->SetComputerName(here));
 
     ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added), Ended()},
                  Recover());
@@ -933,15 +955,123 @@ TEST_F(ZemManagerRecoveryTest, AnAddedOutputAPersonChangedIsSetAsideAndItsCheckO
     std::vector<std::wstring> logged = Recover();
     std::vector<std::wstring> aside = setAsideBeside(added);
     ASSERT_EQ(1u, aside.size());
-    ExpectLogged({Header(),
-                  Line(L"'%s' was set aside as '%s': nothing shows that it is the file the ended run wrote or the "
-                       L"vault's version.", added, aside[0]),
-                  Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", added),
-                  Ended()},
-                 logged);
+    ExpectLogged({Header(), SetAside(added, aside[0]), AddUndone(added), Ended()}, logged);
     EXPECT_EQ("in", VaultState(added));
     EXPECT_EQ("by the run", ReadLocal(added));
     EXPECT_EQ("the user's edit", ReadLocal(aside[0]));
+}
+
+// A host killed between the vault's add of its outputs and the note of their ids: the file at each
+// path that the vault did not hold before (none, or not the one a replace took out), checked out
+// here, is the run's add, whatever its local copy is now. A person's file saved there since is set
+// aside whole and the check-out undone, so that the local copy is the version the run added; a
+// replace's kept copy goes only then.
+TEST_F(ZemManagerRecoveryTest, AnAddKilledBeforeItsNoteIsKnownByWhatTheVaultHeldBefore)
+{
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\replaced.pdf", "v1");
+    std::wstring added = Write(Local(L"Out\\added.pdf"), "by the run"),
+                 replaced = Write(Local(L"Out\\replaced.pdf"), "v2 by the run"), kept = KeptOf(replaced);
+    ASSERT_TRUE(Exists(kept));
+    mKilled.mvNoteWrittenOutputs();
+    for (const std::wstring &path : {added, replaced})
+        AddUntilItsNote(path);
+    abandonCurrentRun();
+    for (const std::wstring &path : {added, replaced})
+        SaveAnew(path, "the person's own");
+
+    std::vector<std::wstring> logged = Recover();
+    std::vector<std::wstring> expected = {Header()};
+    for (const auto &[path, run] : {std::pair(added, "by the run"), std::pair(replaced, "v2 by the run")}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        std::vector<std::wstring> aside = setAsideBeside(path);
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ("the person's own", ReadLocal(aside[0]));
+        EXPECT_EQ(run, ReadLocal(path));
+        EXPECT_EQ("in", VaultState(path));
+        expected.push_back(SetAside(path, aside[0]));
+        expected.push_back(AddUndone(path));
+    }
+    expected.push_back(Ended());
+    ExpectLogged(expected, logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// The id of an add the ended run never noted is noted once the recovery knows it: a kept copy that
+// could not go at once (a program held it) goes with the next run, though the add is checked in
+// by then and its local copy is a person's again, so that nothing else shows it is the run's.
+TEST_F(ZemManagerRecoveryTest, AnUnnotedAddKnownByTheVaultStaysKnownToTheNextRecovery)
+{
+    ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+    AddFile(L"Out\\replaced.pdf", "v1");
+    std::wstring replaced = Write(Local(L"Out\\replaced.pdf"), "v2 by the run"), kept = KeptOf(replaced);
+    mKilled.mvNoteWrittenOutputs();
+    AddUntilItsNote(replaced);
+    abandonCurrentRun();
+    SaveAnew(replaced, "the person's own");
+    HANDLE held = CreateFileW(kept.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    std::vector<std::wstring> logged = Recover();
+    CloseHandle(held);
+    std::vector<std::wstring> aside = setAsideBeside(replaced);
+    ASSERT_EQ(1u, aside.size());
+    ExpectLogged({Header(), SetAside(replaced, aside[0]), AddUndone(replaced),
+                  Error(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), Line(L"Removing '%s'.", kept)), Ended()},
+                 logged);
+    EXPECT_FALSE(mFinished);
+    EXPECT_EQ("in", VaultState(replaced));
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_EQ("v2 by the run", ReadLocal(replaced));
+    SaveAnew(replaced, "the person's again");
+
+    ExpectLogged({Header()}, Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ("the person's again", ReadLocal(replaced));
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// An output that two selected files save (a part and its drawing of one name) is the run's by its
+// last save: after a kill the next run checks in the one the run added or checked out, and adds
+// again the one a replace took out of the vault, each as that save left it; nothing is set aside.
+TEST_F(ZemManagerRecoveryTest, AnOutputTwoFilesSaveIsTheRunsByItsLastSave)
+{
+    AddFile(L"Out\\checked.pdf", "v1 of checked");
+    AddFile(L"Out\\replaced.pdf", "v1 of replaced");
+    ZemManager replacing;
+    ASSERT_EQ(S_OK, replacing.mlInit(mVault, 1, true));
+    std::wstring added = Local(L"Out\\added.pdf"), checked = Local(L"Out\\checked.pdf"), replaced = Local(L"Out\\replaced.pdf");
+    for (const char *save : {"the part's", "the drawing's, longer"}) {
+        for (const std::wstring &path : {added, checked})
+            Write(path, save);
+        replacing.mvRecordOutputFile(replaced.c_str(), L"Default");
+        SetFileAttributesW(replaced.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteLocal(L"Out\\replaced.pdf", save);
+        // The file's macro has ended.
+        mKilled.mvNoteWrittenOutputs();
+        replacing.mvNoteWrittenOutputs();
+    }
+    ASSERT_EQ(1u, replacing.mvGetOutputs().size());
+    std::wstring kept = replacing.mvGetOutputs()[0].kept.GetString();
+    // The replace's host is killed before its output pass, the other's before its check-in.
+    AddUntilTheCheckIn();
+    abandonCurrentRun();
+
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added),
+                  Line(L"Checked in '%s', which the ended run had left checked out.", checked),
+                  Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", replaced), Ended()},
+                 Recover());
+    for (const std::wstring &path : {added, checked, replaced}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("the drawing's, longer", ReadLocal(path));
+        EXPECT_TRUE(setAsideBeside(path).empty());
+    }
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_TRUE(mFinished);
 }
 
 // A killed run's own log, added at the run's end and killed before its check-in, is the run's by
