@@ -73,6 +73,8 @@ private:
     // E_ZEM_CANT_OPEN_DATABASE, described, when the root's path no longer reaches the folder the
     // lock was named for (its drive letter now maps another folder): checked before every write.
     HRESULT CheckRootIsTheLocksFolder();
+    // The same of the root open already.
+    HRESULT CheckRootIsTheLocksFolder(HANDLE root);
     HRESULT Load();
     // Loads what changed since, once the lock is held.
     class Lock;
@@ -110,7 +112,6 @@ private:
 
     std::wstring mRoot;
     DiskIdentity mFolder;   // of the root when the store was opened
-    ULONGLONG mJournal = 0; // the file index of the journal this store last appended to
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
