@@ -638,6 +638,44 @@ TEST_F(VaultNoteTest, ACreatedFileGoesOnlyWhileItIsTheFileTheWriteMade)
     }
 }
 
+// Only the vault writes in its archive folder: an archive file that an unfinished write created and
+// no record names goes with the write's undo, shown whole or not (killed while writing it, or before
+// its proof was noted), and so does the file a check-in writes it through. One that a record names,
+// or a file reached by another spelling of such a name, stays.
+TEST_F(VaultNoteTest, AnArchiveFileOfAnUnfinishedWriteThatNoRecordNamesGoes)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "a");
+    long id = 0;
+    file->FileId(&id);
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    long saved = 0;
+    store->Read([&](const VaultState &state) {
+        saved = state.generation;
+        return S_OK;
+    });
+    store.reset();
+    const std::wstring archive = L".zemvault\\archive\\", named = archive + std::to_wstring(id) + L"_1";
+    const std::wstring unnamed = archive + std::to_wstring(id) + L"_2", otherFile = archive + std::to_wstring(id + 1) + L"_1";
+    const std::wstring spelled = archive + L"0" + std::to_wstring(id) + L"_1";
+    WriteLocal(unnamed, "cut sh");
+    WriteLocal(unnamed + L".new", "cut short");
+    WriteLocal(otherFile, "whole");
+    WriteLocal(spelled, "x");
+    WriteLocal(L".zemvault\\diskwork.zem", Record(saved + 1, L"Create", unnamed) + Record(saved + 1, L"Create", otherFile)
+                                                 + Record(saved + 1, L"Made", otherFile) + Record(saved + 1, L"Create", named)
+                                                 + Record(saved + 1, L"Create", spelled));
+
+    ASSERT_EQ(S_OK, Settle(error)) << error;
+    for (const std::wstring &gone : {unnamed, unnamed + L".new", otherFile, std::wstring(L".zemvault\\diskwork.zem")})
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\" + named));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\" + spelled));
+    EXPECT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\Parts\\a.txt"));
+}
+
 // A note or a list of removals written by hand, checksums and all, does not reach the vault's own
 // files by any spelling, nor an item outside the vault through a link: it is refused as damaged.
 TEST_F(VaultNoteTest, ANoteOrListOfRemovalsThatReachesTheVaultsOwnFilesIsRefused)

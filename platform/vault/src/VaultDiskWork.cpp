@@ -554,6 +554,23 @@ void VaultDiskWork::UndoCreate(const Step &step, const std::wstring &notePath)
         Tell(notePath, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
 }
 
+// Only the vault writes in its archive folder, and a settle comes before any later write: an
+// archive file that an unfinished write created and no record names is that write's, shown whole or
+// not (killed while writing it, or before its proof was noted), and goes with the file it was
+// written through. Removed in the root looked at, whatever its drive letter maps meanwhile.
+void VaultDiskWork::UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath)
+{
+    const std::wstring relative = step.path.substr(root.size() + 1);
+    for (const std::wstring &file : {relative, relative + L".new"}) {
+        FileHandle archive(OpenBelow(rootFolder, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+        DWORD error = archive.Valid() ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
+            && (error != ERROR_SUCCESS || Delete(archive, error) != Removal::Removed))
+            Tell(notePath, L"'" + root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
+                               + WindowsErrorText(error) + L").");
+    }
+}
+
 // A file goes only while it is the one noted: one written at its path since, however late the
 // settle comes, is somebody's own. The Windows error of a removal to be tried again, else ERROR_SUCCESS.
 DWORD VaultDiskWork::Finish(const Step &step, const std::wstring &notePath)
@@ -674,7 +691,7 @@ HRESULT NoteInUse(const std::wstring &notePath, std::wstring &error)
 } // namespace
 
 HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
-                              std::wstring &error)
+                              const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error)
 {
     if (gBeforeSettle)
         std::exchange(gBeforeSettle, nullptr)();
@@ -712,7 +729,12 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
         else if (generation == savedGeneration + 1)
             undo.push_back(step);
     }
-    std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) { Undo(step, notePath); });
+    std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) {
+        if (step.kind == Kind::Create && unnamedArchive(step.path))
+            UndoArchive(rootFolder, root, step, notePath);
+        else
+            Undo(step, notePath);
+    });
     FinishAll(root, notePath, finish);
     // Until it goes, no state may be saved over it: a later save would make its steps look saved. A
     // read-only attribute set by anyone else is the vault's own to clear.

@@ -55,9 +55,10 @@ public:
     // root or the vault's own files, or one whose log or list of removals cannot be written, is
     // refused (no transaction may save over it) with its description in error. rootFolder: the root,
     // open and shown to be the vault's folder: the note is read and removed in it, whatever its
-    // drive letter comes to map meanwhile.
+    // drive letter comes to map meanwhile. unnamedArchive: whether a path is an archive file that no
+    // record of the saved state names; one the unsaved write created goes, proven or not.
     static HRESULT Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
-                          std::wstring &error);
+                          const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error);
 
     // Tries again the removals that another program's handle kept from being finished, but not of
     // a path that a record names again (recorded); each write does, before its own work, with the
@@ -105,6 +106,7 @@ private:
     void Release();
     static void Undo(const Step &step, const std::wstring &notePath);
     static void UndoCreate(const Step &step, const std::wstring &notePath);
+    static void UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath);
     static DWORD Finish(const Step &step, const std::wstring &notePath);
     static void FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps);
     // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A

@@ -428,7 +428,8 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
         FileHandle root(OpenFolder(mRoot));
         hr = CheckRootIsTheLocksFolder(root);
         if (SUCCEEDED(hr))
-            hr = VaultDiskWork::Settle(root, mRoot, DiskWorkFilePath(), mState.generation, mError);
+            hr = VaultDiskWork::Settle(root, mRoot, DiskWorkFilePath(), mState.generation,
+                                       [this](const std::wstring &path) { return IsUnnamedArchive(path); }, mError);
     }
     if (FAILED(hr)) {
         mLoaded = false;
@@ -617,6 +618,25 @@ HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::
     if (JournalOutgrown())
         Save();
     return hr;
+}
+
+// By the name the vault gives an archive file only ("<file id>_<version>"): any other spelling
+// might reach a file that a record names.
+bool VaultStore::IsUnnamedArchive(const std::wstring &path) const
+{
+    const std::wstring folder = mRoot + L"\\.zemvault\\archive\\";
+    if (path.size() <= folder.size() || !VaultRules::SameName(path.substr(0, folder.size()), folder))
+        return false;
+    const std::wstring name = path.substr(folder.size());
+    wchar_t *end = nullptr;
+    const long id = wcstol(name.c_str(), &end, 10);
+    const long version = *end == L'_' ? wcstol(end + 1, nullptr, 10) : 0;
+    if (ArchivePath(id, version) != mRoot + L"\\.zemvault\\archive\\" + name)
+        return false;
+    auto file = mState.files.find(id);
+    return file == mState.files.end()
+        || std::none_of(file->second.versions.begin(), file->second.versions.end(),
+                        [&](const VaultVersion &v) { return v.version == version; });
 }
 
 std::wstring VaultStore::ArchivePath(long fileId, long version) const

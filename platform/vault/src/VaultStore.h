@@ -45,6 +45,8 @@ public:
     static bool IsOwnFolderName(const std::wstring &name);
 
     std::wstring ArchivePath(long fileId, long version) const;
+    // Whether a path is the one this store gives an archive file that no record of the state names.
+    bool IsUnnamedArchive(const std::wstring &path) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
     std::wstring JournalFilePath() const { return mRoot + L"\\.zemvault\\journal.zem"; }
     std::wstring DiskWorkFilePath() const { return mRoot + L"\\.zemvault\\diskwork.zem"; }
