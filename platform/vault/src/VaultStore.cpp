@@ -631,7 +631,7 @@ bool VaultStore::IsUnnamedArchive(const std::wstring &path) const
     wchar_t *end = nullptr;
     const long id = wcstol(name.c_str(), &end, 10);
     const long version = *end == L'_' ? wcstol(end + 1, nullptr, 10) : 0;
-    if (ArchivePath(id, version) != mRoot + L"\\.zemvault\\archive\\" + name)
+    if (ArchivePath(id, version) != folder + name)
         return false;
     auto file = mState.files.find(id);
     return file == mState.files.end()
