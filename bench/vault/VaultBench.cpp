@@ -1,7 +1,9 @@
 // The stand-in vault's cost of one call on one file, of listing 1,000 files and of a dictionary
-// lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files, and of one
-// call on one file while 4 other processes write. Targets: the call costs the same in both, the
-// listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4 processes write under 20 ms.
+// lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files, of one
+// call on one file while 4 other processes write, and of the removal of a file of 300 MB and of
+// 1 KB (its local copy and one version; the vault is locked meanwhile). Targets: the call costs the
+// same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4
+// processes write under 20 ms; the removal has none.
 // Run: ./run wine build/bin/vault_bench.exe
 // (vault_bench.exe writer VAULT FILE_PATH STOP_EVENT is one of the writers: it renames a file to and
 // fro, each a write of the whole state, until the event is set.)
@@ -220,6 +222,40 @@ Result measure(int count)
     gvRemoveBenchVault(root, name);
     return result;
 }
+// Seconds that the removal of a file of `bytes` takes, its local copy and one version, in a vault of
+// its own; negative when the vault or the file cannot be made.
+double measureRemoval(long long bytes)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = L"VaultBenchRemoval_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(bytes);
+    std::wstring root = std::wstring(temp) + name, local = root + L"\\removed.bin";
+    if (FAILED(ZemCreateVault(root.c_str(), name.c_str())))
+        return -1;
+    double seconds = -1;
+    {
+        std::string chunk(1 << 20, 'x');
+        HANDLE file = CreateFileW(local.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        for (long long left = bytes; file != INVALID_HANDLE_VALUE && left > 0; left -= n)
+            if (!WriteFile(file, chunk.data(), static_cast<DWORD>(std::min<long long>(left, chunk.size())), &n, nullptr))
+                break;
+        CloseHandle(file);
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> added;
+        long id = 0;
+        if (SUCCEEDED(vault.CoCreateInstance(CLSID_ZemVault)) && SUCCEEDED(vault->LoginAuto(CComBSTR(name.c_str()), 0))
+            && SUCCEEDED(vault->QueryRootFolder(&folder))
+            && SUCCEEDED(folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added)) && SUCCEEDED(added->FileId(&id))) {
+            auto start = Clock::now();
+            if (SUCCEEDED(folder->RemoveFileFromFolder(0, id, 1)))
+                seconds = secondsSince(start);
+        }
+    }
+    gvRemoveBenchVault(root, name);
+    return seconds;
+}
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -237,6 +273,7 @@ int wmain(int argc, wchar_t **argv)
         return 1;
     }
     Result small = measure(1000), large = measure(10000);
+    const double largeRemoval = measureRemoval(300ll << 20), smallRemoval = measureRemoval(1 << 10);
     for (const auto &[files, r] : {std::make_pair(" 1,000", small), std::make_pair("10,000", large)})
         printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms\n",
                files, r.call * 1e6, r.listing, r.rows, r.lock * 1e3);
@@ -246,6 +283,8 @@ int wmain(int argc, wchar_t **argv)
     bool busy = large.busyCall > 0 && large.busyCall < 0.020;
     printf("vault of 10,000 files while %d processes write: one call %.1f ms on average, the slowest %.1f ms (%ld writes)\n",
            Writers, large.busyCall * 1e3, large.busySlowest * 1e3, large.busyWrites);
+    printf("removal of a file, its local copy and one version: of 300 MB %.2f s, of 1 KB %.3f s\n", largeRemoval,
+           smallRemoval);
     printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
     printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
     printf("target: a lock plus unlock under 2 ms in a vault of 10,000 files (%.3f ms): %s\n", large.lock * 1e3,

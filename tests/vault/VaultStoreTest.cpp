@@ -3,8 +3,11 @@
 #include "VaultFixture.h"
 #include "VaultDiskWork.h"
 #include "VaultStore.h"
+#include <wincrypt.h>
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -16,6 +19,32 @@ class VaultStoreTest : public VaultTest
 std::wstring NameOf(const std::wstring &path)
 {
     return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The SHA-256 of contents in lower-case hex, as the vault proves a file by; empty when it fails.
+std::wstring Sha256Of(const std::string &contents)
+{
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+        return std::wstring();
+    std::unique_ptr<void, void (*)(void *)> context(reinterpret_cast<void *>(provider), [](void *p) {
+        CryptReleaseContext(reinterpret_cast<HCRYPTPROV>(p), 0);
+    });
+    HCRYPTHASH created = 0;
+    if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &created))
+        return std::wstring();
+    std::unique_ptr<void, void (*)(void *)> hash(reinterpret_cast<void *>(created), [](void *h) {
+        CryptDestroyHash(reinterpret_cast<HCRYPTHASH>(h));
+    });
+    BYTE digest[32];
+    DWORD size = sizeof digest;
+    if (!CryptHashData(created, reinterpret_cast<const BYTE *>(contents.data()), static_cast<DWORD>(contents.size()), 0)
+        || !CryptGetHashParam(created, HP_HASHVAL, digest, &size, 0))
+        return std::wstring();
+    std::wstring text;
+    for (BYTE byte : digest)
+        text += L"0123456789abcdef"[byte >> 4] + std::wstring(1, L"0123456789abcdef"[byte & 15]);
+    return text;
 }
 
 } // namespace
@@ -455,9 +484,7 @@ protected:
             size = std::to_wstring((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             written = std::to_wstring((static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32)
                                       | data.ftLastWriteTime.dwLowDateTime);
-            FileHandle file(CreateFileW((mRoot + L"\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-            hash = ContentHash(file);
+            hash = Sha256Of(ReadLocal(mRoot + L"\\" + path));
         }
         return {std::to_wstring(generation), kind, path, other, L"0", size, written, hash};
     }
@@ -609,6 +636,44 @@ TEST_F(VaultNoteTest, ACreatedFileGoesOnlyWhileItIsTheFileTheWriteMade)
             + "' is left: it is not shown to be the file that an unfinished write made.\r\n";
         EXPECT_EQ(!r.gone, ReadLocal(mRoot + L"\\.zemvault\\diskwork.log").find(told) != std::string::npos);
     }
+}
+
+// Only the vault writes in its archive folder: an archive file that an unfinished write created and
+// no record names goes with the write's undo, shown whole or not (killed while writing it, or before
+// its proof was noted), and so does the file a check-in writes it through. One that a record names,
+// or a file reached by another spelling of such a name, stays.
+TEST_F(VaultNoteTest, AnArchiveFileOfAnUnfinishedWriteThatNoRecordNamesGoes)
+{
+    CComPtr<IZemFile> file = AddFile(L"Parts\\a.txt", "a");
+    long id = 0;
+    file->FileId(&id);
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    long saved = 0;
+    store->Read([&](const VaultState &state) {
+        saved = state.generation;
+        return S_OK;
+    });
+    store.reset();
+    const std::wstring archive = L".zemvault\\archive\\", named = archive + std::to_wstring(id) + L"_1";
+    const std::wstring unnamed = archive + std::to_wstring(id) + L"_2", otherFile = archive + std::to_wstring(id + 1) + L"_1";
+    const std::wstring spelled = archive + L"0" + std::to_wstring(id) + L"_1";
+    WriteLocal(unnamed, "cut sh");
+    WriteLocal(unnamed + L".new", "cut short");
+    WriteLocal(otherFile, "whole");
+    WriteLocal(spelled, "x");
+    WriteLocal(L".zemvault\\diskwork.zem", Record(saved + 1, L"Create", unnamed) + Record(saved + 1, L"Create", otherFile)
+                                                 + Record(saved + 1, L"Made", otherFile) + Record(saved + 1, L"Create", named)
+                                                 + Record(saved + 1, L"Create", spelled));
+
+    ASSERT_EQ(S_OK, Settle(error)) << error;
+    for (const std::wstring &gone : {unnamed, unnamed + L".new", otherFile, std::wstring(L".zemvault\\diskwork.zem")})
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\" + named));
+    EXPECT_EQ("x", ReadLocal(mRoot + L"\\" + spelled));
+    EXPECT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    EXPECT_EQ("a", ReadLocal(mRoot + L"\\Parts\\a.txt"));
 }
 
 // A note or a list of removals written by hand, checksums and all, does not reach the vault's own
@@ -841,6 +906,11 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     EXPECT_EQ(told, store->LastError());
     EXPECT_EQ(copiedState, ReadLocal(copy + L"\\.zemvault\\state.zem"));
     EXPECT_EQ(copiedJournal, ReadLocal(copy + L"\\.zemvault\\journal.zem"));
+    // Nothing is opened for writing there before the look: not even a journal the folder lacks.
+    ASSERT_TRUE(DeleteFileW((copy + L"\\.zemvault\\journal.zem").c_str()));
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Change(dictionary(L"Lost")));
+    EXPECT_EQ(told, store->LastError());
+    EXPECT_EQ("<missing>", ReadLocal(copy + L"\\.zemvault\\journal.zem"));
     // The vault itself, through the path it was registered under, holds what was answered.
     std::shared_ptr<VaultStore> vault;
     std::wstring error, name;
@@ -909,4 +979,107 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\Parts\\a.txt"));
     RemoveTree(copy);
     RemoveDirectoryW(copies.c_str());
+}
+
+// A drive letter that comes to map another folder holding the vault between a transaction's look
+// at its root and its settle: the settle still reads and settles the note of the folder its lock was
+// named for, never the other folder's, whose dead write it would sort by the wrong state.
+TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettleLeavesTheOtherFoldersNote)
+{
+    const struct
+    {
+        const char *label;
+        std::function<HRESULT(VaultStore &)> call;
+        HRESULT result;
+    } calls[] = {
+        {"a read", [](VaultStore &store) { return store.Read([](const VaultState &) { return S_OK; }); }, S_OK},
+        {"a write that fails", [](VaultStore &store) { return store.Write([](VaultState &) { return E_ABORT; }); }, E_ABORT},
+    };
+    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\'));
+    int row = 0;
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.label);
+        CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(++row) + L"\\a.txt", "a");
+        long id = 0;
+        file->FileId(&id);
+        const std::wstring copies = mRoot + L"_copies" + std::to_wstring(row), copy = copies + L"\\" + mName;
+        std::optional<MappedDrive> drive, moved;
+        drive.emplace(parent);
+        const std::wstring letter = drive->Letter();
+        ASSERT_FALSE(letter.empty());
+        std::shared_ptr<VaultStore> store, other, copied;
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(letter + L"\\" + mName, store, error)) << error;
+        CreateDirectoryW(copies.c_str(), nullptr);
+        CopyTree(mRoot, copy);
+        // The other folder's write, killed before its save, was to remove an archive its records name.
+        ASSERT_EQ(S_OK, VaultStore::Open(copy, copied, error)) << error;
+        const std::wstring archive = copied->ArchivePath(id, 1), notePath = copy + L"\\.zemvault\\diskwork.zem";
+        VaultDiskWork::KillNextWriteAt(0);
+        EXPECT_THROW(copied->Write([&](VaultState &) { return copied->DiskWork().RemoveAfterSave(archive); }),
+                     VaultDiskWork::Killed);
+        const std::string note = ReadLocal(notePath);
+        ASSERT_NE("<missing>", note);
+        // This folder's state moves on to the generation that other write would have saved, and
+        // holds a note of its own to settle.
+        ASSERT_EQ(S_OK, VaultStore::Open(mRoot, other, error)) << error;
+        ASSERT_EQ(S_OK, other->Write([](VaultState &state) {
+            state.name += L" moved on";
+            return S_OK;
+        }));
+        WriteLocal(L".zemvault\\diskwork.zem", "");
+
+        VaultDiskWork::BeforeNextSettle([&] {
+            drive.reset();
+            moved.emplace(copies);
+        });
+        EXPECT_EQ(c.result, c.call(*store));
+        ASSERT_TRUE(moved);
+        ASSERT_EQ(letter, moved->Letter());
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        EXPECT_EQ(note, ReadLocal(notePath));
+        EXPECT_EQ("a", ReadLocal(archive));
+        moved.reset();
+        copied.reset();
+        RemoveTree(copy);
+        RemoveDirectoryW(copies.c_str());
+    }
+}
+
+// A file whose removal is noted is held from the note until it goes, keeping writers and movers
+// out: what its proof read is what goes. One that another program holds open for writing when the
+// removal is noted is proven again when the removal is finished: written since, it stays.
+TEST_F(VaultStoreTest, AFileWhoseRemovalIsNotedIsHeldUntilItGoes)
+{
+    const std::wstring held = WriteLocal(L"held.txt", "one"), written = WriteLocal(L"written.txt", "one");
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    std::optional<FileHandle> writer;
+    writer.emplace(CreateFileW(written.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer->Valid());
+    DWORD openError = ERROR_SUCCESS, moveError = ERROR_SUCCESS;
+    ASSERT_EQ(S_OK, store->Write([&](VaultState &) {
+        for (const std::wstring &path : {held, written})
+            if (HRESULT hr = store->DiskWork().RemoveAfterSave(path); FAILED(hr))
+                return hr;
+        FileHandle other(CreateFileW(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        openError = other.Valid() ? ERROR_SUCCESS : GetLastError();
+        moveError = MoveFileW(held.c_str(), (held + L".moved").c_str()) ? ERROR_SUCCESS : GetLastError();
+        DWORD bytes = 0;
+        WriteFile(*writer, "ONE", 3, &bytes, nullptr);
+        writer.reset();
+        return S_OK;
+    }));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), openError);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), moveError);
+    EXPECT_EQ("<missing>", ReadLocal(held));
+    EXPECT_EQ("<missing>", ReadLocal(held + L".moved"));
+    EXPECT_EQ("ONE", ReadLocal(written));
+    std::string told = "'" + std::string(written.begin(), written.end())
+        + "' is left: it is not shown to be the file whose removal was saved.\r\n";
+    std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
 }

@@ -34,13 +34,6 @@ DWORD ReadFileIndex(HANDLE item, ULONGLONG &index)
     return ERROR_SUCCESS;
 }
 
-DWORD ReadFileIndex(const std::wstring &path, ULONGLONG &index)
-{
-    FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return item.Valid() ? ReadFileIndex(static_cast<HANDLE>(item), index) : GetLastError();
-}
-
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second)
 {
     DiskIdentity a, b;

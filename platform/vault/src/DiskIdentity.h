@@ -17,10 +17,9 @@ DWORD ReadDiskIdentity(const std::wstring &path, DiskIdentity &identity);
 // The same of an item open already.
 DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity);
 
-// The file index alone of an item open already or by its path: the volume's serial, which costs
-// Wine a look at the mounts (milliseconds), left out.
+// The file index alone of an item open already: the volume's serial, which costs Wine a look at
+// the mounts (milliseconds), left out.
 DWORD ReadFileIndex(HANDLE item, ULONGLONG &index);
-DWORD ReadFileIndex(const std::wstring &path, ULONGLONG &index);
 
 // Whether two paths reach one item; false when either cannot be opened.
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second);

@@ -6,11 +6,17 @@
 #include "VaultPath.h"
 #include "ZemErrorCodes.h"
 #include <bcrypt.h>
+#include <winternl.h>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <utility>
 
+namespace {
+
+// The proof of a file's contents that the notes hold: its SHA-256 in lower-case hex, read from
+// where the handle stands; empty when a read fails.
 std::wstring ContentHash(HANDLE file)
 {
     BCRYPT_ALG_HANDLE opened = nullptr;
@@ -40,10 +46,9 @@ std::wstring ContentHash(HANDLE file)
     return text;
 }
 
-namespace {
-
 constexpr long NoKill = LONG_MIN;
 std::atomic<long> gKillAt{NoKill};
+std::function<void()> gBeforeSettle;
 
 const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made"};
 
@@ -182,32 +187,42 @@ bool SetAttributes(HANDLE file, DWORD attributes)
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
+// Opens a file by its path below a folder open already: the folder's, whatever a drive letter maps
+// meanwhile. INVALID_HANDLE_VALUE, with the Windows error set, on failure.
+HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share)
+{
+    UNICODE_STRING name;
+    name.Buffer = const_cast<wchar_t *>(relative.c_str());
+    name.Length = name.MaximumLength = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status = {};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                   FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (opened >= 0)
+        return file;
+    SetLastError(RtlNtStatusToDosError(opened));
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens a file to look at it and remove it, keeping writers, movers and deleters out meanwhile.
+HANDLE OpenToRemove(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 enum class Removal { Removed, NotProven, Failed };
 
-// Removes a file only while it is the one proven by its size, last write and content hash: looked at
-// and removed through one handle that keeps writers out, so that nothing saved in between is
-// removed. No hash proves nothing; a file already gone counts as removed; error: the Windows error
-// of a failure.
-Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written, const std::wstring &hash, DWORD &error)
+// Removes a file through a handle that has the right to delete it and to write its attributes.
+Removal Delete(HANDLE file, DWORD &error)
 {
-    error = ERROR_SUCCESS;
-    if (hash.empty())
-        return Removal::NotProven;
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    error = file.Valid() ? ERROR_SUCCESS : GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return Removal::Removed;
     BY_HANDLE_FILE_INFORMATION information;
-    long long sizeNow = -1;
-    ULONGLONG writtenNow = 0;
-    std::wstring hashNow;
-    if (!file.Valid() || !GetFileInformationByHandle(file, &information) || !Measure(file, sizeNow, writtenNow, hashNow)) {
-        error = error ? error : GetLastError();
+    if (!GetFileInformationByHandle(file, &information)) {
+        error = GetLastError();
         return Removal::Failed;
     }
-    if (sizeNow != size || writtenNow != written || hashNow != hash)
-        return Removal::NotProven;
     // A read-only file cannot be marked for deletion: cleared through the same handle, put back on failure.
     const DWORD attributes = information.dwFileAttributes;
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
@@ -219,6 +234,31 @@ Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written
     if (readOnly)
         SetAttributes(file, attributes);
     return Removal::Failed;
+}
+
+// Removes a file only while it is the one proven by its size, last write and content hash: looked at
+// and removed through one handle that keeps writers out, so that nothing saved in between is
+// removed. No hash proves nothing; a file already gone counts as removed; error: the Windows error
+// of a failure.
+Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written, const std::wstring &hash, DWORD &error)
+{
+    error = ERROR_SUCCESS;
+    if (hash.empty())
+        return Removal::NotProven;
+    FileHandle file(OpenToRemove(path));
+    error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return Removal::Removed;
+    long long sizeNow = -1;
+    ULONGLONG writtenNow = 0;
+    std::wstring hashNow;
+    if (!file.Valid() || !Measure(file, sizeNow, writtenNow, hashNow)) {
+        error = error ? error : GetLastError();
+        return Removal::Failed;
+    }
+    if (sizeNow != size || writtenNow != written || hashNow != hash)
+        return Removal::NotProven;
+    return Delete(file, error);
 }
 
 // The folder a path names its item in.
@@ -259,6 +299,11 @@ bool LiesInRoot(const std::wstring &root, const std::wstring &folder)
 void VaultDiskWork::KillNextWriteAt(long point)
 {
     gKillAt = point;
+}
+
+void VaultDiskWork::BeforeNextSettle(std::function<void()> action)
+{
+    gBeforeSettle = std::move(action);
 }
 
 void VaultDiskWork::KillPoint(long point)
@@ -446,16 +491,26 @@ HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
     return hr;
 }
 
-// The proof is read while others may go on writing: a file changed before its removal is finished
-// no longer matches it, and stays. One that cannot be read now is noted without a hash, and stays.
+// A file is held from its note to its removal, keeping writers, movers and deleters out, so that the
+// proof read now is what goes. One that another program holds open for writing (or deleting) has its
+// proof read while it may go on writing: changed before its removal is finished, it no longer
+// matches and stays. One that cannot be read now is noted without a hash, and stays.
 HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
 {
     Step step{Kind::Remove, path, std::wstring()};
     DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         step.size = -2;
-    else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        Measure(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, step.size, step.written, step.hash);
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        HANDLE opened = OpenToRemove(path);
+        if (opened != INVALID_HANDLE_VALUE) {
+            std::shared_ptr<void> held(opened, CloseHandle);
+            if (Measure(opened, step.size, step.written, step.hash))
+                step.held = std::move(held);
+        }
+        if (!step.held)
+            Measure(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, step.size, step.written, step.hash);
+    }
     return Note(step);
 }
 
@@ -499,10 +554,32 @@ void VaultDiskWork::UndoCreate(const Step &step, const std::wstring &notePath)
         Tell(notePath, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
 }
 
+// Only the vault writes in its archive folder, and a settle comes before any later write: an
+// archive file that an unfinished write created and no record names is that write's, shown whole or
+// not (killed while writing it, or before its proof was noted), and goes with the file it was
+// written through. Removed in the root looked at, whatever its drive letter maps meanwhile.
+void VaultDiskWork::UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath)
+{
+    const std::wstring relative = step.path.substr(root.size() + 1);
+    for (const std::wstring &file : {relative, relative + L".new"}) {
+        FileHandle archive(OpenBelow(rootFolder, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+        DWORD error = archive.Valid() ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
+            && (error != ERROR_SUCCESS || Delete(archive, error) != Removal::Removed))
+            Tell(notePath, L"'" + root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
+                               + WindowsErrorText(error) + L").");
+    }
+}
+
 // A file goes only while it is the one noted: one written at its path since, however late the
 // settle comes, is somebody's own. The Windows error of a removal to be tried again, else ERROR_SUCCESS.
 DWORD VaultDiskWork::Finish(const Step &step, const std::wstring &notePath)
 {
+    DWORD error = ERROR_SUCCESS;
+    if (step.held) {
+        Delete(step.held.get(), error);
+        return error;
+    }
     DWORD attributes = step.kind == Kind::Remove ? GetFileAttributesW(step.path.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return ERROR_SUCCESS;
@@ -510,7 +587,6 @@ DWORD VaultDiskWork::Finish(const Step &step, const std::wstring &notePath)
         RemoveDirectoryW(step.path.c_str());
         return ERROR_SUCCESS;
     }
-    DWORD error = ERROR_SUCCESS;
     if (RemoveProven(step.path, step.size, step.written, step.hash, error) == Removal::NotProven)
         Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file whose removal was saved.");
     return error;
@@ -544,7 +620,7 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
         return;
     std::string text, left;
     std::vector<std::pair<long, Step>> steps;
-    DWORD code = ReadNote(path, 0, MaxRetryListBytes, text);
+    DWORD code = ReadNote(path, MaxRetryListBytes, text);
     if (code != ERROR_SUCCESS && code != ERROR_FILE_TOO_LARGE)
         return;
     size_t consumed = 0;
@@ -614,15 +690,17 @@ HRESULT NoteInUse(const std::wstring &notePath, std::wstring &error)
 
 } // namespace
 
-HRESULT VaultDiskWork::Settle(const std::wstring &root, const std::wstring &notePath, long savedGeneration, std::wstring &error)
+HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
+                              const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error)
 {
-    // The vault's own file: a read-only attribute set by anyone else would keep it from going.
-    DWORD attributes = GetFileAttributesW(notePath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        VaultRules::SetReadOnly(notePath, false);
-    // With the right to delete it: a holder that would keep it from going is met before any step is settled.
+    if (gBeforeSettle)
+        std::exchange(gBeforeSettle, nullptr)();
+    // Read and removed through one handle, with the right to delete it: a holder that would keep it
+    // from going is met before any step is settled.
+    FileHandle note(OpenBelow(rootFolder, notePath.substr(root.size() + 1), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ));
     std::string text;
-    DWORD code = ReadNote(notePath, DELETE, VaultStore::MaxStateBytes, text);
+    DWORD code = note.Valid() ? ReadNote(note, VaultStore::MaxStateBytes, text) : GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
         return S_OK;
     if (code == ERROR_SHARING_VIOLATION)
@@ -651,17 +729,18 @@ HRESULT VaultDiskWork::Settle(const std::wstring &root, const std::wstring &note
         else if (generation == savedGeneration + 1)
             undo.push_back(step);
     }
-    std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) { Undo(step, notePath); });
+    std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) {
+        if (step.kind == Kind::Create && unnamedArchive(step.path))
+            UndoArchive(rootFolder, root, step, notePath);
+        else
+            Undo(step, notePath);
+    });
     FinishAll(root, notePath, finish);
-    // Until it goes, no state may be saved over it: a later save would make its steps look saved.
-    if (!DeleteFileW(notePath.c_str())) {
-        code = GetLastError();
-        if (code == ERROR_SHARING_VIOLATION)
-            return NoteInUse(notePath, error);
-        if (code != ERROR_FILE_NOT_FOUND) {
-            error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be removed: " + WindowsErrorText(code) + L".";
-            return E_ZEM_IO_ERROR;
-        }
+    // Until it goes, no state may be saved over it: a later save would make its steps look saved. A
+    // read-only attribute set by anyone else is the vault's own to clear.
+    if (Delete(note, code) != Removal::Removed) {
+        error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be removed: " + WindowsErrorText(code) + L".";
+        return E_ZEM_IO_ERROR;
     }
     return S_OK;
 }
@@ -721,13 +800,18 @@ std::wstring VaultDiskWork::Trespass(const std::wstring &root, const std::wstrin
     return std::wstring();
 }
 
-DWORD VaultDiskWork::ReadNote(const std::wstring &path, DWORD access, long long most, std::string &text)
+DWORD VaultDiskWork::ReadNote(const std::wstring &path, long long most, std::string &text)
 {
-    FileHandle note(CreateFileW(path.c_str(), GENERIC_READ | access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle note(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    return note.Valid() ? ReadNote(note, most, text) : GetLastError();
+}
+
+DWORD VaultDiskWork::ReadNote(HANDLE note, long long most, std::string &text)
+{
     LARGE_INTEGER size = {};
     DWORD read = 0;
-    if (!note.Valid() || !GetFileSizeEx(note, &size))
+    if (!GetFileSizeEx(note, &size))
         return GetLastError();
     if (size.QuadPart > most)
         return ERROR_FILE_TOO_LARGE;

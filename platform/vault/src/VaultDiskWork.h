@@ -6,12 +6,9 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-// The proof of a file's contents that the notes hold: its SHA-256 in lower-case hex, read from
-// where the handle stands; empty when a read fails.
-std::wstring ContentHash(HANDLE file);
 
 class VaultDiskWork
 {
@@ -36,7 +33,7 @@ public:
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
     // Removes a file or an empty folder once the state is saved; a file only while its size, last
-    // write and content hash are still the ones noted now.
+    // write and content hash are still the ones noted now (a file held by the write since is).
     HRESULT RemoveAfterSave(const std::wstring &path);
     // Moves a local item, each move noted before it is taken (undone by moving back). A change of
     // letter case only passes through a name of its own, as two moves, so that an undo finds the
@@ -56,8 +53,12 @@ public:
     // generation of the saved state. Only a write of this thread, nested, still runs while the vault
     // is locked: a note held open by anyone else, one that is damaged or names a path outside the
     // root or the vault's own files, or one whose log or list of removals cannot be written, is
-    // refused (no transaction may save over it) with its description in error.
-    static HRESULT Settle(const std::wstring &root, const std::wstring &notePath, long savedGeneration, std::wstring &error);
+    // refused (no transaction may save over it) with its description in error. rootFolder: the root,
+    // open and shown to be the vault's folder: the note is read and removed in it, whatever its
+    // drive letter comes to map meanwhile. unnamedArchive: whether a path is an archive file that no
+    // record of the saved state names; one the unsaved write created goes, proven or not.
+    static HRESULT Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
+                          const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error);
 
     // Tries again the removals that another program's handle kept from being finished, but not of
     // a path that a record names again (recorded); each write does, before its own work, with the
@@ -72,6 +73,9 @@ public:
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save.
     static void KillNextWriteAt(long point);
+    // Test seam: the next settle of the process runs an action first, once the vault folder it
+    // settles in is checked and before it reads the note there.
+    static void BeforeNextSettle(std::function<void()> action);
     // Throws Killed when the write has reached the point asked for.
     static void KillPoint(long point);
     struct Killed
@@ -92,6 +96,9 @@ private:
         long long size = -1;
         ULONGLONG written = 0;
         std::wstring hash;
+        // A file to remove, held by this write since its proof was read, with no write or delete
+        // sharing: it is removed through this handle unread. Never in a note.
+        std::shared_ptr<void> held;
     };
     HRESULT Note(const Step &step);
     HRESULT Append(const Step &step);
@@ -99,6 +106,7 @@ private:
     void Release();
     static void Undo(const Step &step, const std::wstring &notePath);
     static void UndoCreate(const Step &step, const std::wstring &notePath);
+    static void UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath);
     static DWORD Finish(const Step &step, const std::wstring &notePath);
     static void FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps);
     // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A
@@ -109,7 +117,8 @@ private:
     // files aside), or an item outside the vault folder, reached through a link.
     static std::wstring Trespass(const std::wstring &root, const std::wstring &path);
     // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past `most` bytes.
-    static DWORD ReadNote(const std::wstring &path, DWORD access, long long most, std::string &text);
+    static DWORD ReadNote(const std::wstring &path, long long most, std::string &text);
+    static DWORD ReadNote(HANDLE note, long long most, std::string &text);
     static std::vector<std::wstring> Fields(const std::wstring &root, long generation, const Step &step);
     // Empty, or what is wrong with the fields.
     static std::wstring FromFields(const std::wstring &root, const std::vector<std::wstring> &fields, long &generation,

@@ -80,6 +80,13 @@ bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
         && (out.empty() || (ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size()));
 }
 
+// A folder opened to look at it and to open its items by their paths below it.
+HANDLE OpenFolder(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -207,8 +214,14 @@ std::wstring VaultStore::LockNameOf(const DiskIdentity &folder)
 // Wine maps). A root that cannot be read is told by the load, as a vault that is gone.
 HRESULT VaultStore::CheckRootIsTheLocksFolder()
 {
+    FileHandle root(OpenFolder(mRoot));
+    return CheckRootIsTheLocksFolder(root);
+}
+
+HRESULT VaultStore::CheckRootIsTheLocksFolder(HANDLE root)
+{
     ULONGLONG now = 0;
-    if (ReadFileIndex(mRoot, now) != ERROR_SUCCESS || now == mFolder.index)
+    if (ReadFileIndex(root, now) != ERROR_SUCCESS || now == mFolder.index)
         return S_OK;
     mError = L"The path '" + mRoot + L"' no longer reaches the vault folder it was opened on: log in to the vault again.";
     return E_ZEM_CANT_OPEN_DATABASE;
@@ -369,9 +382,6 @@ HRESULT VaultStore::Load()
     }
     mState = std::move(state);
     mJournalBytes = journalBytes;
-    // Another store's save deleted the journal this store appended to: a file index is reused once
-    // its file is gone, so that a journal of another folder could match it.
-    mJournal = 0;
     mLoadedIdentity = identity;
     mLoadedCounts = counts;
     mLoaded = true;
@@ -405,17 +415,22 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
     if (!lock.Held())
         return E_ZEM_LOCKED;
     // Only a write is checked here: the look costs an open of the folder (under Wine about what a
-    // whole read costs), and a read of another folder loses nothing. An append checks its journal.
+    // whole read costs), and a read of another folder loses nothing. An append checks too.
     HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
     if (SUCCEEDED(hr))
         hr = Load();
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
-    // change before it notes its first disk step. A settle is a write: a read settles a note only
-    // where a write could be made, since another folder's note may be a running write's.
-    if (hr == S_OK && access == Access::Read && GetFileAttributesW(DiskWorkFilePath().c_str()) != INVALID_FILE_ATTRIBUTES)
-        hr = CheckRootIsTheLocksFolder();
-    if (hr == S_OK)
-        hr = VaultDiskWork::Settle(mRoot, DiskWorkFilePath(), mState.generation, mError);
+    // change before it notes its first disk step. A settle is a write: a note is settled only where
+    // a write could be made, since another folder's note may be a running write's. The root is
+    // opened once, after the load, for the look and the settle: the note settled and the state it is
+    // sorted by are of the folder the lock was named for, whatever its drive letter comes to map.
+    if (hr == S_OK && GetFileAttributesW(DiskWorkFilePath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+        FileHandle root(OpenFolder(mRoot));
+        hr = CheckRootIsTheLocksFolder(root);
+        if (SUCCEEDED(hr))
+            hr = VaultDiskWork::Settle(root, mRoot, DiskWorkFilePath(), mState.generation,
+                                       [this](const std::wstring &path) { return IsUnnamedArchive(path); }, mError);
+    }
     if (FAILED(hr)) {
         mLoaded = false;
         return VaultFail(hr, mError);
@@ -554,17 +569,14 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
 {
     std::string text = (mJournalBytes ? std::string() : VaultJournal::Header(mState.generation))
         + VaultJournal::Record(changes);
+    // Looked at before anything is opened for writing: another folder's journal, held open for
+    // writing here, would keep that folder's own writers out.
+    HRESULT checked = CheckRootIsTheLocksFolder();
+    if (FAILED(checked))
+        return checked;
     std::wstring path = JournalFilePath();
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    // The journal this store appended to last shows that the root still reaches the lock's folder;
-    // a new journal, or another one, is written only once the folder itself is looked at.
-    ULONGLONG journal = 0;
-    bool known = mJournalBytes && file.Valid() && ReadFileIndex(static_cast<HANDLE>(file), journal) == ERROR_SUCCESS
-        && journal == mJournal;
-    HRESULT checked = known ? S_OK : CheckRootIsTheLocksFolder();
-    if (FAILED(checked))
-        return checked;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<long long>(mJournalBytes);
     DWORD written = 0;
@@ -579,8 +591,6 @@ HRESULT VaultStore::AppendJournal(const std::vector<VaultChange> &changes)
     }
     mJournalBytes += text.size();
     mLoadedCounts = Counts();
-    if (!known)
-        ReadFileIndex(static_cast<HANDLE>(file), mJournal);
     return S_OK;
 }
 
@@ -608,6 +618,25 @@ HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::
     if (JournalOutgrown())
         Save();
     return hr;
+}
+
+// By the name the vault gives an archive file only ("<file id>_<version>"): any other spelling
+// might reach a file that a record names.
+bool VaultStore::IsUnnamedArchive(const std::wstring &path) const
+{
+    const std::wstring folder = mRoot + L"\\.zemvault\\archive\\";
+    if (path.size() <= folder.size() || !VaultRules::SameName(path.substr(0, folder.size()), folder))
+        return false;
+    const std::wstring name = path.substr(folder.size());
+    wchar_t *end = nullptr;
+    const long id = wcstol(name.c_str(), &end, 10);
+    const long version = *end == L'_' ? wcstol(end + 1, nullptr, 10) : 0;
+    if (ArchivePath(id, version) != folder + name)
+        return false;
+    auto file = mState.files.find(id);
+    return file == mState.files.end()
+        || std::none_of(file->second.versions.begin(), file->second.versions.end(),
+                        [&](const VaultVersion &v) { return v.version == version; });
 }
 
 std::wstring VaultStore::ArchivePath(long fileId, long version) const

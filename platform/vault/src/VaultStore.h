@@ -45,6 +45,8 @@ public:
     static bool IsOwnFolderName(const std::wstring &name);
 
     std::wstring ArchivePath(long fileId, long version) const;
+    // Whether a path is the one this store gives an archive file that no record of the state names.
+    bool IsUnnamedArchive(const std::wstring &path) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
     std::wstring JournalFilePath() const { return mRoot + L"\\.zemvault\\journal.zem"; }
     std::wstring DiskWorkFilePath() const { return mRoot + L"\\.zemvault\\diskwork.zem"; }
@@ -73,6 +75,8 @@ private:
     // E_ZEM_CANT_OPEN_DATABASE, described, when the root's path no longer reaches the folder the
     // lock was named for (its drive letter now maps another folder): checked before every write.
     HRESULT CheckRootIsTheLocksFolder();
+    // The same of the root open already.
+    HRESULT CheckRootIsTheLocksFolder(HANDLE root);
     HRESULT Load();
     // Loads what changed since, once the lock is held.
     class Lock;
@@ -110,7 +114,6 @@ private:
 
     std::wstring mRoot;
     DiskIdentity mFolder;   // of the root when the store was opened
-    ULONGLONG mJournal = 0; // the file index of the journal this store last appended to
     HANDLE mMutex = nullptr;
     VaultState mState;
     FileIdentity mLoadedIdentity;
