@@ -457,17 +457,12 @@ const wchar_t *const kPayloads[] = {
     L"x\"^&echo INJECTED>>pwn.txt&\"", L"a b\" & echo INJECTED>>pwn.txt & \"",
 };
 
-class AdministratorLineFuzz : public VaultCommandTest
+class AdministratorLineFuzz : public RecordingShellTest
 {
 protected:
     void SetUp() override
     {
-        VaultCommandTest::SetUp();
-        mArgs = mRoot + L"\\args.txt";
-        mPwn = mRoot + L"\\pwn.txt";
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
-        GetCurrentDirectoryW(MAX_PATH, mPrevious);
-        SetCurrentDirectoryW(mRoot.c_str());
+        RecordingShellTest::SetUp();
         f.mvAddVariable(L"V1", Variable::e_Runtime, L"");
         f.mvAddVariable(L"V2", Variable::e_Runtime, L"");
         // The programs that a command starts run on after the shell hands back no process (a chain
@@ -480,11 +475,9 @@ protected:
     {
         for (const std::wstring &key : mKeys)
             RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
-        SetCurrentDirectoryW(mPrevious);
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
         if (mJob)
             CloseHandle(mJob);
-        VaultCommandTest::TearDown();
+        RecordingShellTest::TearDown();
     }
     // A file type in the machine's classes, as an installer writes it, and a document of that type.
     std::wstring FileType(const std::wstring &extension, const std::wstring &command)
@@ -527,12 +520,8 @@ protected:
         return {ReadLocal(mArgs), ui.MessageBoxes().size(), Exists(mPwn)};
     }
 
-    std::wstring mArgs, mPwn;
     HANDLE mJob = nullptr;
     std::vector<std::wstring> mKeys;
-
-private:
-    wchar_t mPrevious[MAX_PATH] = L"";
 };
 
 // An administrator's line: a word, then two values with carets, quotes, escaped quotes,

@@ -18,19 +18,12 @@ const wchar_t *const kCmdValues[] = {
     L"two words",
 };
 
-class ShellProgramTest : public VaultCommandTest
+class ShellProgramTest : public RecordingShellTest
 {
 protected:
-    // The recording program writes to mArgs; the test's folder is the current one (for the files a
-    // line names, and for the bare names the shell finds there) until the test ends.
     void SetUp() override
     {
-        VaultCommandTest::SetUp();
-        mArgs = mRoot + L"\\args.txt";
-        mPwn = mRoot + L"\\pwn.txt";
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
-        GetCurrentDirectoryW(MAX_PATH, mPrevious);
-        SetCurrentDirectoryW(mRoot.c_str());
+        RecordingShellTest::SetUp();
         f.mvAddVariable(L"V", Variable::e_Runtime, L"");
         for (size_t i = 0; i < std::size(kCmdValues); i++)
             f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), Variable::e_Runtime, kCmdValues[i]);
@@ -46,12 +39,6 @@ protected:
             expected += utf8(replaced(received, L"{V}", kCmdValues[i]));
         }
         return {line, expected};
-    }
-    void TearDown() override
-    {
-        SetCurrentDirectoryW(mPrevious);
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
-        VaultCommandTest::TearDown();
     }
     // Runs one shell command with the value of %V%; what the recording program received, or
     // "<missing>".
@@ -75,10 +62,6 @@ protected:
         return ui.MessageBoxes().size() == 1 ? ui.MessageBoxes()[0].text : L"<" + std::to_wstring(ui.MessageBoxes().size()) + L" boxes>";
     }
 
-    std::wstring mArgs, mPwn;
-
-private:
-    wchar_t mPrevious[MAX_PATH] = L"";
 };
 
 std::wstring systemFolder()

@@ -33,6 +33,34 @@ protected:
     std::map<std::wstring, long> mCardVariableIds;
 };
 
+// A run of shell commands whose lines start the recording program: it writes what it received to
+// mArgs, and a value that ran a command writes mPwn. The test's folder is the current one (for the
+// files a line names, and for the bare names the shell finds there) until the test ends.
+class RecordingShellTest : public VaultCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultCommandTest::SetUp();
+        mArgs = mRoot + L"\\args.txt";
+        mPwn = mRoot + L"\\pwn.txt";
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
+        GetCurrentDirectoryW(MAX_PATH, mPrevious);
+        SetCurrentDirectoryW(mRoot.c_str());
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryW(mPrevious);
+        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
+        VaultCommandTest::TearDown();
+    }
+
+    std::wstring mArgs, mPwn;
+
+private:
+    wchar_t mPrevious[MAX_PATH] = L"";
+};
+
 // The command records of the file and vault commands.
 Bytes CopyRec(const std::wstring &source, const std::wstring &newName);
 Bytes MoveRec(const std::wstring &oldPath, const std::wstring &newPath);
