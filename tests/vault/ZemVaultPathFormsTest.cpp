@@ -19,7 +19,7 @@ protected:
     std::wstring CannotBeTold(const std::wstring &target)
     {
         return L"The target '" + target
-            + L"' cannot be told inside or outside the vault folder without opening a device or a pipe: a get writes only where it can tell.";
+            + L"' cannot be told inside or outside the vault folder (the disk would open a device or a pipe, or a folder on the way has the vault folder's file index on another volume serial): a get writes only where it can tell.";
     }
 };
 

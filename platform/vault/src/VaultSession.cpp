@@ -139,17 +139,22 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
     // item is screened before it is opened, since a device's name would connect to the device;
     // the folders above the root are never opened on the way to it.
     std::vector<std::wstring> below;
+    // Under Wine a volume's serial changes some time after a drive letter is mapped: a folder with
+    // the root's file index on another serial may be the root read before and after the change.
+    bool rootsIndexMet = false;
     for (;;) {
         const size_t slash = full.find_last_of(L'\\');
         if (full.size() > top && IsDeviceName(full.substr(slash + 1)))
             return PathPlace::Unknown;
         DiskIdentity identity;
-        if (ReadDiskIdentity(full, identity) == ERROR_SUCCESS && identity == root) {
+        const bool read = ReadDiskIdentity(full, identity) == ERROR_SUCCESS;
+        if (read && identity == root) {
             steps.assign(below.rbegin(), below.rend());
             return PathPlace::Below;
         }
+        rootsIndexMet |= read && identity.index == root.index;
         if (full.size() <= top)
-            return PathPlace::Outside;
+            return rootsIndexMet ? PathPlace::Unknown : PathPlace::Outside;
         below.push_back(DiskName(full));
         full.erase(std::max(slash, top));
     }

@@ -50,7 +50,8 @@ namespace VaultRules {
 std::wstring FolderLocalPath(const VaultStore &store, const VaultState &state, long folderId);
 std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, const VaultFile &file);
 // Where a local path lies for the vault: below its root, outside it, or unknown, when the disk can
-// only tell by opening a device or a pipe (or the path or the root cannot be read).
+// only tell by opening a device or a pipe, when a folder on the way up has the root's file index on
+// another volume serial, or when the path or the root cannot be read.
 enum class PathPlace { Below, Outside, Unknown };
 // Whether a local path reaches the root's folder on disk, whatever its spelling (a short name,
 // another drive letter, a share, a trailing dot), and below it the steps as the disk names them.

@@ -44,7 +44,7 @@ HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const V
     PathPlace place = PlaceOfPath(store, target);
     if (place == PathPlace::Unknown)
         return VaultFail(E_INVALIDARG, L"The target '" + target
-                                           + L"' cannot be told inside or outside the vault folder without opening a device or a pipe: a get writes only where it can tell.");
+                                           + L"' cannot be told inside or outside the vault folder (the disk would open a device or a pipe, or a folder on the way has the vault folder's file index on another volume serial): a get writes only where it can tell.");
     if (place == PathPlace::Outside) {
         isOwn = IsSamePlace(target, FileLocalPath(store, state, file));
         return S_OK;
