@@ -34,23 +34,13 @@ std::string narrow(const std::wstring &text)
     return std::string(text.begin(), text.end());
 }
 
-class CaretLineTest : public VaultCommandTest
+class CaretLineTest : public RecordingShellTest
 {
 protected:
     void SetUp() override
     {
-        VaultCommandTest::SetUp();
-        mArgs = mRoot + L"\\args.txt";
+        RecordingShellTest::SetUp();
         mInjected = mRoot + L"\\x.txt";
-        GetCurrentDirectoryW(MAX_PATH, mPrevious);
-        SetCurrentDirectoryW(mRoot.c_str());
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", mArgs.c_str());
-    }
-    void TearDown() override
-    {
-        SetCurrentDirectoryW(mPrevious);
-        SetEnvironmentVariableW(L"VUSK_ARGS_OUT", nullptr);
-        VaultCommandTest::TearDown();
     }
     // Runs the line through cmd in a mode with the value; what the echoing program received, or what
     // cmd's echo wrote to {O}, and whether an injected command wrote x.txt.
@@ -69,11 +59,21 @@ protected:
         injected = Exists(mInjected);
         return ReadLocal(mArgs);
     }
+    // Runs the program with the value and expects it refused with one box of that text, nothing run.
+    void ExpectRefused(const std::wstring &program, const std::wstring &line, const std::wstring &value,
+                       const std::wstring &text)
+    {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        bool injected = false;
+        const std::string shown = narrow(program) + " " + narrow(line) + " " + narrow(value);
+        EXPECT_EQ("<missing>", RunProgram(program, line, 0, value, injected)) << shown;
+        EXPECT_FALSE(injected) << shown;
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+        EXPECT_EQ(text, ui.MessageBoxes()[0].text) << shown;
+    }
 
-    std::wstring mArgs, mInjected;
-
-private:
-    wchar_t mPrevious[MAX_PATH] = L"";
+    std::wstring mInjected;
 };
 } // namespace
 
@@ -241,19 +241,11 @@ TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
         {mRoot + L"\\Recb.bat", L"L (\\\"^(%V%)%V%|\"|\"", "[L]\n[(\"^(word)word|]\n"},
     };
     for (const auto &l : lines) {
-        for (const wchar_t *value : {L"\"&echo INJECTED>x.txt&\"", L"x & echo INJECTED>x.txt"}) {
-            UiDriver ui;
-            ui.OnMessageBox(IDOK);
-            bool injected = false;
-            const std::string shown = narrow(l.program) + " " + narrow(l.line) + " " + narrow(value);
-            EXPECT_EQ("<missing>", RunProgram(l.program, l.line, 0, value, injected)) << shown;
-            EXPECT_FALSE(injected) << shown;
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
-            EXPECT_EQ(L"Error, the value '" + std::wstring(value) +
-                          L"' stands where cmd, which reads a batch file's line twice, does not read it alike both "
-                          L"times, so that it cannot reach the batch file as it is: nothing was run.",
-                      ui.MessageBoxes()[0].text);
-        }
+        for (const wchar_t *value : {L"\"&echo INJECTED>x.txt&\"", L"x & echo INJECTED>x.txt"})
+            ExpectRefused(l.program, l.line, value,
+                          L"Error, the value '" + std::wstring(value) +
+                              L"' stands where cmd, which reads a batch file's line twice, does not read it alike "
+                              L"both times, so that it cannot reach the batch file as it is: nothing was run.");
         UiDriver ui;
         bool injected = false;
         EXPECT_EQ(l.received, RunProgram(l.program, l.line, 0, L"word", injected)) << narrow(l.line);
@@ -278,17 +270,11 @@ TEST_F(CaretLineTest, AValueAfterAPercentSignInABatchFilesLineIsRefused)
         {L"Recb.bat", L"-r 10%% \"%V%\" 20%%"},
     };
     for (const auto &l : lines)
-        for (const wchar_t *value : {L"two words", L"1x"}) {
-            UiDriver ui;
-            ui.OnMessageBox(IDOK);
-            bool injected = false;
-            EXPECT_EQ("<missing>", RunProgram(mRoot + L"\\" + l.program, l.line, 0, value, injected)) << narrow(l.line);
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << narrow(l.line);
-            EXPECT_EQ(L"Error, the value '" + std::wstring(value) +
-                          L"' follows a '%' sign in the line of a batch file, which cmd may read with the value once "
-                          L"more: nothing was run.",
-                      ui.MessageBoxes()[0].text);
-        }
+        for (const wchar_t *value : {L"two words", L"1x"})
+            ExpectRefused(mRoot + L"\\" + l.program, l.line, value,
+                          L"Error, the value '" + std::wstring(value) +
+                              L"' follows a '%' sign in the line of a batch file, which cmd may read with the value "
+                              L"once more: nothing was run.");
 }
 
 // The administrator's caret right after a value's closing quote: by its reading cmd drops it and
