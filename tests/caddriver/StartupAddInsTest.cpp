@@ -37,10 +37,11 @@ void write(const std::wstring &key, const RawValue *value)
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
                                              nullptr))
         << key;
-    if (value)
+    if (value) {
         EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(handle, nullptr, 0, value->type, value->data.data(),
                                                 static_cast<DWORD>(value->data.size())))
             << key;
+    }
     RegCloseKey(handle);
 }
 

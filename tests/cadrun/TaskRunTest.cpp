@@ -390,8 +390,9 @@ TEST_F(TaskRunTest, EveryEarlyEndLeavesNoApplicationRunning)
         CComPtr<IZemTaskInstance> instance = prepare(c.task, values);
         HRESULT hr = run(instance, {mFiles[0]});
         EXPECT_TRUE(FAILED(hr)) << c.task;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(c.result, hr) << c.task;
+        }
         EXPECT_TRUE(runningApplications().empty()) << c.task;
         EXPECT_EQ(0u, mAddIn->moKXManager().mlProcessId()) << c.task;
     }
@@ -788,8 +789,9 @@ TEST_F(TaskRunTest, AConvertTasksPreparationRefusesConfiguredFilesItCannotHave)
         HRESULT hr = run(instance, {mFiles[0]});
         mSleeper.onWait = nullptr;
         EXPECT_TRUE(FAILED(hr)) << c.task;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(c.result, hr) << c.task;
+        }
         EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), c.status)) << c.task;
         EXPECT_TRUE(runningApplications().empty()) << c.task;
         CComBSTR id;
@@ -1136,8 +1138,9 @@ TEST_F(TaskRunTest, AnOutputWhoseReplaceCannotBePreparedFailsTheRunAndKeepsTheVa
         ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
         WriteLocal(folder + L"\\b_0.pdf", "the vault's version");
         ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"told apart"), 0, 0));
-        if (c.denied)
+        if (c.denied) {
             ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(folder), user, c.denied));
+        }
         if (c.keptFolderIsAFile)
         {
             MoveFileW(keptFolder.c_str(), aside.c_str());
@@ -1151,8 +1154,9 @@ TEST_F(TaskRunTest, AnOutputWhoseReplaceCannotBePreparedFailsTheRunAndKeepsTheVa
             DeleteFileW(keptFolder.c_str());
             MoveFileW(aside.c_str(), keptFolder.c_str());
         }
-        if (c.denied)
+        if (c.denied) {
             ASSERT_EQ(S_OK, mAdmin->DenyFolderPermission(FolderIdOf(folder), user, 0));
+        }
         expectStatus(instance, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
         expectInVaultAndCheckedIn(folder + L"\\b_0.pdf");
         EXPECT_EQ("the vault's version", ReadLocal(output));

@@ -10,7 +10,7 @@ namespace {
 
 const CLSID kFakeHandler = {0x6B0E2F4A, 0x93C1, 0x4D7E, {0x8A, 0x25, 0x1F, 0x3C, 0x5E, 0x7B, 0x9D, 0x02}};
 
-class Handler : public IExtractIconW, public IExtractIconA, public IPersistFile
+class Handler final : public IExtractIconW, public IExtractIconA, public IPersistFile
 {
 public:
     explicit Handler(FakeIconHandlerClass &owner) : m_owner(owner) {}

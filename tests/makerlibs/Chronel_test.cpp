@@ -95,7 +95,7 @@ TEST(Chronel, DisabledRecorderWritesNothingAndVaultsCanBeLimited)
     recorder->SetVaultEnabled(L"D:\\Other", true);
     EXPECT_TRUE(recorder->IsVaultEnabled(L"d:\\other"));
     EXPECT_FALSE(recorder->IsVaultEnabled(L"C:\\Vault"));
-    EXPECT_FALSE(recorder->IsVaultEnabled(L""));
+    EXPECT_FALSE(recorder->IsVaultEnabled(std::wstring()));
 
     recorder->SetEnabled(false);
     EXPECT_FALSE(recorder->IsEnabled());

@@ -170,9 +170,10 @@ TEST(CException, SimpleExceptionsAreStaticAndKeepTheirText)
                 wchar_t text[64];
                 EXPECT_TRUE(e->GetErrorMessage(text, 64));
                 EXPECT_STREQ(c.expected, text);
-                if (first)
+                if (first) {
                     EXPECT_EQ(first, e);  // Delete left the shared object alone
                 first = e;
+                }
                 e->Delete();
             }
         }

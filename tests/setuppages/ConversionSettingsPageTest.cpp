@@ -466,11 +466,13 @@ TEST_F(ConversionSettingsPageTest, ALaunchOffersOnlyWhatTheAdministratorLeftOpen
         EXPECT_EQ(Top(d, IDC_CONV_TABS), Top(d, IDC_CONV_PDF_TABS)) << c.name;
         // A pane shows only under its own tab: none where no tab area is left, after the vault showed the page.
         bool assemblyTab = std::find(c.tabs.begin(), c.tabs.end(), L"Assembly") != c.tabs.end();
-        if (!assemblyTab)
+        if (!assemblyTab) {
             EXPECT_FALSE(IsWindowVisible(PaneOf(d, IDC_ASM_3D_VIEWS))) << c.name;
-        if (c.tabs.empty())
+        }
+        if (c.tabs.empty()) {
             for (int id : {IDC_CONFS_ALL, IDC_SHEETS_ALL, IDC_ASM_3D_VIEWS, IDC_PART_3D_VIEWS})
                 EXPECT_FALSE(IsWindowVisible(PaneOf(d, id))) << c.name << " " << id;
+        }
         if (c.format == 0) {
             EXPECT_EQ(1, Rows(d.Item(IDC_CONV_FORMAT))[d.ComboSelection(IDC_CONV_FORMAT)].first);
         }

@@ -60,8 +60,9 @@ protected:
         instance->WriteInstanceValue(CComBSTR(L"__selection_list"), CComVariant((L"<sels>" + selection + L"</sels>").c_str()));
         if (!outputs.empty())
             instance->WriteInstanceValue(CComBSTR(L"__output_list"), CComVariant((L"<sels>" + outputs + L"</sels>").c_str()));
-        if (ended)
+        if (ended) {
             EXPECT_EQ(S_OK, instance->ReportInstanceStatus(8, S_OK, CComBSTR(L"done"), CComVariant(), 0));
+        }
         return instance;
     }
 

@@ -48,7 +48,8 @@ TEST(VaultPath, APathIsBelowAFolderByWholeSteps)
     for (const auto &row : rows) {
         std::vector<std::wstring> steps{L"left"};
         EXPECT_EQ(row.below, StepsBelow(row.folder, row.path, steps)) << row.folder << L" " << row.path;
-        if (row.below)
+        if (row.below) {
             EXPECT_EQ(row.steps, steps) << row.path;
+        }
     }
 }

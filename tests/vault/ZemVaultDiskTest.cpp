@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -671,11 +672,12 @@ TEST_F(VaultDiskSave, TheNoteOfADeadWriteIsNeverSavedOver)
         CComPtr<IZemDictionary> scratch;
         ASSERT_EQ(S_OK, mVault->OpenDictionary(CComBSTR(L"Scratch"), VARIANT_TRUE, &scratch));
         RemoveKilledAt(0, file, relative);
-        std::optional<LocalHandle> holder;
+        // A pointer, not an optional: GCC takes an optional's handle for one never set.
+        std::unique_ptr<LocalHandle> holder;
         if (h.readOnly)
             ASSERT_TRUE(SetFileAttributesW(note.c_str(), FILE_ATTRIBUTE_READONLY));
         else
-            ASSERT_TRUE(holder.emplace(note, GENERIC_READ, h.share).Valid());
+            ASSERT_TRUE((holder = std::make_unique<LocalHandle>(note, GENERIC_READ, h.share))->Valid());
         HRESULT hr = mVault->RemoveDictionary(CComBSTR(L"Scratch"));
         if (!h.readOnly) {
             EXPECT_EQ(E_ZEM_LOCKED, hr);
@@ -892,8 +894,9 @@ TEST_F(VaultDiskSave, AWriteKilledAtEveryDiskStepKeepsAnsweredCallsAndAPersonsFi
                 << unreadable;
         for (const auto &[path, contents] : persons)
             EXPECT_EQ(contents, ReadLocal(path)) << path;
-        if (next)
+        if (next) {
             EXPECT_EQ(S_FALSE, next->RemoveDictionary(CComBSTR(L"None")));
+        }
         ++walked;
         return true;
     };
@@ -1078,8 +1081,9 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
             LocalHandle reader(local, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
             ASSERT_TRUE(reader.Valid());
             EXPECT_EQ(S_OK, folder->RemoveFileFromFolder(0, id, 1));
-            if (r.added == AddedInPlace::WhileHeld)
+            if (r.added == AddedInPlace::WhileHeld) {
                 EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
+            }
         }
         if (r.added == AddedInPlace::No)
             WriteLocal(relative, r.kept);
@@ -1090,8 +1094,9 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
             FileHandle file(CreateFileW(local.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime));
         }
-        if (r.added == AddedInPlace::OnceLetGo)
+        if (r.added == AddedInPlace::OnceLetGo) {
             EXPECT_EQ(S_OK, folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added));
+        }
         EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
         EXPECT_EQ(r.kept, ReadLocal(local));
         EXPECT_EQ(r.added == AddedInPlace::WhileHeld || r.added == AddedInPlace::OnceLetGo, Found(relative));

@@ -364,8 +364,9 @@ TEST_F(VaultNames, AGetWritesNoOtherRecordsCopyAndNoFileNoRecordKnows)
             << std::string(description.begin(), description.end());
         EXPECT_EQ("B's text", ReadLocal(b));
         EXPECT_EQ("C's work", ReadLocal(cPath));
-        if (row.answer == E_INVALIDARG)
+        if (row.answer == E_INVALIDARG) {
             EXPECT_EQ("<missing>", ReadLocal(row.reached));
+        }
     }
     ASSERT_EQ(S_OK, c->CheckInFile(0, CComBSTR(L"work"), 0, 0));
     EXPECT_EQ("C's work", ReadLocal(cPath));

@@ -17,7 +17,7 @@ bool Contains(const std::vector<long> &list, long value)
 }
 
 // Hands out the one fake object.
-class FakeFactory : public IClassFactory
+class FakeFactory final : public IClassFactory
 {
 public:
     explicit FakeFactory(IUnknown *object) : mObject(object) {}

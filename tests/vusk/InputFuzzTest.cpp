@@ -220,9 +220,10 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
             CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
             ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end());
-            if (l.rules == cmd)
+            if (l.rules == cmd) {
                 ASSERT_EQ(L"", operatorsOf(line)) << std::string(value.begin(), value.end()) << " -> "
                                                   << std::string(line.begin(), line.end());
+            }
             std::vector<std::wstring> got = l.rules == cmd ? argumentsThroughCmd(line) : argumentsOf(L"prog " + line);
             const std::wstring expected = l.before + value + l.after;
             ASSERT_EQ(std::vector<std::wstring>{expected}, got)

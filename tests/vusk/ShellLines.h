@@ -60,8 +60,9 @@ inline void makeShortcut(const std::wstring &path, const std::wstring &target, c
     // A target that is no file is kept, with S_FALSE.
     ASSERT_TRUE(SUCCEEDED(link->SetPath(target.c_str())));
     ASSERT_EQ(S_OK, link->SetArguments(arguments.c_str()));
-    if (!folder.empty())
+    if (!folder.empty()) {
         ASSERT_EQ(S_OK, link->SetWorkingDirectory(folder.c_str()));
+    }
     ATL::CComQIPtr<IPersistFile> file(link);
     ASSERT_TRUE(file);
     ASSERT_EQ(S_OK, file->Save(path.c_str(), TRUE));

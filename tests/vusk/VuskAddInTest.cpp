@@ -97,8 +97,9 @@ protected:
         CComPtr<IClassFactory> factory;
         EXPECT_EQ(S_OK, getClassObject(gClsidVuskAddIn, IID_IClassFactory, reinterpret_cast<void **>(&factory)));
         CComPtr<IZemAddIn5> addIn;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IZemAddIn5, reinterpret_cast<void **>(&addIn)));
+        }
         return addIn;
     }
 
@@ -202,10 +203,11 @@ TEST_F(VuskAddInTest, AdministrationCommandOnOlderVaultsOnlyForAdmin)
         std::vector<std::wstring> calls = Describe(AddIn(), info);
         freeInfo(info);
         ASSERT_EQ(c.registrations, calls.size());
-        if (c.registrations)
+        if (c.registrations) {
             EXPECT_EQ(L"menu 100 0x20040 \u00A7(8,TS,Vusk)Administrate Actions...|\u00A7(9,TS,Vusk)Administrate "
                       L"Actions||00",
                       calls[0]);
+        }
     }
 }
 

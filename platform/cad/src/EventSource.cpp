@@ -5,7 +5,7 @@
 
 namespace krdx {
 
-class ConnectionPoint : public IConnectionPoint {
+class ConnectionPoint final : public IConnectionPoint {
 public:
     ConnectionPoint(IUnknown *owner, REFIID iid) : m_owner(owner), m_iid(iid) {}
 
