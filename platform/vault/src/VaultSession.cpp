@@ -315,9 +315,46 @@ PathPlace PlaceOfFinalPath(const VaultStore &store, const std::wstring &reached,
     return DiskStepsBelowRoot(store, reached, steps);
 }
 
+// Whether a folder held is one of the vault's own: the root, its own folder, the archive's or a
+// record's, by file index. Wine reads a folder's final path by its path a moment after it opened
+// it, so that a link swapped meanwhile would name another folder; the index is the folder's own.
+bool IsVaultFolder(const VaultStore &store, const VaultState &state, HANDLE folder)
+{
+    ULONGLONG held = 0, index = 0;
+    if (ReadFileIndex(folder, held) != ERROR_SUCCESS)
+        return true;
+    std::vector<std::wstring> paths{store.Root(), store.Root() + L"\\" + VaultStore::OwnFolderName,
+                                    store.Root() + L"\\" + VaultStore::OwnFolderName + L"\\archive"};
+    for (const auto &[id, f] : state.folders)
+        if (f.parentId)
+            paths.push_back(FolderLocalPath(store, state, id));
+    for (const std::wstring &path : paths) {
+        std::shared_ptr<void> opened = OpenFolder(path);
+        if (opened && ReadFileIndex(opened.get(), index) == ERROR_SUCCESS && index == held)
+            return true;
+    }
+    return false;
+}
+
+// Where a folder held lies, by its final path, once the folder that path names is the one held.
+PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE folder, const std::wstring &reached,
+                        std::vector<std::wstring> &steps)
+{
+    PathPlace place = PlaceOfFinalPath(store, reached, steps);
+    if (place == PathPlace::Outside)
+        return IsVaultFolder(store, state, folder) ? PathPlace::Unknown : place;
+    std::wstring path = store.Root();
+    for (const std::wstring &step : steps)
+        path += L"\\" + step;
+    DiskIdentity named, held;
+    return place == PathPlace::Below && ReadDiskIdentity(path, named) == ERROR_SUCCESS
+            && ReadDiskIdentity(folder, held) == ERROR_SUCCESS && named == held
+        ? place : PathPlace::Unknown;
+}
+
 } // namespace
 
-PathPlace OpenPathOnDisk(const VaultStore &store, const std::wstring &path, PathOnDisk &disk)
+PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk)
 {
     wchar_t buffer[MAX_PATH];
     DWORD n = path.size() <= MaxLocalPath ? GetFullPathNameW(AsOpened(path).c_str(), MAX_PATH, buffer, nullptr) : 0;
@@ -351,12 +388,18 @@ PathPlace OpenPathOnDisk(const VaultStore &store, const std::wstring &path, Path
     if (disk.missing.size() == 1)
         disk.item = OpenIn(disk.folder.get(), disk.missing.front(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0);
-    // The item itself where it is on disk: a link leads it elsewhere than its folder.
-    if (disk.item) {
-        disk.reached = FinalPath(disk.item.get());
+    // The item itself where it is on disk: a link may lead it elsewhere than its folder.
+    const std::wstring itemReached = disk.item ? FinalPath(disk.item.get()) : std::wstring();
+    const size_t slash = itemReached.find_last_of(L'\\');
+    if (disk.item && (slash == std::wstring::npos || !SameName(itemReached.substr(0, slash), folderReached))) {
+        disk.reached = itemReached;
         return disk.place = PlaceOfFinalPath(store, disk.reached, disk.steps);
     }
-    disk.place = PlaceOfFinalPath(store, folderReached, disk.steps);
+    if (disk.item) {
+        disk.reached = itemReached;
+        disk.missing.back() = itemReached.substr(slash + 1);
+    }
+    disk.place = PlaceOfFolder(store, state, disk.folder.get(), folderReached, disk.steps);
     if (disk.place == PathPlace::Below)
         disk.steps.insert(disk.steps.end(), disk.missing.begin(), disk.missing.end());
     return disk.place;
@@ -380,13 +423,16 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
         basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
         SetFileInformationByHandle(disk.item.get(), FileBasicInfo, &basic, sizeof basic);
     }
-    // The item held is the one written: opened again through its own handle, never by its name.
-    std::shared_ptr<void> target = disk.item
-        ? Held(ReOpenFile(disk.item.get(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, 0))
-        : OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, FILE_CREATE,
-                 FILE_NON_DIRECTORY_FILE);
+    // Opened in the folder held (Wine opens a file again by its path, not through its handle), and
+    // written only while it is the item looked at.
+    std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (!target)
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+    DiskIdentity looked, opened;
+    if (disk.item && (ReadDiskIdentity(disk.item.get(), looked) != ERROR_SUCCESS
+                      || ReadDiskIdentity(target.get(), opened) != ERROR_SUCCESS || looked != opened))
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
     std::vector<char> buffer(1 << 16);
     DWORD read = 0, written = 0;
     BOOL ok;

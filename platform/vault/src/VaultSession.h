@@ -73,7 +73,7 @@ struct PathOnDisk
 // Opens a path's folder and item without changing either. A path whose item or folder the disk
 // could only open as a device or a pipe, or that lies in their namespaces, is opened not at all:
 // Unknown. So is one whose folders on disk cannot be opened.
-PathPlace OpenPathOnDisk(const VaultStore &store, const std::wstring &path, PathOnDisk &disk);
+PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk);
 // Writes a file's contents over the item of a path opened so, through its handles: the missing
 // folders are made below the folder held, the item written (made writable first) and given the
 // source's last write; readOnly then sets or clears its read-only attribute.

@@ -43,7 +43,7 @@ HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const V
     if (target.size() > MaxLocalPath)
         return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
                                                   + std::to_wstring(MaxLocalPath) + L" characters.");
-    PathPlace place = OpenPathOnDisk(store, target, disk);
+    PathPlace place = OpenPathOnDisk(store, state, target, disk);
     if (place == PathPlace::Unknown)
         return VaultFail(E_INVALIDARG, L"The target '" + target
                                            + L"' cannot be told inside or outside the vault folder (the disk would open a device or a pipe, or a folder on the way has the vault folder's file index on another volume serial): a get writes only where it can tell.");
@@ -138,7 +138,7 @@ HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const 
 {
     const std::wstring local = FileLocalPath(session.Store(), state, file);
     PathOnDisk disk;
-    PathPlace place = OpenPathOnDisk(session.Store(), local, disk);
+    PathPlace place = OpenPathOnDisk(session.Store(), state, local, disk);
     if (place == PathPlace::Outside || (place == PathPlace::Below && FileBySteps(session.Store(), state, disk.steps, nullptr) == file.id))
         return S_OK;
     return VaultFail(place == PathPlace::Below ? E_ZEM_NAME_ALREADY_EXISTS : E_INVALIDARG,
