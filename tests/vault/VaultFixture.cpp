@@ -84,7 +84,7 @@ bool SwapFromOutsideWine(const std::wstring &folder, const std::wstring &link)
     // renameat2 with RENAME_EXCHANGE (316 and 2 on x86_64), for at most a minute.
     const std::string swapper = "my ($a, $b) = @ARGV; my ($d) = $a =~ m{(.*)/}; my $n = 0; my $end = time + 60;"
                                 " while (!-e \"$d/stop\" && time < $end) { syscall(316, -100, $a, -100, $b, 2) == 0 or last; $n++ }"
-                                " open(my $f, \">\", \"$d/swapped\"); print $f $n;";
+                                " open(my $f, \">\", \"$d/swapped\"); print $f \"$n\\n\";";
     return RunOutsideWine({"/bin/sh", "-c", "/usr/bin/perl -e \"$0\" \"$1\" \"$2\" </dev/null >/dev/null 2>&1 &", swapper, from, to});
 }
 

@@ -343,8 +343,8 @@ TEST_F(VaultPathForms, AFolderSwappedWithALinkDuringGetsNeverCarriesOneOntoAnoth
             }
         }
         CloseHandle(CreateFileW((outside + L"\\stop").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-        std::string swaps = "<missing>";
-        for (int waited = 0; waited < 200 && (swaps = ReadLocal(outside + L"\\swapped")) == "<missing>"; ++waited)
+        std::string swaps;
+        for (int waited = 0; waited < 600 && ((swaps = ReadLocal(outside + L"\\swapped")).empty() || swaps.back() != '\n'); ++waited)
             Sleep(50);
         EXPECT_EQ(0, overwritten);
         EXPECT_EQ(gets, written + refused);

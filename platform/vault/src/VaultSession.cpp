@@ -239,14 +239,6 @@ long ByPath(const VaultStore &store, const std::wstring &path, Lookup lookup)
 
 } // namespace
 
-PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path)
-{
-    std::vector<std::wstring> steps;
-    if (RelativeParts(store, path, steps))
-        return PathPlace::Below;
-    return path.size() <= MaxLocalPath ? DiskStepsBelowRoot(store, path, steps) : PathPlace::Unknown;
-}
-
 namespace {
 
 std::shared_ptr<void> Held(HANDLE handle)

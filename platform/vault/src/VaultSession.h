@@ -56,8 +56,6 @@ enum class PathPlace { Below, Outside, Unknown };
 // Whether a local path reaches the root's folder on disk, whatever its spelling (a short name,
 // another drive letter, a share, a trailing dot), and below it the steps as the disk names them.
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
-// Where a local path lies: below the root by its text, else as the disk tells.
-PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path);
 // A local path as the disk has it, for a write there: the deepest folder of the path on disk, open,
 // with the names still missing below it (the item's own the last); the item, open when it is on
 // disk; and where it really lies for the vault, learnt from those handles (wherever links or
@@ -72,7 +70,9 @@ struct PathOnDisk
 };
 // Opens a path's folder and item without changing either. A path whose item or folder the disk
 // could only open as a device or a pipe, or that lies in their namespaces, is opened not at all:
-// Unknown. So is one whose folders on disk cannot be opened.
+// Unknown. So is one whose folders on disk cannot be opened, and one whose folder is not the one its
+// final path names (outside: none of the vault's folders by file index; below: the folder its
+// steps reach), since Wine reads a final path by its path a moment after the open.
 PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk);
 // Writes a file's contents over the item of a path opened so, through its handles: the missing
 // folders are made below the folder held, the item written (made writable first) and given the
