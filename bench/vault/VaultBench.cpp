@@ -1,7 +1,8 @@
 // The stand-in vault's cost of one call on one file, of listing 1,000 files and of a dictionary
 // lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files, of one
 // call on one file while 4 other processes write, and of the removal of a file of 300 MB and of
-// 1 KB (its local copy and one version; the vault is locked meanwhile). Targets: the call costs the
+// 1 KB (its local copy and one version; the vault is locked meanwhile), of a get of one file to its
+// own local copy and to a file outside the vault. Targets: the call costs the
 // same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4
 // processes write under 20 ms; the removal has none.
 // Run: ./run wine build/bin/vault_bench.exe
@@ -81,6 +82,7 @@ bool makeVault(const std::wstring &root, const std::wstring &name, int count)
 struct Result
 {
     double call = 0, listing = 0, lock = 0;
+    double get = 0, getOutside = 0;  // a get to the file's own local copy, and to a path outside the vault
     long rows = 0;
     double busyCall = 0, busySlowest = 0;  // while the writers write
     long busyWrites = 0;
@@ -183,12 +185,26 @@ Result measure(int count)
         };
         for (int i = 0; i < 100; ++i)
             call();
-        auto start = Clock::now();
+        Clock::time_point start = Clock::now();
         for (int i = 0; i < calls; ++i)
             call();
         result.call = secondsSince(start) / calls;
         if (count >= 10000)
             measureBusy(root, name, call, result);
+
+        // A get of one file, to its own local copy and to a file outside the vault folder.
+        CComPtr<IZemFile> got;
+        vault->LookUpFileByPath(path, nullptr, &got);
+        const std::wstring outside = root + L"_got.kdxprt";
+        const int gets = 100;
+        for (auto [target, seconds] : {std::make_pair(CComVariant(), &result.get),
+                                       std::make_pair(CComVariant(outside.c_str()), &result.getOutside)}) {
+            start = Clock::now();
+            for (int i = 0; got && i < gets; ++i)
+                got->FetchLocalCopy(0, CComVariant(), target, 0, nullptr);
+            *seconds = secondsSince(start) / gets;
+        }
+        DeleteFileW(outside.c_str());
 
         // The busy lock of a client: set and removed, as often as a fold of the journal comes round.
         CComPtr<IZemDictionary> dictionary;
@@ -275,8 +291,9 @@ int wmain(int argc, wchar_t **argv)
     Result small = measure(1000), large = measure(10000);
     const double largeRemoval = measureRemoval(300ll << 20), smallRemoval = measureRemoval(1 << 10);
     for (const auto &[files, r] : {std::make_pair(" 1,000", small), std::make_pair("10,000", large)})
-        printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms\n",
-               files, r.call * 1e6, r.listing, r.rows, r.lock * 1e3);
+        printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms, "
+               "a get %.2f ms (outside the vault %.2f ms)\n",
+               files, r.call * 1e6, r.listing, r.rows, r.lock * 1e3, r.get * 1e3, r.getOutside * 1e3);
     bool flat = large.call < small.call * 1.5;
     bool fast = small.listing < 0.5 && large.listing < 0.5;
     bool locks = large.lock > 0 && large.lock < 0.002;

@@ -70,6 +70,24 @@ bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target)
     return !from.empty() && !to.empty() && RunOutsideWine({"/bin/ln", "-sfn", to, from + "/" + std::string(name.begin(), name.end())});
 }
 
+bool RemoveFromOutsideWine(const std::wstring &link)
+{
+    std::string path = UnixPath(link);
+    return !path.empty() && RunOutsideWine({"/bin/rm", "-rf", path});
+}
+
+bool SwapFromOutsideWine(const std::wstring &folder, const std::wstring &link)
+{
+    std::string from = UnixPath(folder), to = UnixPath(link);
+    if (from.empty() || to.empty())
+        return false;
+    // renameat2 with RENAME_EXCHANGE (316 and 2 on x86_64), for at most a minute.
+    const std::string swapper = "my ($a, $b) = @ARGV; my ($d) = $a =~ m{(.*)/}; my $n = 0; my $end = time + 60;"
+                                " while (!-e \"$d/stop\" && time < $end) { syscall(316, -100, $a, -100, $b, 2) == 0 or last; $n++ }"
+                                " open(my $f, \">\", \"$d/swapped\"); print $f \"$n\\n\";";
+    return RunOutsideWine({"/bin/sh", "-c", "/usr/bin/perl -e \"$0\" \"$1\" \"$2\" </dev/null >/dev/null 2>&1 &", swapper, from, to});
+}
+
 namespace {
 
 // The prefix's dosdevices folder, with its closing slash: Wine's drive letters and devices are the

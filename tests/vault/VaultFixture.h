@@ -68,6 +68,15 @@ bool WriteFromOutsideWine(const std::wstring &folder, const std::string &name, c
 // would; Wine shows it as a link. False when Wine offers no way out.
 bool LinkFromOutsideWine(const std::wstring &link, const std::wstring &target);
 
+// Removes a link, a file or a folder tree from outside Wine, links never followed: Wine cannot
+// remove a link to a folder.
+bool RemoveFromOutsideWine(const std::wstring &link);
+
+// Swaps a folder and a link (its name plain letters) to and fro from outside Wine, as a second
+// program would, atomically each time, until a file named "stop" appears beside them; the count of
+// swaps goes then into a file "swapped" there. False when Wine offers no way out.
+bool SwapFromOutsideWine(const std::wstring &folder, const std::wstring &link);
+
 // A drive letter mapped to a folder for as long as it lives, as Wine maps its own; an empty letter
 // when none was free or Wine offers no way to map one.
 class MappedDrive

@@ -146,6 +146,214 @@ TEST_F(VaultPathForms, AGetIsToldItsTargetThroughEveryFormOfAPath)
     EXPECT_EQ("B's work", ReadLocal(bPath));
 }
 
+// Another record's checked-out copy and its archive as a get's target through the NT spelling, the
+// global root, a link outside the vault to a folder inside it, a link in the own folder, and a pipe:
+// none is written (the pipe never connected); the own copy through those spellings is got.
+TEST_F(VaultPathForms, NoSpellingOrLinkCarriesAGetOntoAnotherRecordsCopyOrArchive)
+{
+    CComPtr<IZemFile> a = AddFile(L"F\\a.txt", "A one");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(S_OK, a->CheckOutFile(0, 0, 0));
+    const std::wstring aPath = WriteLocal(L"F\\a.txt", "A two");
+    ASSERT_EQ(S_OK, a->CheckInFile(0, CComBSTR(L"two"), 0, 0));
+    CComPtr<IZemFile> b = AddFile(L"G\\b.txt", "B's text");
+    ASSERT_TRUE(b);
+    ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
+    const std::wstring bPath = WriteLocal(L"G\\b.txt", "B's work");
+    long bId = 0;
+    ASSERT_EQ(S_OK, b->FileId(&bId));
+    const std::wstring archives = mRoot + L"\\.zemvault\\archive", archiveName = std::to_wstring(bId) + L"_1";
+    const std::wstring bArchive = archives + L"\\" + archiveName, outside = mRoot + L"_links";
+    RemoveFromOutsideWine(outside);
+    ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+    ASSERT_TRUE(LinkFromOutsideWine(outside + L"\\G", mRoot + L"\\G"));
+    ASSERT_TRUE(LinkFromOutsideWine(outside + L"\\F", mRoot + L"\\F"));
+    ASSERT_TRUE(LinkFromOutsideWine(outside + L"\\archive", archives));
+    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\F\\c.txt", bPath));
+    const std::wstring pipeName = L"zemvault_get_" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW((L"\\\\.\\pipe\\" + pipeName).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, 0, 1,
+                                   4096, 4096, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
+    OVERLAPPED connected = {};
+    connected.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ConnectNamedPipe(pipe, &connected));
+    ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+    auto noRecord = [](const std::wstring &target) {
+        return L"The target '" + target
+            + L"' lies in the vault folder and is not the file's own local copy: a get there would leave a file that no record knows.";
+    };
+    const std::wstring nt = L"\\??\\", global = L"\\\\?\\GLOBALROOT\\??\\";
+    const struct
+    {
+        const char *label;
+        std::wstring target;
+        const wchar_t *name;  // the new name a get to a folder gives
+        HRESULT answer;
+        std::wstring description;  // of a refusal
+    } rows[] = {
+        {"the NT spelling of the copy", nt + bPath, nullptr, E_ZEM_NAME_ALREADY_EXISTS, OtherRecordsCopy(nt + bPath, bPath)},
+        {"the NT spelling of its folder", nt + mRoot + L"\\G", L"b.txt", E_ZEM_NAME_ALREADY_EXISTS,
+         OtherRecordsCopy(nt + mRoot + L"\\G\\b.txt", bPath)},
+        {"the NT spelling of the archive", nt + bArchive, nullptr, E_INVALIDARG, noRecord(nt + bArchive)},
+        {"the global root to the copy", global + bPath, nullptr, E_INVALIDARG, CannotBeTold(global + bPath)},
+        {"the global root to the archive", global + bArchive, nullptr, E_INVALIDARG, CannotBeTold(global + bArchive)},
+        {"a link outside to the copy's folder", outside + L"\\G\\b.txt", nullptr, E_ZEM_NAME_ALREADY_EXISTS,
+         OtherRecordsCopy(outside + L"\\G\\b.txt", bPath)},
+        {"a link outside to the archive's folder", outside + L"\\archive\\" + archiveName, nullptr, E_INVALIDARG,
+         noRecord(outside + L"\\archive\\" + archiveName)},
+        {"a link in the own folder to the copy", mRoot + L"\\F\\c.txt", nullptr, E_ZEM_NAME_ALREADY_EXISTS,
+         OtherRecordsCopy(mRoot + L"\\F\\c.txt", bPath)},
+        {"the NT spelling of a pipe", nt + L"pipe\\" + pipeName, nullptr, E_INVALIDARG, CannotBeTold(nt + L"pipe\\" + pipeName)},
+        {"the NT spelling of the own copy", nt + aPath, nullptr, S_OK, L""},
+        {"a link outside to the own folder", outside + L"\\F\\a.txt", nullptr, S_OK, L""},
+    };
+    int overwritten = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.answer, a->FetchLocalCopy(0, CComVariant(1L), CComVariant(row.target.c_str()), 0, CComBSTR(row.name)));
+        if (FAILED(row.answer)) {
+            EXPECT_EQ(row.description, ErrorDescription());
+        }
+        EXPECT_EQ(SUCCEEDED(row.answer) ? "A one" : "A two", ReadLocal(aPath));
+        overwritten += ReadLocal(bPath) != "B's work";
+        overwritten += ReadLocal(bArchive) != "B's text";
+        WriteLocal(L"G\\b.txt", "B's work");
+        ASSERT_EQ(S_OK, a->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr));
+    }
+    EXPECT_EQ(0, overwritten);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(connected.hEvent, 0)) << "a get connected to the pipe";
+    CancelIo(pipe);
+    CloseHandle(connected.hEvent);
+    CloseHandle(pipe);
+    DeleteFileW((mRoot + L"\\F\\c.txt").c_str());
+    RemoveFromOutsideWine(outside);
+}
+
+// A record's folder replaced by a link to another record's folder holding a file of the same name:
+// a get, an undone check-out, a check-in, a removal and a batch get of the first record are refused,
+// and the other's checked-out work, its archive and the first one's own work stay as they were.
+TEST_F(VaultPathForms, ARecordsFolderReplacedByALinkKeepsItsOperationsOffTheOtherRecordsWork)
+{
+    CComPtr<IZemFile> a = AddFile(L"F\\b.txt", "A's text");
+    CComPtr<IZemFile> b = AddFile(L"G\\b.txt", "B's text");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(S_OK, a->CheckOutFile(0, 0, 0));
+    ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
+    WriteLocal(L"F\\b.txt", "A's work");
+    const std::wstring aPath = mRoot + L"\\F\\b.txt", bPath = WriteLocal(L"G\\b.txt", "B's work"), aside = mRoot + L"_F";
+    RemoveTree(aside);
+    long aId = 0, bId = 0;
+    ASSERT_EQ(S_OK, a->FileId(&aId));
+    ASSERT_EQ(S_OK, b->FileId(&bId));
+    const std::wstring bArchive = mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(bId) + L"_1";
+    CComPtr<IZemFolder> f = Folder(L"F");
+    ASSERT_TRUE(MoveFileW((mRoot + L"\\F").c_str(), aside.c_str()));
+    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\F", mRoot + L"\\G"));
+    const std::wstring leads = L"The local copy '" + aPath + L"' leads on disk to '" + bPath
+        + L"', which is not the file's own place in the vault folder (a folder on its way, or the copy, is a link): it is left as it is.";
+    auto batchGet = [&] {
+        CComPtr<IUnknown> utility;
+        CComQIPtr<IZemBatchGet> get;
+        HRESULT hr = mVault->OpenUtility(ZemUtil_BatchGet, &utility);
+        if (SUCCEEDED(hr) && !(get = utility))
+            hr = E_NOINTERFACE;
+        if (SUCCEEDED(hr))
+            hr = get->AddFileToGet(mVault, aId, 0, CComVariant(0L));
+        if (SUCCEEDED(hr))
+            hr = get->PrepareGet(0, 0);
+        return SUCCEEDED(hr) ? get->RunGet(0, nullptr) : hr;
+    };
+    const struct
+    {
+        const char *label;
+        std::function<HRESULT()> act;
+        std::wstring description;
+    } rows[] = {
+        {"a get", [&] { return a->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr); }, OtherRecordsCopy(aPath, bPath)},
+        {"an undone check-out", [&] { return a->UndoCheckOut(0, 0); }, OtherRecordsCopy(aPath, bPath)},
+        {"a check-in", [&] { return a->CheckInFile(0, CComBSTR(L"in"), 0, 0); }, leads},
+        {"a removal with its local copy", [&] { return f->RemoveFileFromFolder(0, aId, 1); }, leads},
+        {"a batch get", batchGet, OtherRecordsCopy(aPath, bPath)},
+    };
+    int overwritten = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, row.act());
+        EXPECT_EQ(row.description, ErrorDescription());
+        overwritten += ReadLocal(bPath) != "B's work";
+        overwritten += ReadLocal(bArchive) != "B's text";
+        VARIANT_BOOL checkedOut = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, a->IsCheckedOut(&checkedOut));
+        EXPECT_EQ(VARIANT_TRUE, checkedOut);
+        WriteLocal(L"G\\b.txt", "B's work");
+    }
+    EXPECT_EQ(0, overwritten);
+    ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\F"));
+    ASSERT_TRUE(MoveFileW(aside.c_str(), (mRoot + L"\\F").c_str()));
+    EXPECT_EQ("A's work", ReadLocal(aPath));
+    long isLatest = -1, localVersion = -1;
+    EXPECT_EQ(S_OK, b->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+    EXPECT_EQ(1, localVersion);
+    EXPECT_EQ(S_OK, a->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ(S_OK, b->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ("B's work", ReadLocal(bPath));
+}
+
+// A folder outside the vault that a second program swaps with a link to another record's folder, or
+// to the archive's, while gets write there: a get writes the folder, or is refused, and never the
+// other record's copy or archive (a bounded count of gets).
+TEST_F(VaultPathForms, AFolderSwappedWithALinkDuringGetsNeverCarriesOneOntoAnotherRecordsWork)
+{
+    CComPtr<IZemFile> a = AddFile(L"F\\a.txt", "A's text");
+    CComPtr<IZemFile> b = AddFile(L"G\\b.txt", "B's text");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
+    const std::wstring bPath = WriteLocal(L"G\\b.txt", "B's work");
+    long bId = 0;
+    ASSERT_EQ(S_OK, b->FileId(&bId));
+    const std::wstring archiveName = std::to_wstring(bId) + L"_1", archives = mRoot + L"\\.zemvault\\archive";
+    const struct
+    {
+        const char *label;
+        std::wstring linked, name, reached;  // the folder the link leads to, the target's name there, what it reaches
+        std::string kept;
+    } rows[] = {
+        {"a link to the other record's folder", mRoot + L"\\G", L"b.txt", bPath, "B's work"},
+        {"a link to the archive's folder", archives, archiveName, archives + L"\\" + archiveName, "B's text"},
+    };
+    const int gets = 100;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::wstring outside = mRoot + L"_swap", swapped = outside + L"\\sw", target = swapped + L"\\" + row.name;
+        RemoveFromOutsideWine(outside);
+        ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(swapped.c_str(), nullptr));
+        ASSERT_TRUE(LinkFromOutsideWine(outside + L"\\ln", row.linked));
+        ASSERT_TRUE(SwapFromOutsideWine(swapped, outside + L"\\ln"));
+        int overwritten = 0, written = 0, refused = 0;
+        for (int i = 0; i < gets; ++i) {
+            HRESULT hr = a->FetchLocalCopy(0, CComVariant(), CComVariant(target.c_str()), 0, nullptr);
+            written += hr == S_OK;
+            refused += hr == E_ZEM_NAME_ALREADY_EXISTS || hr == E_INVALIDARG;
+            if (ReadLocal(row.reached) != row.kept) {
+                ++overwritten;
+                WriteLocal(row.reached.substr(mRoot.size() + 1), row.kept);
+            }
+        }
+        CloseHandle(CreateFileW((outside + L"\\stop").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        std::string swaps;
+        for (int waited = 0; waited < 600 && ((swaps = ReadLocal(outside + L"\\swapped")).empty() || swaps.back() != '\n'); ++waited)
+            Sleep(50);
+        EXPECT_EQ(0, overwritten);
+        EXPECT_EQ(gets, written + refused);
+        EXPECT_LT(0, atoi(swaps.c_str())) << "the link and the folder were never swapped";
+        RemoveFromOutsideWine(outside);
+    }
+    EXPECT_EQ("B's work", ReadLocal(bPath));
+}
+
 // A vault whose folder lies below a folder with a device's name (aux.d): the walk from another
 // spelling stops at the root and never opens the folder above it, so that another record's copy is
 // refused, a look-up finds the file, a batch add takes the folder, and a get, a check-out and its

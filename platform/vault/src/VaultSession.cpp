@@ -4,6 +4,7 @@
 #include "VaultErrors.h"
 #include "DiskIdentity.h"
 #include "VaultPath.h"
+#include <winternl.h>
 
 VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
     : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
@@ -114,6 +115,12 @@ size_t WalkTop(const std::wstring &full)
     return SameName(full.substr(share + 1, end - share - 1), L"pipe") ? 0 : std::min(end + 1, full.size());
 }
 
+// CreateFileW takes a path that begins with \??\ as it is, as it takes \\?\.
+std::wstring AsOpened(const std::wstring &path)
+{
+    return path.compare(0, 4, L"\\??\\") == 0 ? L"\\\\?\\" + path.substr(4) : path;
+}
+
 // The components of a path below the root by its text, or false when it is not below it.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
@@ -125,7 +132,7 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
 {
     wchar_t buffer[MAX_PATH];
-    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    DWORD n = GetFullPathNameW(AsOpened(path).c_str(), MAX_PATH, buffer, nullptr);
     DiskIdentity root;
     if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
         return PathPlace::Unknown;
@@ -232,12 +239,208 @@ long ByPath(const VaultStore &store, const std::wstring &path, Lookup lookup)
 
 } // namespace
 
-PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path)
+namespace {
+
+std::shared_ptr<void> Held(HANDLE handle)
 {
-    std::vector<std::wstring> steps;
-    if (RelativeParts(store, path, steps))
+    return handle == INVALID_HANDLE_VALUE ? nullptr : std::shared_ptr<void>(handle, CloseHandle);
+}
+
+// Opens a folder by its path to look at it and to open below it, sharing everything; null when it
+// cannot be opened or is no folder, with the Windows error set.
+std::shared_ptr<void> OpenFolder(const std::wstring &path)
+{
+    std::shared_ptr<void> folder = Held(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (folder && GetFileInformationByHandle(folder.get(), &information)
+        && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_DIRECTORY);
+        return nullptr;
+    }
+    return folder;
+}
+
+// Opens or makes an item by its name in a folder open already; null on failure, with the Windows error set.
+std::shared_ptr<void> OpenIn(HANDLE folder, const std::wstring &name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                             ULONG options)
+{
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t *>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status = {};
+    HANDLE item = INVALID_HANDLE_VALUE;
+    NTSTATUS opened = NtCreateFile(&item, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (opened >= 0)
+        return Held(item);
+    SetLastError(RtlNtStatusToDosError(opened));
+    return nullptr;
+}
+
+// Where an open item really is, as a drive's or a share's path; empty when that cannot be told.
+std::wstring FinalPath(HANDLE item)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(item, &path[0], MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!n || n >= MAX_PATH)
+        return std::wstring();
+    path.resize(n);
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + path.substr(8);
+    return path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
+}
+
+// Where an item reached by its final path lies: below the root by the root's own final path, else
+// as a walk up the disk tells (another spelling of the root's volume, a share).
+PathPlace PlaceOfFinalPath(const VaultStore &store, const std::wstring &reached, std::vector<std::wstring> &steps)
+{
+    std::shared_ptr<void> root = OpenFolder(store.Root());
+    const std::wstring rootReached = root ? FinalPath(root.get()) : std::wstring();
+    if (reached.empty())
+        return PathPlace::Unknown;
+    if (!rootReached.empty() && StepsBelow(rootReached, reached, steps))
         return PathPlace::Below;
-    return path.size() <= MaxLocalPath ? DiskStepsBelowRoot(store, path, steps) : PathPlace::Unknown;
+    return DiskStepsBelowRoot(store, reached, steps);
+}
+
+// Whether a folder held is one of the vault's own: the root, its own folder, the archive's or a
+// record's, by file index. Wine reads a folder's final path by its path a moment after it opened
+// it, so that a link swapped meanwhile would name another folder; the index is the folder's own.
+bool IsVaultFolder(const VaultStore &store, const VaultState &state, HANDLE folder)
+{
+    ULONGLONG held = 0, index = 0;
+    if (ReadFileIndex(folder, held) != ERROR_SUCCESS)
+        return true;
+    std::vector<std::wstring> paths{store.Root(), store.Root() + L"\\" + VaultStore::OwnFolderName,
+                                    store.Root() + L"\\" + VaultStore::OwnFolderName + L"\\archive"};
+    for (const auto &[id, f] : state.folders)
+        if (f.parentId)
+            paths.push_back(FolderLocalPath(store, state, id));
+    for (const std::wstring &path : paths) {
+        std::shared_ptr<void> opened = OpenFolder(path);
+        if (opened && ReadFileIndex(opened.get(), index) == ERROR_SUCCESS && index == held)
+            return true;
+    }
+    return false;
+}
+
+// Where a folder held lies, by its final path, once the folder that path names is the one held.
+PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE folder, const std::wstring &reached,
+                        std::vector<std::wstring> &steps)
+{
+    PathPlace place = PlaceOfFinalPath(store, reached, steps);
+    if (place == PathPlace::Outside)
+        return IsVaultFolder(store, state, folder) ? PathPlace::Unknown : place;
+    std::wstring path = store.Root();
+    for (const std::wstring &step : steps)
+        path += L"\\" + step;
+    DiskIdentity named, held;
+    return place == PathPlace::Below && ReadDiskIdentity(path, named) == ERROR_SUCCESS
+            && ReadDiskIdentity(folder, held) == ERROR_SUCCESS && named == held
+        ? place : PathPlace::Unknown;
+}
+
+} // namespace
+
+PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk)
+{
+    wchar_t buffer[MAX_PATH];
+    DWORD n = path.size() <= MaxLocalPath ? GetFullPathNameW(AsOpened(path).c_str(), MAX_PATH, buffer, nullptr) : 0;
+    std::wstring full(buffer, n && n < MAX_PATH ? n : 0);
+    const size_t top = WalkTop(full);
+    while (full.size() > top && full.back() == L'\\')
+        full.pop_back();
+    if (!top || full.size() <= top)
+        return disk.place = PathPlace::Unknown;
+    // Up from the item to the deepest folder on disk, each name screened before it is opened: a
+    // device's name would connect to the device.
+    for (;;) {
+        const size_t slash = full.find_last_of(L'\\');
+        const std::wstring name = full.substr(slash + 1);
+        if (IsDeviceName(name))
+            return disk.place = PathPlace::Unknown;
+        disk.missing.insert(disk.missing.begin(), name);
+        full.erase(std::max(slash, top));
+        if (full.size() > top && IsDeviceName(full.substr(full.find_last_of(L'\\') + 1)))
+            return disk.place = PathPlace::Unknown;
+        if ((disk.folder = OpenFolder(full)))
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || full.size() <= top)
+            return disk.place = PathPlace::Unknown;
+    }
+    const std::wstring folderReached = FinalPath(disk.folder.get());
+    disk.reached = folderReached.empty() ? folderReached : folderReached + L"\\" + disk.missing.front();
+    for (size_t i = 1; i < disk.missing.size() && !disk.reached.empty(); ++i)
+        disk.reached += L"\\" + disk.missing[i];
+    if (disk.missing.size() == 1)
+        disk.item = OpenIn(disk.folder.get(), disk.missing.front(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0);
+    // The item itself where it is on disk: a link may lead it elsewhere than its folder.
+    const std::wstring itemReached = disk.item ? FinalPath(disk.item.get()) : std::wstring();
+    const size_t slash = itemReached.find_last_of(L'\\');
+    if (disk.item && (slash == std::wstring::npos || !SameName(itemReached.substr(0, slash), folderReached))) {
+        disk.reached = itemReached;
+        return disk.place = PlaceOfFinalPath(store, disk.reached, disk.steps);
+    }
+    if (disk.item) {
+        disk.reached = itemReached;
+        disk.missing.back() = itemReached.substr(slash + 1);
+    }
+    disk.place = PlaceOfFolder(store, state, disk.folder.get(), folderReached, disk.steps);
+    if (disk.place == PathPlace::Below)
+        disk.steps.insert(disk.steps.end(), disk.missing.begin(), disk.missing.end());
+    return disk.place;
+}
+
+HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
+{
+    FileHandle source(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!source.Valid())
+        return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The archive file '" + from + L"' cannot be read.");
+    std::shared_ptr<void> folder = disk.folder;
+    for (size_t i = 0; i + 1 < disk.missing.size(); ++i)
+        if (!(folder = OpenIn(folder.get(), disk.missing[i], FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE, FILE_DIRECTORY_FILE)))
+            return VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, L"The local folder '" + disk.missing[i] + L"' on the way to '"
+                                                                      + disk.reached + L"' cannot be made: "
+                                                                      + WindowsErrorText(GetLastError()) + L".");
+    FILE_BASIC_INFO basic = {};
+    if (disk.item && GetFileInformationByHandleEx(disk.item.get(), FileBasicInfo, &basic, sizeof basic)
+        && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+        SetFileInformationByHandle(disk.item.get(), FileBasicInfo, &basic, sizeof basic);
+    }
+    // Opened in the folder held (Wine opens a file again by its path, not through its handle), and
+    // written only while it is the item looked at.
+    std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+    if (!target)
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+    DiskIdentity looked, opened;
+    if (disk.item && (ReadDiskIdentity(disk.item.get(), looked) != ERROR_SUCCESS
+                      || ReadDiskIdentity(target.get(), opened) != ERROR_SUCCESS || looked != opened))
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
+    std::vector<char> buffer(1 << 16);
+    DWORD read = 0, written = 0;
+    BOOL ok;
+    while ((ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) && read)
+        if (!WriteFile(target.get(), buffer.data(), read, &written, nullptr) || written != read) {
+            ok = FALSE;
+            break;
+        }
+    FILETIME lastWrite;
+    if (!ok || !SetEndOfFile(target.get()) || !GetFileTime(source, nullptr, nullptr, &lastWrite)
+        || !SetFileTime(target.get(), nullptr, nullptr, &lastWrite) || !GetFileInformationByHandleEx(target.get(), FileBasicInfo, &basic, sizeof basic))
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+    basic.FileAttributes = readOnly ? basic.FileAttributes | FILE_ATTRIBUTE_READONLY : basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+    SetFileInformationByHandle(target.get(), FileBasicInfo, &basic, sizeof basic);
+    return S_OK;
 }
 
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
@@ -247,16 +450,18 @@ long FolderByPath(const VaultStore &store, const VaultState &state, const std::w
     });
 }
 
-long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId)
+long FileBySteps(const VaultStore &store, const VaultState &state, const std::vector<std::wstring> &steps, long *folderId)
 {
-    long folder = 0;
-    long file = ByPath(store, path, [&](const std::vector<std::wstring> &steps) {
-        folder = steps.empty() ? 0 : FolderOfSteps(store, state, steps, steps.size() - 1);
-        return folder ? FileIdInFolder(store, state, folder, steps.back()) : 0;
-    });
+    long folder = steps.empty() ? 0 : FolderOfSteps(store, state, steps, steps.size() - 1);
+    long file = folder ? FileIdInFolder(store, state, folder, steps.back()) : 0;
     if (file && folderId)
         *folderId = folder;
     return file;
+}
+
+long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId)
+{
+    return ByPath(store, path, [&](const std::vector<std::wstring> &steps) { return FileBySteps(store, state, steps, folderId); });
 }
 
 bool IsDenied(const VaultState &state, long folderId, long userId, long permissions)

@@ -56,10 +56,32 @@ enum class PathPlace { Below, Outside, Unknown };
 // Whether a local path reaches the root's folder on disk, whatever its spelling (a short name,
 // another drive letter, a share, a trailing dot), and below it the steps as the disk names them.
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
-// Where a local path lies: below the root by its text, else as the disk tells.
-PathPlace PlaceOfPath(const VaultStore &store, const std::wstring &path);
+// A local path as the disk has it, for a write there: the deepest folder of the path on disk, open,
+// with the names still missing below it (the item's own the last); the item, open when it is on
+// disk; and where it really lies for the vault, learnt from those handles (wherever links or
+// another spelling lead), with its steps below the root.
+struct PathOnDisk
+{
+    std::shared_ptr<void> folder, item;
+    std::vector<std::wstring> missing;
+    std::wstring reached;  // where the item is, or would be, by its folder's final path
+    PathPlace place = PathPlace::Unknown;
+    std::vector<std::wstring> steps;
+};
+// Opens a path's folder and item without changing either. A path whose item or folder the disk
+// could only open as a device or a pipe, or that lies in their namespaces, is opened not at all:
+// Unknown. So is one whose folders on disk cannot be opened, and one whose folder is not the one its
+// final path names (outside: none of the vault's folders by file index; below: the folder its
+// steps reach), since Wine reads a final path by its path a moment after the open.
+PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk);
+// Writes a file's contents over the item of a path opened so, through its handles: the missing
+// folders are made below the folder held, the item written (made writable first) and given the
+// source's last write; readOnly then sets or clears its read-only attribute.
+HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly);
 // The folder of a local path under the root, 0 when there is none: by its text, else by the disk.
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
+// A file by its steps below the root; 0 when they name no vault file.
+long FileBySteps(const VaultStore &store, const VaultState &state, const std::vector<std::wstring> &steps, long *folderId);
 // A file by its local path; 0 when the path names no vault file.
 long FileByPath(const VaultStore &store, const VaultState &state, const std::wstring &path, long *folderId);
 // Whether the user (directly or through a group) is denied any of the bits on the folder or above.

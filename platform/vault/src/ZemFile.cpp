@@ -30,18 +30,20 @@ HRESULT LockedElsewhere(const VaultState &state, const VaultFile &file, long use
     return S_OK;
 }
 
-// A get writes the file's own local copy, or outside the vault folder where it is told. Below the
-// vault folder the own copy is known by its record, so that a spelling whose folder is gone is still
-// the own copy (the get makes the folder again); another record's item, or a file no record would
-// know, is not the get's to write. Outside, a link may reach the own copy. A target whose place the
-// disk could only tell by opening a device or a pipe is refused, since it may lie in the vault.
+// A get writes the file's own local copy, or outside the vault folder where it is told. Where the
+// target lies is learnt from its item and folder open on disk, wherever a spelling or a link leads
+// them, and the get writes through those handles. Below the vault folder the own copy is known by
+// its record, so that a spelling whose folder is gone is still the own copy (the get makes the
+// folder again); another record's item, or a file no record would know, is not the get's to write.
+// Outside, a link may reach the own copy. A target whose place the disk could only tell by opening
+// a device or a pipe is refused, since it may lie in the vault.
 HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const VaultFile &file,
-                       const std::wstring &target, bool &isOwn)
+                       const std::wstring &target, PathOnDisk &disk, bool &isOwn)
 {
     if (target.size() > MaxLocalPath)
         return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
                                                   + std::to_wstring(MaxLocalPath) + L" characters.");
-    PathPlace place = PlaceOfPath(store, target);
+    PathPlace place = OpenPathOnDisk(store, state, target, disk);
     if (place == PathPlace::Unknown)
         return VaultFail(E_INVALIDARG, L"The target '" + target
                                            + L"' cannot be told inside or outside the vault folder (the disk would open a device or a pipe, or a folder on the way has the vault folder's file index on another volume serial): a get writes only where it can tell.");
@@ -49,7 +51,7 @@ HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const V
         isOwn = IsSamePlace(target, FileLocalPath(store, state, file));
         return S_OK;
     }
-    long found = FileByPath(store, state, target, nullptr);
+    long found = FileBySteps(store, state, disk.steps, nullptr);
     isOwn = found == file.id;
     if (isOwn)
         return S_OK;
@@ -115,7 +117,8 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
         return VaultFail(E_ZEM_INVALID_REVISION_NUMBER, L"The file has no version " + std::to_wstring(version) + L".");
     std::wstring own = FileLocalPath(session.Store(), state, file);
     bool isOwn = false;
-    HRESULT hr = CheckGetTarget(session.Store(), state, file, target, isOwn);
+    PathOnDisk disk;
+    HRESULT hr = CheckGetTarget(session.Store(), state, file, target, disk, isOwn);
     if (FAILED(hr))
         return hr;
     // The local copy of a file checked out here is the user's work: a get leaves it alone.
@@ -125,14 +128,22 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     // Undone, the own copy gets back the attributes it had, so that it stays as the record has it.
     hr = isOwn ? session.Store().DiskWork().WillChangeAttributes(own) : S_OK;
     if (SUCCEEDED(hr))
-        hr = CopyContents(session.Store().ArchivePath(file.id, v->version), target);
-    if (FAILED(hr))
-        return hr;
-    if (isOwn) {
+        hr = WriteOnDisk(disk, session.Store().ArchivePath(file.id, v->version), isOwn && file.checkOutUser != session.UserId());
+    if (SUCCEEDED(hr) && isOwn)
         file.localVersion = v->version;
-        SetReadOnly(own, !(file.checkOutUser == session.UserId()));
-    }
-    return S_OK;
+    return hr;
+}
+
+HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const VaultFile &file)
+{
+    const std::wstring local = FileLocalPath(session.Store(), state, file);
+    PathOnDisk disk;
+    PathPlace place = OpenPathOnDisk(session.Store(), state, local, disk);
+    if (place == PathPlace::Outside || (place == PathPlace::Below && FileBySteps(session.Store(), state, disk.steps, nullptr) == file.id))
+        return S_OK;
+    return VaultFail(place == PathPlace::Below ? E_ZEM_NAME_ALREADY_EXISTS : E_INVALIDARG,
+                     L"The local copy '" + local + L"' leads on disk to '" + disk.reached
+                         + L"', which is not the file's own place in the vault folder (a folder on its way, or the copy, is a link): it is left as it is.");
 }
 
 HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &file, const std::wstring &comment)
@@ -145,9 +156,12 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     std::wstring local = FileLocalPath(session.Store(), state, file);
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
+    HRESULT hr = CheckOwnLocalCopy(session, state, file);
+    if (FAILED(hr))
+        return hr;
     // Read once: what is compared is what is archived, whatever another program writes meanwhile.
     std::string contents;
-    HRESULT hr = ReadLocalCopy(local, contents);
+    hr = ReadLocalCopy(local, contents);
     if (FAILED(hr))
         return hr;
     long latest = file.LatestVersion();
@@ -274,6 +288,8 @@ STDMETHODIMP CZemFile::CheckOutFile(long lFolderId, long, long)
                 hr = FetchVaultFile(*mSession, state, file, 0, local);
                 if (FAILED(hr))
                     return hr;
+            } else if (FAILED(hr = CheckOwnLocalCopy(*mSession, state, file))) {
+                return hr;
             }
             file.checkOutUser = mSession->UserId();
             file.checkOutFolder = file.folderId;

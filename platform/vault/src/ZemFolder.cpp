@@ -213,7 +213,9 @@ STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLo
                     return hr;
             }
             if (lDeleteLocalCopy) {
-                HRESULT hr = disk.RemoveAfterSave(FileLocalPath(mSession->Store(), state, file));
+                HRESULT hr = CheckOwnLocalCopy(*mSession, state, file);
+                if (SUCCEEDED(hr))
+                    hr = disk.RemoveAfterSave(FileLocalPath(mSession->Store(), state, file));
                 if (FAILED(hr))
                     return hr;
             }
