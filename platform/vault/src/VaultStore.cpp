@@ -80,13 +80,6 @@ bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
         && (out.empty() || (ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size()));
 }
 
-// A folder opened to look at it and to open its items by their paths below it.
-HANDLE OpenFolder(const std::wstring &path)
-{
-    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -106,6 +99,12 @@ HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 }
 
 } // namespace
+
+HANDLE OpenFolder(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
 {

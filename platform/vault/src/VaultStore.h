@@ -150,5 +150,8 @@ private:
 using FileHandle = ScopedHandle<CloseHandle>;
 using FindHandle = ScopedHandle<FindClose>;
 
+// A folder opened to look at it and to open its items by their paths below it.
+HANDLE OpenFolder(const std::wstring &path);
+
 // Writes next to the target and renames over it, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);
