@@ -903,7 +903,7 @@ TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
 
 // The lock is the folder's: a store whose drive letter comes to map another folder (a copy of the
 // vault, as a share connected again or a mirror put back would) refuses every write and change, and
-// the copy stays as it was.
+// every read that would read a file there, and the copy stays as it was.
 TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
 {
     AddFile(L"Parts\\a.txt", "a");
@@ -953,6 +953,19 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Change(dictionary(L"Lost")));
     EXPECT_EQ(told, store->LastError());
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\.zemvault\\journal.zem"));
+    // Nor is a file read there, whose holder would keep the other folder's saves from replacing
+    // it: a read that finds the state file changed fails as the writes do.
+    {
+        std::shared_ptr<VaultStore> copied;
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(copy, copied, error)) << error;
+        ASSERT_EQ(S_OK, copied->Write([](VaultState &state) {
+            state.name += L" copied";
+            return S_OK;
+        }));
+    }
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
+    EXPECT_EQ(told, store->LastError());
     // The vault itself, through the path it was registered under, holds what was answered.
     std::shared_ptr<VaultStore> vault;
     std::wstring error, name;
