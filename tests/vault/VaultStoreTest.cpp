@@ -6,20 +6,62 @@
 #include <wincrypt.h>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
 
 namespace {
 
-class VaultStoreTest : public VaultTest
-{
-};
-
 std::wstring NameOf(const std::wstring &path)
 {
     return path.substr(path.find_last_of(L'\\') + 1);
 }
+
+class VaultStoreTest : public VaultTest
+{
+protected:
+    // A row of a drive letter moved at the settle: a file checked in to a folder of its own
+    // (Parts<row>), a drive letter mapped on the vault's parent and a store opened through it, and
+    // a folder for a copy of the vault, which the letter comes to map at the next settle.
+    struct MovedLetter
+    {
+        long id = 0;
+        std::wstring folder, copies, copy, letter;
+        std::optional<MappedDrive> drive, moved;
+        std::shared_ptr<VaultStore> store;
+    };
+    void MapLetter(int row, MovedLetter &m)
+    {
+        m.folder = mRoot + L"\\Parts" + std::to_wstring(row);
+        CComPtr<IZemFile> file = AddFile(NameOf(m.folder) + L"\\a.txt", "a");
+        ASSERT_TRUE(file);
+        file->FileId(&m.id);
+        m.copies = mRoot + L"_copies" + std::to_wstring(row);
+        m.copy = m.copies + L"\\" + mName;
+        m.drive.emplace(mRoot.substr(0, mRoot.find_last_of(L'\\')));
+        m.letter = m.drive->Letter();
+        ASSERT_FALSE(m.letter.empty());
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(m.letter + L"\\" + mName, m.store, error)) << error;
+    }
+    static void MoveLetterAtTheNextSettle(MovedLetter &m)
+    {
+        VaultDiskWork::BeforeNextSettle([&m] {
+            m.drive.reset();
+            m.moved.emplace(m.copies);
+        });
+    }
+    // Once the call that settled: the letter maps the copies' folder, which goes.
+    void EndMovedLetter(MovedLetter &m)
+    {
+        EXPECT_TRUE(m.moved && m.moved->Letter() == m.letter);
+        m.moved.reset();
+        m.store.reset();
+        RemoveTree(m.copy);
+        RemoveDirectoryW(m.copies.c_str());
+    }
+};
 
 // The SHA-256 of contents in lower-case hex, as the vault proves a file by; empty when it fails.
 std::wstring Sha256Of(const std::string &contents)
@@ -861,7 +903,7 @@ TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
 
 // The lock is the folder's: a store whose drive letter comes to map another folder (a copy of the
 // vault, as a share connected again or a mirror put back would) refuses every write and change, and
-// the copy stays as it was.
+// every read that would read a file there, and the copy stays as it was.
 TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
 {
     AddFile(L"Parts\\a.txt", "a");
@@ -911,6 +953,19 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Change(dictionary(L"Lost")));
     EXPECT_EQ(told, store->LastError());
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\.zemvault\\journal.zem"));
+    // Nor is a file read there, whose holder would keep the other folder's saves from replacing
+    // it: a read that finds the state file changed fails as the writes do.
+    {
+        std::shared_ptr<VaultStore> copied;
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(copy, copied, error)) << error;
+        ASSERT_EQ(S_OK, copied->Write([](VaultState &state) {
+            state.name += L" copied";
+            return S_OK;
+        }));
+    }
+    EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
+    EXPECT_EQ(told, store->LastError());
     // The vault itself, through the path it was registered under, holds what was answered.
     std::shared_ptr<VaultStore> vault;
     std::wstring error, name;
@@ -995,29 +1050,22 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettleLeavesTheOtherFoldersNote
         {"a read", [](VaultStore &store) { return store.Read([](const VaultState &) { return S_OK; }); }, S_OK},
         {"a write that fails", [](VaultStore &store) { return store.Write([](VaultState &) { return E_ABORT; }); }, E_ABORT},
     };
-    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\'));
     int row = 0;
     for (const auto &c : calls) {
         SCOPED_TRACE(c.label);
-        CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(++row) + L"\\a.txt", "a");
-        long id = 0;
-        file->FileId(&id);
-        const std::wstring copies = mRoot + L"_copies" + std::to_wstring(row), copy = copies + L"\\" + mName;
-        std::optional<MappedDrive> drive, moved;
-        drive.emplace(parent);
-        const std::wstring letter = drive->Letter();
-        ASSERT_FALSE(letter.empty());
-        std::shared_ptr<VaultStore> store, other, copied;
+        MovedLetter m;
+        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        std::shared_ptr<VaultStore> other, copied;
         std::wstring error;
-        ASSERT_EQ(S_OK, VaultStore::Open(letter + L"\\" + mName, store, error)) << error;
-        CreateDirectoryW(copies.c_str(), nullptr);
-        CopyTree(mRoot, copy);
+        CreateDirectoryW(m.copies.c_str(), nullptr);
+        CopyTree(mRoot, m.copy);
         // The other folder's write, killed before its save, was to remove an archive its records name.
-        ASSERT_EQ(S_OK, VaultStore::Open(copy, copied, error)) << error;
-        const std::wstring archive = copied->ArchivePath(id, 1), notePath = copy + L"\\.zemvault\\diskwork.zem";
+        ASSERT_EQ(S_OK, VaultStore::Open(m.copy, copied, error)) << error;
+        const std::wstring archive = copied->ArchivePath(m.id, 1), notePath = m.copy + L"\\.zemvault\\diskwork.zem";
         VaultDiskWork::KillNextWriteAt(0);
         EXPECT_THROW(copied->Write([&](VaultState &) { return copied->DiskWork().RemoveAfterSave(archive); }),
                      VaultDiskWork::Killed);
+        copied.reset();
         const std::string note = ReadLocal(notePath);
         ASSERT_NE("<missing>", note);
         // This folder's state moves on to the generation that other write would have saved, and
@@ -1029,20 +1077,111 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettleLeavesTheOtherFoldersNote
         }));
         WriteLocal(L".zemvault\\diskwork.zem", "");
 
-        VaultDiskWork::BeforeNextSettle([&] {
-            drive.reset();
-            moved.emplace(copies);
-        });
-        EXPECT_EQ(c.result, c.call(*store));
-        ASSERT_TRUE(moved);
-        ASSERT_EQ(letter, moved->Letter());
+        MoveLetterAtTheNextSettle(m);
+        EXPECT_EQ(c.result, c.call(*m.store));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
         EXPECT_EQ(note, ReadLocal(notePath));
         EXPECT_EQ("a", ReadLocal(archive));
-        moved.reset();
-        copied.reset();
-        RemoveTree(copy);
-        RemoveDirectoryW(copies.c_str());
+        EndMovedLetter(m);
+    }
+}
+
+namespace {
+
+// Every item below a folder by its path below it: its attributes and, of a file, its contents.
+std::map<std::wstring, std::pair<DWORD, std::string>> TreeOf(const std::wstring &folder, const std::wstring &below = L"")
+{
+    std::map<std::wstring, std::pair<DWORD, std::string>> tree;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + below + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return tree;
+    do {
+        const std::wstring name = data.cFileName, item = below + L"\\" + name;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[item] = {data.dwFileAttributes, std::string()};
+            tree.merge(TreeOf(folder, item));
+            continue;
+        }
+        std::string contents;
+        FileHandle file(CreateFileW((folder + item).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        contents.resize(data.nFileSizeLow);
+        DWORD read = 0;
+        ReadFile(file, contents.data(), data.nFileSizeLow, &read, nullptr);
+        tree[item] = {data.dwFileAttributes, contents};
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return tree;
+}
+
+} // namespace
+
+// A drive letter that comes to map a mirror of the vault once the settle has checked the vault
+// folder: each step of the note is taken in the folder the note was read in, never by the root's
+// path in the mirror, whose archives, local copies and log stay as they were.
+TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsItWas)
+{
+    const struct
+    {
+        const char *label;
+        long killedAt;  // before the save (its steps undone) or after it (its removals finished)
+        std::function<HRESULT(VaultDiskWork &, const std::wstring &folder, const std::wstring &archive)> steps;
+        std::vector<std::pair<const wchar_t *, const char *>> settled;  // below the folder: contents
+    } writes[] = {
+        {"removals finished", -1,
+         [](VaultDiskWork &disk, const std::wstring &folder, const std::wstring &archive) {
+             HRESULT hr = disk.RemoveAfterSave(archive);
+             return SUCCEEDED(hr) ? disk.RemoveAfterSave(folder + L"\\a.txt") : hr;
+         },
+         {{L"a.txt", "<missing>"}}},
+        {"steps undone", 0,
+         [](VaultDiskWork &disk, const std::wstring &folder, const std::wstring &) {
+             HRESULT hr = disk.WillMakeFolder(folder + L"\\Made");
+             if (SUCCEEDED(hr) && CreateDirectoryW((folder + L"\\Made").c_str(), nullptr))
+                 hr = disk.WillCreate(folder + L"\\made.txt");
+             if (SUCCEEDED(hr)) {
+                 FileHandle made(CreateFileW((folder + L"\\made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+                 DWORD written = 0;
+                 WriteFile(made, "made", 4, &written, nullptr);
+             }
+             if (SUCCEEDED(hr))
+                 hr = disk.SetReadOnly(folder + L"\\a.txt", false);
+             return SUCCEEDED(hr) ? disk.Move(folder + L"\\a.txt", folder + L"\\b.txt", 0, L"The local copy") : hr;
+         },
+         {{L"a.txt", "a"}, {L"b.txt", "<missing>"}, {L"made.txt", "<missing>"}}},
+    };
+    int row = 0;
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.label);
+        MovedLetter m;
+        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        std::shared_ptr<VaultStore> other;
+        std::wstring error;
+        ASSERT_EQ(S_OK, VaultStore::Open(mRoot, other, error)) << error;
+        const std::wstring archive = other->ArchivePath(m.id, 1);
+        VaultDiskWork::KillNextWriteAt(w.killedAt);
+        EXPECT_THROW(other->Write([&](VaultState &) { return w.steps(other->DiskWork(), m.folder, archive); }),
+                     VaultDiskWork::Killed);
+        CreateDirectoryW(m.copies.c_str(), nullptr);
+        CopyTree(mRoot, m.copy);
+        const auto mirrored = TreeOf(m.copy);
+        ASSERT_EQ(1u, mirrored.count(L"\\.zemvault\\diskwork.zem"));
+
+        MoveLetterAtTheNextSettle(m);
+        EXPECT_EQ(S_OK, m.store->Read([](const VaultState &) { return S_OK; }));
+        EXPECT_TRUE(mirrored == TreeOf(m.copy));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        EXPECT_EQ(w.killedAt < 0 ? "<missing>" : "a", ReadLocal(archive));
+        for (const auto &[item, contents] : w.settled)
+            EXPECT_EQ(contents, ReadLocal(m.folder + L"\\" + item)) << NameOf(item);
+        if (w.killedAt == 0) {
+            EXPECT_TRUE(GetFileAttributesW((m.folder + L"\\a.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((m.folder + L"\\Made").c_str()));
+        }
+        EndMovedLetter(m);
     }
 }
 

@@ -16,6 +16,28 @@ protected:
         return L"The target '" + target + L"' is the local copy of another vault file, '" + copy
             + L"': a get writes only the file's own local copy.";
     }
+    // F\\a.txt in two versions, "A one" and "A two", the second its local copy.
+    void AddTwoVersions(CComPtr<IZemFile> &a)
+    {
+        a = AddFile(L"F\\a.txt", "A one");
+        ASSERT_TRUE(a);
+        ASSERT_EQ(S_OK, a->CheckOutFile(0, 0, 0));
+        WriteLocal(L"F\\a.txt", "A two");
+        ASSERT_EQ(S_OK, a->CheckInFile(0, CComBSTR(L"two"), 0, 0));
+    }
+    HRESULT BatchGet(long fileId)
+    {
+        CComPtr<IUnknown> utility;
+        CComQIPtr<IZemBatchGet> get;
+        HRESULT hr = mVault->OpenUtility(ZemUtil_BatchGet, &utility);
+        if (SUCCEEDED(hr) && !(get = utility))
+            hr = E_NOINTERFACE;
+        if (SUCCEEDED(hr))
+            hr = get->AddFileToGet(mVault, fileId, 0, CComVariant(0L));
+        if (SUCCEEDED(hr))
+            hr = get->PrepareGet(0, 0);
+        return SUCCEEDED(hr) ? get->RunGet(0, nullptr) : hr;
+    }
     std::wstring CannotBeTold(const std::wstring &target)
     {
         return L"The target '" + target
@@ -35,18 +57,6 @@ TEST_F(VaultPathForms, AFileWhoseLocalFolderIsGoneIsGotCheckedOutAndUndone)
     ASSERT_FALSE(z.empty());
     std::wstring folder = L"D1";
     auto path = [&] { return mRoot + L"\\" + folder + L"\\Deep\\d.txt"; };
-    auto batchGet = [&] {
-        CComPtr<IUnknown> utility;
-        CComQIPtr<IZemBatchGet> get;
-        HRESULT hr = mVault->OpenUtility(ZemUtil_BatchGet, &utility);
-        if (SUCCEEDED(hr) && !(get = utility))
-            hr = E_NOINTERFACE;
-        if (SUCCEEDED(hr))
-            hr = get->AddFileToGet(mVault, fileId, 0, CComVariant(0L));
-        if (SUCCEEDED(hr))
-            hr = get->PrepareGet(0, 0);
-        return SUCCEEDED(hr) ? get->RunGet(0, nullptr) : hr;
-    };
     const struct
     {
         const char *label;
@@ -61,7 +71,7 @@ TEST_F(VaultPathForms, AFileWhoseLocalFolderIsGoneIsGotCheckedOutAndUndone)
              return file->FetchLocalCopy(0, CComVariant(), CComVariant(there.c_str()), 0, nullptr);
          },
          false},
-        {"a batch get", batchGet, false},
+        {"a batch get", [&] { return BatchGet(fileId); }, false},
         {"a check-out", [&] { return file->CheckOutFile(0, 0, 0); }, true},
         {"an undone check-out", [&] { return file->UndoCheckOut(0, 0); }, false},
         {"a get after the folder's rename in the vault",
@@ -88,17 +98,84 @@ TEST_F(VaultPathForms, AFileWhoseLocalFolderIsGoneIsGotCheckedOutAndUndone)
     }
 }
 
+// A person's file where a folder of the local copy's path was: a get, a batch get and a check-out
+// say which file stands in the way, and leave it.
+TEST_F(VaultPathForms, AFileWhereTheLocalFolderWasIsNamed)
+{
+    CComPtr<IZemFile> file = AddFile(L"D1\\Deep\\d.txt", "one");
+    ASSERT_TRUE(file);
+    long fileId = 0;
+    ASSERT_EQ(S_OK, file->FileId(&fileId));
+    const struct
+    {
+        const char *label;
+        std::function<HRESULT()> act;
+    } calls[] = {
+        {"a get", [&] { return file->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr); }},
+        {"a get to its path",
+         [&] {
+             return file->FetchLocalCopy(0, CComVariant(), CComVariant((mRoot + L"\\D1\\Deep\\d.txt").c_str()), 0, nullptr);
+         }},
+        {"a batch get", [&] { return BatchGet(fileId); }},
+        {"a check-out", [&] { return file->CheckOutFile(0, 0, 0); }},
+    };
+    for (const wchar_t *inTheWay : {L"D1", L"D1\\Deep"}) {
+        SCOPED_TRACE(testing::Message() << "a file at " << inTheWay);
+        DeleteFileW((mRoot + L"\\D1").c_str());
+        RemoveTree(mRoot + L"\\D1");
+        const std::wstring person = WriteLocal(inTheWay, "a person's");
+        for (const auto &call : calls) {
+            SCOPED_TRACE(call.label);
+            EXPECT_EQ(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, call.act());
+            EXPECT_EQ(L"The local folder '" + mRoot + L"\\D1\\Deep' cannot be made: the file '" + person
+                          + L"' stands where a folder of that path is to be.",
+                      ErrorDescription());
+            EXPECT_EQ("a person's", ReadLocal(person));
+            VARIANT_BOOL checkedOut = VARIANT_TRUE;
+            EXPECT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
+            EXPECT_EQ(VARIANT_FALSE, checkedOut);
+        }
+    }
+}
+
+// A blank or a dot at the end of a step, as Windows takes it: it drops those of the last step and one
+// dot of a folder's step, and nothing of a \\?\ path. A look-up and a get take each spelling alike:
+// the own copy where Windows opens it, else no file (a get there refused, the copy left).
+TEST_F(VaultPathForms, ALookUpAndAGetTakeATrailingBlankOrDotAsWindowsDoes)
+{
+    CComPtr<IZemFile> a;
+    ASSERT_NO_FATAL_FAILURE(AddTwoVersions(a));
+    const std::wstring aPath = mRoot + L"\\F\\a.txt";
+    const std::wstring z = ThroughDriveZ(mRoot);
+    ASSERT_FALSE(z.empty());
+    const struct
+    {
+        std::wstring path;
+        bool own;
+    } rows[] = {
+        {mRoot + L"\\F\\a.txt ", true},        {z + L"\\F\\a.txt. ", true},          {z + L"\\F.\\a.txt", true},
+        {mRoot + L"\\F \\a.txt", false},       {z + L"\\F \\a.txt", false},          {z + L"\\F..\\a.txt", false},
+        {L"\\\\?\\" + z + L"\\F\\a.txt ", false}, {L"\\\\?\\" + z + L"\\F \\a.txt", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "'" << row.path << "'");
+        CComPtr<IZemFile> found;
+        EXPECT_EQ(row.own ? S_OK : S_FALSE, mVault->LookUpFileByPath(CComBSTR(row.path.c_str()), nullptr, &found));
+        EXPECT_EQ(row.own ? S_OK : E_INVALIDARG, a->FetchLocalCopy(0, CComVariant(1L), CComVariant(row.path.c_str()), 0, nullptr));
+        EXPECT_EQ(row.own ? "A one" : "A two", ReadLocal(aPath));
+        ASSERT_EQ(S_OK, a->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr));
+    }
+}
+
 // Another record's checked-out copy, and the own copy, reached through each form of the root's path:
 // where the disk can be walked to the root, the other copy is refused and the own one got; where it
 // cannot be walked without opening a device, both are refused. Wine's COM9 leads here to the root,
 // so that opening it as a step would reach the files.
 TEST_F(VaultPathForms, AGetIsToldItsTargetThroughEveryFormOfAPath)
 {
-    CComPtr<IZemFile> a = AddFile(L"F\\a.txt", "A one");
-    ASSERT_TRUE(a);
-    ASSERT_EQ(S_OK, a->CheckOutFile(0, 0, 0));
-    const std::wstring aPath = WriteLocal(L"F\\a.txt", "A two");
-    ASSERT_EQ(S_OK, a->CheckInFile(0, CComBSTR(L"two"), 0, 0));
+    CComPtr<IZemFile> a;
+    ASSERT_NO_FATAL_FAILURE(AddTwoVersions(a));
+    const std::wstring aPath = mRoot + L"\\F\\a.txt";
     CComPtr<IZemFile> b = AddFile(L"G\\b.txt", "B's text");
     ASSERT_TRUE(b);
     ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));

@@ -8,9 +8,11 @@
 #include <bcrypt.h>
 #include <winternl.h>
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -110,8 +112,108 @@ std::wstring RetryPath(const std::wstring &notePath)
     return Beside(notePath, L"removals.zem");
 }
 
-// Appends a line, with the local time, to the log beside a note.
-void Tell(const std::wstring &notePath, const std::wstring &text)
+constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens an item by its path below a folder open already: the folder's, whatever a drive letter maps
+// meanwhile. options: FILE_NON_DIRECTORY_FILE, FILE_DIRECTORY_FILE, or 0 for either; never the
+// folder itself. INVALID_HANDLE_VALUE, with the Windows error set, on failure.
+HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share,
+                 ULONG options = FILE_NON_DIRECTORY_FILE, ULONG disposition = FILE_OPEN)
+{
+    if (relative.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING name;
+    name.Buffer = const_cast<wchar_t *>(relative.c_str());
+    name.Length = name.MaximumLength = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status = {};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (opened >= 0)
+        return file;
+    SetLastError(RtlNtStatusToDosError(opened));
+    return INVALID_HANDLE_VALUE;
+}
+
+// An item's attributes by its path below a folder; INVALID_FILE_ATTRIBUTES when it cannot be opened.
+DWORD AttributesBelow(HANDLE folder, const std::wstring &relative)
+{
+    FileHandle item(OpenBelow(folder, relative, FILE_READ_ATTRIBUTES, ShareAll, 0));
+    BY_HANDLE_FILE_INFORMATION information;
+    return item.Valid() && GetFileInformationByHandle(item, &information) ? information.dwFileAttributes
+                                                                         : INVALID_FILE_ATTRIBUTES;
+}
+
+// The identity of an item by its path below a folder, none when it cannot be opened; "" is the folder.
+std::optional<DiskIdentity> IdentityBelow(HANDLE folder, const std::wstring &relative)
+{
+    DiskIdentity identity;
+    if (relative.empty())
+        return ReadDiskIdentity(folder, identity) == ERROR_SUCCESS ? std::optional<DiskIdentity>(identity) : std::nullopt;
+    FileHandle item(OpenBelow(folder, relative, FILE_READ_ATTRIBUTES, ShareAll, 0));
+    if (item.Valid() && ReadDiskIdentity(item, identity) == ERROR_SUCCESS)
+        return identity;
+    return std::nullopt;
+}
+
+// Moves an item below a folder to another path below it, never over an item there.
+bool MoveBelow(HANDLE folder, const std::wstring &from, const std::wstring &to)
+{
+    FileHandle item(OpenBelow(folder, from, DELETE, ShareAll, 0));
+    if (!item.Valid())
+        return false;
+    const ULONG bytes = static_cast<ULONG>(to.size() * sizeof(wchar_t));
+    std::vector<BYTE> buffer(std::max<size_t>(sizeof(FILE_RENAME_INFORMATION), offsetof(FILE_RENAME_INFORMATION, FileName) + bytes));
+    auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = bytes;
+    memcpy(rename->FileName, to.data(), bytes);
+    IO_STATUS_BLOCK status = {};
+    NTSTATUS moved = NtSetInformationFile(item, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    if (moved >= 0)
+        return true;
+    SetLastError(RtlNtStatusToDosError(moved));
+    return false;
+}
+
+// Removes a folder below a folder while it is empty.
+void RemoveFolderBelow(HANDLE folder, const std::wstring &relative)
+{
+    FileHandle item(OpenBelow(folder, relative, DELETE, ShareAll, FILE_DIRECTORY_FILE));
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (item.Valid())
+        SetFileInformationByHandle(item, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// The path the disk gives an open item, its links followed; false when it cannot tell.
+bool FinalPath(HANDLE item, std::wstring &path)
+{
+    path.assign(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetFinalPathNameByHandleW(item, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (!length)
+            return false;
+        if (length < path.size()) {
+            path.resize(length);
+            return true;
+        }
+        path.assign(length, L'\0');
+    }
+}
+
+// A file of the vault's own folder, beside the note, by its path below the root.
+std::wstring BesideBelow(const DiskWorkFolder &folder, const wchar_t *name)
+{
+    return folder.Below(Beside(folder.notePath, name));
+}
+
+// Appends a line, with the local time, to the log beside the note.
+void Tell(const DiskWorkFolder &folder, const std::wstring &text)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -123,9 +225,8 @@ void Tell(const std::wstring &notePath, const std::wstring &text)
     int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], bytes, nullptr, nullptr);
-    FileHandle log(CreateFileW(Beside(notePath, L"diskwork.log").c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle log(OpenBelow(folder.handle, BesideBelow(folder, L"diskwork.log"), FILE_APPEND_DATA, ShareAll,
+                             FILE_NON_DIRECTORY_FILE, FILE_OPEN_IF));
     DWORD written = 0;
     if (log.Valid())
         WriteFile(log, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
@@ -143,19 +244,18 @@ std::wstring PassingName(const std::wstring &from)
     return std::wstring();
 }
 
-// Empty, or why the log or the list of removals beside a note cannot be written: a folder in its
+// Empty, or why the log or the list of removals beside the note cannot be written: a folder in its
 // place would lose their lines unseen.
-std::wstring BlockedOwnFile(const std::wstring &notePath)
+std::wstring BlockedOwnFile(const DiskWorkFolder &folder)
 {
     const std::pair<const wchar_t *, const wchar_t *> files[] = {
         {L"diskwork.log", L"The vault's log of disk work"},
         {L"removals.zem", L"The vault's list of removals to try again"},
     };
     for (const auto &[name, what] : files) {
-        std::wstring path = Beside(notePath, name);
-        DWORD attributes = GetFileAttributesW(path.c_str());
+        DWORD attributes = AttributesBelow(folder.handle, BesideBelow(folder, name));
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::wstring(what) + L" '" + path
+            return std::wstring(what) + L" '" + Beside(folder.notePath, name)
                 + L"' cannot be written: a folder stands in its place. No change can be made until it is removed.";
     }
     return std::wstring();
@@ -185,25 +285,6 @@ bool SetAttributes(HANDLE file, DWORD attributes)
     FILE_BASIC_INFO basic = {};  // times of zero stay as they are
     basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-}
-
-// Opens a file by its path below a folder open already: the folder's, whatever a drive letter maps
-// meanwhile. INVALID_HANDLE_VALUE, with the Windows error set, on failure.
-HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share)
-{
-    UNICODE_STRING name;
-    name.Buffer = const_cast<wchar_t *>(relative.c_str());
-    name.Length = name.MaximumLength = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status = {};
-    HANDLE file = INVALID_HANDLE_VALUE;
-    NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                   FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (opened >= 0)
-        return file;
-    SetLastError(RtlNtStatusToDosError(opened));
-    return INVALID_HANDLE_VALUE;
 }
 
 // Opens a file to look at it and remove it, keeping writers, movers and deleters out meanwhile.
@@ -238,14 +319,15 @@ Removal Delete(HANDLE file, DWORD &error)
 
 // Removes a file only while it is the one proven by its size, last write and content hash: looked at
 // and removed through one handle that keeps writers out, so that nothing saved in between is
-// removed. No hash proves nothing; a file already gone counts as removed; error: the Windows error
+// removed. Reached by its path below a folder open already. No hash proves nothing; a file already gone counts as removed; error: the Windows error
 // of a failure.
-Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written, const std::wstring &hash, DWORD &error)
+Removal RemoveProven(HANDLE folder, const std::wstring &relative, long long size, ULONGLONG written, const std::wstring &hash,
+                     DWORD &error)
 {
     error = ERROR_SUCCESS;
     if (hash.empty())
         return Removal::NotProven;
-    FileHandle file(OpenToRemove(path));
+    FileHandle file(OpenBelow(folder, relative, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
     error = file.Valid() ? ERROR_SUCCESS : GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return Removal::Removed;
@@ -261,40 +343,36 @@ Removal RemoveProven(const std::wstring &path, long long size, ULONGLONG written
     return Delete(file, error);
 }
 
-// The folder a path names its item in.
-std::wstring FolderOf(const std::wstring &path)
+// Whether a folder below the root, by where its links lead, lies in the root: the root's final path
+// leads to its final path. A folder that is not there holds nothing to take.
+bool LiesInRoot(const DiskWorkFolder &folder, const std::wstring &relative)
 {
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-// Whether a folder, by where its links lead, lies in the root folder: one of the folders it lies in
-// is the root by disk identity. A folder that is not there holds nothing to take.
-bool LiesInRoot(const std::wstring &root, const std::wstring &folder)
-{
-    FileHandle item(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (relative.empty())
+        return true;
+    FileHandle item(OpenBelow(folder.handle, relative, FILE_READ_ATTRIBUTES, ShareAll, 0));
     if (!item.Valid())
         return true;
-    wchar_t buffer[MAX_PATH + 8];
-    DWORD length = GetFinalPathNameByHandleW(item, buffer, MAX_PATH + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (!length || length >= MAX_PATH + 8)
-        return false;
-    std::wstring reached(buffer, length);
-    if (reached.compare(0, 4, L"\\\\?\\") == 0)
-        reached.erase(0, 4);
-    for (;;) {
-        if (IsSameDiskItem(reached, root))
-            return true;
-        // A drive's own folder ("C:\") is the last.
-        size_t slash = reached.find_last_of(L'\\');
-        std::wstring parent = slash == std::wstring::npos ? reached : reached.substr(0, slash == 2 ? 3 : slash);
-        if (parent == reached)
-            return false;
-        reached = parent;
-    }
+    std::wstring reached;
+    std::vector<std::wstring> steps;
+    return !folder.finalRoot.empty() && FinalPath(item, reached) && StepsBelow(folder.finalRoot, reached, steps);
 }
 
 } // namespace
+
+DiskWorkFolder::DiskWorkFolder(HANDLE handle, std::wstring root, std::wstring notePath)
+    : handle(handle), root(std::move(root)), notePath(std::move(notePath))
+{
+    rootIdentity = IdentityBelow(handle, L"");
+    ownIdentity = IdentityBelow(handle, VaultStore::OwnFolderName);
+    if (!FinalPath(handle, finalRoot))
+        finalRoot.clear();
+}
+
+std::wstring DiskWorkFolder::Below(const std::wstring &path) const
+{
+    std::wstring relative;
+    return RelativeTo(root, path, relative) ? relative : std::wstring();
+}
 
 void VaultDiskWork::KillNextWriteAt(long point)
 {
@@ -393,7 +471,14 @@ HRESULT VaultDiskWork::Note(const Step &step)
     if (!RelativeTo(mRoot, step.path, relative) || (!step.other.empty() && !RelativeTo(mRoot, step.other, relative)))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + step.path + L"' is no item below the vault folder '" + mRoot + L"'.");
     if (mNote == INVALID_HANDLE_VALUE) {
-        std::wstring blocked = BlockedOwnFile(mPath);
+        if (!mFolder) {
+            HANDLE folder = OpenFolder(mRoot);
+            if (folder == INVALID_HANDLE_VALUE)
+                return Unwritable();
+            mFolderHandle.reset(folder, CloseHandle);
+            mFolder = std::make_unique<DiskWorkFolder>(folder, mRoot, mPath);
+        }
+        std::wstring blocked = BlockedOwnFile(*mFolder);
         if (!blocked.empty())
             return VaultFail(E_ZEM_IO_ERROR, blocked);
         mAnnounce();
@@ -514,26 +599,28 @@ HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
     return Note(step);
 }
 
-void VaultDiskWork::Undo(const Step &step, const std::wstring &notePath)
+void VaultDiskWork::Undo(const DiskWorkFolder &folder, const Step &step)
 {
+    const std::wstring path = folder.Below(step.path), other = folder.Below(step.other);
     switch (step.kind) {
     case Kind::Create:
-        UndoCreate(step, notePath);
+        UndoCreate(folder, step);
         break;
     case Kind::MakeFolder:
-        RemoveDirectoryW(step.path.c_str());
+        RemoveFolderBelow(folder.handle, path);
         break;
     case Kind::Move:
         // Never over an item that took the source's place since.
-        if (GetFileAttributesW(step.other.c_str()) != INVALID_FILE_ATTRIBUTES
-            && !MoveFileExW(step.other.c_str(), step.path.c_str(), step.value & ~MOVEFILE_REPLACE_EXISTING)
-            && GetFileAttributesW(step.path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            Tell(notePath, L"'" + step.other + L"' is left where it is: '" + step.path + L"' is taken.");
+        if (AttributesBelow(folder.handle, other) != INVALID_FILE_ATTRIBUTES && !MoveBelow(folder.handle, other, path)
+            && AttributesBelow(folder.handle, path) != INVALID_FILE_ATTRIBUTES)
+            Tell(folder, L"'" + step.other + L"' is left where it is: '" + step.path + L"' is taken.");
         break;
-    case Kind::Attributes:
-        if (GetFileAttributesW(step.path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            SetFileAttributesW(step.path.c_str(), step.value);
+    case Kind::Attributes: {
+        FileHandle item(OpenBelow(folder.handle, path, FILE_WRITE_ATTRIBUTES, ShareAll, 0));
+        if (item.Valid())
+            SetAttributes(item, step.value);
         break;
+    }
     case Kind::Remove:
     case Kind::Made:
         break;
@@ -542,71 +629,73 @@ void VaultDiskWork::Undo(const Step &step, const std::wstring &notePath)
 
 // A created file goes only while it is the one shown whole: one that was never shown so (its
 // creation noted but perhaps never taken, or cut short) or that was written since is somebody's.
-void VaultDiskWork::UndoCreate(const Step &step, const std::wstring &notePath)
+void VaultDiskWork::UndoCreate(const DiskWorkFolder &folder, const Step &step)
 {
-    if (GetFileAttributesW(step.path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    const std::wstring path = folder.Below(step.path);
+    if (AttributesBelow(folder.handle, path) == INVALID_FILE_ATTRIBUTES)
         return;
     DWORD error = ERROR_SUCCESS;
-    Removal removal = RemoveProven(step.path, step.size, step.written, step.hash, error);
+    Removal removal = RemoveProven(folder.handle, path, step.size, step.written, step.hash, error);
     if (removal == Removal::NotProven)
-        Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file that an unfinished write made.");
+        Tell(folder, L"'" + step.path + L"' is left: it is not shown to be the file that an unfinished write made.");
     else if (removal == Removal::Failed)
-        Tell(notePath, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
+        Tell(folder, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
 }
 
 // Only the vault writes in its archive folder, and a settle comes before any later write: an
 // archive file that an unfinished write created and no record names is that write's, shown whole or
 // not (killed while writing it, or before its proof was noted), and goes with the file it was
-// written through. Removed in the root looked at, whatever its drive letter maps meanwhile.
-void VaultDiskWork::UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath)
+// written through.
+void VaultDiskWork::UndoArchive(const DiskWorkFolder &folder, const Step &step)
 {
-    const std::wstring relative = step.path.substr(root.size() + 1);
+    const std::wstring relative = folder.Below(step.path);
     for (const std::wstring &file : {relative, relative + L".new"}) {
-        FileHandle archive(OpenBelow(rootFolder, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+        FileHandle archive(OpenBelow(folder.handle, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
         DWORD error = archive.Valid() ? ERROR_SUCCESS : GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
             && (error != ERROR_SUCCESS || Delete(archive, error) != Removal::Removed))
-            Tell(notePath, L"'" + root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
-                               + WindowsErrorText(error) + L").");
+            Tell(folder, L"'" + folder.root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
+                             + WindowsErrorText(error) + L").");
     }
 }
 
 // A file goes only while it is the one noted: one written at its path since, however late the
 // settle comes, is somebody's own. The Windows error of a removal to be tried again, else ERROR_SUCCESS.
-DWORD VaultDiskWork::Finish(const Step &step, const std::wstring &notePath)
+DWORD VaultDiskWork::Finish(const DiskWorkFolder &folder, const Step &step)
 {
     DWORD error = ERROR_SUCCESS;
     if (step.held) {
         Delete(step.held.get(), error);
         return error;
     }
-    DWORD attributes = step.kind == Kind::Remove ? GetFileAttributesW(step.path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const std::wstring path = folder.Below(step.path);
+    DWORD attributes = step.kind == Kind::Remove ? AttributesBelow(folder.handle, path) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return ERROR_SUCCESS;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveDirectoryW(step.path.c_str());
+        RemoveFolderBelow(folder.handle, path);
         return ERROR_SUCCESS;
     }
-    if (RemoveProven(step.path, step.size, step.written, step.hash, error) == Removal::NotProven)
-        Tell(notePath, L"'" + step.path + L"' is left: it is not shown to be the file whose removal was saved.");
+    if (RemoveProven(folder.handle, path, step.size, step.written, step.hash, error) == Removal::NotProven)
+        Tell(folder, L"'" + step.path + L"' is left: it is not shown to be the file whose removal was saved.");
     return error;
 }
 
 // Removals that cannot be finished now (another program holds the file) are tried again by each
 // write, so that no file named by no record stays in the way of a later add.
-void VaultDiskWork::FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps)
+void VaultDiskWork::FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps)
 {
     std::string left;
     for (const Step &step : steps)
-        if (DWORD error = Finish(step, notePath)) {
-            Tell(notePath, L"'" + step.path + L"' is left, named by no record: it cannot be removed now ("
-                               + WindowsErrorText(error) + L"); every write tries again.");
-            left += VaultJournal::FieldsRecord(Fields(root, 0, step));
+        if (DWORD error = Finish(folder, step)) {
+            Tell(folder, L"'" + step.path + L"' is left, named by no record: it cannot be removed now ("
+                             + WindowsErrorText(error) + L"); every write tries again.");
+            left += VaultJournal::FieldsRecord(Fields(folder.root, 0, step));
         }
     if (left.empty())
         return;
-    FileHandle file(CreateFileW(RetryPath(notePath).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenBelow(folder.handle, BesideBelow(folder, L"removals.zem"), FILE_APPEND_DATA, FILE_SHARE_READ,
+                              FILE_NON_DIRECTORY_FILE, FILE_OPEN_IF));
     DWORD written = 0;
     if (file.Valid())
         WriteFile(file, left.data(), static_cast<DWORD>(left.size()), &written, nullptr);
@@ -618,6 +707,10 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
     std::wstring path = RetryPath(notePath);
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
+    FileHandle opened(OpenFolder(root));
+    if (!opened.Valid())
+        return;
+    const DiskWorkFolder folder(opened, root, notePath);
     std::string text, left;
     std::vector<std::pair<long, Step>> steps;
     DWORD code = ReadNote(path, MaxRetryListBytes, text);
@@ -625,19 +718,19 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
         return;
     size_t consumed = 0;
     std::wstring damage = code == ERROR_FILE_TOO_LARGE ? std::wstring(L"it is larger than such a list can be")
-                                                       : StepsOf(root, text, steps, RetriedByOneWrite, consumed);
+                                                       : StepsOf(folder, text, steps, RetriedByOneWrite, consumed);
     if (!damage.empty()) {
         std::wstring aside = path + L".damaged";
         MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
-        Tell(notePath, L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + aside
-                           + L"', and the files it names are left.");
+        Tell(folder, L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + aside
+                         + L"', and the files it names are left.");
         return;
     }
     for (const auto &[generation, step] : steps) {
         // An item added in place since is the vault's again.
         if (recorded(step.path))
-            Tell(notePath, L"'" + step.path + L"' is no longer removed: a record names it again.");
-        else if (Finish(step, notePath) != ERROR_SUCCESS)
+            Tell(folder, L"'" + step.path + L"' is no longer removed: a record names it again.");
+        else if (Finish(folder, step) != ERROR_SUCCESS)
             left += VaultJournal::FieldsRecord(Fields(root, generation, step));
     }
     // Those still left go behind the rest, so that every one has its turn.
@@ -651,7 +744,7 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
 void VaultDiskWork::UndoSince(size_t mark)
 {
     while (mSteps.size() > mark) {
-        Undo(mSteps.back(), mPath);
+        Undo(*mFolder, mSteps.back());
         mSteps.pop_back();
     }
     mWholeLooked = std::min(mWholeLooked, mSteps.size());
@@ -659,8 +752,8 @@ void VaultDiskWork::UndoSince(size_t mark)
 
 void VaultDiskWork::End(bool saved)
 {
-    if (saved)
-        FinishAll(mRoot, mPath, mSteps);
+    if (saved && mFolder)
+        FinishAll(*mFolder, mSteps);
     else
         UndoSince(0);
     mSteps.clear();
@@ -695,10 +788,10 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
 {
     if (gBeforeSettle)
         std::exchange(gBeforeSettle, nullptr)();
+    const DiskWorkFolder folder(rootFolder, root, notePath);
     // Read and removed through one handle, with the right to delete it: a holder that would keep it
     // from going is met before any step is settled.
-    FileHandle note(OpenBelow(rootFolder, notePath.substr(root.size() + 1), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ));
+    FileHandle note(OpenBelow(rootFolder, folder.Below(notePath), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
     std::string text;
     DWORD code = note.Valid() ? ReadNote(note, VaultStore::MaxStateBytes, text) : GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
@@ -711,14 +804,14 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
         error = L"The vault's note of unfinished disk work '" + notePath + L"' cannot be read: " + WindowsErrorText(code) + L".";
         return E_ZEM_IO_ERROR;
     }
-    std::wstring blocked = BlockedOwnFile(notePath);
+    std::wstring blocked = BlockedOwnFile(folder);
     if (!blocked.empty()) {
         error = blocked;
         return E_ZEM_IO_ERROR;
     }
     std::vector<std::pair<long, Step>> steps;
     size_t consumed = 0;
-    std::wstring damage = StepsOf(root, text, steps, SIZE_MAX, consumed);
+    std::wstring damage = StepsOf(folder, text, steps, SIZE_MAX, consumed);
     if (!damage.empty())
         return Damaged(notePath, damage, error);
     std::vector<Step> undo, finish;
@@ -731,11 +824,11 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
     }
     std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) {
         if (step.kind == Kind::Create && unnamedArchive(step.path))
-            UndoArchive(rootFolder, root, step, notePath);
+            UndoArchive(folder, step);
         else
-            Undo(step, notePath);
+            Undo(folder, step);
     });
-    FinishAll(root, notePath, finish);
+    FinishAll(folder, finish);
     // Until it goes, no state may be saved over it: a later save would make its steps look saved. A
     // read-only attribute set by anyone else is the vault's own to clear.
     if (Delete(note, code) != Removal::Removed) {
@@ -754,7 +847,7 @@ HRESULT VaultDiskWork::Damaged(const std::wstring &notePath, const std::wstring 
 
 // A step is noted before it is taken: a note cut short names no step taken. Anything else wrong
 // with it leaves every step as it is.
-std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps,
+std::wstring VaultDiskWork::StepsOf(const DiskWorkFolder &folder, const std::string &text, std::vector<std::pair<long, Step>> &steps,
                                     size_t most, size_t &consumed)
 {
     std::vector<std::string> records;
@@ -765,12 +858,12 @@ std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string 
         std::vector<std::wstring> fields;
         long generation = 0;
         Step step{Kind::Remove, std::wstring(), std::wstring()};
-        std::wstring wrong = VaultJournal::ReadFieldsRecord(records[i], fields) ? FromFields(root, fields, generation, step)
+        std::wstring wrong = VaultJournal::ReadFieldsRecord(records[i], fields) ? FromFields(folder.root, fields, generation, step)
                                                                                : std::wstring(L"is malformed");
         if (wrong.empty() && step.kind != Kind::Made)
-            wrong = Trespass(root, step.path);
+            wrong = Trespass(folder, step.path);
         if (wrong.empty() && !step.other.empty())
-            wrong = Trespass(root, step.other);
+            wrong = Trespass(folder, step.other);
         if (!wrong.empty())
             return L"its record " + std::to_wstring(i + 1) + L" " + wrong;
         if (step.kind != Kind::Made) {
@@ -790,12 +883,18 @@ std::wstring VaultDiskWork::StepsOf(const std::wstring &root, const std::string 
     return std::wstring();
 }
 
-std::wstring VaultDiskWork::Trespass(const std::wstring &root, const std::wstring &path)
+std::wstring VaultDiskWork::Trespass(const DiskWorkFolder &folder, const std::wstring &path)
 {
-    std::wstring own = root + L"\\" + VaultStore::OwnFolderName, folder = FolderOf(path);
-    if (IsSameDiskItem(path, own) || IsSameDiskItem(folder, own) || IsSameDiskItem(path, root))
+    const std::wstring relative = folder.Below(path);
+    const size_t slash = relative.find_last_of(L'\\');
+    const std::wstring parent = slash == std::wstring::npos ? std::wstring() : relative.substr(0, slash);
+    auto reaches = [&](const std::wstring &below, const std::optional<DiskIdentity> &item) {
+        std::optional<DiskIdentity> reached = IdentityBelow(folder.handle, below);
+        return reached && item && *reached == *item;
+    };
+    if (reaches(relative, folder.ownIdentity) || reaches(parent, folder.ownIdentity) || reaches(relative, folder.rootIdentity))
         return L"names the vault's own file '" + path + L"'";
-    if (!LiesInRoot(root, folder))
+    if (!LiesInRoot(folder, parent))
         return L"names an item outside the vault, reached through a link: '" + path + L"'";
     return std::wstring();
 }

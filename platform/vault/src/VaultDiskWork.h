@@ -4,11 +4,28 @@
 // what a dead process left: finished when its state was saved, undone when it was not. What a
 // settle leaves on disk for want of proof is told in the log beside the note.
 #pragma once
+#include "DiskIdentity.h"
 #include <windows.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+// The vault folder whose noted steps are taken: open, each item reached by its path below it,
+// whatever the root's drive letter comes to map meanwhile. The root's and the note's paths name the
+// items in what the log tells.
+struct DiskWorkFolder
+{
+    DiskWorkFolder(HANDLE handle, std::wstring root, std::wstring notePath);
+    // The part of a path below the root; empty when it is not below it.
+    std::wstring Below(const std::wstring &path) const;
+
+    HANDLE handle;
+    std::wstring root, notePath;
+    std::optional<DiskIdentity> rootIdentity, ownIdentity;  // of the root and of the vault's own folder in it
+    std::wstring finalRoot;                  // the root's path as the disk gives it, links followed
+};
 
 class VaultDiskWork
 {
@@ -50,12 +67,13 @@ public:
     void End(bool saved);
 
     // Settles the note a write left (its process died, or an exception ended it) against the
-    // generation of the saved state. Only a write of this thread, nested, still runs while the vault
+    // generation of the saved state, each of its steps taken in the root folder open (with the log
+    // and the list of removals to try again). Only a write of this thread, nested, still runs while the vault
     // is locked: a note held open by anyone else, one that is damaged or names a path outside the
     // root or the vault's own files, or one whose log or list of removals cannot be written, is
     // refused (no transaction may save over it) with its description in error. rootFolder: the root,
-    // open and shown to be the vault's folder: the note is read and removed in it, whatever its
-    // drive letter comes to map meanwhile. unnamedArchive: whether a path is an archive file that no
+    // open and shown to be the vault's folder: the note is read, settled and removed in it, whatever
+    // its drive letter comes to map meanwhile. unnamedArchive: whether a path is an archive file that no
     // record of the saved state names; one the unsaved write created goes, proven or not.
     static HRESULT Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
                           const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error);
@@ -104,18 +122,18 @@ private:
     HRESULT Append(const Step &step);
     HRESULT Unwritable() const;
     void Release();
-    static void Undo(const Step &step, const std::wstring &notePath);
-    static void UndoCreate(const Step &step, const std::wstring &notePath);
-    static void UndoArchive(HANDLE rootFolder, const std::wstring &root, const Step &step, const std::wstring &notePath);
-    static DWORD Finish(const Step &step, const std::wstring &notePath);
-    static void FinishAll(const std::wstring &root, const std::wstring &notePath, const std::vector<Step> &steps);
+    static void Undo(const DiskWorkFolder &folder, const Step &step);
+    static void UndoCreate(const DiskWorkFolder &folder, const Step &step);
+    static void UndoArchive(const DiskWorkFolder &folder, const Step &step);
+    static DWORD Finish(const DiskWorkFolder &folder, const Step &step);
+    static void FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps);
     // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A
     // created file shown whole is told by the Create step's size, last write and hash.
-    static std::wstring StepsOf(const std::wstring &root, const std::string &text, std::vector<std::pair<long, Step>> &steps,
+    static std::wstring StepsOf(const DiskWorkFolder &folder, const std::string &text, std::vector<std::pair<long, Step>> &steps,
                                 size_t most, size_t &consumed);
     // Empty, or why no step may touch a path: the vault's own folder or a file in it (the archive's
     // files aside), or an item outside the vault folder, reached through a link.
-    static std::wstring Trespass(const std::wstring &root, const std::wstring &path);
+    static std::wstring Trespass(const DiskWorkFolder &folder, const std::wstring &path);
     // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past `most` bytes.
     static DWORD ReadNote(const std::wstring &path, long long most, std::string &text);
     static DWORD ReadNote(HANDLE note, long long most, std::string &text);
@@ -131,6 +149,9 @@ private:
     long mGeneration;
     std::function<void()> mAnnounce;
     HANDLE mNote = INVALID_HANDLE_VALUE;
+    // Opened with the note: the folder the write's steps are undone or finished in.
+    std::shared_ptr<void> mFolderHandle;
+    std::unique_ptr<DiskWorkFolder> mFolder;
     VaultDiskWork *mOuter = nullptr;  // the write this one runs inside, on this thread, while its note is open
     std::vector<Step> mSteps;
     size_t mWholeLooked = 0;  // of the steps, those whose created file was looked at

@@ -86,25 +86,27 @@ bool IsDeviceName(const std::wstring &name)
     return numbered && (SameName(base.substr(0, 3), L"COM") || SameName(base.substr(0, 3), L"LPT"));
 }
 
+bool StartsWith(const std::wstring &path, const wchar_t *prefix)
+{
+    const size_t n = wcslen(prefix);
+    return path.size() >= n && CompareStringOrdinal(path.c_str(), static_cast<int>(n), prefix, static_cast<int>(n), TRUE) == CSTR_EQUAL;
+}
+
 // The length of the part of a full path that a walk up from it never leaves: a drive's "C:\" or a
 // share's "\\server\share\", with their \\?\ spellings too. 0 for a path that may lead elsewhere
 // than to a disk (\\.\…, \\?\GLOBALROOT\…, a volume's, Wine's \\?\unix\…) or to a pipe
 // (\\server\pipe\…, a pipe of that server).
 size_t WalkTop(const std::wstring &full)
 {
-    auto startsWith = [&](const wchar_t *prefix) {
-        size_t n = wcslen(prefix);
-        return full.size() >= n && CompareStringOrdinal(full.c_str(), static_cast<int>(n), prefix, static_cast<int>(n), TRUE) == CSTR_EQUAL;
-    };
     auto driveAt = [&](size_t at) {
         return full.size() >= at + 3 && iswalpha(full[at]) && full[at + 1] == L':' && full[at + 2] == L'\\' ? at + 3 : 0;
     };
     size_t server = 0;
-    if (startsWith(L"\\\\?\\UNC\\"))
+    if (StartsWith(full, L"\\\\?\\UNC\\"))
         server = 8;
-    else if (startsWith(L"\\\\?\\") || startsWith(L"\\??\\"))
+    else if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\??\\"))
         return driveAt(4);
-    else if (startsWith(L"\\\\") && full.size() > 2 && full[2] != L'.' && full[2] != L'?')
+    else if (StartsWith(full, L"\\\\") && full.size() > 2 && full[2] != L'.' && full[2] != L'?')
         server = 2;
     else
         return driveAt(0);
@@ -121,6 +123,16 @@ std::wstring AsOpened(const std::wstring &path)
     return path.compare(0, 4, L"\\??\\") == 0 ? L"\\\\?\\" + path.substr(4) : path;
 }
 
+// A full path that a walk may take (a drive's, a share's, or a \\?\ one) spelled so that Windows
+// opens it as it is: one whose last step ends in a blank or a dot (a folder's step in the path
+// walked) by its \\?\ spelling, which keeps them.
+std::wstring Verbatim(const std::wstring &full)
+{
+    if (StartsWith(full, L"\\\\?\\") || (full.back() != L' ' && full.back() != L'.'))
+        return full;
+    return StartsWith(full, L"\\\\") ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
+}
+
 // The components of a path below the root by its text, or false when it is not below it.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
@@ -131,12 +143,19 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
 
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
 {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetFullPathNameW(AsOpened(path).c_str(), MAX_PATH, buffer, nullptr);
+    // Windows makes a path whole once, by its rules: the last step loses its trailing dots and
+    // blanks, a folder's step one trailing dot; a \\?\ path (and the NT spelling) is taken as it is.
+    std::wstring full = AsOpened(path);
+    if (!StartsWith(full, L"\\\\?\\")) {
+        wchar_t buffer[MAX_PATH];
+        DWORD n = GetFullPathNameW(full.c_str(), MAX_PATH, buffer, nullptr);
+        if (!n || n >= MAX_PATH)
+            return PathPlace::Unknown;
+        full.assign(buffer, n);
+    }
     DiskIdentity root;
-    if (!n || n >= MAX_PATH || ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
+    if (ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
         return PathPlace::Unknown;
-    std::wstring full(buffer, n);
     const size_t top = WalkTop(full);
     if (!top)
         return PathPlace::Unknown;
@@ -144,7 +163,8 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         full.pop_back();
     // Up from the path itself to the folder that is the root: the steps passed are below it. Each
     // item is screened before it is opened, since a device's name would connect to the device;
-    // the folders above the root are never opened on the way to it.
+    // the folders above the root are never opened on the way to it. Each is opened as it is: a
+    // folder's step "F " stays "F ", never read as "F" once it is the last.
     std::vector<std::wstring> below;
     // Under Wine a volume's serial changes some time after a drive letter is mapped: a folder with
     // the root's file index on another serial may be the root read before and after the change.
@@ -154,7 +174,7 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         if (full.size() > top && IsDeviceName(full.substr(slash + 1)))
             return PathPlace::Unknown;
         DiskIdentity identity;
-        const bool read = ReadDiskIdentity(full, identity) == ERROR_SUCCESS;
+        const bool read = ReadDiskIdentity(Verbatim(full), identity) == ERROR_SUCCESS;
         if (read && identity == root) {
             steps.assign(below.rbegin(), below.rend());
             return PathPlace::Below;
@@ -162,7 +182,7 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         rootsIndexMet |= read && identity.index == root.index;
         if (full.size() <= top)
             return rootsIndexMet ? PathPlace::Unknown : PathPlace::Outside;
-        below.push_back(DiskName(full));
+        below.push_back(DiskName(Verbatim(full)));
         full.erase(std::max(slash, top));
     }
 }
@@ -598,16 +618,43 @@ double Now()
     return date;
 }
 
+namespace {
+
+// The file that stands where a folder of a path is to be: the path itself or a folder above it; empty
+// when the first item on the way up is a folder, or none is found.
+std::wstring FileInTheWay(std::wstring path)
+{
+    for (;;) {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::wstring() : path;
+        size_t slash = path.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash <= 2)
+            return std::wstring();
+        path.erase(slash);
+    }
+}
+
+} // namespace
+
 HRESULT EnsureDirectory(const std::wstring &path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return attributes & FILE_ATTRIBUTE_DIRECTORY ? S_OK : E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
-    size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos && slash > 2)
-        EnsureDirectory(path.substr(0, slash));
-    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS
-        ? S_OK : E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        size_t slash = path.find_last_of(L'\\');
+        if (slash != std::wstring::npos && slash > 2)
+            EnsureDirectory(path.substr(0, slash));
+        if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+            return S_OK;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return S_OK;
+    }
+    const DWORD error = GetLastError();
+    const std::wstring file = FileInTheWay(path);
+    return VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER,
+                     L"The local folder '" + path + L"' cannot be made: "
+                         + (file.empty() ? WindowsErrorText(error) : L"the file '" + file + L"' stands where a folder of that path is to be")
+                         + L".");
 }
 
 void SetReadOnly(const std::wstring &path, bool readOnly)
@@ -624,8 +671,9 @@ HRESULT CopyContents(const std::wstring &from, const std::wstring &to)
     if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL)
         return S_OK;
     size_t slash = to.find_last_of(L'\\');
-    if (slash != std::wstring::npos)
-        EnsureDirectory(to.substr(0, slash));
+    HRESULT made = slash == std::wstring::npos ? S_OK : EnsureDirectory(to.substr(0, slash));
+    if (FAILED(made))
+        return made;
     SetReadOnly(to, false);
     if (CopyFileW(from.c_str(), to.c_str(), FALSE))
         return S_OK;

@@ -80,13 +80,6 @@ bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
         && (out.empty() || (ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size()));
 }
 
-// A folder opened to look at it and to open its items by their paths below it.
-HANDLE OpenFolder(const std::wstring &path)
-{
-    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -106,6 +99,12 @@ HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 }
 
 } // namespace
+
+HANDLE OpenFolder(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
 {
@@ -326,7 +325,7 @@ void VaultStore::BuildIndex()
 
 // The state file is read again only when it is not the one loaded: another process or store
 // wrote it since.
-HRESULT VaultStore::Load()
+HRESULT VaultStore::Load(bool rootChecked)
 {
     std::wstring path = StateFilePath();
     FileIdentity identity;
@@ -339,17 +338,27 @@ HRESULT VaultStore::Load()
         mError = L"The vault state file '" + path + L"' cannot be read.";
         return E_ZEM_CANT_OPEN_DATABASE;
     }
-    if (mLoaded && identity == mLoadedIdentity) {
-        ChangeCounts counts = Counts();
-        if (counts.Shared() && counts.changes == mLoadedCounts.changes)
-            return S_FALSE;
+    const bool asLoaded = mLoaded && identity == mLoadedIdentity;
+    const ChangeCounts seen = Counts();
+    if (asLoaded && seen.Shared() && seen.changes == mLoadedCounts.changes)
+        return S_FALSE;
+    // A file read holds it open, and a save cannot replace a state file held open: a store whose
+    // drive letter maps another vault folder, whose lock it does not hold, reads nothing there.
+    if (!rootChecked) {
+        HRESULT checked = CheckRootIsTheLocksFolder();
+        if (FAILED(checked)) {
+            mLoaded = false;
+            return checked;
+        }
+    }
+    if (asLoaded) {
         // A whole save within one tick of the file system's clock, at the size of the file loaded,
         // leaves the file looking as loaded: only the count of whole saves tells. When nothing but
         // appends happened, the journal's new lines are all there is to read.
         size_t bytes = mJournalBytes;
-        if (counts.Shared() && counts.saves == mLoadedCounts.saves && ReadJournal(mState, bytes) == S_OK) {
+        if (seen.Shared() && seen.saves == mLoadedCounts.saves && ReadJournal(mState, bytes) == S_OK) {
             mJournalBytes = bytes;
-            mLoadedCounts = counts;
+            mLoadedCounts = seen;
             return S_OK;
         }
     }
@@ -418,7 +427,7 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
     // whole read costs), and a read of another folder loses nothing. An append checks too.
     HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
     if (SUCCEEDED(hr))
-        hr = Load();
+        hr = Load(access == Access::Write);
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
     // change before it notes its first disk step. A settle is a write: a note is settled only where
     // a write could be made, since another folder's note may be a running write's. The root is

@@ -77,7 +77,9 @@ private:
     HRESULT CheckRootIsTheLocksFolder();
     // The same of the root open already.
     HRESULT CheckRootIsTheLocksFolder(HANDLE root);
-    HRESULT Load();
+    // rootChecked: the root's path was just shown to reach the lock's folder; else it is looked at
+    // before any file but the state file's attributes is read.
+    HRESULT Load(bool rootChecked);
     // Loads what changed since, once the lock is held.
     class Lock;
     enum class Access { Read, Write };
@@ -149,6 +151,9 @@ private:
 };
 using FileHandle = ScopedHandle<CloseHandle>;
 using FindHandle = ScopedHandle<FindClose>;
+
+// A folder opened to look at it and to open its items by their paths below it.
+HANDLE OpenFolder(const std::wstring &path);
 
 // Writes next to the target and renames over it, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);

@@ -107,8 +107,9 @@ HRESULT CreateFolders(VaultSession &session, VaultState &state, long folderId, c
         hr = existed ? S_OK : session.Store().DiskWork().WillMakeFolder(path);
         if (FAILED(hr))
             return hr;
-        if (FAILED(EnsureDirectory(path)))
-            return E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER;
+        hr = EnsureDirectory(path);
+        if (FAILED(hr))
+            return hr;
         lastId = folder.id;
     }
     return S_OK;
