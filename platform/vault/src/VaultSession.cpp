@@ -133,6 +133,19 @@ std::wstring Verbatim(const std::wstring &full)
     return StartsWith(full, L"\\\\") ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
 }
 
+// A path made whole as Windows makes it, once: the last step loses its trailing dots and blanks, a
+// folder's step one trailing dot; a \\?\ path (and the NT spelling) is taken as it is. Empty when
+// it cannot be made whole.
+std::wstring WholePath(const std::wstring &path)
+{
+    std::wstring full = AsOpened(path);
+    if (StartsWith(full, L"\\\\?\\"))
+        return full;
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(full.c_str(), MAX_PATH, buffer, nullptr);
+    return std::wstring(buffer, n && n < MAX_PATH ? n : 0);
+}
+
 // The components of a path below the root by its text, or false when it is not below it.
 bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &parts)
 {
@@ -143,16 +156,9 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
 
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
 {
-    // Windows makes a path whole once, by its rules: the last step loses its trailing dots and
-    // blanks, a folder's step one trailing dot; a \\?\ path (and the NT spelling) is taken as it is.
-    std::wstring full = AsOpened(path);
-    if (!StartsWith(full, L"\\\\?\\")) {
-        wchar_t buffer[MAX_PATH];
-        DWORD n = GetFullPathNameW(full.c_str(), MAX_PATH, buffer, nullptr);
-        if (!n || n >= MAX_PATH)
-            return PathPlace::Unknown;
-        full.assign(buffer, n);
-    }
+    std::wstring full = WholePath(path);
+    if (full.empty())
+        return PathPlace::Unknown;
     DiskIdentity root;
     if (ReadDiskIdentity(store.Root(), root) != ERROR_SUCCESS)
         return PathPlace::Unknown;
@@ -368,9 +374,7 @@ PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE
 
 PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk)
 {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = path.size() <= MaxLocalPath ? GetFullPathNameW(AsOpened(path).c_str(), MAX_PATH, buffer, nullptr) : 0;
-    std::wstring full(buffer, n && n < MAX_PATH ? n : 0);
+    std::wstring full = path.size() <= MaxLocalPath ? WholePath(path) : std::wstring();
     const size_t top = WalkTop(full);
     while (full.size() > top && full.back() == L'\\')
         full.pop_back();
@@ -387,9 +391,12 @@ PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const
         full.erase(std::max(slash, top));
         if (full.size() > top && IsDeviceName(full.substr(full.find_last_of(L'\\') + 1)))
             return disk.place = PathPlace::Unknown;
-        if ((disk.folder = OpenFolder(full)))
+        // A folder's step that ends in a blank or a dot is opened as it is, never as its last step.
+        if ((disk.folder = OpenFolder(Verbatim(full))))
             break;
         const DWORD error = GetLastError();
+        if (error == ERROR_DIRECTORY)
+            disk.fileInTheWay = full;
         if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || full.size() <= top)
             return disk.place = PathPlace::Unknown;
     }

@@ -67,6 +67,7 @@ struct PathOnDisk
     std::wstring reached;  // where the item is, or would be, by its folder's final path
     PathPlace place = PathPlace::Unknown;
     std::vector<std::wstring> steps;
+    std::wstring fileInTheWay;  // a file met where a folder of the path is: Unknown then
 };
 // Opens a path's folder and item without changing either. A path whose item or folder the disk
 // could only open as a device or a pipe, or that lies in their namespaces, is opened not at all:

@@ -44,6 +44,10 @@ HRESULT CheckGetTarget(const VaultStore &store, const VaultState &state, const V
         return VaultFail(E_ZEM_PATH_TOO_LONG, L"The target '" + target + L"' is longer than "
                                                   + std::to_wstring(MaxLocalPath) + L" characters.");
     PathPlace place = OpenPathOnDisk(store, state, target, disk);
+    if (!disk.fileInTheWay.empty())
+        return VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, L"The local folder '" + target.substr(0, target.find_last_of(L'\\'))
+                                                                  + L"' cannot be made: the file '" + disk.fileInTheWay
+                                                                  + L"' stands where a folder of that path is to be.");
     if (place == PathPlace::Unknown)
         return VaultFail(E_INVALIDARG, L"The target '" + target
                                            + L"' cannot be told inside or outside the vault folder (the disk would open a device or a pipe, or a folder on the way has the vault folder's file index on another volume serial): a get writes only where it can tell.");
