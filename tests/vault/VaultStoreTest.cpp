@@ -767,8 +767,10 @@ TEST_F(VaultNoteTest, ANoteOrListOfRemovalsThatReachesTheVaultsOwnFilesIsRefused
         EXPECT_EQ("x", ReadLocal(outside + L"\\victim.txt"));
         EXPECT_EQ(S_OK, Settle(error)) << error;
     }
-    DeleteFileW((outside + L"\\victim.txt").c_str());
-    RemoveDirectoryW(outside.c_str());
+    // Wine cannot remove a link to a folder: one left would stand in the way of a later vault of that name.
+    RemoveFromOutsideWine(mRoot + L"\\Own");
+    RemoveFromOutsideWine(mRoot + L"\\Out");
+    RemoveFromOutsideWine(outside);
 }
 
 // A write tries again no more than a few removals of the list, and keeps the rest for the next; a

@@ -302,7 +302,7 @@ TEST_F(VaultPathForms, NoSpellingOrLinkCarriesAGetOntoAnotherRecordsCopyOrArchiv
     CancelIo(pipe);
     CloseHandle(connected.hEvent);
     CloseHandle(pipe);
-    DeleteFileW((mRoot + L"\\F\\c.txt").c_str());
+    RemoveFromOutsideWine(mRoot + L"\\F\\c.txt");
     RemoveFromOutsideWine(outside);
 }
 

@@ -179,13 +179,18 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         const size_t slash = full.find_last_of(L'\\');
         if (full.size() > top && IsDeviceName(full.substr(slash + 1)))
             return PathPlace::Unknown;
+        // The volume's serial is read only where the root's index is met: it costs Wine a look at its mounts.
+        FileHandle item(CreateFileW(Verbatim(full).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ULONGLONG index = 0;
         DiskIdentity identity;
-        const bool read = ReadDiskIdentity(Verbatim(full), identity) == ERROR_SUCCESS;
-        if (read && identity == root) {
-            steps.assign(below.rbegin(), below.rend());
-            return PathPlace::Below;
+        if (item.Valid() && ReadFileIndex(item, index) == ERROR_SUCCESS && index == root.index) {
+            if (ReadDiskIdentity(item, identity) == ERROR_SUCCESS && identity == root) {
+                steps.assign(below.rbegin(), below.rend());
+                return PathPlace::Below;
+            }
+            rootsIndexMet = true;
         }
-        rootsIndexMet |= read && identity.index == root.index;
         if (full.size() <= top)
             return rootsIndexMet ? PathPlace::Unknown : PathPlace::Outside;
         below.push_back(DiskName(Verbatim(full)));
@@ -364,9 +369,10 @@ PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE
     std::wstring path = store.Root();
     for (const std::wstring &step : steps)
         path += L"\\" + step;
-    DiskIdentity named, held;
-    return place == PathPlace::Below && ReadDiskIdentity(path, named) == ERROR_SUCCESS
-            && ReadDiskIdentity(folder, held) == ERROR_SUCCESS && named == held
+    std::shared_ptr<void> named = place == PathPlace::Below ? OpenFolder(path) : nullptr;
+    ULONGLONG namedIndex = 0, heldIndex = 0;
+    return named && ReadFileIndex(named.get(), namedIndex) == ERROR_SUCCESS && ReadFileIndex(folder, heldIndex) == ERROR_SUCCESS
+            && namedIndex == heldIndex
         ? place : PathPlace::Unknown;
 }
 
@@ -448,9 +454,9 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
                                           FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (!target)
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
-    DiskIdentity looked, opened;
-    if (disk.item && (ReadDiskIdentity(disk.item.get(), looked) != ERROR_SUCCESS
-                      || ReadDiskIdentity(target.get(), opened) != ERROR_SUCCESS || looked != opened))
+    ULONGLONG looked = 0, opened = 0;
+    if (disk.item && (ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS
+                      || ReadFileIndex(target.get(), opened) != ERROR_SUCCESS || looked != opened))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
     std::vector<char> buffer(1 << 16);
     DWORD read = 0, written = 0;
