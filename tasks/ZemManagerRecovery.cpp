@@ -210,8 +210,8 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
     std::vector<CString> &unfinished = result.outputs;
     for (const RunJournal::OutputNote &note : task.outputs) {
         if (RunJournal::gbIsOutputOfLiveRun(note.path)) {
-            log.mvLogLine(formatted(L"'%s' waits: a run still running writes it. What the ended run (%s) left there "
-                                    L"(its notes, a kept copy) is put right by a run after that one has ended.",
+            log.mvLogLine(formatted(L"'%s' waits: a run still running writes it; what the ended run (%s) left there "
+                                    L"stays noted for a run after that one has ended.",
                                     note.path, endedRunName(task)));
             result.waiting.push_back(note.path);
             continue;
