@@ -669,6 +669,69 @@ TEST_F(ZemManagerRecoveryTest, NothingOfALiveRunIsTouched)
     EXPECT_TRUE(runNoted(RunJournal::gsCurrentRunName()));
 }
 
+// Two hosts of one account replace one output: A is killed with its kept copy before its add, and
+// a run recovering meanwhile leaves the output to B, which still writes it, all of A's notes kept.
+// Whatever B then does at the path (adds it, is killed after its add's commit or before it), the
+// runs after B hold the output in the vault, whole, nothing checked out, no kept copy and no note.
+TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputALiveRunWritesWaitsForThatRunsEnd)
+{
+    enum Fate { kAdds, kKilledAfterTheCommit, kKilledBeforeTheCommit };
+    const struct
+    {
+        const char *name;
+        Fate fate;
+        const char *inVault;
+    } cases[] = {
+        {"B adds", kAdds, "by B"},
+        {"B killed after its add's commit", kKilledAfterTheCommit, "by B"},
+        {"B killed before its add's commit", kKilledBeforeTheCommit, "v1"},
+    };
+    const CString killedB = deadRun() + L"-0000FFFF";
+    int keptBefore = KeptCopies();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring relative = L"Out\\" + std::wstring(c.name, c.name + strlen(c.name)) + L".pdf",
+                     path = Local(relative);
+        AddFile(relative, "v1");
+        ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        Write(path, "by A");
+        mKilled.mvNoteWrittenOutputs();
+        std::wstring kept = KeptOf(path);
+        abandonCurrentRun();
+        {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), L"B's instance");
+            ZemManager b;
+            ASSERT_EQ(S_OK, b.mlInit(mVault, 1, true));
+            b.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(relative, "by B");
+            b.mvNoteWrittenOutputs();
+
+            std::vector<std::wstring> logged = Recover();
+            EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), Waits(path)));
+            EXPECT_EQ("v1", ReadLocal(kept));
+            if (c.fate == kAdds) {
+                RecordingLog log;
+                EXPECT_EQ(S_OK, b.mlAddOutputFilesToVault(mVault, mInstance, log));
+            } else {
+                RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
+                CComPtr<IZemFile> file;
+                if (c.fate == kKilledAfterTheCommit)
+                    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &file));
+                moveRun(RunJournal::gsCurrentRunName(), killedB);
+            }
+        }
+        for (int next = 0; next < 2; ++next)
+            Recover();
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ(c.inVault, ReadLocal(path));
+        EXPECT_EQ(keptBefore, KeptCopies());
+        EXPECT_FALSE(runNoted(deadRun()));
+        EXPECT_FALSE(runNoted(killedB));
+    }
+}
+
 // The name the killed run added now names another file (the vault's own since): that file is not
 // the killed run's to check in, and stays as it is.
 TEST_F(ZemManagerRecoveryTest, AFileThatReplacedTheKilledRunsOutputIsLeft)
