@@ -206,7 +206,7 @@ private:
                           std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     // Adds a local file to the vault; it is left checked out.
     HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
-    // The recovery of one ended run: paths of the outputs it could not put right.
+    // The recovery of one ended run: the outputs it could not put right, and those that wait for a live run.
     void mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log, RunJournal::UnfinishedTask &result);
     bool mbRecoverVaultOutput(const CString &run, const RunJournal::OutputNote &noted, IZemFolder *folder,
                               IZemFile *file, RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);

@@ -637,7 +637,8 @@ TEST_F(ZemManagerRecoveryTest, DamagedNotesAreIgnoredAndLogged)
 }
 
 // A run that still runs keeps everything: its outputs, their check-outs and its instance; a
-// killed run's output that a live run writes too, and its instance that runs again, are left.
+// killed run's output that a live run writes too waits, noted, and its instance that runs again is
+// left.
 TEST_F(ZemManagerRecoveryTest, NothingOfALiveRunIsTouched)
 {
     std::wstring shared = Write(Local(L"Out\\shared.pdf"), "shared");
