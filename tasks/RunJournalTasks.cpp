@@ -107,6 +107,18 @@ bool isTaskOfVault(HKEY runs, const CString &runName, const wchar_t *vaultRoot)
         && notes.mbOpen(run.mhGetKey(), kTask, KEY_READ, FALSE)
         && CompareStringOrdinal(readText(notes.mhGetKey(), kVaultRoot), -1, vaultRoot, -1, TRUE) == CSTR_EQUAL;
 }
+
+// Each output's written copies that the other runs noted at its path.
+void noteOthersWritten(std::vector<AbandonedTask> &tasks)
+{
+    for (AbandonedTask &task : tasks)
+        for (OutputNote &note : task.outputs)
+            for (const AbandonedTask &other : tasks)
+                for (const OutputNote &written : other.outputs)
+                    if (&other != &task && written.hasCopy && (written.flags & kOutputWritten)
+                        && CompareStringOrdinal(written.path, -1, note.path, -1, TRUE) == CSTR_EQUAL)
+                        note.othersWritten.push_back(written.copy);
+}
 } // namespace
 
 namespace detail
@@ -116,7 +128,9 @@ namespace detail
 // instance ended, never outputs that no recovery takes.
 void dropTaskNotes(const CString &runName, const UnfinishedTask &unfinished)
 {
-    if (!unfinished.instance && unfinished.outputs.empty()) {
+    std::vector<CString> kept = unfinished.outputs;
+    kept.insert(kept.end(), unfinished.waiting.begin(), unfinished.waiting.end());
+    if (!unfinished.instance && kept.empty()) {
         for (const wchar_t *part : {kOutputs, kLocalCopies, kKeptCopies, kTask})
             RegDeleteTreeW(HKEY_CURRENT_USER, runKey(runName, part));
         return;
@@ -126,7 +140,7 @@ void dropTaskNotes(const CString &runName, const UnfinishedTask &unfinished)
         if (!notes.mbOpen(HKEY_CURRENT_USER, runKey(runName, part), KEY_READ | KEY_WRITE, FALSE))
             continue;
         for (const CString &path : valueNames(notes.mhGetKey()))
-            if (std::find(unfinished.outputs.begin(), unfinished.outputs.end(), path) == unfinished.outputs.end())
+            if (std::find(kept.begin(), kept.end(), path) == kept.end())
                 RegDeleteValueW(notes.mhGetKey(), path);
     }
 }
@@ -155,6 +169,7 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
         if (runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
             tasks.push_back(readTask(runs.mhGetKey(), runName));
     }
+    noteOthersWritten(tasks);
     for (const AbandonedTask &task : tasks) {
         UnfinishedTask unfinished = work(task);
         Lock lock;
@@ -298,6 +313,21 @@ void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
     if (task.mbOpen(HKEY_CURRENT_USER, currentRunKey(kTask), KEY_READ, FALSE)
         && copies.mbOpen(HKEY_CURRENT_USER, currentRunKey(kKeptCopies), KEY_WRITE, TRUE))
         RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputPath(path));
+}
+
+void gvNoteSucceededAt(const wchar_t *path, unsigned long fileId)
+{
+    Lock lock;
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return;
+    CString name = gsOutputPath(path);
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        Registry copies;
+        if (!isRunAlive(runName) && copies.mbOpen(runs.mhGetKey(), runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
+            && RegQueryValueExW(copies.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            noteOutput(runName, name, kOutputSucceeded, fileId);
+    }
 }
 
 void gvForgetKeptCopy(const wchar_t *path)

@@ -27,6 +27,7 @@ enum OutputNoteFlags : DWORD
     kOutputLog = 16,       // the run's log: it only grows, is never removed and is checked in as it is
     kOutputReplaced = 32,  // a vault file the run takes out of the vault (noted with its id), to add its output anew
     kOutputWritten = 64,   // the local copy noted is one the application had finished writing
+    kOutputSucceeded = 128, // a later run added its own output at the path: the note's id is that file's
 };
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 // The same for an output of an ended run that this run's recovery has claimed.
@@ -55,6 +56,9 @@ struct OutputNote
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;
     CString kept;             // the kept copy of the vault's version a replace took out; empty: none
+    // The copies other ended runs of the vault noted as written at the path: a vault file that
+    // holds one of them is a run's output, not a person's.
+    std::vector<LocalCopy> othersWritten;
 };
 
 // What a run whose host has ended left of its task.
@@ -75,6 +79,8 @@ struct UnfinishedTask
 {
     bool instance = false;
     std::vector<CString> outputs;
+    // Outputs a live run writes too: they wait, all their notes kept, until that run has ended.
+    std::vector<CString> waiting;
 };
 
 // An output that the run current could not put right (a kept copy it could not put back into the
@@ -93,4 +99,9 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
                              const std::function<UnfinishedTask(const AbandonedTask &)> &work);
 // Whether a run still alive, the current one too, noted an output at the path.
 bool gbIsOutputOfLiveRun(const wchar_t *path);
+
+// The run current has added its own output at the path: an ended run's kept copy of the version it
+// took out there is no longer needed while the vault holds that file, which its note now names
+// for its recovery.
+void gvNoteSucceededAt(const wchar_t *path, unsigned long fileId);
 } // namespace RunJournal

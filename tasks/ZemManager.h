@@ -19,6 +19,7 @@ namespace RunJournal
 {
 struct AbandonedTask;
 struct OutputNote;
+struct UnfinishedTask;
 }
 template <class T>
 class SafeArr;
@@ -205,8 +206,8 @@ private:
                           std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     // Adds a local file to the vault; it is left checked out.
     HRESULT mlAddLocalFile(const CString &path, long &fileId, long &folderId);
-    // The recovery of one ended run: paths of the outputs it could not put right.
-    std::vector<CString> mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log);
+    // The recovery of one ended run: the outputs it could not put right, and those that wait for a live run.
+    void mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log, RunJournal::UnfinishedTask &result);
     bool mbRecoverVaultOutput(const CString &run, const RunJournal::OutputNote &noted, IZemFolder *folder,
                               IZemFile *file, RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     // An output the ended run holds checked out here: checked in, or its check-out undone.
@@ -273,5 +274,7 @@ bool gbDeleteLocalFile(const CString &path);
 // Whether the file at the path holds the vault file's latest version, byte for byte: that version
 // is fetched into a temporary file to be compared, noted in the run journal while it exists.
 bool gbHoldsLatestVersion(IZemFile *file, const CString &path);
+// Whether the vault file's latest version holds one of the copies, fetched the same way.
+bool gbVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies);
 // The path without its last component (and without the separator before it).
 CString goParentPath(const CString &path);

@@ -12,6 +12,7 @@
 #include <ZemErrorCodes.h>
 #include "ZemVaultCalls.h"
 #include <shlwapi.h>
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -26,6 +27,12 @@ CString formatted(const wchar_t *format, const CString &first, const CString &se
     CString text;
     text.Format(format, first.GetString(), second.GetString());
     return text;
+}
+
+// How the log names an ended run: by its task instance, or, for notes a run handed over, by itself.
+CString endedRunName(const RunJournal::AbandonedTask &task)
+{
+    return task.instanceId.IsEmpty() ? L"the run " + task.run : L"task instance " + task.instanceId;
 }
 
 // The local copy at the output's path is the one the run noted last, once written.
@@ -66,14 +73,23 @@ bool isHeldHere(IZemFile *file, const RunJournal::OutputNote &note, long userId,
     return isRunsFile(file, note) && isCheckedOutHere(file, userId, computer);
 }
 
-// An add the ended run never learnt the id of (its host was killed between the vault's add and
-// the note): a file at the path that the vault did not hold before the add (the note's id: none,
-// or the file a replace took out), checked out here, is the add, whatever its local copy is now.
-bool isUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
+// An add the ended run may have made without learning its id (its host was killed between the
+// vault's add and the note): a file at the path that the vault did not hold before the add (the
+// note's id: none, or the file a replace took out).
+bool isUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note)
 {
     return (note.flags & RunJournal::kOutputAdding)
-        && !(note.flags & (RunJournal::kOutputAdded | RunJournal::kOutputCheckedOut)) && !hasId(file, note.fileId)
-        && isCheckedOutHere(file, userId, computer);
+        && !(note.flags & (RunJournal::kOutputAdded | RunJournal::kOutputCheckedOut | RunJournal::kOutputSucceeded))
+        && !hasId(file, note.fileId);
+}
+
+// That file is the run's add only while it is checked out here and the vault's version holds the
+// copy the run noted as written, whatever its local copy is now: a person working under the same
+// account on this computer may have added a file of their own at the path.
+bool isRunsUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
+{
+    return (note.flags & RunJournal::kOutputWritten) && note.hasCopy && isCheckedOutHere(file, userId, computer)
+        && gbVaultVersionIsOneOf(file, {note.copy});
 }
 
 // What the recovery's log says of an output once it is checked in.
@@ -120,19 +136,27 @@ bool isUnderRoot(const CString &path, const CString &root)
 
 // The vault's version goes in a temporary file noted as the run's own before it is written: a host
 // killed meanwhile leaves it to the next run to remove.
-bool gbHoldsLatestVersion(IZemFile *file, const CString &path)
+bool gbVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies)
 {
-    LocalCopy local, latest;
+    LocalCopy latest;
     long version = 0;
     CString temporary = newTemporaryPath();
-    if (temporary.IsEmpty() || !local.mbRead(path) || FAILED(file->CurrentVersion(&version)))
+    if (copies.empty() || temporary.IsEmpty() || FAILED(file->CurrentVersion(&version)))
         return false;
     RunJournal::gvNoteFile(temporary);
     bool same = SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr))
-                && latest.mbRead(temporary) && local.mbHasContentsOf(latest);
+                && latest.mbRead(temporary)
+                && std::any_of(copies.begin(), copies.end(),
+                               [&](const LocalCopy &copy) { return copy.mbHasContentsOf(latest); });
     if (gbDeleteLocalFile(temporary) || GetLastError() == ERROR_FILE_NOT_FOUND)
         RunJournal::gvForgetFile(temporary);
     return same;
+}
+
+bool gbHoldsLatestVersion(IZemFile *file, const CString &path)
+{
+    LocalCopy local;
+    return local.mbRead(path) && gbVaultVersionIsOneOf(file, {local});
 }
 
 bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
@@ -148,7 +172,7 @@ bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
         RunJournal::UnfinishedTask unfinished;
         try
         {
-            unfinished.outputs = mvRecoverOutputs(task, log);
+            mvRecoverOutputs(task, log, unfinished);
         }
         catch (const _com_error &error)
         {
@@ -175,15 +199,21 @@ bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
 // run noted as written: undoing an add would throw away a good file, and a copy that a person
 // saved or edited since is not the run's to check in. A vault file the run checked out and never
 // wrote gets its check-out undone while its local copy is still the vault's version.
-std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log)
+// An output a live run writes too waits with all its notes: whatever that run does at the path, a
+// recovery after it has ended finds what the ended run left there.
+void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, RecoveryLog &log,
+                                  RunJournal::UnfinishedTask &result)
 {
     std::vector<VaultIdPairRecord> checkIns;
     // Each check-in's path, and the line that tells it once done.
     std::vector<std::pair<CString, const wchar_t *>> checkInPaths;
-    std::vector<CString> unfinished;
+    std::vector<CString> &unfinished = result.outputs;
     for (const RunJournal::OutputNote &note : task.outputs) {
         if (RunJournal::gbIsOutputOfLiveRun(note.path)) {
-            log.mvLogLine(formatted(L"'%s' was left: a run still running writes it.", note.path));
+            log.mvLogLine(formatted(L"'%s' waits: a run still running writes it; what the ended run (%s) left there "
+                                    L"stays noted for a run after that one has ended.",
+                                    note.path, endedRunName(task)));
+            result.waiting.push_back(note.path);
             continue;
         }
         ATL::CComPtr<IZemFolder> folder;
@@ -202,7 +232,7 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
             checkInPaths.emplace_back(note.path, checkedInText(note, inVault));
     }
     if (checkIns.empty())
-        return unfinished;
+        return;
     HRESULT hr = mlCheckInFiles(checkIns, 1);
     if (FAILED(hr))
         log.mvLogVaultError(hr, L"Checking in what the ended run left checked out.");
@@ -211,7 +241,6 @@ std::vector<CString> ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTas
             unfinished.push_back(path);
         else
             log.mvLogLine(formatted(text, path));
-    return unfinished;
 }
 
 // False when a step the output needs failed. An add whose id the run never noted is known by the
@@ -225,12 +254,19 @@ bool ZemManager::mbRecoverVaultOutput(const CString &run, const RunJournal::Outp
     gvCheckVaultCall(vault->QueryLoggedInUserId(&userId));
     gvCheckVaultCall(vault->QueryComputerName(computer.GetAddress()));
     RunJournal::OutputNote note = noted;
-    if (isUnnotedAdd(file, note, userId, computer) && SUCCEEDED(file->FileId(&fileId))) {
-        note.flags |= RunJournal::kOutputAdded;
-        note.fileId = static_cast<unsigned long>(fileId);
-        RunJournal::gvNoteOutputOf(run, note.path, RunJournal::kOutputAdded, note.fileId);
+    if (isUnnotedAdd(file, note)) {
+        if (!isRunsUnnotedAdd(file, note, userId, computer))
+            log.mvLogLine(formatted(L"'%s' in the vault was left as it is: nothing shows that it holds the file the "
+                                    L"ended run added.", note.path));
+        else if (SUCCEEDED(file->FileId(&fileId))) {
+            note.flags |= RunJournal::kOutputAdded;
+            note.fileId = static_cast<unsigned long>(fileId);
+            RunJournal::gvNoteOutputOf(run, note.path, RunJournal::kOutputAdded, note.fileId);
+        }
     }
-    bool held = (note.flags & kHeld) && isHeldHere(file, note, userId, computer);
+    // A later run's file at the path is never the ended run's.
+    bool held = (note.flags & kHeld) && !(note.flags & RunJournal::kOutputSucceeded)
+                && isHeldHere(file, note, userId, computer);
     return (!held || mbRecoverHeldOutput(note, folder, file, log, checkIns)) && mbSettleKeptCopy(note, file, log);
 }
 
@@ -284,19 +320,28 @@ bool ZemManager::mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, Re
     return SUCCEEDED(hr);
 }
 
-// A vault file at a replaced output's path: the one the run took out (never removed) or the run's
-// new file makes the kept copy needless; any other file took the place of the vault's former
-// version, which then stays where it was kept, named in the log. False when it could not go.
+// A vault file at a replaced output's path: the one the run took out (never removed), the run's
+// new file, or another run's output (the one a later run noted it added there, or one holding a
+// copy another ended run noted as written) makes the kept copy needless; any other file took the
+// place of the vault's former version, which then stays where it was kept, named in the log.
+// False when it could not go.
 bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log)
 {
     if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
         return true;
-    if (!hasId(file, note.fileId) && !isRunsFile(file, note)) {
+    bool succeeded = (note.flags & RunJournal::kOutputSucceeded) != 0;
+    bool own = !succeeded && (hasId(file, note.fileId) || isRunsFile(file, note));
+    bool later = !own && (succeeded ? hasId(file, note.fileId) : gbVaultVersionIsOneOf(file, note.othersWritten));
+    if (!own && !later) {
         log.mvLogLine(formatted(L"Another file took the place of '%s' in the vault: the version the ended run took out "
                                 L"stays in '%s'.",
                                 note.path, note.kept));
         return true;
     }
+    if (later)
+        log.mvLogLine(formatted(L"'%s' in the vault is a later run's output: the version the ended run took out is no "
+                                L"longer needed, and its copy '%s' goes.",
+                                note.path, note.kept));
     if (gbDeleteLocalFile(note.kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return true;
     log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.kept));

@@ -1,7 +1,7 @@
 #include "OwnProcess.h"
 #include <string>
 
-DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug, DWORD *processId)
+HANDLE ghStartTestInOwnProcess(const wchar_t *test, const wchar_t *debug, DWORD *processId)
 {
     wchar_t program[MAX_PATH];
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -16,13 +16,26 @@ DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug, DWORD *pr
     if (debug)
         SetEnvironmentVariableW(L"WINEDEBUG", hadDebug ? ownDebug : nullptr);
     if (!started)
-        return GetLastError() ? GetLastError() : 1;
+        return nullptr;
     CloseHandle(created.hThread);
     if (processId)
         *processId = created.dwProcessId;
-    WaitForSingleObject(created.hProcess, INFINITE);
+    return created.hProcess;
+}
+
+DWORD glRunTestInOwnProcess(const wchar_t *test, const wchar_t *debug, DWORD *processId)
+{
+    HANDLE process = ghStartTestInOwnProcess(test, debug, processId);
+    if (!process)
+        return GetLastError() ? GetLastError() : 1;
+    return glEndCode(process);
+}
+
+DWORD glEndCode(HANDLE process)
+{
+    WaitForSingleObject(process, INFINITE);
     DWORD code = 1;
-    GetExitCodeProcess(created.hProcess, &code);
-    CloseHandle(created.hProcess);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return code;
 }

@@ -13,6 +13,7 @@
 #include <ZemErrorCodes.h>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -43,6 +44,19 @@ constexpr long kFormat = 18;
 constexpr char kPersonsFile[] = "a person's own file\r\n";
 // The second part of a walk of two files: named as b, so that it saves b's output again.
 constexpr wchar_t kSecondPart[] = L"Other\\b.kdxprt";
+// Set for a host whose selection is a and b, whose outputs are a's two configurations and b's.
+constexpr wchar_t kSeveral[] = L"HARNOCK_TEST_SEVERAL_OUTPUTS";
+
+// The events of a host that waits while it stops its application: it has come there, and it may go on.
+std::wstring waitEventName(const wchar_t *what, DWORD host)
+{
+    return L"Local\\RunWalkTest." + std::wstring(what) + std::to_wstring(host);
+}
+
+HANDLE waitEvent(const wchar_t *what, DWORD host)
+{
+    return CreateEventW(nullptr, TRUE, FALSE, waitEventName(what, host).c_str());
+}
 
 std::string narrow(const std::wstring &text)
 {
@@ -95,6 +109,29 @@ void stopHolding()
 }
 
 // KRDX.EXE processes still running that one of the processes named started.
+// A host that went on from its wait ends before the first change after its vault's add: its add
+// made, none of it noted.
+IZemVaultTesting *s_testing = nullptr;
+
+void killOnceAdded()
+{
+    SAFEARRAY *calls = nullptr;
+    bool added = false;
+    if (SUCCEEDED(s_testing->ReadCallLog(&calls))) {
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper && !added; ++i) {
+            CComBSTR call;
+            SafeArrayGetElement(calls, &i, &call);
+            added = call == L"CommitAdd";
+        }
+        SafeArrayDestroy(calls);
+    }
+    if (added)
+        TerminateProcess(GetCurrentProcess(), kKilledCode);
+    ChangeKiller::gvActAt(1, killOnceAdded);
+}
+
 std::vector<DWORD> applicationsOf(const std::set<DWORD> &parents)
 {
     std::vector<DWORD> running;
@@ -169,6 +206,11 @@ protected:
     {
         CComPtr<IZemFile> b;
         EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\b.kdxprt").c_str()), nullptr, &b));
+        if (mSeveral) {
+            CComPtr<IZemFile> a;
+            EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\a.kdxprt").c_str()), nullptr, &a));
+            return {itemOf(a), itemOf(b)};
+        }
         Item present = itemOf(b), missing = present;
         missing.path = mRoot + L"\\Parts\\gone.kdxprt";
         missing.fileId = 9999;
@@ -641,18 +683,21 @@ protected:
     std::string mNewVersion;
     int mStepsTakenAgain = 0;
     bool mTwoFiles = false;
+    bool mSeveral = false;
     VaultState mOther;
 };
 } // namespace
 
 // A host killed at the step its walk names: "call:N" before the N-th call of its run on the vault,
-// "change:N" before the N-th change of its run, "stop" while it stops its application, "started"
+// "change:N" before the N-th change of its run, "stop" while it stops its application, "wait" there
+// until the test lets it go on (see killOnceAdded), "started"
 // once its application's process exists, before its creation returned. A recovering host ends at
 // its application's start. Run in a process of its own by the walks.
 TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
 {
     adoptVault(environmentText(kKilledVault));
     mTwoFiles = environmentText(kTwoFiles) == L"1";
+    mSeveral = environmentText(kSeveral) == L"1";
     CComPtr<IZemTaskInstance> instance;
     ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
     std::vector<Item> selection = walkSelection();
@@ -672,6 +717,21 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
         mSleeper.onWait = [this] {
             if (mAddIn->moKXManager().mpGetApp())
                 TerminateProcess(GetCurrentProcess(), kKilledCode);
+        };
+    } else if (step == L"wait") {
+        // Once there, killed by the test, or, let go on, killed in its add.
+        s_testing = mTesting;
+        mSleeper.onWait = [this, waited = false]() mutable {
+            if (waited || !mAddIn->moKXManager().mpGetApp())
+                return;
+            waited = true;
+            HANDLE there = waitEvent(L"There", GetCurrentProcessId()), go = waitEvent(L"Go", GetCurrentProcessId());
+            SetEvent(there);
+            WaitForSingleObject(go, 600000);
+            CloseHandle(there);
+            CloseHandle(go);
+            mTesting->ClearCallLog();
+            ChangeKiller::gvActAt(1, killOnceAdded);
         };
     } else if (step == L"started") {
         ChangeKiller::gvEndOnceAProcessStarted(kKilledCode);
@@ -777,6 +837,79 @@ TEST_F(RunWalkTest, AReplaceWhoseCopyCannotBeKeptIsPutRightByTheNextRun)
     EXPECT_EQ(e_statusFailed, status) << "a replace that could not keep its copy";
     EXPECT_EQ(run.old, ReadLocal(mRoot + L"\\" + run.output)) << "the application's file poses as the vault's version";
     expectPutRight("KeptCopiesFolderTaken", 1, putRight({run}, L"FullNext", hosts, runsBefore));
+}
+
+// Two hosts of one account run the same replace of several outputs that the vault holds, on one
+// output path: A once it has written its outputs and taken the vault's versions out (their copies
+// kept) waits while it stops its application, B comes to the same point, and A is killed. A run of
+// another task recovers while B still runs; B is then killed in its add (made, not noted). The runs
+// after it leave every output in the vault, whole, nothing checked out, no kept copy and no note.
+TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInItsAdd)
+{
+    mSeveral = true;
+    std::map<std::wstring, std::string> fresh; // each output's name and contents as a run writes them
+    Run reference = startRun(L"TwoRef", false);
+    ASSERT_EQ(S_OK, runItems(reference.instance, walkSelection()));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((mRoot + L"\\Out\\TwoRef\\*.step").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+        fresh[found.cFileName] = withoutRoot(ReadLocal(mRoot + L"\\Out\\TwoRef\\" + found.cFileName));
+    FindClose(search);
+    ASSERT_EQ(3u, fresh.size()) << "a's two configurations and b";
+
+    std::set<DWORD> hosts;
+    std::vector<std::wstring> runsBefore = journalRuns();
+    Run a = startRun(L"Two", true);
+    std::map<std::wstring, std::string> former; // each output's version in the vault before the runs
+    for (const auto &output : fresh) {
+        std::wstring path = L"Out\\Two\\" + output.first;
+        former[output.first] = path == a.output ? a.old : "version one of " + narrow(output.first) + ", whole\r\n";
+        if (path != a.output)
+            AddFile(path, former[output.first], true);
+    }
+    CComPtr<IZemTaskInstance> second;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Two"), &second));
+    SetEnvironmentVariableW(kSeveral, L"1");
+    DWORD ids[2] = {};
+    HANDLE processes[2] = {};
+    const CComPtr<IZemTaskInstance> instances[2] = {a.instance, second};
+    for (int host = 0; host < 2; ++host) {
+        processes[host] = startKilledHost(L"wait", instances[host], kWalkHost, &ids[host]);
+        ASSERT_TRUE(processes[host]);
+        hosts.insert(ids[host]);
+        HANDLE events[2] = {waitEvent(L"There", ids[host]), processes[host]};
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, events, FALSE, 300000)) << "host " << host << " at its wait";
+        CloseHandle(events[0]);
+    }
+    SetEnvironmentVariableW(kSeveral, nullptr);
+    TerminateProcess(processes[0], kKilledCode);
+    EXPECT_EQ(kKilledCode, glEndCode(processes[0]));
+
+    mSeveral = false;
+    Run recovering = startRun(L"TwoC", false);
+    EXPECT_EQ(S_OK, runItems(recovering.instance, walkSelection()));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(processes[1], 0)) << "B ran on while C recovered";
+    HANDLE go = waitEvent(L"Go", ids[1]);
+    SetEvent(go);
+    CloseHandle(go);
+    EXPECT_EQ(kKilledCode, glEndCode(processes[1])) << "B killed in its add";
+    for (const wchar_t *next : {L"TwoD", L"TwoE"}) {
+        Run run = startRun(next, false);
+        EXPECT_EQ(S_OK, runItems(run.instance, walkSelection()));
+    }
+
+    for (const auto &output : fresh) {
+        std::wstring path = mRoot + L"\\Out\\Two\\" + output.first;
+        EXPECT_TRUE(vaultHolds(path)) << narrow(path);
+        EXPECT_FALSE(isCheckedOut(path)) << narrow(path);
+        std::string content = ReadLocal(path);
+        EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
+            << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
+        for (const std::wstring &kept : keptCopies())
+            EXPECT_NE(former[output.first], ReadLocal(kept)) << "a kept copy is left: " << narrow(kept);
+    }
+    EXPECT_TRUE(runsOf(hosts, runsBefore).empty()) << "the journal keeps a killed host's run";
+    EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
 }
 
 // A walk: the run it kills (a convert of a new output, one that replaces its output, one that

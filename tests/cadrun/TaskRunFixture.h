@@ -262,16 +262,24 @@ protected:
     DWORD runKilledHost(const wchar_t *step, IZemTaskInstance *instance,
                         const wchar_t *test = L"TaskRunTest.DISABLED_AHostKilledAtAStep", DWORD *processId = nullptr)
     {
+        HANDLE host = startKilledHost(step, instance, test, processId);
+        return host ? glEndCode(host) : 1;
+    }
+
+    // The same, started: the host's process handle (see glEndCode).
+    HANDLE startKilledHost(const wchar_t *step, IZemTaskInstance *instance, const wchar_t *test, DWORD *processId)
+    {
         CComBSTR id;
         EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
         const std::pair<const wchar_t *, const wchar_t *> told[] = {
             {kKilledVault, mName.c_str()}, {kKilledInstance, id.m_str}, {kKillAt, step}};
         for (const auto &variable : told)
             SetEnvironmentVariableW(variable.first, variable.second);
-        DWORD code = glRunTestInOwnProcess(test, nullptr, processId);
+        HANDLE host = ghStartTestInOwnProcess(test, nullptr, processId);
         for (const auto &variable : told)
             SetEnvironmentVariableW(variable.first, nullptr);
-        return code;
+        EXPECT_TRUE(host) << "the host's start";
+        return host;
     }
 
     CComObject<CHarnock> *mAddIn = nullptr;

@@ -169,6 +169,17 @@ protected:
     {
         return Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", path);
     }
+    // The line of an output the ended run of the fixture's instance left where a live run writes.
+    std::wstring Waits(const std::wstring &path)
+    {
+        return Line(L"'%s' waits: a run still running writes it; what the ended run (task instance %s) left there stays "
+                    L"noted for a run after that one has ended.",
+                    path, mInstanceId.m_str);
+    }
+    std::wstring LeftInVault(const std::wstring &path)
+    {
+        return Line(L"'%s' in the vault was left as it is: nothing shows that it holds the file the ended run added.", path);
+    }
     std::wstring Header() { return Line(L"A task host ended during the run of task instance %s: what the run left is put right.", mInstanceId.m_str); }
     std::wstring Ended() { return Line(L"Task instance %s was ended as failed: its task host ended during the run.", mInstanceId.m_str); }
 
@@ -421,31 +432,79 @@ TEST_F(ZemManagerRecoveryTest, AReplacedOutputTheKilledRunAddedIsCheckedIn)
 }
 
 // A check-out of the user's own at a killed run's output path is not the run's: not one on another
-// computer where the run noted an add, nor a log the user had checked out before the run. The
-// run's own add whose id it never learnt is checked in: its local copy is the one the run saw.
+// computer where the run noted an add, nor one on this computer under the host's account (killed
+// between the add's note and its commit, then the person's add and edit), nor a log the user had
+// checked out before the run. The run's own add whose id it never learnt is checked in: its local
+// copy is the one the run saw.
 TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
 {
-    std::wstring mine = Write(Local(L"Out\\mine.pdf"), "by the run"), added = Write(Local(L"Out\\added.pdf"), "by the run");
+    std::wstring mine = Write(Local(L"Out\\mine.pdf"), "by the run"), here = Write(Local(L"Out\\here.pdf"), "by the run"),
+                 added = Write(Local(L"Out\\added.pdf"), "by the run");
     mKilled.mvNoteWrittenOutputs();
-    RunJournal::gvNoteOutput(mine.c_str(), RunJournal::kOutputAdding);
+    for (const std::wstring &path : {mine, here})
+        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
     AddUntilItsNote(added);
     CComPtr<IZemFile> log = AddFile(L"Logs\\own.log", "the user's log", false);
     std::wstring logPath = Local(L"Logs\\own.log");
     EXPECT_FALSE(mKilled.mbCheckOutLocalFile(logPath.c_str()));
     abandonCurrentRun();
-    // The user adds a file of his own at the path, on another computer.
-    CComBSTR here;
-    ASSERT_EQ(S_OK, mVault->QueryComputerName(&here));
+    // The user adds a file of his own at one path on another computer, and at the other here.
+    CComBSTR computer;
+    ASSERT_EQ(S_OK, mVault->QueryComputerName(&computer));
     ASSERT_EQ(S_OK, mTesting->SetComputerName(CComBSTR(L"ELSEWHERE")));
     ASSERT_TRUE(AddFile(L"Out\\mine.pdf", "the user's own", false));
-    ASSERT_EQ(S_OK, mTesting->SetComputerName(here));
+    ASSERT_EQ(S_OK, mTesting->SetComputerName(computer));
+    ASSERT_TRUE(AddFile(L"Out\\here.pdf", "the user's own", false));
+    WriteLocal(L"Out\\here.pdf", "the user's edit");
 
-    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added), Ended()},
+    ExpectLogged({Header(), Line(L"Checked in '%s', which the ended run had left checked out.", added), LeftInVault(here),
+                  LeftInVault(mine), Ended()},
                  Recover());
     EXPECT_EQ("in", VaultState(added));
     EXPECT_EQ("out", VaultState(mine));
     EXPECT_EQ("the user's own", ReadLocal(mine));
+    EXPECT_EQ("out", VaultState(here));
+    EXPECT_EQ("the user's edit", ReadLocal(here));
+    EXPECT_TRUE(setAsideBeside(here).empty());
     EXPECT_EQ("out", VaultState(logPath));
+}
+
+// With no kill: a person under the host's account on its computer adds a file of their own at a
+// replaced output's path in the add's window. The vault refuses the run's add, the pass hands the
+// kept copy of the former version over, and the next run leaves the person's file as it is and
+// keeps the former version where it was kept, named in the log.
+TEST_F(ZemManagerRecoveryTest, APersonsAddInTheAddsWindowKeepsTheFormerVersion)
+{
+    AddFile(L"Out\\replaced.pdf", "v1");
+    std::wstring path = Local(L"Out\\replaced.pdf"), kept;
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        ASSERT_EQ(1u, run.mvGetOutputs().size());
+        kept = run.mvGetOutputs()[0].kept.GetString();
+        WriteLocal(L"Out\\replaced.pdf", "v2 by the run");
+        run.mvNoteWrittenOutputs();
+        ASSERT_TRUE(AddFile(L"Out\\replaced.pdf", "the person's own", false));
+        RecordingLog log;
+        run.mlAddOutputFilesToVault(mVault, mInstance, log);
+    }
+    ASSERT_EQ("out", VaultState(path));
+    ASSERT_EQ("v1", ReadLocal(kept));
+
+    // The pass handed the output over as an ended run's with no instance of its own.
+    EXPECT_EQ((std::vector<std::wstring>{LeftInVault(path),
+                                         Line(L"Another file took the place of '%s' in the vault: the version the ended "
+                                              L"run took out stays in '%s'.",
+                                              path, kept)}),
+              Recover());
+    EXPECT_EQ("out", VaultState(path));
+    EXPECT_EQ("the person's own", ReadLocal(path));
+    EXPECT_EQ("v1", ReadLocal(kept));
+    EXPECT_TRUE(mFinished);
+    DeleteFileW(kept.c_str());
 }
 
 // The proof of the written copy is taken once, after the application wrote it: a person's file
@@ -578,7 +637,8 @@ TEST_F(ZemManagerRecoveryTest, DamagedNotesAreIgnoredAndLogged)
 }
 
 // A run that still runs keeps everything: its outputs, their check-outs and its instance; a
-// killed run's output that a live run writes too, and its instance that runs again, are left.
+// killed run's output that a live run writes too waits, noted, and its instance that runs again is
+// left.
 TEST_F(ZemManagerRecoveryTest, NothingOfALiveRunIsTouched)
 {
     std::wstring shared = Write(Local(L"Out\\shared.pdf"), "shared");
@@ -602,12 +662,75 @@ TEST_F(ZemManagerRecoveryTest, NothingOfALiveRunIsTouched)
     EXPECT_EQ(Status(e_statusRunning, S_OK, L""), Status());
     EXPECT_EQ((std::vector<std::wstring>{
                   Header(),
-                  Line(L"'%s' was left: a run still running writes it.", shared),
+                  Waits(shared),
                   Line(L"Task instance %s was left: it is running again.", mInstanceId.m_str),
               }),
               logged);
-    EXPECT_FALSE(runNoted(deadRun()));
+    EXPECT_TRUE(runNoted(deadRun()));
     EXPECT_TRUE(runNoted(RunJournal::gsCurrentRunName()));
+}
+
+// Two hosts of one account replace one output: A is killed with its kept copy before its add, and
+// a run recovering meanwhile leaves the output to B, which still writes it, all of A's notes kept.
+// Whatever B then does at the path (adds it, is killed after its add's commit or before it), the
+// runs after B hold the output in the vault, whole, nothing checked out, no kept copy and no note.
+TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputALiveRunWritesWaitsForThatRunsEnd)
+{
+    enum Fate { kAdds, kKilledAfterTheCommit, kKilledBeforeTheCommit };
+    const struct
+    {
+        const char *name;
+        Fate fate;
+        const char *inVault;
+    } cases[] = {
+        {"B adds", kAdds, "by B"},
+        {"B killed after its add's commit", kKilledAfterTheCommit, "by B"},
+        {"B killed before its add's commit", kKilledBeforeTheCommit, "v1"},
+    };
+    const CString killedB = deadRun() + L"-0000FFFF";
+    int keptBefore = KeptCopies();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring relative = L"Out\\" + std::wstring(c.name, c.name + strlen(c.name)) + L".pdf",
+                     path = Local(relative);
+        AddFile(relative, "v1");
+        ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        Write(path, "by A");
+        mKilled.mvNoteWrittenOutputs();
+        std::wstring kept = KeptOf(path);
+        abandonCurrentRun();
+        {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), L"B's instance");
+            ZemManager b;
+            ASSERT_EQ(S_OK, b.mlInit(mVault, 1, true));
+            b.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(relative, "by B");
+            b.mvNoteWrittenOutputs();
+
+            std::vector<std::wstring> logged = Recover();
+            EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), Waits(path)));
+            EXPECT_EQ("v1", ReadLocal(kept));
+            if (c.fate == kAdds) {
+                RecordingLog log;
+                EXPECT_EQ(S_OK, b.mlAddOutputFilesToVault(mVault, mInstance, log));
+            } else {
+                RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
+                CComPtr<IZemFile> file;
+                if (c.fate == kKilledAfterTheCommit)
+                    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &file));
+                moveRun(RunJournal::gsCurrentRunName(), killedB);
+            }
+        }
+        for (int next = 0; next < 2; ++next)
+            Recover();
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ(c.inVault, ReadLocal(path));
+        EXPECT_EQ(keptBefore, KeptCopies());
+        EXPECT_FALSE(runNoted(deadRun()));
+        EXPECT_FALSE(runNoted(killedB));
+    }
 }
 
 // The name the killed run added now names another file (the vault's own since): that file is not
@@ -663,11 +786,11 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsLogGoesToTheVaultUnlessALiveRunWritesI
         EXPECT_EQ(c.state, VaultState(log));
         EXPECT_EQ("the killed run's lines\r\n", ReadLocal(log));
         ASSERT_GE(logged.size(), 2u);
-        EXPECT_EQ(c.liveRunWrites ? Line(L"'%s' was left: a run still running writes it.", log)
+        EXPECT_EQ(c.liveRunWrites ? Waits(log)
                   : c.inVault     ? Line(L"Checked in '%s', which the ended run had left checked out.", log)
                                   : Line(L"Added '%s', the ended run's log, to the vault.", log),
                   logged[1]);
-        EXPECT_FALSE(runNoted(deadRun()));
+        EXPECT_EQ(c.liveRunWrites, runNoted(deadRun()));
     }
 }
 
