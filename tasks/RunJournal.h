@@ -63,6 +63,11 @@ bool gbPutBackRegistryChange(const CString &run, const wchar_t *key, const wchar
 // A file of the run's own, to be removed if the run never removes it.
 void gvNoteFile(const wchar_t *path);
 void gvForgetFile(const wchar_t *path);
+// A file whose read-only flag the run clears to remove it, known by its volume, file index, last
+// write and size: a host killed before it went leaves the next run to put the flag back on that
+// very file.
+void gvNoteReadOnlyFile(const wchar_t *path, const BY_HANDLE_FILE_INFORMATION &file);
+void gvForgetReadOnlyFile(const wchar_t *path);
 
 // The CAD application's process of the run current when noted, ended by a later run when the
 // run's host has ended; forgotten on destruction.
