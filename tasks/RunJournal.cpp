@@ -434,6 +434,24 @@ CString gsRunName(DWORD processId, const FILETIME &created)
     return name;
 }
 
+CString gsNewOwnFilePath(const CString &folder, const wchar_t *prefix)
+{
+    static std::atomic<unsigned long> lastFile{0};
+    CString process = processName();
+    process.Remove(L'-');
+    const wchar_t *separator = folder.Right(1) == L"\\" ? L"" : L"\\";
+    for (int tries = 0; tries < 1000; ++tries) {
+        CString path;
+        path.Format(L"%s%s%s%s%08lX.tmp", folder.GetString(), separator, prefix, process.GetString(), ++lastFile);
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            break;
+        return path;
+    }
+    return CString();
+}
+
 CString gsCurrentRunName()
 {
     if (!t_run)

@@ -20,6 +20,11 @@ CString gsRunName(DWORD processId, const FILETIME &created);
 // The run current on this thread: this process's name, and the run's number within the process
 // while a RunScope is open.
 CString gsCurrentRunName();
+// A free path in the folder for a file of this process's own: the prefix, this process's name
+// (its id and creation time, so that no other process takes it, not even one with the id again)
+// and a number of the process's, in hexadecimal, and ".tmp". No file is made, so that the path can
+// be noted before the file is written. Empty when there is none (GetLastError tells why).
+CString gsNewOwnFilePath(const CString &folder, const wchar_t *prefix);
 
 // One run of a task: its notes live under a key of its own, made current on this thread for the
 // scope's life, and removed at its end once it holds no note.

@@ -278,8 +278,16 @@ protected:
     {
         addSecondPart();
         Run reference = startRun(L"Ref000", false);
-        EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
+        std::vector<Item> selection = walkSelection();
+        EXPECT_EQ(S_OK, runItems(reference.instance, selection));
         mNewVersion = withoutRoot(ReadLocal(mRoot + L"\\" + reference.output));
+        // With two files only the last save is the run's output: the first file's differs from it.
+        if (mTwoFiles) {
+            Run first = startRun(L"Ref001", false);
+            selection.pop_back();
+            EXPECT_EQ(S_OK, runItems(first.instance, selection));
+            EXPECT_NE(mNewVersion, withoutRoot(ReadLocal(mRoot + L"\\" + first.output))) << "the first file's output";
+        }
     }
 
     bool isNewVersion(const std::string &content) { return withoutRoot(content) == mNewVersion; }
@@ -407,7 +415,8 @@ protected:
     long walkRun(bool replace, bool checkOut, const wchar_t *kind, std::vector<std::string> &faults)
     {
         const UINT hit = wcscmp(kind, L"hold") == 0 ? kHeldCode : kKilledCode;
-        std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : mTwoFiles ? L"T" : L"C") + kind[1];
+        std::wstring prefix = std::wstring(replace ? (mTwoFiles ? L"Q" : L"R") : checkOut ? L"K" : mTwoFiles ? L"T" : L"C")
+                              + kind[1];
         learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
@@ -811,6 +820,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ConvertTwoFilesChanges", Walk::kConvert, L"change", true},
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
+                                         Walk{"ReplaceTwoFilesChanges", Walk::kReplace, L"change", true},
                                          Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},
                                          Walk{"CheckOutChanges", Walk::kCheckOut, L"change"},
                                          Walk{"ReplaceHolds", Walk::kReplace, L"hold"},

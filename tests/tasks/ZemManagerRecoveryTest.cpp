@@ -1145,6 +1145,44 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyCutShortBeforeTheDeleteGoes)
     EXPECT_EQ("v1", ReadLocal(path));
 }
 
+// Windows gives an ended process's id to a new one at once. A host killed before it wrote the kept
+// copy it noted leaves a name that a live host with its process id never takes: the recovery that
+// runs beside that host, which deletes the noted copy, leaves the live run's copy alone.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyNotedByAKilledHostIsNoLaterHostsOfItsProcessId)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\reused.pdf", "v1");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    std::wstring path = Local(L"Out\\reused.pdf");
+    // The name the killed host (this process id, another creation time) gave its next copy.
+    auto timeOf = [](const CString &run) { return std::wstring(run.Mid(9, 16).GetString()); };
+    std::wstring killedHosts = KeptCopy::msNewPath().GetString();
+    ASSERT_GT(killedHosts.size(), 12u);
+    size_t time = killedHosts.find(timeOf(RunJournal::gsCurrentRunName()));
+    if (time != std::wstring::npos)
+        killedHosts.replace(time, 16, timeOf(deadRun()));
+    size_t number = killedHosts.size() - 12;
+    wchar_t next[9];
+    swprintf(next, 9, L"%08lX", wcstoul(killedHosts.substr(number, 8).c_str(), nullptr, 16) + 1);
+    killedHosts.replace(number, 8, next);
+    RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(id));
+    RunJournal::gvNoteKeptCopy(path.c_str(), killedHosts.c_str());
+    abandonCurrentRun();
+
+    std::wstring livesCopy = KeptCopy::msNewPath().GetString();
+    HANDLE copy = CreateFileW(livesCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, copy);
+    DWORD written = 0;
+    WriteFile(copy, "the live run's copy", 19, &written, nullptr);
+    CloseHandle(copy);
+
+    ExpectLogged({Header(), Ended()}, Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("the live run's copy", ReadLocal(livesCopy));
+    EXPECT_EQ("in", VaultState(path));
+    DeleteFileW(livesCopy.c_str());
+}
+
 // A kept copy that cannot go back into the vault in a run that nobody killed keeps its notes: the
 // next run's recovery tries again, ends with errors while it still cannot, and puts it back once
 // it can.
@@ -1208,10 +1246,10 @@ TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKi
         const char *name;
         const char *local; // the local copy compared with the vault's version
         bool killed;       // the host is killed while the fetched version is there
-        bool same;
-    } cases[] = {{"the vault's version", "the vault's version", false, true},
-                 {"a person's edit", "a person's edit", false, false},
-                 {"killed", "the vault's version", true, false}};
+        HRESULT result;    // S_OK the same; S_FALSE not; else the comparison could not be made
+    } cases[] = {{"the vault's version", "the vault's version", false, S_OK},
+                 {"a person's edit", "a person's edit", false, S_FALSE},
+                 {"killed", "the vault's version", true, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}};
     std::wstring local = Local(L"Out\\compared.pdf");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1239,7 +1277,7 @@ TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKi
                 }
                 return S_OK;
             });
-        EXPECT_EQ(c.same, gbHoldsLatestVersion(&file, local.c_str()));
+        EXPECT_EQ(c.result, glHoldsLatestVersion(&file, local.c_str()));
         EXPECT_FALSE(fetched.empty());
         EXPECT_FALSE(Exists(fetched));
         HKEY files = nullptr;
