@@ -286,7 +286,8 @@ protected:
             Run first = startRun(L"Ref001", false);
             selection.pop_back();
             EXPECT_EQ(S_OK, runItems(first.instance, selection));
-            EXPECT_NE(mNewVersion, withoutRoot(ReadLocal(mRoot + L"\\" + first.output))) << "the first file's output";
+            mFirstFilesVersion = withoutRoot(ReadLocal(mRoot + L"\\" + first.output));
+            EXPECT_NE(mNewVersion, mFirstFilesVersion) << "the first file's output";
         }
     }
 
@@ -359,13 +360,21 @@ protected:
     // version, or the application's file, whole or as far as it was written when its host was killed.
     void checkSetAside(const Run &run, std::vector<std::string> &faults)
     {
-        std::string fullNew = mNewVersion;
-        const std::string root = narrow(mRoot);
-        for (size_t at = fullNew.find("<root>"); at != std::string::npos; at = fullNew.find("<root>", at + root.size()))
-            fullNew.replace(at, 6, root);
+        // With two files, a kill before the last save's proof sets aside a save of either file.
+        std::vector<std::string> saves;
+        for (std::string save : {mNewVersion, mFirstFilesVersion}) {
+            const std::string root = narrow(mRoot);
+            for (size_t at = save.find("<root>"); at != std::string::npos; at = save.find("<root>", at + root.size()))
+                save.replace(at, 6, root);
+            if (!save.empty())
+                saves.push_back(save);
+        }
         for (const std::wstring &file : setAsideBeside(mRoot + L"\\" + run.output)) {
             std::string content = ReadLocal(file);
-            if (content != kPersonsFile && !(run.replace && content == run.old) && fullNew.compare(0, content.size(), content) != 0)
+            bool written = std::any_of(saves.begin(), saves.end(), [&](const std::string &save) {
+                return save.compare(0, content.size(), content) == 0;
+            });
+            if (content != kPersonsFile && !(run.replace && content == run.old) && !written)
                 faults.push_back("a file set aside is not whole: " + narrow(file) + ": " + content.substr(0, 40));
         }
     }
@@ -648,6 +657,8 @@ protected:
     }
 
     std::string mNewVersion;
+    // With two files, the output of the first alone.
+    std::string mFirstFilesVersion;
     int mStepsTakenAgain = 0;
     bool mTwoFiles = false;
     VaultState mOther;

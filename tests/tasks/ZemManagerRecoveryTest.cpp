@@ -4,6 +4,8 @@
 #include "FakeVault.h"
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
+#include <ImportPatch.h>
+#include <shlwapi.h>
 #include <KeptCopy.h>
 #include <TaskRunLock.h>
 #include <TaskStatus.h>
@@ -1181,6 +1183,172 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyNotedByAKilledHostIsNoLaterHostsOfItsPro
     EXPECT_EQ("the live run's copy", ReadLocal(livesCopy));
     EXPECT_EQ("in", VaultState(path));
     DeleteFileW(livesCopy.c_str());
+}
+
+// With no temporary folder to fetch the vault's version into, a checked-out output's local copy
+// cannot be compared with it: the log says so and why, and the copy, which may be that version, is
+// set aside whole before the check-out is undone.
+TEST_F(ZemManagerRecoveryTest, AComparisonWithTheVaultsVersionThatCannotBeMadeIsToldAsSuch)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\uncompared.pdf", "the vault's version");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    std::wstring output = Local(L"Out\\uncompared.pdf");
+    // A host killed between the check-out and the note of its local copy.
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputCheckedOut, static_cast<unsigned long>(id));
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    abandonCurrentRun();
+
+    std::wstring missing = mRoot + L"\\no such folder", saved[2];
+    const wchar_t *names[] = {L"TMP", L"TEMP"};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t value[MAX_PATH + 1] = L"";
+        GetEnvironmentVariableW(names[i], value, MAX_PATH + 1);
+        saved[i] = value;
+        SetEnvironmentVariableW(names[i], missing.c_str());
+    }
+    std::vector<std::wstring> logged = Recover();
+    for (int i = 0; i < 2; ++i)
+        SetEnvironmentVariableW(names[i], saved[i].empty() ? nullptr : saved[i].c_str());
+
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("the vault's version", ReadLocal(aside[0]));
+    EXPECT_EQ((std::vector<std::wstring>{
+                  Header(),
+                  Error(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                        Line(L"'%s' could not be compared with the vault's version, which could not be fetched into the "
+                             L"temporary folder: it is set aside, though it may be that version.",
+                             output)),
+                  SetAside(output, aside[0]),
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", output),
+                  Ended()}),
+              logged);
+    EXPECT_EQ("in", VaultState(output));
+    DeleteFileW(aside[0].c_str());
+}
+
+namespace
+{
+// The ended run's output, which another program removes just after the recovery saw it there.
+std::wstring s_vanishing;
+decltype(&PathFileExistsW) s_exists = nullptr;
+
+BOOL WINAPI existsThenVanishes(LPCWSTR path)
+{
+    BOOL exists = s_exists(path);
+    if (exists && _wcsicmp(path, s_vanishing.c_str()) == 0)
+        DeleteFileW(path);
+    return exists;
+}
+} // namespace
+
+// A file the ended run wrote that vanished before the recovery could remove it is told as gone,
+// not as a file nothing shows is the run's.
+TEST_F(ZemManagerRecoveryTest, AnOutputGoneBeforeItsRemovalIsToldAsGone)
+{
+    std::wstring output = Write(Local(L"Out\\vanishing.pdf"), "the run's pdf");
+    mKilled.mvNoteWrittenOutputs();
+    abandonCurrentRun();
+    s_vanishing = output;
+    std::vector<std::wstring> logged;
+    {
+        ImportPatch patch("PathFileExistsW", reinterpret_cast<void *>(&existsThenVanishes));
+        s_exists = reinterpret_cast<decltype(s_exists)>(patch.mpOriginal());
+        ASSERT_TRUE(s_exists);
+        logged = Recover();
+    }
+    EXPECT_EQ((std::vector<std::wstring>{Header(), Line(L"'%s' was not removed: it was gone already.", output), Ended()}),
+              logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(Exists(output));
+}
+
+// A replace the ended run added anew, whose local copy a person changed and holds with no sharing:
+// its check-out cannot be undone yet, and the former version's kept copy waits for it, noted;
+// once the person lets go, the next run sets the copy aside, undoes the check-out, and only then
+// drops the kept copy.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyWaitsForTheAddedOutputToBePutRight)
+{
+    CComPtr<IZemFile> former = AddFile(L"Out\\kept.pdf", "v1");
+    long formerId = 0, addedId = 0;
+    ASSERT_EQ(S_OK, former->FileId(&formerId));
+    std::wstring output = Local(L"Out\\kept.pdf"), kept = KeptCopy::msNewPath().GetString();
+    // The ended run's replace: the kept copy, the former version out, the new file added and noted.
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(formerId));
+    RunJournal::gvNoteKeptCopy(output.c_str(), kept.c_str());
+    ASSERT_TRUE(CopyFileW(output.c_str(), kept.c_str(), TRUE));
+    former.Release();
+    ASSERT_EQ(S_OK, Folder(L"Out")->RemoveFileFromFolder(0, formerId, VARIANT_TRUE));
+    WriteLocal(L"Out\\kept.pdf", "v2");
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdding);
+    CComPtr<IZemFile> added;
+    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(output.c_str()), nullptr, 0, &added));
+    ASSERT_EQ(S_OK, added->FileId(&addedId));
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdded, static_cast<unsigned long>(addedId));
+    abandonCurrentRun();
+    SaveAnew(output, "a person's edit");
+    HANDLE held = CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    Recover();
+    EXPECT_FALSE(mFinished);
+    EXPECT_EQ("v1", ReadLocal(kept));
+    EXPECT_EQ("out", VaultState(output));
+    CloseHandle(held);
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_TRUE(mFinished);
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("a person's edit", ReadLocal(aside[0]));
+    EXPECT_EQ((std::vector<std::wstring>{Header(), SetAside(output, aside[0]), AddUndone(output)}), logged);
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ("in", VaultState(output));
+    EXPECT_EQ("v2", ReadLocal(output));
+    DeleteFileW(aside[0].c_str());
+}
+
+namespace
+{
+// Whether the vault file is checked out at each note of the run journal that marks its output as
+// checked out by the run.
+std::wstring s_notedOutput;
+IZemFile *s_notedFile = nullptr;
+std::vector<bool> s_checkedOutAtNote;
+decltype(&RegSetValueExW) s_setValue = nullptr;
+
+LSTATUS WINAPI watchNotes(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size)
+{
+    DWORD flags = 0;
+    if (name && type == REG_BINARY && size == 2 * sizeof flags && _wcsicmp(name, s_notedOutput.c_str()) == 0
+        && (memcpy(&flags, data, sizeof flags), flags & RunJournal::kOutputCheckedOut)) {
+        VARIANT_BOOL checkedOut = VARIANT_FALSE;
+        s_notedFile->IsCheckedOut(&checkedOut);
+        s_checkedOutAtNote.push_back(checkedOut != VARIANT_FALSE);
+    }
+    return s_setValue(key, name, reserved, type, data, size);
+}
+} // namespace
+
+// The run notes a vault file it checks out as its own before the vault checks it out: a host
+// killed as the check-out returns leaves a note, and the next run undoes the check-out.
+TEST_F(ZemManagerRecoveryTest, ACheckOutIsNotedBeforeTheVaultChecksTheFileOut)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\noted.pdf", "the vault's version");
+    s_notedOutput = Local(L"Out\\noted.pdf");
+    s_notedFile = file;
+    s_checkedOutAtNote.clear();
+    {
+        ImportPatch patch("RegSetValueExW", reinterpret_cast<void *>(&watchNotes));
+        s_setValue = reinterpret_cast<decltype(s_setValue)>(patch.mpOriginal());
+        ASSERT_TRUE(s_setValue);
+        mKilled.mvRecordOutputFile(s_notedOutput.c_str(), L"Default");
+    }
+    s_notedFile = nullptr;
+    ASSERT_FALSE(s_checkedOutAtNote.empty());
+    EXPECT_FALSE(s_checkedOutAtNote[0]) << "the first note came after the check-out";
+    EXPECT_EQ("out", VaultState(s_notedOutput));
 }
 
 // A kept copy that cannot go back into the vault in a run that nobody killed keeps its notes: the
