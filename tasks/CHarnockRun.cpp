@@ -124,7 +124,7 @@ CString textOfValue(const _variant_t &value)
 class RunLogScope
 {
 public:
-    RunLogScope(ZemManager &manager, VaultErrorLog &log) : m_manager(manager) { m_manager.mvSetLog(&log); }
+    RunLogScope(ZemManager &manager, RecoveryLog &log) : m_manager(manager) { m_manager.mvSetLog(&log); }
     ~RunLogScope() { m_manager.mvSetLog(nullptr); }
     RunLogScope(const RunLogScope &) = delete;
     RunLogScope &operator=(const RunLogScope &) = delete;

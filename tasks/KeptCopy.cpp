@@ -1,7 +1,7 @@
 #include "KeptCopy.h"
 #include "CanonicalPath.h"
+#include "RunJournal.h"
 #include <shlobj.h>
-#include <atomic>
 #include <cwchar>
 
 namespace
@@ -9,9 +9,8 @@ namespace
 constexpr wchar_t kSubfolder[] = L"\\Kadrix\\Harnock\\Kept copies";
 constexpr wchar_t kPrefix[] = L"hrk";
 constexpr wchar_t kExtension[] = L".tmp";
-constexpr int kDigits = 16;
-
-std::atomic<unsigned long> s_lastCopy{0};
+// The process's name and a number (before, the process id and a number).
+constexpr int kDigits = 32, kFormerDigits = 16;
 
 CString folderPath()
 {
@@ -24,9 +23,10 @@ CString folderPath()
 bool isOwnName(const CString &name)
 {
     int prefix = static_cast<int>(wcslen(kPrefix)), extension = static_cast<int>(wcslen(kExtension));
-    return name.GetLength() == prefix + kDigits + extension && name.Left(prefix).CompareNoCase(kPrefix) == 0
+    int digits = name.GetLength() - prefix - extension;
+    return (digits == kDigits || digits == kFormerDigits) && name.Left(prefix).CompareNoCase(kPrefix) == 0
         && name.Right(extension).CompareNoCase(kExtension) == 0
-        && static_cast<int>(wcsspn(name.Mid(prefix, kDigits), L"0123456789ABCDEF")) == kDigits;
+        && static_cast<int>(wcsspn(name.Mid(prefix, digits), L"0123456789ABCDEF")) == digits;
 }
 } // namespace
 
@@ -44,20 +44,12 @@ CString KeptCopy::msFolder()
     return made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS ? folder : CString();
 }
 
-// The process and a number of its own: unique among the hosts that run at once; a name that an
-// ended process left behind is passed over.
+// Named by the run journal's name of this process: a host killed before it wrote a copy it noted
+// leaves a name that no later host takes, not even one with its process id.
 CString KeptCopy::msNewPath()
 {
     CString folder = msFolder();
-    if (folder.IsEmpty())
-        return folder;
-    for (int tries = 0; tries < 1000; ++tries) {
-        CString path;
-        path.Format(L"%s\\%s%08lX%08lX%s", folder.GetString(), kPrefix, GetCurrentProcessId(), ++s_lastCopy, kExtension);
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
-            return path;
-    }
-    return CString();
+    return folder.IsEmpty() ? folder : RunJournal::gsNewOwnFilePath(folder, kPrefix);
 }
 
 bool KeptCopy::mbIsOwnPath(const CString &path)

@@ -1,4 +1,5 @@
 #include "PathOccupant.h"
+#include "RunJournal.h"
 #include <cstddef>
 #include <vector>
 
@@ -99,19 +100,25 @@ HRESULT PathOccupant::mlRemoveIf(const LocalCopy &copy)
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))
         return HRESULT_FROM_WIN32(GetLastError());
-    // A read-only file cannot be marked for deletion: cleared through the same handle, put back on failure.
+    // A read-only file cannot be marked for deletion: cleared through the same handle, put back on
+    // failure, and noted first, so that the next run puts it back after a kill before the removal.
     const DWORD attributes = information.dwFileAttributes;
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    if (readOnly)
+        RunJournal::gvNoteReadOnlyFile(m_path, information);
     FILE_DISPOSITION_INFO disposition = {TRUE};
+    HRESULT hr = S_OK;
     if ((!readOnly || setAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY))
         && SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
         m_file.reset();
-        return S_OK;
+    } else {
+        hr = HRESULT_FROM_WIN32(GetLastError());
+        if (readOnly && !setAttributes(file, attributes))
+            return hr;
     }
-    DWORD error = GetLastError();
     if (readOnly)
-        setAttributes(file, attributes);
-    return HRESULT_FROM_WIN32(error);
+        RunJournal::gvForgetReadOnlyFile(m_path);
+    return hr;
 }
 
 HRESULT glRemoveIfCopy(const wchar_t *path, const LocalCopy &copy)

@@ -21,7 +21,9 @@ public:
     // new path before the rename, so that a host killed between the two has named it. aside: the
     // new path, empty on failure.
     HRESULT mlSetAside(CString &aside, const std::function<void(const CString &)> &tell);
-    // Removes the open file while it is the copy: S_OK removed; S_FALSE it is another file, left.
+    // Removes the open file while it is the copy: S_OK removed; S_FALSE it is another file, left. A
+    // read-only flag cleared for it is noted in the run journal until the file is gone or the flag
+    // is back.
     HRESULT mlRemoveIf(const LocalCopy &copy);
     void mvClose() { m_file.reset(); }
 

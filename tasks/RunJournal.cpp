@@ -1,4 +1,5 @@
 #include "RunJournal.h"
+#include <cstring>
 #include "CanonicalPath.h"
 #include "RunJournalStore.h"
 #include "RunJournalTasks.h"
@@ -18,6 +19,8 @@ namespace detail
 constexpr wchar_t kMutexName[] = L"HarnockRunJournal";
 constexpr wchar_t kChanges[] = L"Changes";
 constexpr wchar_t kFiles[] = L"Files";
+// Files whose read-only flag the run cleared to remove them, each by its volume and file index.
+constexpr wchar_t kReadOnly[] = L"ReadOnly";
 constexpr wchar_t kKeyName[] = L"Key";
 constexpr wchar_t kValueName[] = L"Value";
 constexpr wchar_t kRestore[] = L"Restore";
@@ -268,6 +271,45 @@ bool isTemporaryFile(const CString &path)
         && CompareStringOrdinal(path, name, gsOutputPath(folder), -1, TRUE) == CSTR_EQUAL;
 }
 
+// A file as the note of its read-only flag knows it: its volume and index, which a file made
+// since may take again (Wine's file systems reuse them at once), its last write and its size.
+struct FileIndex
+{
+    DWORD volume, high, low;
+    FILETIME written;
+    DWORD sizeHigh, sizeLow;
+};
+
+FileIndex indexOf(const BY_HANDLE_FILE_INFORMATION &file)
+{
+    return {file.dwVolumeSerialNumber, file.nFileIndexHigh, file.nFileIndexLow, file.ftLastWriteTime,
+            file.nFileSizeHigh, file.nFileSizeLow};
+}
+
+// The flag goes back on the very file the run cleared it on, while it is still there (a kill
+// before its removal); a file saved at the path since is not touched.
+void putBackReadOnly(HKEY notes, const CString &path)
+{
+    FileIndex noted{};
+    DWORD type = REG_NONE, size = sizeof noted;
+    if (!isCanonical(path)
+        || RegQueryValueExW(notes, path, nullptr, &type, reinterpret_cast<BYTE *>(&noted), &size) != ERROR_SUCCESS
+        || type != REG_BINARY || size != sizeof noted)
+        return;
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION information;
+    FileIndex found{};
+    if (GetFileInformationByHandle(file, &information) && (found = indexOf(information), memcmp(&noted, &found, sizeof noted) == 0)) {
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = information.dwFileAttributes | FILE_ATTRIBUTE_READONLY;
+        SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
+    CloseHandle(file);
+}
+
 // What an ended run changed goes back and its own files go; its application was ended before.
 // Its task notes stay for the recovery on its vault.
 void recoverRun(HKEY runs, const CString &runName)
@@ -287,7 +329,11 @@ void recoverRun(HKEY runs, const CString &runName)
         for (const CString &path : valueNames(files.mhGetKey()))
             if (isTemporaryFile(path))
                 DeleteFileW(path);
-    for (const wchar_t *part : {kChanges, kFiles, kProcesses})
+    Registry readOnly;
+    if (readOnly.mbOpen(run.mhGetKey(), kReadOnly, KEY_READ, FALSE))
+        for (const CString &path : valueNames(readOnly.mhGetKey()))
+            putBackReadOnly(readOnly.mhGetKey(), path);
+    for (const wchar_t *part : {kChanges, kFiles, kReadOnly, kProcesses})
         RegDeleteTreeW(run.mhGetKey(), part);
 }
 
@@ -306,7 +352,7 @@ bool holdsNotes(HKEY runs, const CString &runName)
     Registry run;
     if (!run.mbOpen(runs, runName, KEY_READ, FALSE))
         return false;
-    for (const wchar_t *part : {kChanges, kFiles, kProcesses, kTask, kOutputs, kLocalCopies, kKeptCopies})
+    for (const wchar_t *part : {kChanges, kFiles, kReadOnly, kProcesses, kTask, kOutputs, kLocalCopies, kKeptCopies})
         if (!isEmpty(run.mhGetKey(), part))
             return true;
     return false;
@@ -370,11 +416,40 @@ void removeEndedRun(const CString &runName)
 
 using namespace detail;
 
+namespace
+{
+void forgetValue(const wchar_t *part, const wchar_t *name)
+{
+    Lock lock;
+    Registry notes;
+    if (notes.mbOpen(HKEY_CURRENT_USER, currentRunKey(part), KEY_WRITE, FALSE))
+        RegDeleteValueW(notes.mhGetKey(), name);
+}
+} // namespace
+
 CString gsRunName(DWORD processId, const FILETIME &created)
 {
     CString name;
     name.Format(L"%08lX-%08lX%08lX", processId, created.dwHighDateTime, created.dwLowDateTime);
     return name;
+}
+
+CString gsNewOwnFilePath(const CString &folder, const wchar_t *prefix)
+{
+    static std::atomic<unsigned long> lastFile{0};
+    CString process = processName();
+    process.Remove(L'-');
+    const wchar_t *separator = folder.Right(1) == L"\\" ? L"" : L"\\";
+    for (int tries = 0; tries < 1000; ++tries) {
+        CString path;
+        path.Format(L"%s%s%s%s%08lX.tmp", folder.GetString(), separator, prefix, process.GetString(), ++lastFile);
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            break;
+        return path;
+    }
+    return CString();
 }
 
 CString gsCurrentRunName()
@@ -471,10 +546,21 @@ void gvNoteFile(const wchar_t *path)
 
 void gvForgetFile(const wchar_t *path)
 {
+    forgetValue(kFiles, path);
+}
+
+void gvNoteReadOnlyFile(const wchar_t *path, const BY_HANDLE_FILE_INFORMATION &file)
+{
     Lock lock;
-    Registry files;
-    if (files.mbOpen(HKEY_CURRENT_USER, currentRunKey(kFiles), KEY_WRITE, FALSE))
-        RegDeleteValueW(files.mhGetKey(), path);
+    Registry notes;
+    FileIndex index = indexOf(file);
+    if (notes.mbOpen(HKEY_CURRENT_USER, currentRunKey(kReadOnly), KEY_WRITE, TRUE))
+        RegSetValueExW(notes.mhGetKey(), path, 0, REG_BINARY, reinterpret_cast<const BYTE *>(&index), sizeof index);
+}
+
+void gvForgetReadOnlyFile(const wchar_t *path)
+{
+    forgetValue(kReadOnly, path);
 }
 
 void ProcessNote::mvNote(HANDLE process, DWORD processId)

@@ -20,6 +20,11 @@ CString gsRunName(DWORD processId, const FILETIME &created);
 // The run current on this thread: this process's name, and the run's number within the process
 // while a RunScope is open.
 CString gsCurrentRunName();
+// A free path in the folder for a file of this process's own: the prefix, this process's name
+// (its id and creation time, so that no other process takes it, not even one with the id again)
+// and a number of the process's, in hexadecimal, and ".tmp". No file is made, so that the path can
+// be noted before the file is written. Empty when there is none (GetLastError tells why).
+CString gsNewOwnFilePath(const CString &folder, const wchar_t *prefix);
 
 // One run of a task: its notes live under a key of its own, made current on this thread for the
 // scope's life, and removed at its end once it holds no note.
@@ -63,6 +68,11 @@ bool gbPutBackRegistryChange(const CString &run, const wchar_t *key, const wchar
 // A file of the run's own, to be removed if the run never removes it.
 void gvNoteFile(const wchar_t *path);
 void gvForgetFile(const wchar_t *path);
+// A file whose read-only flag the run clears to remove it, known by its volume, file index, last
+// write and size: a host killed before it went leaves the next run to put the flag back on that
+// very file.
+void gvNoteReadOnlyFile(const wchar_t *path, const BY_HANDLE_FILE_INFORMATION &file);
+void gvForgetReadOnlyFile(const wchar_t *path);
 
 // The CAD application's process of the run current when noted, ended by a later run when the
 // run's host has ended; forgotten on destruction.

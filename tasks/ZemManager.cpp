@@ -257,8 +257,7 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     record.underVaultRoot = mbIsUnderVaultRoot(name);
     record.saved = true;
     if (hr != S_OK) {
-        // A stale local copy of a new output goes, so that the CAD application writes it afresh.
-        gbDeleteLocalFile(path);
+        mvDeleteUnknownFile(canonical);
     } else if (!mbPrepareVaultOutput(folder, file, canonical, record)) {
         mvHoldOutput(canonical);
         return;
@@ -267,6 +266,26 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
         for (int notice = 0; notice < 3; ++notice)
             gvNotifyVaultPipe(1, canonical);
     m_outputs.push_back(record);
+}
+
+// A file the vault does not know at a new output's path goes, whoever saved it there, so that the
+// CAD application writes the output afresh; the log names it, so that a person sees what went.
+void ZemManager::mvDeleteUnknownFile(const CString &path)
+{
+    if (!PathFileExistsW(path))
+        return;
+    bool deleted = gbDeleteLocalFile(path);
+    HRESULT hr = deleted ? S_OK : lastError();
+    if (!m_log)
+        return;
+    CString text;
+    text.Format(deleted ? L"Deleted '%s', which the vault does not know, before the output was written there."
+                        : L"Deleting '%s', which the vault does not know, before the output is written there.",
+                path.GetString());
+    if (deleted)
+        m_log->mvLogLine(text);
+    else
+        m_log->mvLogVaultError(hr, text);
 }
 
 void ZemManager::mvRecordTooLongOutput(const CString &path)

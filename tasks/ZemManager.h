@@ -80,7 +80,7 @@ public:
     // The log line of the first output of the run that another user held, or empty.
     const CString &msGetHeldOutputText() const { return m_heldOutputText; }
     // Where paths too long to handle are reported (the run's log, set for the run); may be null.
-    void mvSetLog(VaultErrorLog *log) { m_log = log; }
+    void mvSetLog(RecoveryLog *log) { m_log = log; }
 
     // Binding and recording. A missing vault raises _com_error E_POINTER.
     HRESULT mlInit(IZemVault5 *vault, unsigned long taskType, bool replaceOutput);
@@ -188,6 +188,7 @@ private:
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Keeps an output too long for the vault that lies below the vault root, and whether a file was
     // at its path before the run wrote it.
+    void mvDeleteUnknownFile(const CString &path);
     void mvRecordTooLongOutput(const CString &path);
     // The kept copy of a replaced output goes once its new file is in the vault.
     static void mvDropKeptCopy(File &output);
@@ -235,7 +236,7 @@ private:
     CString m_vaultRoot;
     unsigned long m_taskType = 0;
     bool m_replaceOutput = false;
-    VaultErrorLog *m_log = nullptr;
+    RecoveryLog *m_log = nullptr;
     // Set when the run left an output out because its path was too long or it could not be
     // checked out or replaced, or a selected file it could not take.
     HRESULT m_skippedOutput = S_OK;
@@ -272,9 +273,11 @@ bool gbSameTextIgnoringCase(const wchar_t *a, const wchar_t *b);
 // Deletes a local file, clearing the read-only mark the vault leaves on its copies first.
 bool gbDeleteLocalFile(const CString &path);
 // Whether the file at the path holds the vault file's latest version, byte for byte: that version
-// is fetched into a temporary file to be compared, noted in the run journal while it exists.
-bool gbHoldsLatestVersion(IZemFile *file, const CString &path);
-// Whether the vault file's latest version holds one of the copies, fetched the same way.
-bool gbVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies);
+// is fetched into a temporary file to be compared, noted in the run journal while it exists. S_OK
+// it does; S_FALSE it does not, or no file can be read at the path; else why the vault's version
+// could not be fetched to compare (no temporary folder to write in, a vault that refused).
+HRESULT glHoldsLatestVersion(IZemFile *file, const CString &path);
+// Whether the vault file's latest version holds one of the copies, fetched and answered the same way.
+HRESULT glVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies);
 // The path without its last component (and without the separator before it).
 CString goParentPath(const CString &path);

@@ -13,7 +13,6 @@
 #include "ZemVaultCalls.h"
 #include <shlwapi.h>
 #include <algorithm>
-#include <atomic>
 
 namespace
 {
@@ -89,7 +88,7 @@ bool isUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note)
 bool isRunsUnnotedAdd(IZemFile *file, const RunJournal::OutputNote &note, long userId, const _bstr_t &computer)
 {
     return (note.flags & RunJournal::kOutputWritten) && note.hasCopy && isCheckedOutHere(file, userId, computer)
-        && gbVaultVersionIsOneOf(file, {note.copy});
+        && glVaultVersionIsOneOf(file, {note.copy}) == S_OK;
 }
 
 // What the recovery's log says of an output once it is checked in.
@@ -102,29 +101,30 @@ const wchar_t *checkedInText(const RunJournal::OutputNote &note, bool wasInVault
     return L"Added '%s' to the vault again: the ended run had taken it out to replace it.";
 }
 
-// A free name in the temporary folder for a copy of the run's own; no file is made, so that the
-// name can be noted before the copy is written. Empty when there is none.
+// A free name in the temporary folder for a copy of the run's own, as the run journal names them.
 CString newTemporaryPath()
 {
-    static std::atomic<unsigned long> lastCopy{0};
     wchar_t folder[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (!length || length > MAX_PATH)
         return CString();
-    for (int tries = 0; tries < 1000; ++tries) {
-        CString path;
-        path.Format(L"%shrc%08lX%08lX.tmp", folder, GetCurrentProcessId(), ++lastCopy);
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
-            return path;
-    }
-    return CString();
+    return RunJournal::gsNewOwnFilePath(folder, L"hrc");
 }
 
 // The local copy of a vault file the run checked out is still as the check-out left it: the copy
-// noted after the check-out, or, when a host was killed before that note, the vault's version.
-bool isCheckedOutCopy(const RunJournal::OutputNote &note, IZemFile *file)
+// noted after the check-out, or, when a host was killed before that note, the vault's version. A
+// comparison that cannot be made is told: the copy is then set aside though it may be that version.
+bool isCheckedOutCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log)
 {
-    return (note.hasCopy && note.copy.mbIsAt(note.path)) || gbHoldsLatestVersion(file, note.path);
+    if (note.hasCopy && note.copy.mbIsAt(note.path))
+        return true;
+    HRESULT hr = glHoldsLatestVersion(file, note.path);
+    if (FAILED(hr))
+        log.mvLogVaultError(hr, formatted(L"'%s' could not be compared with the vault's version, which could not be "
+                                          L"fetched into the temporary folder: it is set aside, though it may be that "
+                                          L"version.",
+                                          note.path));
+    return hr == S_OK;
 }
 
 bool isUnderRoot(const CString &path, const CString &root)
@@ -136,27 +136,34 @@ bool isUnderRoot(const CString &path, const CString &root)
 
 // The vault's version goes in a temporary file noted as the run's own before it is written: a host
 // killed meanwhile leaves it to the next run to remove.
-bool gbVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies)
+HRESULT glVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies)
 {
     LocalCopy latest;
     long version = 0;
+    if (copies.empty())
+        return S_FALSE;
+    HRESULT hr = file->CurrentVersion(&version);
+    if (FAILED(hr))
+        return hr;
     CString temporary = newTemporaryPath();
-    if (copies.empty() || temporary.IsEmpty() || FAILED(file->CurrentVersion(&version)))
-        return false;
+    if (temporary.IsEmpty())
+        return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_PATH_NOT_FOUND);
     RunJournal::gvNoteFile(temporary);
-    bool same = SUCCEEDED(file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr))
-                && latest.mbRead(temporary)
-                && std::any_of(copies.begin(), copies.end(),
-                               [&](const LocalCopy &copy) { return copy.mbHasContentsOf(latest); });
+    hr = file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr);
+    if (SUCCEEDED(hr))
+        hr = !latest.mbRead(temporary) ? HRESULT_FROM_WIN32(GetLastError())
+           : std::any_of(copies.begin(), copies.end(), [&](const LocalCopy &copy) { return copy.mbHasContentsOf(latest); })
+               ? S_OK
+               : S_FALSE;
     if (gbDeleteLocalFile(temporary) || GetLastError() == ERROR_FILE_NOT_FOUND)
         RunJournal::gvForgetFile(temporary);
-    return same;
+    return hr;
 }
 
-bool gbHoldsLatestVersion(IZemFile *file, const CString &path)
+HRESULT glHoldsLatestVersion(IZemFile *file, const CString &path)
 {
     LocalCopy local;
-    return local.mbRead(path) && gbVaultVersionIsOneOf(file, {local});
+    return local.mbRead(path) ? glVaultVersionIsOneOf(file, {local}) : S_FALSE;
 }
 
 bool ZemManager::mbRecoverAbandonedRuns(RecoveryLog &log)
@@ -279,7 +286,7 @@ bool ZemManager::mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFol
     // Any other copy is set aside unless it is the vault's version, and the check-out undone, which
     // puts the vault's version back: the one the check-out found, or the one the run added.
     if (!(note.flags & RunJournal::kOutputLog) && !isWrittenCopy(note)) {
-        if (!isCheckedOutCopy(note, file) && !mbSetAsideCheckedOutCopy(note, log))
+        if (!isCheckedOutCopy(note, file, log) && !mbSetAsideCheckedOutCopy(note, log))
             return false;
         HRESULT hr = file->UndoCheckOut(0, 0);
         if (FAILED(hr)) {
@@ -331,7 +338,7 @@ bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *
         return true;
     bool succeeded = (note.flags & RunJournal::kOutputSucceeded) != 0;
     bool own = !succeeded && (hasId(file, note.fileId) || isRunsFile(file, note));
-    bool later = !own && (succeeded ? hasId(file, note.fileId) : gbVaultVersionIsOneOf(file, note.othersWritten));
+    bool later = !own && (succeeded ? hasId(file, note.fileId) : glVaultVersionIsOneOf(file, note.othersWritten) == S_OK);
     if (!own && !later) {
         log.mvLogLine(formatted(L"Another file took the place of '%s' in the vault: the version the ended run took out "
                                 L"stays in '%s'.",
@@ -364,8 +371,15 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
     bool exists = PathFileExistsW(note.path) != FALSE;
     if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
         return true;
-    HRESULT hr = (note.flags & RunJournal::kOutputWritten) && note.hasCopy ? glRemoveIfCopy(note.path, note.copy)
-                                                                           : S_FALSE;
+    bool written = (note.flags & RunJournal::kOutputWritten) && note.hasCopy;
+    PathOccupant occupant;
+    HRESULT hr = written ? occupant.mlOpen(note.path) : S_OK;
+    if (hr == S_FALSE) {
+        log.mvLogLine(formatted(L"'%s' was not removed: it was gone already.", note.path));
+        return true;
+    }
+    if (hr == S_OK)
+        hr = written ? occupant.mlRemoveIf(note.copy) : S_FALSE;
     if (hr == S_FALSE)
         log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
     else if (SUCCEEDED(hr))

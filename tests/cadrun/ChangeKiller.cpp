@@ -1,4 +1,5 @@
 #include "ChangeKiller.h"
+#include <ImportPatch.h>
 #include <shlobj.h>
 #include <atomic>
 #include <cstring>
@@ -145,35 +146,11 @@ const Hook kHooks[] = {
     counted<12>("SetFileInformationByHandle", &SetFileInformationByHandle),
 };
 
-void patch(void **slot, void *value)
-{
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof(void *), PAGE_READWRITE, &protection);
-    *slot = value;
-    VirtualProtect(slot, sizeof(void *), protection, &protection);
-}
-
 // Every import of the program by one of the names above goes to its counting stand-in.
 void patchImports()
 {
-    auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); module->Name;
-         ++module) {
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const char *name = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData)->Name;
-            for (const Hook &hook : kHooks)
-                if (strcmp(name, hook.name) == 0) {
-                    *hook.original = reinterpret_cast<void *>(slots->u1.Function);
-                    patch(reinterpret_cast<void **>(&slots->u1.Function), hook.hook);
-                }
-        }
-    }
+    for (const Hook &hook : kHooks)
+        *hook.original = ImportPatch::gpPatch(hook.name, hook.hook);
 }
 } // namespace
 

@@ -320,8 +320,17 @@ protected:
     {
         addSecondPart();
         Run reference = startRun(L"Ref000", false);
-        EXPECT_EQ(S_OK, runItems(reference.instance, walkSelection()));
+        std::vector<Item> selection = walkSelection();
+        EXPECT_EQ(S_OK, runItems(reference.instance, selection));
         mNewVersion = withoutRoot(ReadLocal(mRoot + L"\\" + reference.output));
+        // With two files only the last save is the run's output: the first file's differs from it.
+        if (mTwoFiles) {
+            Run first = startRun(L"Ref001", false);
+            selection.pop_back();
+            EXPECT_EQ(S_OK, runItems(first.instance, selection));
+            mFirstFilesVersion = withoutRoot(ReadLocal(mRoot + L"\\" + first.output));
+            EXPECT_NE(mNewVersion, mFirstFilesVersion) << "the first file's output";
+        }
     }
 
     bool isNewVersion(const std::string &content) { return withoutRoot(content) == mNewVersion; }
@@ -393,13 +402,21 @@ protected:
     // version, or the application's file, whole or as far as it was written when its host was killed.
     void checkSetAside(const Run &run, std::vector<std::string> &faults)
     {
-        std::string fullNew = mNewVersion;
-        const std::string root = narrow(mRoot);
-        for (size_t at = fullNew.find("<root>"); at != std::string::npos; at = fullNew.find("<root>", at + root.size()))
-            fullNew.replace(at, 6, root);
+        // With two files, a kill before the last save's proof sets aside a save of either file.
+        std::vector<std::string> saves;
+        for (std::string save : {mNewVersion, mFirstFilesVersion}) {
+            const std::string root = narrow(mRoot);
+            for (size_t at = save.find("<root>"); at != std::string::npos; at = save.find("<root>", at + root.size()))
+                save.replace(at, 6, root);
+            if (!save.empty())
+                saves.push_back(save);
+        }
         for (const std::wstring &file : setAsideBeside(mRoot + L"\\" + run.output)) {
             std::string content = ReadLocal(file);
-            if (content != kPersonsFile && !(run.replace && content == run.old) && fullNew.compare(0, content.size(), content) != 0)
+            bool written = std::any_of(saves.begin(), saves.end(), [&](const std::string &save) {
+                return save.compare(0, content.size(), content) == 0;
+            });
+            if (content != kPersonsFile && !(run.replace && content == run.old) && !written)
                 faults.push_back("a file set aside is not whole: " + narrow(file) + ": " + content.substr(0, 40));
         }
     }
@@ -449,7 +466,8 @@ protected:
     long walkRun(bool replace, bool checkOut, const wchar_t *kind, std::vector<std::string> &faults)
     {
         const UINT hit = wcscmp(kind, L"hold") == 0 ? kHeldCode : kKilledCode;
-        std::wstring prefix = std::wstring(replace ? L"R" : checkOut ? L"K" : mTwoFiles ? L"T" : L"C") + kind[1];
+        std::wstring prefix = std::wstring(replace ? (mTwoFiles ? L"Q" : L"R") : checkOut ? L"K" : mTwoFiles ? L"T" : L"C")
+                              + kind[1];
         learnNewVersion();
         std::vector<long> calls;
         if (wcscmp(kind, L"call") == 0) {
@@ -681,6 +699,8 @@ protected:
     }
 
     std::string mNewVersion;
+    // With two files, the output of the first alone.
+    std::string mFirstFilesVersion;
     int mStepsTakenAgain = 0;
     bool mTwoFiles = false;
     bool mSeveral = false;
@@ -944,6 +964,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ConvertTwoFilesChanges", Walk::kConvert, L"change", true},
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
+                                         Walk{"ReplaceTwoFilesChanges", Walk::kReplace, L"change", true},
                                          Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},
                                          Walk{"CheckOutChanges", Walk::kCheckOut, L"change"},
                                          Walk{"ReplaceHolds", Walk::kReplace, L"hold"},

@@ -1,7 +1,10 @@
 // The file at an output's path, judged and then removed or set aside through one handle.
+#include "RunJournalTesting.h"
+#include <ImportPatch.h>
 #include <PathOccupant.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -53,7 +56,106 @@ protected:
 
     std::wstring mFolder, mPath;
 };
+
+// The removal's step that marks the file for deletion, refused as the system may refuse it, or
+// where a kill comes: the run's notes then are an ended run's, and the file is as the kill left it.
+enum class AtRemoval
+{
+    kDone,
+    kRefused,
+    kKilled
+};
+AtRemoval s_atRemoval = AtRemoval::kDone;
+std::wstring s_removed;
+DWORD s_attributesAtKill = 0;
+decltype(&SetFileInformationByHandle) s_set = nullptr;
+
+BOOL WINAPI stepOfRemoval(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    if (kind != FileDispositionInfo || s_atRemoval == AtRemoval::kDone)
+        return s_set(file, kind, information, size);
+    if (s_atRemoval == AtRemoval::kKilled) {
+        s_attributesAtKill = GetFileAttributesW(s_removed.c_str());
+        abandonCurrentRun();
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+DWORD notedReadOnlyFiles()
+{
+    std::vector<std::wstring> runs = subkeysOf(RunJournal::kRoot);
+    DWORD count = 0;
+    for (const std::wstring &run : runs) {
+        HKEY notes = nullptr;
+        DWORD values = 0;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(RunJournal::kRoot) + L"\\" + run + L"\\ReadOnly").c_str(), 0,
+                          KEY_READ, &notes) != ERROR_SUCCESS)
+            continue;
+        RegQueryInfoKeyW(notes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr);
+        RegCloseKey(notes);
+        count += values;
+    }
+    return count;
+}
 } // namespace
+
+// A read-only copy's flag is cleared to remove it: put back when the removal fails, and noted
+// meanwhile, so that after a kill before the removal the next run puts it back on that file; a
+// file saved at the path since is not touched.
+TEST_F(PathOccupantTest, AReadOnlyFlagClearedForARemovalOutlivesNoFailureOrKill)
+{
+    const struct
+    {
+        const char *name;
+        AtRemoval atRemoval;
+        bool savedSince; // a person saved a file of their own at the path after the kill
+        HRESULT result;
+    } cases[] = {{"removed", AtRemoval::kDone, false, S_OK},
+                 {"refused", AtRemoval::kRefused, false, E_ACCESSDENIED},
+                 {"killed", AtRemoval::kKilled, false, E_ACCESSDENIED},
+                 {"killed, then a person's save", AtRemoval::kKilled, true, E_ACCESSDENIED}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+        Write(mPath, "PDF");
+        LocalCopy copy;
+        ASSERT_TRUE(copy.mbRead(mPath.c_str()));
+        ASSERT_TRUE(SetFileAttributesW(mPath.c_str(), FILE_ATTRIBUTE_READONLY));
+        s_removed = mPath;
+        s_atRemoval = c.atRemoval;
+        HRESULT hr = E_FAIL;
+        {
+            ImportPatch patch("SetFileInformationByHandle", reinterpret_cast<void *>(&stepOfRemoval));
+            s_set = reinterpret_cast<decltype(s_set)>(patch.mpOriginal());
+            ASSERT_TRUE(s_set);
+            hr = glRemoveIfCopy(mPath.c_str(), copy);
+        }
+        EXPECT_EQ(c.result, hr);
+        if (c.atRemoval == AtRemoval::kKilled) {
+            // As the kill left it; then the next run.
+            ASSERT_NE(INVALID_FILE_ATTRIBUTES, s_attributesAtKill);
+            EXPECT_FALSE(s_attributesAtKill & FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(mPath.c_str(), s_attributesAtKill);
+            if (c.savedSince) {
+                DeleteFileW(mPath.c_str());
+                Write(mPath, "a person's file");
+            }
+            RunJournal::gvRecoverAbandonedRuns();
+        }
+        EXPECT_EQ(0u, notedReadOnlyFiles());
+        if (c.result == S_OK) {
+            EXPECT_EQ("<missing>", Read(mPath));
+        } else {
+            EXPECT_EQ(c.savedSince ? "a person's file" : "PDF", Read(mPath));
+            EXPECT_EQ(!c.savedSince, (GetFileAttributesW(mPath.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+        }
+        SetFileAttributesW(mPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(mPath.c_str());
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+}
 
 // The copy the run noted is removed, read-only or not, through the handle that judged it: while it
 // is judged, a save that replaces the file by a rename (as many editors save) fails and loses

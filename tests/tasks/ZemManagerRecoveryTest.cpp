@@ -4,6 +4,8 @@
 #include "FakeVault.h"
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
+#include <ImportPatch.h>
+#include <shlwapi.h>
 #include <KeptCopy.h>
 #include <TaskRunLock.h>
 #include <TaskStatus.h>
@@ -718,8 +720,9 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputALiveRunWritesWaitsForThatRunsEn
             } else {
                 RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
                 CComPtr<IZemFile> file;
-                if (c.fate == kKilledAfterTheCommit)
+                if (c.fate == kKilledAfterTheCommit) {
                     ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &file));
+                }
                 moveRun(RunJournal::gsCurrentRunName(), killedB);
             }
         }
@@ -1268,6 +1271,210 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyCutShortBeforeTheDeleteGoes)
     EXPECT_EQ("v1", ReadLocal(path));
 }
 
+// Windows gives an ended process's id to a new one at once. A host killed before it wrote the kept
+// copy it noted leaves a name that a live host with its process id never takes: the recovery that
+// runs beside that host, which deletes the noted copy, leaves the live run's copy alone.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyNotedByAKilledHostIsNoLaterHostsOfItsProcessId)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\reused.pdf", "v1");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    std::wstring path = Local(L"Out\\reused.pdf");
+    // The name the killed host (this process id, another creation time) gave its next copy.
+    auto timeOf = [](const CString &run) { return std::wstring(run.Mid(9, 16).GetString()); };
+    std::wstring killedHosts = KeptCopy::msNewPath().GetString();
+    ASSERT_GT(killedHosts.size(), 12u);
+    size_t time = killedHosts.find(timeOf(RunJournal::gsCurrentRunName()));
+    if (time != std::wstring::npos)
+        killedHosts.replace(time, 16, timeOf(deadRun()));
+    size_t number = killedHosts.size() - 12;
+    wchar_t next[9];
+    swprintf(next, 9, L"%08lX", wcstoul(killedHosts.substr(number, 8).c_str(), nullptr, 16) + 1);
+    killedHosts.replace(number, 8, next);
+    RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(id));
+    RunJournal::gvNoteKeptCopy(path.c_str(), killedHosts.c_str());
+    abandonCurrentRun();
+
+    std::wstring livesCopy = KeptCopy::msNewPath().GetString();
+    HANDLE copy = CreateFileW(livesCopy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, copy);
+    DWORD written = 0;
+    WriteFile(copy, "the live run's copy", 19, &written, nullptr);
+    CloseHandle(copy);
+
+    ExpectLogged({Header(), Ended()}, Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("the live run's copy", ReadLocal(livesCopy));
+    EXPECT_EQ("in", VaultState(path));
+    DeleteFileW(livesCopy.c_str());
+}
+
+// With no temporary folder to fetch the vault's version into, a checked-out output's local copy
+// cannot be compared with it: the log says so and why, and the copy, which may be that version, is
+// set aside whole before the check-out is undone.
+TEST_F(ZemManagerRecoveryTest, AComparisonWithTheVaultsVersionThatCannotBeMadeIsToldAsSuch)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\uncompared.pdf", "the vault's version");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    std::wstring output = Local(L"Out\\uncompared.pdf");
+    // A host killed between the check-out and the note of its local copy.
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputCheckedOut, static_cast<unsigned long>(id));
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    abandonCurrentRun();
+
+    std::wstring missing = mRoot + L"\\no such folder", saved[2];
+    const wchar_t *names[] = {L"TMP", L"TEMP"};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t value[MAX_PATH + 1] = L"";
+        GetEnvironmentVariableW(names[i], value, MAX_PATH + 1);
+        saved[i] = value;
+        SetEnvironmentVariableW(names[i], missing.c_str());
+    }
+    std::vector<std::wstring> logged = Recover();
+    for (int i = 0; i < 2; ++i)
+        SetEnvironmentVariableW(names[i], saved[i].empty() ? nullptr : saved[i].c_str());
+
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("the vault's version", ReadLocal(aside[0]));
+    EXPECT_EQ((std::vector<std::wstring>{
+                  Header(),
+                  Error(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                        Line(L"'%s' could not be compared with the vault's version, which could not be fetched into the "
+                             L"temporary folder: it is set aside, though it may be that version.",
+                             output)),
+                  SetAside(output, aside[0]),
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", output),
+                  Ended()}),
+              logged);
+    EXPECT_EQ("in", VaultState(output));
+    DeleteFileW(aside[0].c_str());
+}
+
+namespace
+{
+// The ended run's output, which another program removes just after the recovery saw it there.
+std::wstring s_vanishing;
+decltype(&PathFileExistsW) s_exists = nullptr;
+
+BOOL WINAPI existsThenVanishes(LPCWSTR path)
+{
+    BOOL exists = s_exists(path);
+    if (exists && _wcsicmp(path, s_vanishing.c_str()) == 0)
+        DeleteFileW(path);
+    return exists;
+}
+} // namespace
+
+// A file the ended run wrote that vanished before the recovery could remove it is told as gone,
+// not as a file nothing shows is the run's.
+TEST_F(ZemManagerRecoveryTest, AnOutputGoneBeforeItsRemovalIsToldAsGone)
+{
+    std::wstring output = Write(Local(L"Out\\vanishing.pdf"), "the run's pdf");
+    mKilled.mvNoteWrittenOutputs();
+    abandonCurrentRun();
+    s_vanishing = output;
+    std::vector<std::wstring> logged;
+    {
+        ImportPatch patch("PathFileExistsW", reinterpret_cast<void *>(&existsThenVanishes));
+        s_exists = reinterpret_cast<decltype(s_exists)>(patch.mpOriginal());
+        ASSERT_TRUE(s_exists);
+        logged = Recover();
+    }
+    EXPECT_EQ((std::vector<std::wstring>{Header(), Line(L"'%s' was not removed: it was gone already.", output), Ended()}),
+              logged);
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(Exists(output));
+}
+
+// A replace the ended run added anew, whose local copy a person changed and holds with no sharing:
+// its check-out cannot be undone yet, and the former version's kept copy waits for it, noted;
+// once the person lets go, the next run sets the copy aside, undoes the check-out, and only then
+// drops the kept copy.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyWaitsForTheAddedOutputToBePutRight)
+{
+    CComPtr<IZemFile> former = AddFile(L"Out\\kept.pdf", "v1");
+    long formerId = 0, addedId = 0;
+    ASSERT_EQ(S_OK, former->FileId(&formerId));
+    std::wstring output = Local(L"Out\\kept.pdf"), kept = KeptCopy::msNewPath().GetString();
+    // The ended run's replace: the kept copy, the former version out, the new file added and noted.
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(formerId));
+    RunJournal::gvNoteKeptCopy(output.c_str(), kept.c_str());
+    ASSERT_TRUE(CopyFileW(output.c_str(), kept.c_str(), TRUE));
+    former.Release();
+    ASSERT_EQ(S_OK, Folder(L"Out")->RemoveFileFromFolder(0, formerId, VARIANT_TRUE));
+    WriteLocal(L"Out\\kept.pdf", "v2");
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdding);
+    CComPtr<IZemFile> added;
+    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(output.c_str()), nullptr, 0, &added));
+    ASSERT_EQ(S_OK, added->FileId(&addedId));
+    RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdded, static_cast<unsigned long>(addedId));
+    abandonCurrentRun();
+    SaveAnew(output, "a person's edit");
+    HANDLE held = CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    Recover();
+    EXPECT_FALSE(mFinished);
+    EXPECT_EQ("v1", ReadLocal(kept));
+    EXPECT_EQ("out", VaultState(output));
+    CloseHandle(held);
+
+    std::vector<std::wstring> logged = Recover();
+    EXPECT_TRUE(mFinished);
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("a person's edit", ReadLocal(aside[0]));
+    EXPECT_EQ((std::vector<std::wstring>{Header(), SetAside(output, aside[0]), AddUndone(output)}), logged);
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ("in", VaultState(output));
+    EXPECT_EQ("v2", ReadLocal(output));
+    DeleteFileW(aside[0].c_str());
+}
+
+namespace
+{
+// Whether the vault file is checked out at each note of the run journal that marks its output as
+// checked out by the run.
+std::wstring s_notedOutput;
+IZemFile *s_notedFile = nullptr;
+std::vector<bool> s_checkedOutAtNote;
+decltype(&RegSetValueExW) s_setValue = nullptr;
+
+LSTATUS WINAPI watchNotes(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size)
+{
+    DWORD flags = 0;
+    if (name && type == REG_BINARY && size == 2 * sizeof flags && _wcsicmp(name, s_notedOutput.c_str()) == 0
+        && (memcpy(&flags, data, sizeof flags), flags & RunJournal::kOutputCheckedOut)) {
+        VARIANT_BOOL checkedOut = VARIANT_FALSE;
+        s_notedFile->IsCheckedOut(&checkedOut);
+        s_checkedOutAtNote.push_back(checkedOut != VARIANT_FALSE);
+    }
+    return s_setValue(key, name, reserved, type, data, size);
+}
+} // namespace
+
+// The run notes a vault file it checks out as its own before the vault checks it out: a host
+// killed as the check-out returns leaves a note, and the next run undoes the check-out.
+TEST_F(ZemManagerRecoveryTest, ACheckOutIsNotedBeforeTheVaultChecksTheFileOut)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\noted.pdf", "the vault's version");
+    s_notedOutput = Local(L"Out\\noted.pdf");
+    s_notedFile = file;
+    s_checkedOutAtNote.clear();
+    {
+        ImportPatch patch("RegSetValueExW", reinterpret_cast<void *>(&watchNotes));
+        s_setValue = reinterpret_cast<decltype(s_setValue)>(patch.mpOriginal());
+        ASSERT_TRUE(s_setValue);
+        mKilled.mvRecordOutputFile(s_notedOutput.c_str(), L"Default");
+    }
+    s_notedFile = nullptr;
+    ASSERT_FALSE(s_checkedOutAtNote.empty());
+    EXPECT_FALSE(s_checkedOutAtNote[0]) << "the first note came after the check-out";
+    EXPECT_EQ("out", VaultState(s_notedOutput));
+}
+
 // A kept copy that cannot go back into the vault in a run that nobody killed keeps its notes: the
 // next run's recovery tries again, ends with errors while it still cannot, and puts it back once
 // it can.
@@ -1331,10 +1538,10 @@ TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKi
         const char *name;
         const char *local; // the local copy compared with the vault's version
         bool killed;       // the host is killed while the fetched version is there
-        bool same;
-    } cases[] = {{"the vault's version", "the vault's version", false, true},
-                 {"a person's edit", "a person's edit", false, false},
-                 {"killed", "the vault's version", true, false}};
+        HRESULT result;    // S_OK the same; S_FALSE not; else the comparison could not be made
+    } cases[] = {{"the vault's version", "the vault's version", false, S_OK},
+                 {"a person's edit", "a person's edit", false, S_FALSE},
+                 {"killed", "the vault's version", true, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}};
     std::wstring local = Local(L"Out\\compared.pdf");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1362,7 +1569,7 @@ TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKi
                 }
                 return S_OK;
             });
-        EXPECT_EQ(c.same, gbHoldsLatestVersion(&file, local.c_str()));
+        EXPECT_EQ(c.result, glHoldsLatestVersion(&file, local.c_str()));
         EXPECT_FALSE(fetched.empty());
         EXPECT_FALSE(Exists(fetched));
         HKEY files = nullptr;

@@ -126,8 +126,12 @@ TEST_F(ZemManagerTest, RecordingOutputsTable)
     // Three notices for each new output, of its canonical path.
     std::wstring canonical = mRoot + L"\\Out/new.pdf";
     EXPECT_EQ((std::vector<std::wstring>{stale, stale, stale, canonical, canonical, canonical}), NoticedPaths(server));
-    ASSERT_EQ(1u, mLog.entries.size());
-    EXPECT_EQ(E_ZEM_PATH_TOO_LONG, mLog.entries[0].hr);
+    // The stale copy the vault does not know is named as it goes.
+    ASSERT_EQ(2u, mLog.entries.size());
+    EXPECT_EQ((RecordingLog::Entry{S_OK, L"Deleted '" + stale + L"', which the vault does not know, before the output "
+                                                                L"was written there."}),
+              mLog.entries[0]);
+    EXPECT_EQ(E_ZEM_PATH_TOO_LONG, mLog.entries[1].hr);
 }
 
 TEST_F(ZemManagerTest, ReplaceOutputDeletesTheVaultFileWithFourNotices)

@@ -3,6 +3,7 @@
 #include "VaultFixture.h"
 #include "VaultDiskWork.h"
 #include "VaultStore.h"
+#include <ImportPatch.h>
 #include <wincrypt.h>
 #include <algorithm>
 #include <functional>
@@ -1223,4 +1224,44 @@ TEST_F(VaultStoreTest, AFileWhoseRemovalIsNotedIsHeldUntilItGoes)
         + "' is left: it is not shown to be the file whose removal was saved.\r\n";
     std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
     EXPECT_NE(std::string::npos, log.find(told)) << log;
+}
+
+namespace {
+// The system refuses to mark the file of this name for deletion, as it may (a file mapped as an
+// image, a file system that says no).
+const wchar_t kRefusedName[] = L"readonly.txt";
+decltype(&SetFileInformationByHandle) s_setInformation = nullptr;
+
+BOOL WINAPI refuseDisposition(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+    wchar_t path[MAX_PATH * 2] = L"";
+    DWORD length = GetFinalPathNameByHandleW(file, path, MAX_PATH * 2, 0);
+    std::wstring name(path, length < MAX_PATH * 2 ? length : 0);
+    if (kind == FileDispositionInfo && name.size() >= wcslen(kRefusedName)
+        && _wcsicmp(name.c_str() + name.size() - wcslen(kRefusedName), kRefusedName) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return s_setInformation(file, kind, information, size);
+}
+} // namespace
+
+// A read-only file whose removal the system refuses keeps its read-only flag, which the removal
+// cleared to mark it, and its contents.
+TEST_F(VaultStoreTest, AReadOnlyFileWhoseRemovalIsRefusedStaysReadOnly)
+{
+    const std::wstring path = WriteLocal(kRefusedName, "one");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    {
+        ImportPatch patch("SetFileInformationByHandle", reinterpret_cast<void *>(&refuseDisposition));
+        s_setInformation = reinterpret_cast<decltype(s_setInformation)>(patch.mpOriginal());
+        ASSERT_TRUE(s_setInformation);
+        store->Write([&](VaultState &) { return store->DiskWork().RemoveAfterSave(path); });
+    }
+    EXPECT_EQ("one", ReadLocal(path));
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
