@@ -290,11 +290,12 @@ CmdReading secondReadingOf(const CString &sLine)
     return second;
 }
 
-// cmd itself reads its own parameters and a batch file's, which the shell hands to cmd; the line of
-// another program reaches that program with its carets, as written.
+// cmd itself reads its own parameters and a batch file's, which the shell hands to cmd, and the
+// line a program given cmd's rules hands to cmd; the line of another program reaches that program
+// with its carets, as written.
 bool isReadByCmd(ArgumentRules rules)
 {
-    return rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
+    return rules == ArgumentRules::e_Cmd || rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
 }
 
 // Follows the administrator's text as cmd (twice for a batch file) and the program read it. A

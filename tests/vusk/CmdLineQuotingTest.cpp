@@ -194,6 +194,35 @@ TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgra
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+// A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
+// program it starts, so the administrator's \" is a literal quote for that program while cmd opens
+// or closes its quotes there, as in cmd's own line. Every value arrives whole.
+TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring launcher = besideTests(L"vusk_cmdlauncher.exe");
+    const struct
+    {
+        const wchar_t *line, *received;
+    } lines[] = {
+        {L"{E} L %V% \\\"%V%\\\"", L"[L]\n[{V}]\n[\"{V}\"]\n"},
+        {L"{E} L \"%V%\" -m \\\"x %V%\\\" end", L"[L]\n[{V}]\n[-m]\n[\"x]\n[{V}\"]\n[end]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines)
+        for (const wchar_t *value : {L"two words", L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
+                                     L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""}) {
+            bool injected = false;
+            const std::string shown = narrow(l.line) + " " + narrow(value);
+            const std::string received = RunProgram(launcher, l.line, 1, value, injected);
+            // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
+            if (value[0] != L'^')
+                EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
+            EXPECT_FALSE(injected) << shown;
+        }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
 // cmd's bare /v (delayed expansion on) is one of its switches; a caret the administrator writes
 // right after a value that needs quotes (a percent sign, a quote) reaches the program as cmd
 // reads it, the escaped sign alone.
