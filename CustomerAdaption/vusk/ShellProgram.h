@@ -43,8 +43,9 @@ public:
     // extension, in the folder it names or on the search path, with the trailing dots and blanks
     // Windows drops; empty when none.
     static CString goFindFile(const CString &sName);
-    // The same where cmd started in the folder looks: there, then on the search path; the current
-    // folder when none is given.
+    // The file cmd started in the folder runs for a name: folder by folder, that folder (the current
+    // one when none is given) first, then the search path, each with the extensions of PATHEXT in
+    // their order.
     static CString goFindFileOfCmd(const CString &sName, const CString &sFolder);
 
 private:
