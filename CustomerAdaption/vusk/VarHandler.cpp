@@ -258,6 +258,10 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
         return CString();
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
+    if (bSwitches || rules == ArgumentRules::e_BatchFile)
+        sRefusal = goRefusalOfCommands(pieces, rules == ArgumentRules::e_BatchFile, sFolder);
+    if (!sRefusal.IsEmpty())
+        return CString();
     // A line too long to start is the caller's to refuse: cut or replaced it would run another.
     CString sLine = goQuoteCmdLine(pieces, bStartsBatch ? ArgumentRules::e_BatchFile : rules, sRefusal);
     if (!sRefusal.IsEmpty())
