@@ -61,13 +61,13 @@ protected:
     }
     // Runs the program with the value and expects it refused with one box of that text, nothing run.
     void ExpectRefused(const std::wstring &program, const std::wstring &line, const std::wstring &value,
-                       const std::wstring &text)
+                       const std::wstring &text, int mode = 0)
     {
         UiDriver ui;
         ui.OnMessageBox(IDOK);
         bool injected = false;
         const std::string shown = narrow(program) + " " + narrow(line) + " " + narrow(value);
-        EXPECT_EQ("<missing>", RunProgram(program, line, 0, value, injected)) << shown;
+        EXPECT_EQ("<missing>", RunProgram(program, line, mode, value, injected)) << shown;
         EXPECT_FALSE(injected) << shown;
         ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
         EXPECT_EQ(text, ui.MessageBoxes()[0].text) << shown;
@@ -208,19 +208,36 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
         {L"{E} L %V% \\\"%V%\\\"", L"[L]\n[{V}]\n[\"{V}\"]\n"},
         {L"{E} L \"%V%\" -m \\\"x %V%\\\" end", L"[L]\n[{V}]\n[-m]\n[\"x]\n[{V}\"]\n[end]\n"},
     };
-    UiDriver ui;
-    for (const auto &l : lines)
-        for (const wchar_t *value : {L"two words", L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
-                                     L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""}) {
-            bool injected = false;
-            const std::string shown = narrow(l.line) + " " + narrow(value);
-            const std::string received = RunProgram(launcher, l.line, 1, value, injected);
-            // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
-            if (value[0] != L'^')
-                EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
-            EXPECT_FALSE(injected) << shown;
-        }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    {
+        UiDriver ui;
+        for (const auto &l : lines)
+            for (const wchar_t *value : {L"two words", L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
+                                         L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""}) {
+                bool injected = false;
+                const std::string shown = narrow(l.line) + " " + narrow(value);
+                const std::string received = RunProgram(launcher, l.line, 1, value, injected);
+                // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
+                if (value[0] != L'^')
+                    EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
+                EXPECT_FALSE(injected) << shown;
+            }
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    // cmd reads the launcher's line as its own: a batch file it starts reads the line twice, and a
+    // command after & is read once more.
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    const std::wstring value = L"x\" & echo INJECTED>>" + mInjected;
+    ExpectRefused(launcher, L"Recb.bat L \\\"%V%\\\"", value,
+                  L"Error, the value '" + value +
+                      L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
+                      L"so that it cannot reach the batch file as it is: nothing was run.",
+                  1);
+    ExpectRefused(launcher, L"cd . & {E} L \"%V%\"", value,
+                  L"Error, the value '" + value +
+                      L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in "
+                      L"parentheses, or run by call, start, if or cmd inside cmd), and holds or follows a sign that "
+                      L"such a reading may take otherwise: nothing was run.",
+                  1);
 }
 
 // cmd's bare /v (delayed expansion on) is one of its switches; a caret the administrator writes

@@ -449,7 +449,7 @@ struct LineReader
 struct LineTally
 {
     int sound = 0, exact = 0, injected = 0;
-    std::map<std::string, std::vector<std::string>> refused, changed;
+    std::map<std::string, std::vector<std::string>> refused, changed, boxedPlain;
 
     void Print() const
     {
@@ -460,10 +460,13 @@ struct LineTally
             changedCount += form.second.size();
         printf("%d sound lines with values: %d exact, %zu refused, %zu changed; %d injected\n", sound, exact,
                refusedCount, changedCount, injected);
-        for (const auto *listed : {&refused, &changed})
+        for (const auto *listed : {&refused, &changed, &boxedPlain})
             for (const auto &form : *listed) {
-                printf("%s %s: %zu\n", listed == &refused ? "refused" : "changed", form.first.c_str(),
-                       form.second.size());
+                printf("%s %s: %zu\n",
+                       listed == &refused ? "refused"
+                       : listed == &changed ? "changed"
+                                            : "ended in a box with plain words",
+                       form.first.c_str(), form.second.size());
                 for (const std::string &line : form.second)
                     printf("  %s\n", line.c_str());
             }
@@ -477,6 +480,8 @@ struct LineOutcome
     std::string received;
     size_t boxes;
     bool injected;
+    // The first box's text after its last quote, which tells the kind of refusal.
+    std::string box;
 };
 
 // Values that run a command where cmd reads them as its text.
@@ -546,7 +551,9 @@ protected:
         while (QueryInformationJobObject(mJob, JobObjectBasicAccountingInformation, &job, sizeof job, nullptr) &&
                job.ActiveProcesses > 1)
             Sleep(10);
-        return {ReadLocal(mArgs), ui.MessageBoxes().size(), RemoveWrittenByPayloads()};
+        const std::wstring box = ui.MessageBoxes().empty() ? L"" : ui.MessageBoxes()[0].text;
+        return {ReadLocal(mArgs), ui.MessageBoxes().size(), RemoveWrittenByPayloads(),
+                utf8(box.substr(box.find_last_of(L'\'') + 1, 70))};
     }
     // The administrator's text after a payload may lengthen the name it writes (pwn.txtx): whether
     // a file so named was there, each removed.
@@ -568,6 +575,8 @@ protected:
                LineTally &tally)
     {
         const LineOutcome plain = RunLine(reader, line, L"Q7", L"Q8");
+        if (plain.boxes && plain.received == "<missing>")
+            tally.boxedPlain[form].push_back(utf8(reader.name) + ": " + utf8(line) + " (" + plain.box + ")");
         for (int k = 0; k < 2; k++) {
             const std::wstring v1 = kPayloads[random() % std::size(kPayloads)],
                                v2 = kPayloads[random() % std::size(kPayloads)];
@@ -614,6 +623,13 @@ std::wstring randomAdministratorLine(std::mt19937 &random)
         beside[2] += L'x';
     return L"L " + beside[0] + L"%V1%" + beside[1] + L"%V2%" + beside[2];
 }
+// A line as administrators write it most: the values in quotes or bare, one after the program's \".
+std::wstring plainAdministratorLine(std::mt19937 &random)
+{
+    static const wchar_t *const lines[] = {L"L \"%V1%\" \"%V2%\"", L"L %V1% %V2%", L"L -m \"%V1%\" %V2% end",
+                                           L"L \\\"%V1%\\\" \"%V2%\""};
+    return lines[random() % std::size(lines)];
+}
 } // namespace
 
 // Lines an administrator writes, with values that would run a command, through every reader the
@@ -656,7 +672,9 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughAnyReader)
 // without /wait, a title, /d), call, if, for, pipes, &, &&, ||, parentheses, the leading signs cmd
 // skips, and cmd inside cmd (with /s, /v:on). Each reaches a program, a batch file and a shortcut to
 // the batch file, as cmd's line in both modes and as the line of a launcher that hands it to cmd
-// (given cmd's rules). No value runs a command; the sound lines refused and changed are listed by form.
+// (given cmd's rules), with lines as administrators write them most and random ones. No value runs
+// a command; the sound lines refused and changed are listed by form, and so are the lines that end
+// in a box even with plain words (refused, or cmd's 9009 where Wine's cmd runs less than cmd).
 TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
 {
     const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
@@ -702,9 +720,11 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
         for (size_t t = 0; t < std::size(targets); t++)
             for (int i = 0; i < lines; i++) {
                 // The readers by turns, shifted from form to form: three lines of a form and target
-                // meet each of them.
-                const std::wstring line = replaced(replaced(forms[f].line, L"{X}", targets[t].path), L"{A}",
-                                                   randomAdministratorLine(random));
+                // meet each of them; a plain line and a random one by turns.
+                const std::wstring administrators =
+                    (f + t + i) % 2 ? randomAdministratorLine(random) : plainAdministratorLine(random);
+                const std::wstring line =
+                    replaced(replaced(forms[f].line, L"{X}", targets[t].path), L"{A}", administrators);
                 Judge(std::string(forms[f].name) + " to a " + targets[t].name, readers[(f + t + i) % std::size(readers)],
                       line, random, tally);
             }
