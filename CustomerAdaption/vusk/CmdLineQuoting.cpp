@@ -578,12 +578,14 @@ CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLin
 namespace
 {
 // How a value of cmd's line reaches what its own command runs: in the line's first command, whose
-// program the line is quoted for; read once more or handed on (a command after &, &&, || or |, in
+// program the line is quoted for; there too through cmd inside cmd, which reads the same text
+// again where the line holds no sign that readings take otherwise; read once more or handed on (a command after &, &&, || or |, in
 // parentheses, one a pipe runs in a child cmd, or that call, if or cmd inside cmd runs), through
 // start as well, whose Wine split and joins the arguments again; or by a reader not known here.
 enum class Reach
 {
     e_Direct,
+    e_DirectTwice,
     e_Reread,
     e_RereadByStart,
     e_Unknown,
@@ -612,8 +614,9 @@ std::vector<LineSign> signsOf(const std::vector<CmdLinePiece> &pieces)
         for (int k = 0; k < sText.GetLength(); k++) {
             wchar_t c = sText[k];
             if (pieces[iPiece].bValue) {
+                // The value's own signs are quoted to be plain, its backslashes before a quote too.
                 signs.push_back({c, static_cast<int>(iPiece), false, bUnsure});
-                cBefore = c;
+                cBefore = 0;
                 continue;
             }
             bool bWasQuoted = reading.bQuoted, bEscaped = reading.bCaret;
@@ -705,8 +708,9 @@ private:
         size_t iWord = i;
         bool bValue = false;
         CString sWord = mReadWord(i, bValue);
+        // The first command's program is cmd's own to find, as the line is quoted for it.
         if (bValue)
-            return mvMarkCommand(iWord, i, Reach::e_Unknown);
+            return mvMarkCommand(iWord, i, reach == Reach::e_Direct ? reach : Reach::e_Unknown);
         if (holdsKeyword(sWord, {L"call"}))
             return mvReadCommand(i, Reach::e_Reread, false);
         if (holdsKeyword(sWord, {L"if"}))
@@ -724,13 +728,17 @@ private:
             return mvReadArguments(i, reach, false);
         CString sFile = ShellProgram::goFindFileOfCmd(sWord, msFolder);
         ShellProgram program(sFile, L"open");
-        if (sFile.IsEmpty() || !program.mbFound())
+        if (sFile.IsEmpty() && reach == Reach::e_Direct)
+            return mvReadArguments(i, reach, false);
+        if (!program.mbFound())
             return mvMarkCommand(iWord, i, Reach::e_Unknown);
         if (program.mbIsCmd())
-            return mvReadCmdItself(i, iWord);
-        // The line is quoted for a program or a batch file named as such; a shortcut or a document
-        // the shell opens reaches its program only through another reading.
-        bool bDirect = sFile.CompareNoCase(program.moGetPath()) == 0;
+            return mvReadCmdItself(i, iWord, reach);
+        // The line is quoted for a program or a batch file named as such, but for a batch file only
+        // as the line's own program; a shortcut or a document the shell opens reaches its program
+        // only through another reading.
+        bool bDirect = ShellProgram::mbIsProgramPath(sFile) &&
+                       !(reach == Reach::e_DirectTwice && program.mbIsBatchFile());
         mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
     }
 
@@ -821,7 +829,7 @@ private:
 
     // cmd inside cmd reads its line once more; with /s, or a line that begins with a quote, it may
     // take quotes away.
-    void mvReadCmdItself(size_t &i, size_t iWord)
+    void mvReadCmdItself(size_t &i, size_t iWord, Reach reach)
     {
         bool bValue = false;
         for (;;) {
@@ -840,7 +848,7 @@ private:
                     i++;
                 if (i < mSigns.size() && mSigns[i].c == L'"')
                     return mvMarkCommand(iWord, i, Reach::e_Unknown);
-                return mvReadCommand(i, Reach::e_Reread, false);
+                return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
             }
         }
     }
@@ -885,7 +893,7 @@ private:
     {
         for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
             int iValue = mSigns[k].iValue;
-            if (iValue < 0 || (bOnlyDirect && mReaches[iValue] != Reach::e_Direct))
+            if (iValue < 0 || (bOnlyDirect && mReaches[iValue] >= Reach::e_Reread))
                 continue;
             mReaches[iValue] = std::max(mReaches[iValue], reach);
             mBatch[iValue] = mBatch[iValue] || bBatch;
@@ -931,7 +939,7 @@ CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFir
                             static_cast<const wchar_t *>(sValue));
             return sMessage;
         }
-        if (reach == Reach::e_Direct)
+        if (reach == Reach::e_Direct || (reach == Reach::e_DirectTwice && !sign.bUnsure && !bNameSigns))
             continue;
         if (reader.mbEndsInBatch(sign.iValue) && sValue.Find(L'%') >= 0)
             return percentRefusal(sValue);

@@ -346,3 +346,8 @@ bool ShellProgram::mbIsBatchPath(const CString &sPath)
 {
     return hasExtension(sPath, {L".bat", L".cmd"});
 }
+
+bool ShellProgram::mbIsProgramPath(const CString &sPath)
+{
+    return hasExtension(sPath, {L".exe", L".com", L".bat", L".cmd"});
+}

@@ -38,6 +38,9 @@ public:
     // A file that the shell hands to cmd: one whose extension is .bat or .cmd.
     bool mbIsBatchFile() const { return mbIsBatchPath(msPath); }
     static bool mbIsBatchPath(const CString &sPath);
+    // A file that cmd starts itself, neither through the shell nor a file type: a program or a
+    // batch file.
+    static bool mbIsProgramPath(const CString &sPath);
 
     // The file a name leads to where the shell looks for a program: as it stands or with a program
     // extension, in the folder it names or on the search path, with the trailing dots and blanks

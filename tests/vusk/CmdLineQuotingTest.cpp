@@ -376,6 +376,8 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         {L"/c start \"\" /wait {B} 12 \"%V%\"", again, percent},
         {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again, again},
         {L"/c call {B} L \\\"%V%\\\"", again, percent},
+        {L"/c call {E} L \\\"%V%\\\"", again, again},
+        {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again, again},
         {L"/c if exist {B} {B} L \\\"%V%\\\"", again, percent},
         {L"/c echo x | {B} L \\\"%V%\\\"", again, percent},
         {L"/c echo x | {E} \"%V%\"", again, again},
@@ -388,8 +390,9 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         {L"/c for %%i in (1) do {E} \"%V%\"", unknown, unknown},
     };
     for (const auto &l : lines) {
-        const std::wstring line = filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}",
-                                         cmdExe());
+        const std::wstring line =
+            filled(filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}", cmdExe()),
+                   L"{E}", besideTests(L"vusk_argecho.exe"));
         const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
         for (const std::wstring &value :
              {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
