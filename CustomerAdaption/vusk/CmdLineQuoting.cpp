@@ -625,7 +625,7 @@ std::vector<LineSign> signsOf(const std::vector<CmdLinePiece> &pieces)
                 continue;
             }
             bool bActive = !bEscaped && !bWasQuoted;
-            if (c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && bWasQuoted == false)))
+            if (c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
                 bUnsure = true;
             signs.push_back({c, -1, bActive || (c == L'"' && !bEscaped), bUnsure});
             cBefore = c;
@@ -651,8 +651,9 @@ const std::initializer_list<const wchar_t *> gPlainCommands = {
 class CommandReader
 {
 public:
-    CommandReader(const std::vector<LineSign> &signs, size_t iValues, const CString &sFolder)
-        : mSigns(signs), mReaches(iValues, Reach::e_Direct), mBatch(iValues, false), msFolder(sFolder)
+    CommandReader(const std::vector<LineSign> &signs, size_t iValues, bool bQuotedForBatch, const CString &sFolder)
+        : mSigns(signs), mReaches(iValues, Reach::e_Direct), mBatch(iValues, false), msFolder(sFolder),
+          mbQuotedForBatch(bQuotedForBatch)
     {
     }
 
@@ -735,10 +736,10 @@ private:
         if (program.mbIsCmd())
             return mvReadCmdItself(i, iWord, reach);
         // The line is quoted for a program or a batch file named as such, but for a batch file only
-        // as the line's own program; a shortcut or a document the shell opens reaches its program
-        // only through another reading.
+        // where the line is quoted by its rules; a shortcut or a document the shell opens reaches its
+        // program only through another reading.
         bool bDirect = ShellProgram::mbIsProgramPath(sFile) &&
-                       !(reach == Reach::e_DirectTwice && program.mbIsBatchFile());
+                       (!program.mbIsBatchFile() || (reach == Reach::e_Direct && mbQuotedForBatch));
         mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
     }
 
@@ -904,6 +905,7 @@ private:
     std::vector<Reach> mReaches;
     std::vector<bool> mBatch;
     CString msFolder;
+    bool mbQuotedForBatch;
     int miGroups = 0;
 };
 
@@ -919,10 +921,11 @@ bool passesEveryReading(const CString &sValue, bool bStart)
 }
 } // namespace
 
-CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, const CString &sFolder)
+CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuotedForBatch,
+                            const CString &sFolder)
 {
     std::vector<LineSign> signs = signsOf(pieces);
-    CommandReader reader(signs, pieces.size(), sFolder);
+    CommandReader reader(signs, pieces.size(), bQuotedForBatch, sFolder);
     reader.mvReadLine(bInFirstCommand);
     bool bNameSigns = holdsNameSigns(pieces, ArgumentRules::e_CmdItself);
     CString sMessage;

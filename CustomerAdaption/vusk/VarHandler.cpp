@@ -261,7 +261,8 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
     if (bCmdsLine || rules == ArgumentRules::e_BatchFile)
-        sRefusal = goRefusalOfCommands(pieces, rules == ArgumentRules::e_BatchFile, sFolder);
+        sRefusal = goRefusalOfCommands(pieces, rules == ArgumentRules::e_BatchFile,
+                                       bStartsBatch || rules == ArgumentRules::e_BatchFile, sFolder);
     if (!sRefusal.IsEmpty())
         return CString();
     // A line too long to start is the caller's to refuse: cut or replaced it would run another.

@@ -377,6 +377,8 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again, again},
         {L"/c call {B} L \\\"%V%\\\"", again, percent},
         {L"/c call {E} L \\\"%V%\\\"", again, again},
+        // cmd's name of a program ends at a comma as well.
+        {L"/c {B},x L \\\"%V%\\\"", again, percent},
         {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again, again},
         {L"/c if exist {B} {B} L \\\"%V%\\\"", again, percent},
         {L"/c echo x | {B} L \\\"%V%\\\"", again, percent},
