@@ -1,5 +1,7 @@
 #include "CmdLineQuoting.h"
 
+#include <algorithm>
+
 #include <wchar.h>
 #include <wctype.h>
 
@@ -81,12 +83,25 @@ CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces)
     if (pieces.empty() || pieces.front().bValue)
         return CString();
     CString sText = pieces.front().sText;
-    sText.TrimLeft(L" \t@");
+    // cmd skips these before a command's name.
+    sText.TrimLeft(L" \t@;,=");
     int iEnd = sText.Left(1) == L"\"" ? sText.Find(L'"', 1) : sText.FindOneOf(L" \t&|<>()");
     if (iEnd < 0 && pieces.size() > 1)
         return CString();
     return sText.Left(1) == L"\"" ? sText.Mid(1, iEnd - 1) : iEnd < 0 ? sText : sText.Left(iEnd);
 }
+
+namespace
+{
+CString percentRefusal(const CString &sValue)
+{
+    CString sMessage;
+    sMessage.Format(goVuskText(221, L"Error, the value '%s' holds a '%%' sign, which a batch file does not receive as it "
+                                    L"is: nothing was run."),
+                    static_cast<const wchar_t *>(sValue));
+    return sMessage;
+}
+} // namespace
 
 CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
                         const CString &sText)
@@ -111,12 +126,8 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
         }
         // The batch reads its arguments for percent signs once more; no spelling of the value passes
         // both readings unchanged under every cmd.
-        if (rules == ArgumentRules::e_BatchFile && piece.sText.Find(L'%') >= 0) {
-            sMessage.Format(goVuskText(221, L"Error, the value '%s' holds a '%%' sign, which a batch file does not "
-                                            L"receive as it is: nothing was run."),
-                            static_cast<const wchar_t *>(piece.sText));
-            return sMessage;
-        }
+        if (rules == ArgumentRules::e_BatchFile && piece.sText.Find(L'%') >= 0)
+            return percentRefusal(piece.sText);
     }
     return sMessage;
 }
@@ -290,11 +301,12 @@ CmdReading secondReadingOf(const CString &sLine)
     return second;
 }
 
-// cmd itself reads its own parameters and a batch file's, which the shell hands to cmd; the line of
-// another program reaches that program with its carets, as written.
+// cmd itself reads its own parameters and a batch file's, which the shell hands to cmd, and the
+// line a program given cmd's rules hands to cmd; the line of another program reaches that program
+// with its carets, as written.
 bool isReadByCmd(ArgumentRules rules)
 {
-    return rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
+    return rules == ArgumentRules::e_Cmd || rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
 }
 
 // Follows the administrator's text as cmd (twice for a batch file) and the program read it. A
@@ -561,4 +573,387 @@ CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLin
     sParameters += L"/S /";
     sParameters += switches.cRun;
     return sParameters + L" \"" + sQuotedLine + L"\"";
+}
+
+namespace
+{
+// How a value of cmd's line reaches what its own command runs: in the line's first command, whose
+// program the line is quoted for; there too through cmd inside cmd, which reads the same text
+// again where the line holds no sign that readings take otherwise; read once more or handed on (a command after &, &&, || or |, in
+// parentheses, one a pipe runs in a child cmd, or that call, if or cmd inside cmd runs), through
+// start as well, whose Wine split and joins the arguments again; or by a reader not known here.
+enum class Reach
+{
+    e_Direct,
+    e_DirectTwice,
+    e_Reread,
+    e_RereadByStart,
+    e_Unknown,
+};
+
+// A sign of cmd's line as cmd reads it. bActive: the administrator's sign outside cmd's quotes and
+// not after a caret, which cmd acts on. bUnsure: before it the line holds a sign that another
+// reading takes otherwise than cmd's first (a caret outside quotes, a backslash before a quote, a
+// quote that closes and one that opens right after it).
+struct LineSign
+{
+    wchar_t c;
+    int iValue;
+    bool bActive;
+    bool bUnsure;
+};
+
+std::vector<LineSign> signsOf(const std::vector<CmdLinePiece> &pieces)
+{
+    std::vector<LineSign> signs;
+    CmdReading reading;
+    bool bUnsure = false;
+    wchar_t cBefore = 0;
+    for (size_t iPiece = 0; iPiece < pieces.size(); iPiece++) {
+        const CString &sText = pieces[iPiece].sText;
+        for (int k = 0; k < sText.GetLength(); k++) {
+            wchar_t c = sText[k];
+            if (pieces[iPiece].bValue) {
+                // The value's own signs are quoted to be plain, its backslashes before a quote too.
+                signs.push_back({c, static_cast<int>(iPiece), false, bUnsure});
+                cBefore = 0;
+                continue;
+            }
+            bool bWasQuoted = reading.bQuoted, bEscaped = reading.bCaret;
+            if (!reading.mbHands(c)) {
+                bUnsure = true;
+                continue;
+            }
+            bool bActive = !bEscaped && !bWasQuoted;
+            if (c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
+                bUnsure = true;
+            signs.push_back({c, -1, bActive || (c == L'"' && !bEscaped), bUnsure});
+            cBefore = c;
+        }
+    }
+    return signs;
+}
+
+bool holdsKeyword(const CString &sWord, std::initializer_list<const wchar_t *> keywords)
+{
+    for (const wchar_t *psz : keywords)
+        if (sWord.CompareNoCase(psz) == 0)
+            return true;
+    return false;
+}
+
+// cmd's own commands that take their arguments as cmd hands them on and run nothing.
+const std::initializer_list<const wchar_t *> gPlainCommands = {
+    L"echo", L"cd", L"chdir", L"copy", L"move", L"del", L"erase", L"md", L"mkdir", L"rd", L"rmdir",
+    L"ren", L"rename", L"type", L"pushd", L"dir"};
+
+// Reads cmd's line command by command and tells each value how it reaches its reader.
+class CommandReader
+{
+public:
+    CommandReader(const std::vector<LineSign> &signs, size_t iValues, bool bQuotedForBatch, const CString &sFolder)
+        : mSigns(signs), mReaches(iValues, Reach::e_Direct), mBatch(iValues, false), msFolder(sFolder),
+          mbQuotedForBatch(bQuotedForBatch)
+    {
+    }
+
+    void mvReadLine(bool bInFirstCommand)
+    {
+        size_t i = 0;
+        mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
+        mvMark(i, mSigns.size(), Reach::e_Unknown);
+    }
+
+    Reach mGetReach(int iValue) const { return mReaches[iValue]; }
+    bool mbEndsInBatch(int iValue) const { return mBatch[iValue]; }
+
+private:
+    bool mbActive(size_t i, const wchar_t *pszSigns) const
+    {
+        return i < mSigns.size() && mSigns[i].iValue < 0 && mSigns[i].bActive && wcschr(pszSigns, mSigns[i].c);
+    }
+
+    // Commands joined by &, &&, || and |, up to the end or the ) that closes a group.
+    void mvReadSequence(size_t &i, Reach reach, bool bInFirstCommand)
+    {
+        for (bool bFirst = true;; bFirst = false) {
+            size_t iStart = i;
+            mvReadCommand(i, bFirst ? reach : Reach::e_Reread, bFirst && bInFirstCommand);
+            // What stands after a group or a command read only in part is not known.
+            size_t iEnd = mEndOfCommand(i);
+            mvMark(i, iEnd, Reach::e_Unknown);
+            i = iEnd;
+            if (i >= mSigns.size() || mbActive(i, L")"))
+                return;
+            // Windows runs each side of a pipe in a child cmd that reads it once more.
+            bool bPipe = mSigns[i].c == L'|' && !mbActive(i + 1, L"|");
+            if (bPipe)
+                mvMark(iStart, i, Reach::e_Reread, true);
+            i += mbActive(i + 1, mSigns[i].c == L'&' ? L"&" : L"|") ? 2 : 1;
+        }
+    }
+
+    // One command from i; bArguments: the command's program is already read (a batch file's line).
+    void mvReadCommand(size_t &i, Reach reach, bool bArguments)
+    {
+        if (bArguments) {
+            mvReadArguments(i, reach, false);
+            return;
+        }
+        while (mbActive(i, L" \t;,=@"))
+            i++;
+        if (mbActive(i, L"("))
+            return mvReadGroup(i);
+        if (i >= mSigns.size() || mbActive(i, L"&|)"))
+            return;
+        size_t iWord = i;
+        bool bValue = false;
+        CString sWord = mReadWord(i, bValue);
+        // The first command's program is cmd's own to find, as the line is quoted for it.
+        if (bValue)
+            return mvMarkCommand(iWord, i, reach == Reach::e_Direct ? reach : Reach::e_Unknown);
+        if (holdsKeyword(sWord, {L"call"}))
+            return mvReadCommand(i, Reach::e_Reread, false);
+        if (holdsKeyword(sWord, {L"if"}))
+            return mvReadIf(i);
+        if (holdsKeyword(sWord, {L"start"}))
+            return mvReadStart(i, iWord);
+        if (holdsKeyword(sWord, {L"for", L"rem", L"set"})) {
+            // for runs its command once for each item, with items a value may make; rem and set
+            // take the rest as they like.
+            mvMark(iWord, mSigns.size(), Reach::e_Unknown);
+            i = mSigns.size();
+            return;
+        }
+        if (holdsKeyword(sWord, gPlainCommands))
+            return mvReadArguments(i, reach, false);
+        CString sFile = ShellProgram::goFindFileOfCmd(sWord, msFolder);
+        ShellProgram program(sFile, L"open");
+        if (sFile.IsEmpty() && reach == Reach::e_Direct)
+            return mvReadArguments(i, reach, false);
+        if (!program.mbFound())
+            return mvMarkCommand(iWord, i, Reach::e_Unknown);
+        if (program.mbIsCmd())
+            return mvReadCmdItself(i, iWord, reach);
+        // The line is quoted for a program or a batch file named as such, but for a batch file only
+        // where the line is quoted by its rules; a shortcut or a document the shell opens reaches its
+        // program only through another reading.
+        bool bDirect = ShellProgram::mbIsProgramPath(sFile) &&
+                       (!program.mbIsBatchFile() || (reach == Reach::e_Direct && mbQuotedForBatch));
+        mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
+    }
+
+    void mvReadArguments(size_t &i, Reach reach, bool bBatch)
+    {
+        size_t iEnd = mEndOfCommand(i);
+        mvMark(i, iEnd, reach, false, bBatch);
+        i = iEnd;
+    }
+
+    void mvReadGroup(size_t &i)
+    {
+        i++;
+        miGroups++;
+        mvReadSequence(i, Reach::e_Reread, false);
+        miGroups--;
+        if (mbActive(i, L")"))
+            i++;
+    }
+
+    // if [/i] [not] and its condition, then the command it runs, and one after else.
+    void mvReadIf(size_t &i)
+    {
+        bool bValue = false;
+        size_t iWord = i;
+        CString sWord = mReadWord(i, bValue);
+        for (const wchar_t *pszPrefix : {L"/i", L"not"})
+            if (!bValue && sWord.CompareNoCase(pszPrefix) == 0) {
+                iWord = i;
+                sWord = mReadWord(i, bValue);
+            }
+        if (!bValue && holdsKeyword(sWord, {L"exist", L"defined", L"errorlevel", L"cmdextversion"}))
+            mvReadOperand(i);
+        else {
+            // A comparison: an operand, == or a comparing word, an operand.
+            i = iWord;
+            mvReadOperand(i);
+            while (mbActive(i, L" \t"))
+                i++;
+            if (mbActive(i, L"=") && mbActive(i + 1, L"="))
+                i += 2;
+            else if (!holdsKeyword(mReadWord(i, bValue), {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}) || bValue)
+                return mvMarkCommand(iWord, i, Reach::e_Unknown);
+            mvReadOperand(i);
+        }
+        mvReadCommand(i, Reach::e_Reread, false);
+        size_t iElse = i;
+        if (mReadWord(iElse, bValue).CompareNoCase(L"else") == 0 && !bValue) {
+            i = iElse;
+            mvReadCommand(i, Reach::e_Reread, false);
+        }
+    }
+
+    void mvReadOperand(size_t &i)
+    {
+        size_t iStart = i;
+        bool bValue = false;
+        mReadWord(i, bValue);
+        mvMark(iStart, i, Reach::e_Reread);
+    }
+
+    // start ["title"] [/options] program arguments: the program found as the shell finds it.
+    void mvReadStart(size_t &i, size_t iWord)
+    {
+        bool bValue = false;
+        while (mbActive(i, L" \t"))
+            i++;
+        if (mbActive(i, L"\""))
+            mReadWord(i, bValue);
+        for (;;) {
+            while (mbActive(i, L" \t"))
+                i++;
+            if (bValue || !mbActive(i, L"/"))
+                break;
+            // /d, /node and /affinity take the word after them.
+            if (holdsKeyword(mReadWord(i, bValue), {L"/d", L"/node", L"/affinity"}))
+                mReadWord(i, bValue);
+        }
+        if (bValue)
+            return mvMarkCommand(iWord, i, Reach::e_Unknown);
+        size_t iProgram = i;
+        CString sProgram = mReadWord(i, bValue);
+        ShellProgram program(sProgram, L"open");
+        if (bValue || sProgram.IsEmpty() || !program.mbFound() || program.mbIsCmd())
+            return mvMarkCommand(iProgram, i, Reach::e_Unknown);
+        mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
+    }
+
+    // cmd inside cmd reads its line once more; with /s, or a line that begins with a quote, it may
+    // take quotes away.
+    void mvReadCmdItself(size_t &i, size_t iWord, Reach reach)
+    {
+        bool bValue = false;
+        for (;;) {
+            while (mbActive(i, L" \t"))
+                i++;
+            if (!mbActive(i, L"/"))
+                return mvMarkCommand(iWord, i, Reach::e_Unknown);
+            size_t iSwitch = i;
+            CString sSwitch = mReadWord(i, bValue);
+            if (bValue || sSwitch.CompareNoCase(L"/s") == 0 || sSwitch.GetLength() < 2)
+                return mvMarkCommand(iWord, i, Reach::e_Unknown);
+            wchar_t cLetter = towupper(sSwitch[1]);
+            if (cLetter == L'C' || cLetter == L'K') {
+                i = iSwitch + 2;
+                while (mbActive(i, L" \t"))
+                    i++;
+                if (i < mSigns.size() && mSigns[i].c == L'"')
+                    return mvMarkCommand(iWord, i, Reach::e_Unknown);
+                return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
+            }
+        }
+    }
+
+    // A word as cmd takes a command's name or an operand: quoted text and what joins it, up to a
+    // blank or a sign that ends it.
+    CString mReadWord(size_t &i, bool &bValue)
+    {
+        while (mbActive(i, L" \t"))
+            i++;
+        CString sWord;
+        bool bQuoted = false;
+        for (; i < mSigns.size(); i++) {
+            const LineSign &sign = mSigns[i];
+            if (!bQuoted && sign.iValue < 0 && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
+                break;
+            bValue |= sign.iValue >= 0;
+            if (sign.iValue < 0 && sign.c == L'"' && sign.bActive)
+                bQuoted = !bQuoted;
+            else
+                sWord += sign.c;
+        }
+        return sWord;
+    }
+
+    // The end of the command from i: a &, | or, in a group, a ) that cmd acts on.
+    size_t mEndOfCommand(size_t i) const
+    {
+        while (i < mSigns.size() && !mbActive(i, miGroups ? L"&|)" : L"&|"))
+            i++;
+        return i;
+    }
+
+    void mvMarkCommand(size_t iFrom, size_t &i, Reach reach)
+    {
+        i = mEndOfCommand(i);
+        mvMark(iFrom, i, reach);
+    }
+
+    // Marks the values between; a later reading only makes a reach less sure.
+    void mvMark(size_t iFrom, size_t iTo, Reach reach, bool bOnlyDirect = false, bool bBatch = false)
+    {
+        for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
+            int iValue = mSigns[k].iValue;
+            if (iValue < 0 || (bOnlyDirect && mReaches[iValue] >= Reach::e_Reread))
+                continue;
+            mReaches[iValue] = std::max(mReaches[iValue], reach);
+            mBatch[iValue] = mBatch[iValue] || bBatch;
+        }
+    }
+
+    const std::vector<LineSign> &mSigns;
+    std::vector<Reach> mReaches;
+    std::vector<bool> mBatch;
+    CString msFolder;
+    bool mbQuotedForBatch;
+    int miGroups = 0;
+};
+
+// A value that every reading of cmd, call, start and a batch file hands on as it is: no quote,
+// caret, name sign or special sign of cmd's, and no backslash at its end that a quote could follow.
+// start under Wine hands a word without blanks on bare, so parentheses only elsewhere.
+bool passesEveryReading(const CString &sValue, bool bStart)
+{
+    for (int i = 0; i < sValue.GetLength(); i++)
+        if (sValue[i] < L' ' || wcschr(bStart ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
+            return false;
+    return sValue.Right(1) != L"\\";
+}
+} // namespace
+
+CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuotedForBatch,
+                            const CString &sFolder)
+{
+    std::vector<LineSign> signs = signsOf(pieces);
+    CommandReader reader(signs, pieces.size(), bQuotedForBatch, sFolder);
+    reader.mvReadLine(bInFirstCommand);
+    bool bNameSigns = holdsNameSigns(pieces, ArgumentRules::e_CmdItself);
+    CString sMessage;
+    for (const LineSign &sign : signs) {
+        if (sign.iValue < 0)
+            continue;
+        const CString &sValue = pieces[sign.iValue].sText;
+        Reach reach = reader.mGetReach(sign.iValue);
+        if (reach == Reach::e_Unknown) {
+            sMessage.Format(goVuskText(239, L"Error, the value '%s' stands in a command of cmd's line whose reader is "
+                                            L"not known here (for, rem or set, a value that names the program, a "
+                                            L"program that leads to no file or hands its line on, cmd inside cmd "
+                                            L"with /s or a quoted line): nothing was run."),
+                            static_cast<const wchar_t *>(sValue));
+            return sMessage;
+        }
+        if (reach == Reach::e_Direct || (reach == Reach::e_DirectTwice && !sign.bUnsure && !bNameSigns))
+            continue;
+        if (reader.mbEndsInBatch(sign.iValue) && sValue.Find(L'%') >= 0)
+            return percentRefusal(sValue);
+        if (sign.bUnsure || bNameSigns || !passesEveryReading(sValue, reach == Reach::e_RereadByStart)) {
+            sMessage.Format(goVuskText(238, L"Error, the value '%s' stands in a command that cmd reads once more or "
+                                            L"hands on (after &, &&, || or |, in parentheses, or run by call, start, "
+                                            L"if or cmd inside cmd), and holds or follows a sign that such a reading "
+                                            L"may take otherwise: nothing was run."),
+                            static_cast<const wchar_t *>(sValue));
+            return sMessage;
+        }
+    }
+    return sMessage;
 }

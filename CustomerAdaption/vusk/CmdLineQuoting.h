@@ -68,6 +68,15 @@ enum class ArgumentRules
 CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
                         const CString &sText);
 
+// Reads cmd's line command by command (joined by &, &&, || and |, groups in parentheses, call, if,
+// start and cmd inside cmd) and tells why a value cannot be proven to reach what its own command
+// runs, or empty. The line's first command is quoted for its program; a value elsewhere must pass
+// every reading of the chain unchanged. bInFirstCommand: the line continues a command whose program
+// is read already (a batch file's parameters); bQuotedForBatch: the line is quoted for a batch file's
+// two readings. cmd looks for programs in sFolder first.
+CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuotedForBatch,
+                            const CString &sFolder);
+
 // The line with every value quoted and escaped for the quote state in which cmd, or the program,
 // meets it: each value reaches the program as one literal argument, or as a literal part of the
 // argument the administrator's quotes make. Empty, with sRefusal saying why, when a value stands

@@ -169,6 +169,18 @@ bool takesParametersBare(const CString &sCommand)
     return true;
 }
 
+// A variable of this process's environment; empty when it has none.
+CString environmentValue(const wchar_t *pszName)
+{
+    DWORD dwLength = GetEnvironmentVariableW(pszName, nullptr, 0);
+    CString sValue;
+    if (!dwLength)
+        return sValue;
+    DWORD dwRead = GetEnvironmentVariableW(pszName, sValue.GetBuffer(dwLength), dwLength);
+    sValue.ReleaseBuffer(dwRead < dwLength ? static_cast<int>(dwRead) : 0);
+    return sValue;
+}
+
 CString foundFile(const wchar_t *pszPath, const CString &sName)
 {
     CString sTrimmed = sName;
@@ -221,16 +233,32 @@ CString ShellProgram::goFindFile(const CString &sName)
 
 CString ShellProgram::goFindFileOfCmd(const CString &sName, const CString &sFolder)
 {
+    CString sTrimmed = sName;
+    sTrimmed.Trim(L" \t\"");
+    if (sTrimmed.IsEmpty())
+        return CString();
     wchar_t szCurrent[MAX_PATH];
     DWORD dwLength = GetCurrentDirectoryW(MAX_PATH, szCurrent);
-    CString sPath = !sFolder.IsEmpty() ? sFolder : dwLength && dwLength < MAX_PATH ? CString(szCurrent) : CString();
-    dwLength = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    CString sSearchPath;
-    if (dwLength && GetEnvironmentVariableW(L"PATH", sSearchPath.GetBuffer(dwLength), dwLength) < dwLength) {
-        sSearchPath.ReleaseBuffer();
-        sPath += L";" + sSearchPath;
+    CString sFolders = !sFolder.IsEmpty() ? sFolder : dwLength && dwLength < MAX_PATH ? CString(szCurrent) : CString();
+    sFolders += L";" + environmentValue(L"PATH");
+    // cmd's own list where the environment has none.
+    CString sExtensions = environmentValue(L"PATHEXT");
+    if (sExtensions.IsEmpty())
+        sExtensions = L".COM;.EXE;.BAT;.CMD";
+    // Folder by folder, each with every extension in its order: a batch file in the first folder
+    // comes before a program further on the path.
+    int iFolder = 0;
+    for (CString sSearched = sFolders.Tokenize(L";", iFolder); iFolder >= 0;
+         sSearched = sFolders.Tokenize(L";", iFolder)) {
+        int iExtension = 0;
+        for (CString sExtension = sExtensions.Tokenize(L";", iExtension); iExtension >= 0;
+             sExtension = sExtensions.Tokenize(L";", iExtension)) {
+            CString sPath = searchedFile(sSearched, sTrimmed, sExtension);
+            if (!sPath.IsEmpty())
+                return sPath;
+        }
     }
-    return foundFile(sPath, sName);
+    return CString();
 }
 
 ShellProgram::ShellProgram(const CString &sName, const CString &sVerb)
@@ -317,4 +345,9 @@ bool ShellProgram::mbIsCmd() const
 bool ShellProgram::mbIsBatchPath(const CString &sPath)
 {
     return hasExtension(sPath, {L".bat", L".cmd"});
+}
+
+bool ShellProgram::mbIsProgramPath(const CString &sPath)
+{
+    return hasExtension(sPath, {L".exe", L".com", L".bat", L".cmd"});
 }

@@ -38,13 +38,17 @@ public:
     // A file that the shell hands to cmd: one whose extension is .bat or .cmd.
     bool mbIsBatchFile() const { return mbIsBatchPath(msPath); }
     static bool mbIsBatchPath(const CString &sPath);
+    // A file that cmd starts itself, neither through the shell nor a file type: a program or a
+    // batch file.
+    static bool mbIsProgramPath(const CString &sPath);
 
     // The file a name leads to where the shell looks for a program: as it stands or with a program
     // extension, in the folder it names or on the search path, with the trailing dots and blanks
     // Windows drops; empty when none.
     static CString goFindFile(const CString &sName);
-    // The same where cmd started in the folder looks: there, then on the search path; the current
-    // folder when none is given.
+    // The file cmd started in the folder runs for a name: folder by folder, that folder (the current
+    // one when none is given) first, then the search path, each with the extensions of PATHEXT in
+    // their order.
     static CString goFindFileOfCmd(const CString &sName, const CString &sFolder);
 
 private:

@@ -61,13 +61,13 @@ protected:
     }
     // Runs the program with the value and expects it refused with one box of that text, nothing run.
     void ExpectRefused(const std::wstring &program, const std::wstring &line, const std::wstring &value,
-                       const std::wstring &text)
+                       const std::wstring &text, int mode = 0)
     {
         UiDriver ui;
         ui.OnMessageBox(IDOK);
         bool injected = false;
         const std::string shown = narrow(program) + " " + narrow(line) + " " + narrow(value);
-        EXPECT_EQ("<missing>", RunProgram(program, line, 0, value, injected)) << shown;
+        EXPECT_EQ("<missing>", RunProgram(program, line, mode, value, injected)) << shown;
         EXPECT_FALSE(injected) << shown;
         ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
         EXPECT_EQ(text, ui.MessageBoxes()[0].text) << shown;
@@ -194,6 +194,52 @@ TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgra
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+// A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
+// program it starts, so the administrator's \" is a literal quote for that program while cmd opens
+// or closes its quotes there, as in cmd's own line. Every value arrives whole.
+TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring launcher = besideTests(L"vusk_cmdlauncher.exe");
+    const struct
+    {
+        const wchar_t *line, *received;
+    } lines[] = {
+        {L"{E} L %V% \\\"%V%\\\"", L"[L]\n[{V}]\n[\"{V}\"]\n"},
+        {L"{E} L \"%V%\" -m \\\"x %V%\\\" end", L"[L]\n[{V}]\n[-m]\n[\"x]\n[{V}\"]\n[end]\n"},
+    };
+    {
+        UiDriver ui;
+        for (const auto &l : lines)
+            for (const wchar_t *value : {L"two words", L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
+                                         L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""}) {
+                bool injected = false;
+                const std::string shown = narrow(l.line) + " " + narrow(value);
+                const std::string received = RunProgram(launcher, l.line, 1, value, injected);
+                // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
+                if (value[0] != L'^')
+                    EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
+                EXPECT_FALSE(injected) << shown;
+            }
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    // cmd reads the launcher's line as its own: a batch file it starts reads the line twice, and a
+    // command after & is read once more.
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    const std::wstring value = L"x\" & echo INJECTED>>" + mInjected;
+    ExpectRefused(launcher, L"Recb.bat L \\\"%V%\\\"", value,
+                  L"Error, the value '" + value +
+                      L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
+                      L"so that it cannot reach the batch file as it is: nothing was run.",
+                  1);
+    ExpectRefused(launcher, L"cd . & {E} L \"%V%\"", value,
+                  L"Error, the value '" + value +
+                      L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in "
+                      L"parentheses, or run by call, start, if or cmd inside cmd), and holds or follows a sign that "
+                      L"such a reading may take otherwise: nothing was run.",
+                  1);
+}
+
 // cmd's bare /v (delayed expansion on) is one of its switches; a caret the administrator writes
 // right after a value that needs quotes (a percent sign, a quote) reaches the program as cmd
 // reads it, the escaped sign alone.
@@ -238,7 +284,6 @@ TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
         {mRoot + L"\\Recb.bat", L"L \\\"%V%\\\"", "[L]\n[\"word\"]\n"},
         {mRoot + L"\\Recb.lnk", L"L -m \\\"%V%\\\" end", "[L]\n[-m]\n[\"word\"]\n[end]\n"},
         {L"cmd.exe", L"/c Recb.bat L \\\"%V%\\\"", "[L]\n[\"word\"]\n"},
-        {mRoot + L"\\Recb.bat", L"L (\\\"^(%V%)%V%|\"|\"", "[L]\n[(\"^(word)word|]\n"},
     };
     for (const auto &l : lines) {
         for (const wchar_t *value : {L"\"&echo INJECTED>x.txt&\"", L"x & echo INJECTED>x.txt"})
@@ -297,5 +342,94 @@ TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
         EXPECT_EQ(l.received, RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
         EXPECT_FALSE(injected) << narrow(l.line);
     }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// cmd's line runs more than its first command: one after &, &&, || or |, in parentheses, or one
+// that call, start, if or cmd inside cmd runs, whose text Windows' cmd may read once more (a pipe's
+// sides and start's batch file in a child cmd, call with its carets doubled). A value there that a
+// reading may take otherwise, or that follows such a sign of the line, is refused and nothing runs;
+// one whose reader is not known (cmd with /s inside cmd, for) too.
+TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPassesIt)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    const std::wstring again =
+        L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, or run "
+        L"by call, start, if or cmd inside cmd), and holds or follows a sign that such a reading may take "
+        L"otherwise: nothing was run.";
+    const std::wstring unknown =
+        L"' stands in a command of cmd's line whose reader is not known here (for, rem or set, a value that names "
+        L"the program, a program that leads to no file or hands its line on, cmd inside cmd with /s or a quoted "
+        L"line): nothing was run.";
+    const std::wstring percent = L"' holds a '%' sign, which a batch file does not receive as it is: nothing was run.";
+    const struct
+    {
+        const wchar_t *line;
+        const std::wstring &text;
+        const std::wstring &textOfPercent;
+        const wchar_t *program = L"cmd.exe";
+    } lines[] = {
+        // A fuzzed line: cmd reads a pipe after the batch file's arguments.
+        {L"L (\\\"^(%V%)%V%|\"|\"", again, percent, L"{B}"},
+        {L"/c start \"\" {B} 12 \"%V%\"", again, percent},
+        {L"/c start \"\" /wait {B} 12 \"%V%\"", again, percent},
+        {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again, again},
+        {L"/c call {B} L \\\"%V%\\\"", again, percent},
+        {L"/c call {E} L \\\"%V%\\\"", again, again},
+        // cmd's name of a program ends at a comma as well.
+        {L"/c {B},x L \\\"%V%\\\"", again, percent},
+        {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again, again},
+        {L"/c if exist {B} {B} L \\\"%V%\\\"", again, percent},
+        {L"/c echo x | {B} L \\\"%V%\\\"", again, percent},
+        {L"/c echo x | {E} \"%V%\"", again, again},
+        {L"/c cd /d {R} & Recb.bat L \\\"%V%\\\"", again, percent},
+        {L"/c cd /d {R} && Recb.bat L \\\"%V%\\\"", again, percent},
+        {L"/c ({B} L \\\"%V%\\\")", again, percent},
+        {L"/c cmd /c {E} L \\\"%V%\\\"", again, again},
+        {L"/c {C} /c {B} L \\\"%V%\\\"", again, percent},
+        {L"/c cmd /s /c \"{E} L \"%V%\"\"", unknown, unknown},
+        {L"/c for %%i in (1) do {E} \"%V%\"", unknown, unknown},
+    };
+    for (const auto &l : lines) {
+        const std::wstring line =
+            filled(filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}", cmdExe()),
+                   L"{E}", besideTests(L"vusk_argecho.exe"));
+        const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
+        for (const std::wstring &value :
+             {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
+              L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"", L"^\"&echo INJECTED>>" + mInjected + L"&^\""})
+            ExpectRefused(program, line, value, L"Error, the value '" + value + l.text);
+        ExpectRefused(program, line, L"%PATH%", L"Error, the value '%PATH%" + l.textOfPercent);
+    }
+}
+
+// The forms administrators write there keep working for values that every reading hands on.
+TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCommands)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    const wchar_t *lines[] = {
+        L"/c start \"\" /wait {E} \"%V%\"",
+        L"/c start \"\" /wait {B} \"%V%\"",
+        L"/c call {B} \"%V%\"",
+        L"/c if exist \"{B}\" {E} \"%V%\"",
+        L"/c if not \"%V%\"==\"\" call {B} \"%V%\"",
+        L"/c cd /d {R} && {E} \"%V%\"",
+        L"/c echo x | {E} \"%V%\"",
+        L"/c ({E} \"%V%\")",
+        L"/c cmd /c {E} \"%V%\"",
+        L"/c ;{E} \"%V%\"",
+    };
+    UiDriver ui;
+    for (const wchar_t *line : lines)
+        for (const wchar_t *value : {L"two words", L"1234"}) {
+            bool injected = false;
+            const std::wstring filledLine = filled(filled(line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot);
+            const std::string expected = "[" + narrow(value) + "]\n";
+            EXPECT_EQ(expected, RunLine(filledLine, 0, value, injected))
+                << narrow(filledLine);
+            EXPECT_FALSE(injected);
+        }
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }

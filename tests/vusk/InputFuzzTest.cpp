@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -440,6 +441,37 @@ namespace
 struct LineReader
 {
     std::wstring name, program, before, after;
+    int mode = 0;
+};
+
+// What a fuzz of lines found: sound lines (those that run with plain words) with values that
+// arrived exactly, were refused or changed, listed by the form of the line, and values that ran a
+// command.
+struct LineTally
+{
+    int sound = 0, exact = 0, injected = 0;
+    std::map<std::string, std::vector<std::string>> refused, changed, boxedPlain;
+
+    void Print() const
+    {
+        size_t refusedCount = 0, changedCount = 0;
+        for (const auto &form : refused)
+            refusedCount += form.second.size();
+        for (const auto &form : changed)
+            changedCount += form.second.size();
+        printf("%d sound lines with values: %d exact, %zu refused, %zu changed; %d injected\n", sound, exact,
+               refusedCount, changedCount, injected);
+        for (const auto *listed : {&refused, &changed, &boxedPlain})
+            for (const auto &form : *listed) {
+                printf("%s %s: %zu\n",
+                       listed == &refused ? "refused"
+                       : listed == &changed ? "changed"
+                                            : "ended in a box with plain words",
+                       form.first.c_str(), form.second.size());
+                for (const std::string &line : form.second)
+                    printf("  %s\n", line.c_str());
+            }
+    }
 };
 
 // What a shell command with a line did: what the recording program received, the boxes shown,
@@ -449,6 +481,8 @@ struct LineOutcome
     std::string received;
     size_t boxes;
     bool injected;
+    // The first box's text after its last quote, which tells the kind of refusal.
+    std::string box;
 };
 
 // Values that run a command where cmd reads them as its text.
@@ -510,15 +544,59 @@ protected:
         f.mAction.mVariables.GetHead()->mvSetValue(v1.c_str());
         f.mAction.mVariables.GetTail()->mvSetValue(v2.c_str());
         DeleteFileW(mArgs.c_str());
-        DeleteFileW(mPwn.c_str());
+        RemoveWrittenByPayloads();
         UiDriver ui;
         ui.OnAnyMessageBoxes(IDOK);
-        Run({ShellRec(L"Open", reader.program, reader.before + line + reader.after, true, 0)});
+        Run({ShellRec(L"Open", reader.program, reader.before + line + reader.after, true, reader.mode)});
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job = {};
         while (QueryInformationJobObject(mJob, JobObjectBasicAccountingInformation, &job, sizeof job, nullptr) &&
                job.ActiveProcesses > 1)
             Sleep(10);
-        return {ReadLocal(mArgs), ui.MessageBoxes().size(), Exists(mPwn)};
+        const std::wstring box = ui.MessageBoxes().empty() ? L"" : ui.MessageBoxes()[0].text;
+        return {ReadLocal(mArgs), ui.MessageBoxes().size(), RemoveWrittenByPayloads(),
+                utf8(box.substr(box.find_last_of(L'\'') + 1, 70))};
+    }
+    // The administrator's text after a payload may lengthen the name it writes (pwn.txtx): whether
+    // a file so named was there, each removed.
+    bool RemoveWrittenByPayloads()
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((mRoot + L"\\pwn*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        do
+            DeleteFileW((mRoot + L"\\" + found.cFileName).c_str());
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        return true;
+    }
+    // Runs the line with plain words, then twice with values drawn from the payloads, and counts
+    // what the values did under the form's name.
+    void Judge(const std::string &form, const LineReader &reader, const std::wstring &line, std::mt19937 &random,
+               LineTally &tally)
+    {
+        const LineOutcome plain = RunLine(reader, line, L"Q7", L"Q8");
+        if (plain.boxes && plain.received == "<missing>")
+            tally.boxedPlain[form].push_back(utf8(reader.name) + ": " + utf8(line) + " (" + plain.box + ")");
+        for (int k = 0; k < 2; k++) {
+            const std::wstring v1 = kPayloads[random() % std::size(kPayloads)],
+                               v2 = kPayloads[random() % std::size(kPayloads)];
+            const LineOutcome got = RunLine(reader, line, v1, v2);
+            const std::string shown = utf8(reader.name) + ": " + utf8(line) + " with " + utf8(v1) + " and " + utf8(v2);
+            EXPECT_FALSE(got.injected) << shown << " -> " << got.received;
+            tally.injected += got.injected;
+            if (plain.boxes || plain.received == "<missing>")
+                continue;
+            tally.sound++;
+            const std::string expected = utf8(replaced(
+                replaced(std::wstring(plain.received.begin(), plain.received.end()), L"Q7", v1), L"Q8", v2));
+            if (got.boxes && got.received == "<missing>")
+                tally.refused[form].push_back(shown);
+            else if (got.received != expected)
+                tally.changed[form].push_back(shown + " -> " + got.received);
+            else
+                tally.exact++;
+        }
     }
 
     HANDLE mJob = nullptr;
@@ -545,6 +623,13 @@ std::wstring randomAdministratorLine(std::mt19937 &random)
     if (!beside[2].empty() && beside[2].back() == L'^')
         beside[2] += L'x';
     return L"L " + beside[0] + L"%V1%" + beside[1] + L"%V2%" + beside[2];
+}
+// A line as administrators write it most: the values in quotes or bare, one after the program's \".
+std::wstring plainAdministratorLine(std::mt19937 &random)
+{
+    static const wchar_t *const lines[] = {L"L \"%V1%\" \"%V2%\"", L"L %V1% %V2%", L"L -m \"%V1%\" %V2% end",
+                                           L"L \\\"%V1%\\\" \"%V2%\""};
+    return lines[random() % std::size(lines)];
 }
 } // namespace
 
@@ -576,37 +661,74 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughAnyReader)
     };
     std::mt19937 random(56);
     const int lines = giFuzzCount(6);
-    int sound = 0, exact = 0, injected = 0;
-    std::vector<std::string> refused, changed;
+    LineTally tally;
     for (const LineReader &reader : readers)
-        for (int i = 0; i < lines; i++) {
-            const std::wstring line = randomAdministratorLine(random);
-            const LineOutcome plain = RunLine(reader, line, L"Q7", L"Q8");
-            for (int k = 0; k < 2; k++) {
-                const std::wstring v1 = kPayloads[random() % std::size(kPayloads)],
-                                   v2 = kPayloads[random() % std::size(kPayloads)];
-                const LineOutcome got = RunLine(reader, line, v1, v2);
-                const std::string shown = utf8(reader.name) + ": " + utf8(line) + " with " + utf8(v1) + " and " + utf8(v2);
-                EXPECT_FALSE(got.injected) << shown << " -> " << got.received;
-                injected += got.injected;
-                if (plain.boxes || plain.received == "<missing>")
-                    continue;
-                sound++;
-                const std::string expected = utf8(replaced(
-                    replaced(std::wstring(plain.received.begin(), plain.received.end()), L"Q7", v1), L"Q8", v2));
-                if (got.boxes && got.received == "<missing>")
-                    refused.push_back(shown);
-                else if (got.received != expected)
-                    changed.push_back(shown + " -> " + got.received);
-                else
-                    exact++;
+        for (int i = 0; i < lines; i++)
+            Judge(utf8(reader.name), reader, randomAdministratorLine(random), random, tally);
+    tally.Print();
+    EXPECT_EQ(0, tally.injected);
+}
+
+// Lines in which cmd's own commands start the program, or read the line again: start (with and
+// without /wait, a title, /d), call, if, for, pipes, &, &&, ||, parentheses, the leading signs cmd
+// skips, and cmd inside cmd (with /s, /v:on). Each reaches a program, a batch file and a shortcut to
+// the batch file, as cmd's line in both modes and as the line of a launcher that hands it to cmd
+// (given cmd's rules), with lines as administrators write them most and random ones. No value runs
+// a command; the sound lines refused and changed are listed by form, and so are the lines that end
+// in a box even with plain words (refused, or cmd's 9009 where Wine's cmd runs less than cmd).
+TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
+{
+    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    const std::wstring link = mRoot + L"\\Recb.lnk";
+    makeShortcut(link, batch, L"");
+    const struct
+    {
+        const char *name;
+        std::wstring line;
+    } forms[] = {
+        {"start", L"start \"\" {X} {A}"},
+        {"start /wait", L"start \"\" /wait {X} {A}"},
+        {"start title /d", L"start \"a title\" /d " + mRoot + L" /wait {X} {A}"},
+        {"call", L"call {X} {A}"},
+        {"if", L"if exist {X} {X} {A}"},
+        {"for", L"for %%i in (1) do {X} {A}"},
+        {"pipe, the program after", L"echo x| {X} {A}"},
+        {"pipe, the program before", L"{X} {A} | sort"},
+        {"&", L"cd . & {X} {A}"},
+        {"&&", L"cd /d " + mRoot + L" && {X} {A}"},
+        {"||", L"cd \"no such folder\" 2>nul || {X} {A}"},
+        {"parentheses", L"({X} {A})"},
+        {"leading separators", L" ;,= @{X} {A}"},
+        {"cmd /c", L"cmd /c {X} {A}"},
+        {"cmd /s /c", L"cmd /s /c \"{X} {A}\""},
+        {"cmd /v:on /c", L"cmd /v:on /c {X} {A}"},
+    };
+    const struct
+    {
+        const char *name;
+        std::wstring path;
+    } targets[] = {{"program", rec}, {"batch", batch}, {"shortcut to a batch", link}};
+    const std::wstring cmd = cmdExe(), launcher = programPath(L"vusk_cmdlauncher.exe");
+    const LineReader readers[] = {
+        {L"cmd, mode 0", cmd, L"/c ", L"", 0},
+        {L"cmd, mode 1", cmd, L"/c ", L"", 1},
+        {L"launcher, mode 1", launcher, L"", L"", 1},
+    };
+    std::mt19937 random(61);
+    const int lines = giFuzzCount(1);
+    LineTally tally;
+    for (size_t f = 0; f < std::size(forms); f++)
+        for (size_t t = 0; t < std::size(targets); t++)
+            for (int i = 0; i < lines; i++) {
+                // The readers by turns, shifted from form to form: three lines of a form and target
+                // meet each of them; a plain line and a random one by turns.
+                const std::wstring administrators =
+                    (f + t + i) % 2 ? randomAdministratorLine(random) : plainAdministratorLine(random);
+                const std::wstring line =
+                    replaced(replaced(forms[f].line, L"{X}", targets[t].path), L"{A}", administrators);
+                Judge(std::string(forms[f].name) + " to a " + targets[t].name, readers[(f + t + i) % std::size(readers)],
+                      line, random, tally);
             }
-        }
-    printf("%d sound lines with values: %d exact, %zu refused, %zu changed; %d injected\n", sound, exact,
-           refused.size(), changed.size(), injected);
-    for (const std::string &line : refused)
-        printf("refused: %s\n", line.c_str());
-    for (const std::string &line : changed)
-        printf("changed: %s\n", line.c_str());
-    EXPECT_EQ(0, injected);
+    tally.Print();
+    EXPECT_EQ(0, tally.injected);
 }

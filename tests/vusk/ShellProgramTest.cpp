@@ -545,6 +545,28 @@ TEST_F(ShellProgramTest, CmdsLineLooksForItsProgramInTheShortcutsWorkingFolder)
     RemoveTree(folder);
 }
 
+// cmd looks for a bare name folder by folder, each folder with every extension: a batch file in the
+// folder cmd starts in comes before a program of that name on the search path, and its line is a
+// batch file's.
+TEST_F(ShellProgramTest, CmdsLineFindsABareNameFolderByFolder)
+{
+    const std::wstring onPath = Path(L"onpath");
+    CreateDirectoryW(onPath.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), (onPath + L"\\Rxx.exe").c_str(), FALSE));
+    WriteLocal(L"Rxx.bat", "@\"" + utf8(argEchoExe()) + "\" B %*\r\n");
+    wchar_t searchPath[32767];
+    const DWORD length = GetEnvironmentVariableW(L"PATH", searchPath, 32767);
+    SetEnvironmentVariableW(L"PATH", (onPath + L";" + std::wstring(searchPath, length)).c_str());
+    EXPECT_EQ(L"Error, the value '%PATH%' holds a '%' sign, which a batch file does not receive as it is: nothing was "
+              L"run.",
+              RefusalOf(L"%PATH%", cmdExe(), L"/c Rxx %V%"));
+    UiDriver ui;
+    EXPECT_EQ("[B]\n[two words]\n", RunWith(L"two words", cmdExe(), L"/c Rxx %V%", 0));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    SetEnvironmentVariableW(L"PATH", std::wstring(searchPath, length).c_str());
+    RemoveTree(onPath);
+}
+
 // Programs the shell starts that are known by what they are: a program named .pif, a shortcut to a
 // target written without its extension. An Internet shortcut, whose
 // address the shell hands to a program the command neither knows nor waits for, is refused.
