@@ -926,9 +926,14 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
         EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
             << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
         for (const std::wstring &kept : keptCopies())
-            EXPECT_NE(former[output.first], ReadLocal(kept)) << "a kept copy is left: " << narrow(kept);
+            if (ReadLocal(kept) == former[output.first]) {
+                ADD_FAILURE() << "a kept copy is left: " << narrow(kept);
+                DeleteFileW(kept.c_str());
+            }
     }
-    EXPECT_TRUE(runsOf(hosts, runsBefore).empty()) << "the journal keeps a killed host's run";
+    std::vector<std::string> left;
+    checkLeftNothing({}, hosts, runsBefore, left);
+    EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
 }
 
