@@ -217,8 +217,9 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
                 const std::string shown = narrow(l.line) + " " + narrow(value);
                 const std::string received = RunProgram(launcher, l.line, 1, value, injected);
                 // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
-                if (value[0] != L'^')
+                if (value[0] != L'^') {
                     EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
+                }
                 EXPECT_FALSE(injected) << shown;
             }
         EXPECT_TRUE(ui.MessageBoxes().empty());
