@@ -329,18 +329,7 @@ TEST_F(VaultPathForms, ARecordsFolderReplacedByALinkKeepsItsOperationsOffTheOthe
     ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\F", mRoot + L"\\G"));
     const std::wstring leads = L"The local copy '" + aPath + L"' leads on disk to '" + bPath
         + L"', which is not the file's own place in the vault folder (a folder on its way, or the copy, is a link): it is left as it is.";
-    auto batchGet = [&] {
-        CComPtr<IUnknown> utility;
-        CComQIPtr<IZemBatchGet> get;
-        HRESULT hr = mVault->OpenUtility(ZemUtil_BatchGet, &utility);
-        if (SUCCEEDED(hr) && !(get = utility))
-            hr = E_NOINTERFACE;
-        if (SUCCEEDED(hr))
-            hr = get->AddFileToGet(mVault, aId, 0, CComVariant(0L));
-        if (SUCCEEDED(hr))
-            hr = get->PrepareGet(0, 0);
-        return SUCCEEDED(hr) ? get->RunGet(0, nullptr) : hr;
-    };
+    auto batchGet = [&] { return BatchGet(aId); };
     const struct
     {
         const char *label;

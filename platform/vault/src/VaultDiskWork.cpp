@@ -114,31 +114,6 @@ std::wstring RetryPath(const std::wstring &notePath)
 
 constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opens an item by its path below a folder open already: the folder's, whatever a drive letter maps
-// meanwhile. options: FILE_NON_DIRECTORY_FILE, FILE_DIRECTORY_FILE, or 0 for either; never the
-// folder itself. INVALID_HANDLE_VALUE, with the Windows error set, on failure.
-HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share,
-                 ULONG options = FILE_NON_DIRECTORY_FILE, ULONG disposition = FILE_OPEN)
-{
-    if (relative.empty()) {
-        SetLastError(ERROR_INVALID_NAME);
-        return INVALID_HANDLE_VALUE;
-    }
-    UNICODE_STRING name;
-    name.Buffer = const_cast<wchar_t *>(relative.c_str());
-    name.Length = name.MaximumLength = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status = {};
-    HANDLE file = INVALID_HANDLE_VALUE;
-    NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (opened >= 0)
-        return file;
-    SetLastError(RtlNtStatusToDosError(opened));
-    return INVALID_HANDLE_VALUE;
-}
-
 // An item's attributes by its path below a folder; INVALID_FILE_ATTRIBUTES when it cannot be opened.
 DWORD AttributesBelow(HANDLE folder, const std::wstring &relative)
 {

@@ -297,19 +297,7 @@ std::shared_ptr<void> OpenFolder(const std::wstring &path)
 std::shared_ptr<void> OpenIn(HANDLE folder, const std::wstring &name, ACCESS_MASK access, ULONG share, ULONG disposition,
                              ULONG options)
 {
-    UNICODE_STRING text;
-    text.Buffer = const_cast<wchar_t *>(name.c_str());
-    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status = {};
-    HANDLE item = INVALID_HANDLE_VALUE;
-    NTSTATUS opened = NtCreateFile(&item, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (opened >= 0)
-        return Held(item);
-    SetLastError(RtlNtStatusToDosError(opened));
-    return nullptr;
+    return Held(OpenBelow(folder, name, access, share, options, disposition));
 }
 
 // Where an open item really is, as a drive's or a share's path; empty when that cannot be told.

@@ -1,4 +1,5 @@
 #include "VaultStore.h"
+#include <winternl.h>
 #include "DiskIdentity.h"
 #include "VaultDiskWork.h"
 #include "VaultErrors.h"
@@ -99,6 +100,28 @@ HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
 }
 
 } // namespace
+
+HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share,
+                 ULONG options, ULONG disposition)
+{
+    if (relative.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING name;
+    name.Buffer = const_cast<wchar_t *>(relative.c_str());
+    name.Length = name.MaximumLength = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status = {};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (opened >= 0)
+        return file;
+    SetLastError(RtlNtStatusToDosError(opened));
+    return INVALID_HANDLE_VALUE;
+}
 
 HANDLE OpenFolder(const std::wstring &path)
 {

@@ -154,6 +154,11 @@ using FindHandle = ScopedHandle<FindClose>;
 
 // A folder opened to look at it and to open its items by their paths below it.
 HANDLE OpenFolder(const std::wstring &path);
+// Opens or makes an item by its path below a folder open already: the folder's, whatever a drive
+// letter maps or a link swaps meanwhile. options: FILE_NON_DIRECTORY_FILE, FILE_DIRECTORY_FILE, or
+// 0 for either; never the folder itself. INVALID_HANDLE_VALUE, with the Windows error set, on failure.
+HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share,
+                 ULONG options = FILE_NON_DIRECTORY_FILE, ULONG disposition = FILE_OPEN);
 
 // Writes next to the target and renames over it, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);
