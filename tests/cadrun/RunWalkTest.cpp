@@ -969,8 +969,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunWalk,
                                          Walk{"ConvertTwoFilesChanges", Walk::kConvert, L"change", true},
                                          Walk{"ReplaceCalls", Walk::kReplace, L"call"},
                                          Walk{"ReplaceChanges", Walk::kReplace, L"change"},
-                                         // Off: a kill between the second file's start and its save's proof
-                                         // leaves the first file's save in the vault (changes 32-34).
+                                         // Off: a kill once the first file's save is proven and before the
+                                         // second file's save is leaves the first file's whole save in the
+                                         // vault, where the walk asks for the last save (changes 32-34).
                                          Walk{"DISABLED_ReplaceTwoFilesChanges", Walk::kReplace, L"change", true},
                                          Walk{"CheckOutCalls", Walk::kCheckOut, L"call"},
                                          Walk{"CheckOutChanges", Walk::kCheckOut, L"change"},
