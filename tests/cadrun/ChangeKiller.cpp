@@ -8,9 +8,10 @@ namespace
 {
 std::atomic<long> s_counted{0};
 std::atomic<long> s_killAt{0};
-std::atomic<bool> s_endAtStart{false}, s_endOnceStarted{false};
-UINT s_exitCode = 0, s_passedCode = 0;
+std::atomic<bool> s_endOnceStarted{false};
+UINT s_exitCode = 0;
 void (*s_action)() = nullptr;
+std::atomic<void (*)()> s_atStart{nullptr};
 
 void change()
 {
@@ -67,8 +68,8 @@ BOOL WINAPI h_CreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTRIB
                              LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID environment,
                              LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION created)
 {
-    if (s_endAtStart)
-        TerminateProcess(GetCurrentProcess(), s_passedCode);
+    if (void (*action)() = s_atStart.exchange(nullptr))
+        action();
     change();
     BOOL started = o_CreateProcessW(application, line, process, thread, inherit, flags, environment, folder, startup,
                                     created);
@@ -152,12 +153,17 @@ void patchImports()
     for (const Hook &hook : kHooks)
         *hook.original = ImportPatch::gpPatch(hook.name, hook.hook);
 }
+
+void patchImportsOnce()
+{
+    static const bool patched = (patchImports(), true);
+    (void)patched;
+}
 } // namespace
 
 void ChangeKiller::gvArm(long change, UINT exitCode)
 {
-    static const bool patched = (patchImports(), true);
-    (void)patched;
+    patchImportsOnce();
     s_exitCode = exitCode;
     s_counted = 0;
     s_killAt = change;
@@ -169,10 +175,10 @@ void ChangeKiller::gvActAt(long change, void (*action)())
     gvArm(change, 0);
 }
 
-void ChangeKiller::gvEndAtProcessStart(UINT passedCode)
+void ChangeKiller::gvActAtProcessStart(void (*action)())
 {
-    s_passedCode = passedCode;
-    s_endAtStart = true;
+    patchImportsOnce();
+    s_atStart = action;
 }
 
 void ChangeKiller::gvEndOnceAProcessStarted(UINT exitCode)

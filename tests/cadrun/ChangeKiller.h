@@ -14,8 +14,8 @@ public:
     static void gvArm(long change, UINT exitCode);
     // Calls the action, instead of ending the process, just before the n-th change.
     static void gvActAt(long change, void (*action)());
-    // Ends the process with passedCode at the next process start instead of starting it.
-    static void gvEndAtProcessStart(UINT passedCode);
+    // Calls the action once, at the next process start, before the process is started.
+    static void gvActAtProcessStart(void (*action)());
     // Ends the process with exitCode once the next process it starts exists, before its creation
     // returns.
     static void gvEndOnceAProcessStarted(UINT exitCode);

@@ -3,10 +3,11 @@
 // kill a person writes a file of their own at an output path the kill left free, and over the local
 // copy of an output it left checked out, and the next run on the vault puts right what the killed
 // one left. The same for a run killed while it recovers, and for a run whose two selected files
-// save one output.
+// save one output; and hosts run side by side on one output path, killed at chosen points.
 #include "ChangeKiller.h"
 #include "RunJournalTesting.h"
 #include "TaskRunFixture.h"
+#include <CanonicalPath.h>
 #include <KeptCopy.h>
 #include <RunJournal.h>
 #include <RunJournalTasks.h>
@@ -58,6 +59,32 @@ HANDLE waitEvent(const wchar_t *what, DWORD host)
     return CreateEventW(nullptr, TRUE, FALSE, waitEventName(what, host).c_str());
 }
 
+// A host tells that it has come to the point named, and waits there until the test lets it go on.
+void pauseAt(const wchar_t *point, const wchar_t *go)
+{
+    HANDLE there = waitEvent(point, GetCurrentProcessId()), goOn = waitEvent(go, GetCurrentProcessId());
+    SetEvent(there);
+    WaitForSingleObject(goOn, 600000);
+    CloseHandle(there);
+    CloseHandle(goOn);
+}
+
+// Whether the host came to the point named before its process ended.
+bool reached(const wchar_t *point, DWORD host, HANDLE process)
+{
+    HANDLE events[2] = {waitEvent(point, host), process};
+    bool there = WaitForMultipleObjects(2, events, FALSE, 300000) == WAIT_OBJECT_0;
+    CloseHandle(events[0]);
+    return there;
+}
+
+void letGo(const wchar_t *go, DWORD host)
+{
+    HANDLE event = waitEvent(go, host);
+    SetEvent(event);
+    CloseHandle(event);
+}
+
 std::string narrow(const std::wstring &text)
 {
     return std::string(text.begin(), text.end());
@@ -107,6 +134,37 @@ void stopHolding()
     if (s_held != INVALID_HANDLE_VALUE)
         CloseHandle(s_held);
 }
+
+// A host's process; one still running when the test ends (a check failed on the way) is ended.
+struct HostProcess
+{
+    HANDLE process = nullptr;
+    DWORD id = 0;
+
+    HostProcess() = default;
+    HostProcess(const HostProcess &) = delete;
+    HostProcess &operator=(const HostProcess &) = delete;
+    ~HostProcess()
+    {
+        if (process) {
+            TerminateProcess(process, kKilledCode);
+            CloseHandle(process);
+        }
+    }
+    // Its exit code once it has ended.
+    DWORD ended()
+    {
+        HANDLE running = process;
+        process = nullptr;
+        return running ? glEndCode(running) : 1;
+    }
+    DWORD killed()
+    {
+        TerminateProcess(process, kKilledCode);
+        return ended();
+    }
+    bool reached(const wchar_t *point) const { return ::reached(point, id, process); }
+};
 
 // KRDX.EXE processes still running that one of the processes named started.
 // A host that went on from its wait ends before the first change after its vault's add: its add
@@ -204,27 +262,30 @@ protected:
     // two files, then the second part, which saves b's output again.
     std::vector<Item> walkSelection()
     {
-        CComPtr<IZemFile> b;
-        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\b.kdxprt").c_str()), nullptr, &b));
-        if (mSeveral) {
-            CComPtr<IZemFile> a;
-            EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\Parts\\a.kdxprt").c_str()), nullptr, &a));
-            return {itemOf(a), itemOf(b)};
-        }
-        Item present = itemOf(b), missing = present;
+        Item present = itemAt(L"Parts\\b.kdxprt");
+        if (mSeveral)
+            return {itemAt(L"Parts\\a.kdxprt"), present};
+        Item missing = present;
         missing.path = mRoot + L"\\Parts\\gone.kdxprt";
         missing.fileId = 9999;
         if (!mTwoFiles)
             return {missing, present};
-        CComPtr<IZemFile> other;
-        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + kSecondPart).c_str()), nullptr, &other));
-        return {missing, present, itemOf(other)};
+        return {missing, present, itemAt(kSecondPart)};
     }
 
-    // With two files, the vault holds the second part.
+    // The selection entry of the vault's file at the path below the root.
+    Item itemAt(const std::wstring &relative)
+    {
+        CComPtr<IZemFile> file;
+        EXPECT_EQ(S_OK, mVault->LookUpFileByPath(CComBSTR((mRoot + L"\\" + relative).c_str()), nullptr, &file))
+            << narrow(relative);
+        return file ? itemOf(file) : Item{};
+    }
+
+    // The vault holds the second part.
     void addSecondPart()
     {
-        if (mTwoFiles && !vaultHolds(mRoot + L"\\" + kSecondPart))
+        if (!vaultHolds(mRoot + L"\\" + kSecondPart))
             addCadFile(kSecondPart, kPartB, {L"Default"}, L"B:4");
     }
 
@@ -258,21 +319,74 @@ protected:
     // The calls that may change something in the call log a host wrote.
     std::vector<long> loggedChangingCalls()
     {
-        std::wstring log = mRoot + L"\\" + kCallLogName;
         std::vector<long> calls;
-        std::string names = ReadLocal(log), name;
-        long number = 0;
-        for (char c : names)
-            if (c != '\n')
-                name += c;
-            else {
-                ++number;
-                if (!onlyReads(name))
-                    calls.push_back(number);
-                name.clear();
-            }
-        DeleteFileW(log.c_str());
+        std::vector<std::string> names = takeLines(kCallLogName);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!onlyReads(names[i]))
+                calls.push_back(static_cast<long>(i + 1));
         return calls;
+    }
+
+    // The lines of a file below the root that one process of the test leaves another, which
+    // removes it once read.
+    std::vector<std::string> takeLines(const std::wstring &relative)
+    {
+        std::wstring path = mRoot + L"\\" + relative;
+        std::vector<std::string> lines;
+        std::string line;
+        for (char c : ReadLocal(path))
+            if (c != '\n')
+                line += c;
+            else {
+                lines.push_back(line);
+                line.clear();
+            }
+        DeleteFileW(path.c_str());
+        return lines;
+    }
+
+    // A host started before it has a role: told only its vault, it waits for the rest (see
+    // handRole). Its process joins the hosts.
+    void startHostAwaitingItsRole(HostProcess &host, std::set<DWORD> &hosts)
+    {
+        host.process = startKilledHost(nullptr, nullptr, kWalkHost, &host.id);
+        hosts.insert(host.id);
+    }
+
+    static std::wstring roleFile(DWORD host)
+    {
+        return L"role" + std::to_wstring(host) + L".txt";
+    }
+
+    // Hands a waiting host its role: its task instance, its step and the files it selects (below
+    // the root), one a line.
+    void handRole(const HostProcess &host, IZemTaskInstance *instance, const wchar_t *step,
+                  const std::vector<std::wstring> &selected)
+    {
+        CComBSTR id;
+        EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
+        std::string role = narrow(id.m_str) + "\n" + narrow(step) + "\n";
+        for (const std::wstring &path : selected)
+            role += narrow(path) + "\n";
+        WriteLocal(roleFile(host.id), role);
+        letGo(L"Role", host.id);
+    }
+
+    // In the host: false when no role came.
+    bool awaitRole(std::wstring &instanceId, std::wstring &step, std::vector<std::wstring> &selected)
+    {
+        HANDLE role = waitEvent(L"Role", GetCurrentProcessId());
+        bool handed = WaitForSingleObject(role, 600000) == WAIT_OBJECT_0;
+        CloseHandle(role);
+        std::vector<std::string> lines = takeLines(roleFile(GetCurrentProcessId()));
+        if (!handed || lines.size() < 2)
+            return false;
+        auto wide = [](const std::string &text) { return std::wstring(text.begin(), text.end()); };
+        instanceId = wide(lines[0]);
+        step = wide(lines[1]);
+        for (size_t i = 2; i < lines.size(); ++i)
+            selected.push_back(wide(lines[i]));
+        return true;
     }
 
     // A step on a vault of its own, as the walk's first vault was: a vault's changes cost more the
@@ -281,7 +395,8 @@ protected:
     {
         VaultTest::TearDown();
         TaskRunTest::SetUp();
-        addSecondPart();
+        if (mTwoFiles)
+            addSecondPart();
     }
 
     bool vaultHolds(const std::wstring &path)
@@ -298,10 +413,10 @@ protected:
                && SUCCEEDED(file->IsCheckedOut(&checkedOut)) && checkedOut;
     }
 
-    std::wstring logOf(const Run &run)
+    std::wstring logOf(IZemTaskInstance *instance)
     {
         CComBSTR id;
-        run.instance->ReadInstanceId(&id);
+        instance->ReadInstanceId(&id);
         return mRoot + L"\\Logs\\" + id.m_str + L".log";
     }
 
@@ -318,7 +433,8 @@ protected:
     // The new version as a run that nobody killed writes it.
     void learnNewVersion()
     {
-        addSecondPart();
+        if (mTwoFiles)
+            addSecondPart();
         Run reference = startRun(L"Ref000", false);
         std::vector<Item> selection = walkSelection();
         EXPECT_EQ(S_OK, runItems(reference.instance, selection));
@@ -371,7 +487,7 @@ protected:
         std::vector<Run> runs = killed;
         runs.push_back(nextRun);
         for (const Run &run : runs)
-            for (const std::wstring &path : {mRoot + L"\\" + run.output, logOf(run)})
+            for (const std::wstring &path : {mRoot + L"\\" + run.output, logOf(run.instance)})
                 if (isCheckedOut(path))
                     faults.push_back("left checked out: " + narrow(path));
         for (const Run &run : killed)
@@ -460,7 +576,7 @@ protected:
         }
         long status = 0;
         run.instance->ReadInstanceStatus(&status);
-        bool untouched = !exists(logOf(run))
+        bool untouched = !exists(logOf(run.instance))
                          && (personsPath || (run.inVault ? ReadLocal(output) == run.old : !exists(output)));
         if (status == e_statusRunning || (status == ZemTask_Waiting && !untouched))
             faults.push_back("the killed run's instance was not ended: status " + std::to_string(status));
@@ -715,18 +831,25 @@ protected:
 
 // A host killed at the step its walk names: "call:N" before the N-th call of its run on the vault,
 // "change:N" before the N-th change of its run, "stop" while it stops its application, "wait" there
-// until the test lets it go on (see killOnceAdded), "started"
-// once its application's process exists, before its creation returned. A recovering host ends at
-// its application's start. Run in a process of its own by the walks.
+// until the test lets it go on (see killOnceAdded), "pause" at its application's start and there,
+// "started" once its application's process exists, before its creation returned. A recovering
+// host ends at its application's start. A host started without an instance waits for its role
+// (see handRole). Run in a process of its own by the walks.
 TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
 {
     adoptVault(environmentText(kKilledVault));
     mTwoFiles = environmentText(kTwoFiles) == L"1";
     mSeveral = environmentText(kSeveral) == L"1";
+    std::wstring instanceId = environmentText(kKilledInstance), step = environmentText(kKillAt);
+    std::vector<std::wstring> selected;
+    if (instanceId.empty()) {
+        ASSERT_TRUE(awaitRole(instanceId, step, selected)) << "no role handed";
+    }
     CComPtr<IZemTaskInstance> instance;
-    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(environmentText(kKilledInstance).c_str()), &instance));
-    std::vector<Item> selection = walkSelection();
-    std::wstring step = environmentText(kKillAt);
+    ASSERT_EQ(S_OK, mVault->LookUpTaskInstance(CComBSTR(instanceId.c_str()), &instance));
+    std::vector<Item> selection = selected.empty() ? walkSelection() : std::vector<Item>();
+    for (const std::wstring &path : selected)
+        selection.push_back(itemAt(path));
     ASSERT_EQ(S_OK, mTesting->ClearCallLog());
     long index = wcstol(step.c_str() + step.find(L':') + 1, nullptr, 10);
     if (step.compare(0, 5, L"call:") == 0) {
@@ -743,18 +866,20 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (mAddIn->moKXManager().mpGetApp())
                 TerminateProcess(GetCurrentProcess(), kKilledCode);
         };
-    } else if (step == L"wait") {
-        // Once there, killed by the test, or, let go on, killed in its add.
+    } else if (step == L"wait" || step == L"pause") {
+        // Once there, killed by the test, or, let go on, killed in its add ("wait") or run to its
+        // end ("pause"). A pausing host waits at its application's start too, its recovery over.
+        const bool killInAdd = step == L"wait";
+        if (!killInAdd)
+            ChangeKiller::gvActAtProcessStart([] { pauseAt(L"Starting", L"Start"); });
         s_testing = mTesting;
-        mSleeper.onWait = [this, waited = false]() mutable {
+        mSleeper.onWait = [this, killInAdd, waited = false]() mutable {
             if (waited || !mAddIn->moKXManager().mpGetApp())
                 return;
             waited = true;
-            HANDLE there = waitEvent(L"There", GetCurrentProcessId()), go = waitEvent(L"Go", GetCurrentProcessId());
-            SetEvent(there);
-            WaitForSingleObject(go, 600000);
-            CloseHandle(there);
-            CloseHandle(go);
+            pauseAt(L"There", L"Go");
+            if (!killInAdd)
+                return;
             mTesting->ClearCallLog();
             ChangeKiller::gvActAt(1, killOnceAdded);
         };
@@ -762,7 +887,7 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
         ChangeKiller::gvEndOnceAProcessStarted(kKilledCode);
     }
     if (environmentText(kRecovering) == L"1")
-        ChangeKiller::gvEndAtProcessStart(kPastRecoveryCode);
+        ChangeKiller::gvActAtProcessStart([] { TerminateProcess(GetCurrentProcess(), kPastRecoveryCode); });
     runItems(instance, selection);
     stopHolding();
     if (!environmentText(kCallLog).empty()) {
@@ -902,9 +1027,7 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
         processes[host] = startKilledHost(L"wait", instances[host], kWalkHost, &ids[host]);
         ASSERT_TRUE(processes[host]);
         hosts.insert(ids[host]);
-        HANDLE events[2] = {waitEvent(L"There", ids[host]), processes[host]};
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, events, FALSE, 300000)) << "host " << host << " at its wait";
-        CloseHandle(events[0]);
+        ASSERT_TRUE(reached(L"There", ids[host], processes[host])) << "host " << host << " at its wait";
     }
     SetEnvironmentVariableW(kSeveral, nullptr);
     TerminateProcess(processes[0], kKilledCode);
@@ -914,9 +1037,7 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
     Run recovering = startRun(L"TwoC", false);
     EXPECT_EQ(S_OK, runItems(recovering.instance, walkSelection()));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(processes[1], 0)) << "B ran on while C recovered";
-    HANDLE go = waitEvent(L"Go", ids[1]);
-    SetEvent(go);
-    CloseHandle(go);
+    letGo(L"Go", ids[1]);
     EXPECT_EQ(kKilledCode, glEndCode(processes[1])) << "B killed in its add";
     for (const wchar_t *next : {L"TwoD", L"TwoE"}) {
         Run run = startRun(next, false);
@@ -941,6 +1062,166 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
     EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
 }
+
+// The order in which a run recovers two ended runs: the journal takes them in the order of their
+// names, which begin with their processes' ids.
+struct RecoveryOrder
+{
+    const char *name;
+    bool killedFirstRecoveredFirst;
+};
+
+class ThreeHostsOnOneOutputPath : public RunWalkTest, public testing::WithParamInterface<RecoveryOrder>
+{
+protected:
+    // The flags and file id of the journal's note of an output of a run; none: {0, 0}.
+    std::pair<DWORD, DWORD> outputNote(const std::wstring &run, const std::wstring &path)
+    {
+        DWORD note[2] = {};
+        DWORD size = sizeof(note);
+        CString canonical;
+        if (gbCanonicalPath(path.c_str(), canonical))
+            RegGetValueW(HKEY_CURRENT_USER, (std::wstring(RunJournal::kRoot) + L"\\" + run + L"\\Outputs").c_str(),
+                         gsOutputPath(canonical), RRF_RT_REG_BINARY, nullptr, note, &size);
+        return {note[0], note[1]};
+    }
+
+    // The files on disk below a folder of the vault, its own state's folder left out.
+    std::vector<std::wstring> filesBelow(const std::wstring &folder)
+    {
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+            std::wstring path = folder + L"\\" + found.cFileName;
+            if (found.cFileName[0] == L'.')
+                continue;
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(path);
+            else
+                for (const std::wstring &file : filesBelow(path))
+                    files.push_back(file);
+        }
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        return files;
+    }
+
+    long fileId(const std::wstring &path)
+    {
+        CComPtr<IZemFile> file;
+        long id = 0;
+        if (mVault->LookUpFileByPath(CComBSTR(path.c_str()), nullptr, &file) == S_OK && file)
+            file->FileId(&id);
+        return id;
+    }
+
+    static std::string recoveryHeader(IZemTaskInstance *instance)
+    {
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        return "A task host ended during the run of task instance " + narrow(id.m_str) + ":";
+    }
+};
+
+// Three hosts of one account on one output path that the vault holds. A replaces it: killed once
+// it has written it, the vault's version taken out and its copy kept. B, run meanwhile, writes it
+// as a new output and waits until X's run has recovered A's (A's note of the path waits for B),
+// then adds it, checks it in and ends. X, over another part of the same name, then replaces B's
+// version and is killed once it has written it. Two more runs (D, E) follow, D recovering A's and
+// X's runs in the order the journal takes them: A's and X's hosts are started before they have
+// their roles, so that the test chooses which of the two process ids each role gets.
+// The vault then holds X's or B's version, never the one from before B's run, and nothing of
+// the runs is left: no kept copy, nothing checked out, no run in the journal, no application.
+TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKilledTookOut)
+{
+    addSecondPart();
+    const std::vector<std::wstring> keptBefore = keptCopies(), runsBefore = journalRuns();
+    Run a = startRun(L"Three", true);
+    const std::wstring output = mRoot + L"\\" + a.output;
+    CComPtr<IZemTaskInstance> b, x;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &b));
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &x));
+    std::set<DWORD> hosts;
+    HostProcess early[2], hostB;
+    for (HostProcess &host : early)
+        startHostAwaitingItsRole(host, hosts);
+    const bool lowerIsA = GetParam().killedFirstRecoveredFirst;
+    HostProcess &hostA = (early[0].id < early[1].id) == lowerIsA ? early[0] : early[1];
+    HostProcess &hostX = &hostA == &early[0] ? early[1] : early[0];
+
+    handRole(hostA, a.instance, L"pause", {L"Parts\\b.kdxprt"});
+    ASSERT_TRUE(hostA.reached(L"Starting"));
+    letGo(L"Start", hostA.id);
+    ASSERT_TRUE(hostA.reached(L"There")) << "A at its stop";
+    EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    startHostAwaitingItsRole(hostB, hosts);
+    handRole(hostB, b, L"pause", {L"Parts\\b.kdxprt"});
+    ASSERT_TRUE(hostB.reached(L"Starting"));
+    letGo(L"Start", hostB.id);
+    ASSERT_TRUE(hostB.reached(L"There")) << "B at its stop";
+    EXPECT_EQ(kKilledCode, hostA.killed());
+
+    handRole(hostX, x, L"pause", {kSecondPart});
+    ASSERT_TRUE(hostX.reached(L"Starting")) << "X through its recovery";
+    CComBSTR idA;
+    a.instance->ReadInstanceId(&idA);
+    EXPECT_NE(std::string::npos, ReadLocal(logOf(x)).find("'" + narrow(output) + "' waits: a run still running writes "
+                                                          "it; what the ended run (task instance " + narrow(idA.m_str)))
+        << ReadLocal(logOf(x));
+    letGo(L"Go", hostB.id);
+    EXPECT_EQ(0u, hostB.ended()) << "B ran to its end";
+    const std::string versionB = ReadLocal(output);
+    EXPECT_FALSE(isCheckedOut(output)) << "B checked its output in";
+    std::vector<std::wstring> runsA = runsOf({hostA.id}, runsBefore);
+    ASSERT_EQ(1u, runsA.size()) << "A's run in the journal";
+    std::pair<DWORD, DWORD> noteA = outputNote(runsA[0], output);
+    EXPECT_TRUE(noteA.first & RunJournal::kOutputSucceeded) << "A's note of the output marked succeeded: " << noteA.first;
+    EXPECT_EQ(static_cast<DWORD>(fileId(output)), noteA.second) << "A's note names B's file";
+
+    letGo(L"Start", hostX.id);
+    ASSERT_TRUE(hostX.reached(L"There")) << "X at its stop";
+    const std::string versionX = ReadLocal(output);
+    EXPECT_FALSE(vaultHolds(output)) << "X took B's version out";
+    EXPECT_NE(versionB, versionX) << "X wrote its own";
+    std::vector<std::wstring> kept = keptCopies();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::wstring &copy) { return ReadLocal(copy) == versionB; }))
+        << "X kept a copy of B's version";
+    EXPECT_EQ(kKilledCode, hostX.killed());
+
+    Run d = startRun(L"ThreeD", false);
+    EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
+    std::string logD = ReadLocal(logOf(d.instance));
+    size_t atA = logD.find(recoveryHeader(a.instance)), atX = logD.find(recoveryHeader(x));
+    ASSERT_NE(std::string::npos, atA) << logD;
+    ASSERT_NE(std::string::npos, atX) << logD;
+    EXPECT_EQ(lowerIsA, atA < atX) << "the order of recovery: " << logD;
+    Run e = startRun(L"ThreeE", false);
+    EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
+
+    EXPECT_TRUE(vaultHolds(output));
+    std::string content = ReadLocal(output);
+    EXPECT_TRUE(content == versionX || content == versionB)
+        << (content == a.old ? std::string("the version from before B's run") : content.substr(0, 40));
+    for (const std::wstring &path : filesBelow(mRoot))
+        EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
+    for (const std::wstring &copy : keptCopies())
+        if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
+            ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
+            DeleteFileW(copy.c_str());
+        }
+    std::vector<std::string> left;
+    checkLeftNothing({}, hosts, runsBefore, left);
+    for (const std::string &fault : left)
+        ADD_FAILURE() << fault;
+    hosts.insert(GetCurrentProcessId());
+    EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,
+                         testing::Values(RecoveryOrder{"FirstKilledRecoveredFirst", true},
+                                         RecoveryOrder{"LastKilledRecoveredFirst", false}),
+                         [](const testing::TestParamInfo<RecoveryOrder> &info) { return std::string(info.param.name); });
 
 // A walk: the run it kills (a convert of a new output, one that replaces its output, one that
 // checks it out, or a recovery), the kind of step it kills it at, and whether two selected files

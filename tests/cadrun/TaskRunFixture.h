@@ -266,11 +266,14 @@ protected:
         return host ? glEndCode(host) : 1;
     }
 
-    // The same, started: the host's process handle (see glEndCode).
+    // The same, started: the host's process handle (see glEndCode). Without an instance and a step
+    // the host is told only its vault, and learns the rest from the test later.
     HANDLE startKilledHost(const wchar_t *step, IZemTaskInstance *instance, const wchar_t *test, DWORD *processId)
     {
         CComBSTR id;
-        EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
+        if (instance) {
+            EXPECT_EQ(S_OK, instance->ReadInstanceId(&id));
+        }
         const std::pair<const wchar_t *, const wchar_t *> told[] = {
             {kKilledVault, mName.c_str()}, {kKilledInstance, id.m_str}, {kKillAt, step}};
         for (const auto &variable : told)
