@@ -140,6 +140,8 @@ struct HostProcess
 {
     HANDLE process = nullptr;
     DWORD id = 0;
+    // The event that hands a host its role, held from before it looks for it (see handRole).
+    HANDLE role = nullptr;
 
     HostProcess() = default;
     HostProcess(const HostProcess &) = delete;
@@ -150,6 +152,8 @@ struct HostProcess
             TerminateProcess(process, kKilledCode);
             CloseHandle(process);
         }
+        if (role)
+            CloseHandle(role);
     }
     // Its exit code once it has ended.
     DWORD ended()
@@ -350,6 +354,7 @@ protected:
     void startHostAwaitingItsRole(HostProcess &host, std::set<DWORD> &hosts)
     {
         host.process = startKilledHost(nullptr, nullptr, kWalkHost, &host.id);
+        host.role = waitEvent(L"Role", host.id);
         hosts.insert(host.id);
     }
 
@@ -369,7 +374,7 @@ protected:
         for (const std::wstring &path : selected)
             role += narrow(path) + "\n";
         WriteLocal(roleFile(host.id), role);
-        letGo(L"Role", host.id);
+        SetEvent(host.role);
     }
 
     // In the host: false when no role came.
@@ -1071,6 +1076,11 @@ struct RecoveryOrder
     bool killedFirstRecoveredFirst;
 };
 
+void PrintTo(const RecoveryOrder &order, std::ostream *out)
+{
+    *out << order.name;
+}
+
 class ThreeHostsOnOneOutputPath : public RunWalkTest, public testing::WithParamInterface<RecoveryOrder>
 {
 protected:
@@ -1216,6 +1226,8 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
         ADD_FAILURE() << fault;
     hosts.insert(GetCurrentProcessId());
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
+    if (HasFailure())
+        std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,
