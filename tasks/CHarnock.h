@@ -76,8 +76,10 @@ private:
     HRESULT mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
                         const CString &log, HRESULT result);
     // Puts right what runs whose host ended left; their steps go to the run's log.
-    void mvRecoverAbandonedRuns(RecoveryLog &runLog, const CString &log);
-    bool mbLogHoldsOnlyRecovery() const;
+    void mvRecoverAbandonedRuns(RecoveryLog &runLog);
+    // The run's log holds only plain lines: what the recovery of ended runs did, files deleted at new
+    // outputs' paths. Such a log is no error of the run's.
+    bool mbLogHoldsNoError() const;
 
     unsigned long m_taskType = 0;
     TaskPages m_pages;
@@ -87,7 +89,8 @@ private:
     MacroBuilder m_macroBuilder;
     // A failure the final report shows that the CAD driver did not name.
     CString m_runErrorText;
-    // The run's log when the recovery of ended runs made it, and its size then; -1 otherwise.
-    CString m_recoveryLog;
-    LONGLONG m_recoveryLogSize = -1;
+    // The run's log, and its size while it holds only the run's plain lines; -1 once it holds
+    // anything else (an earlier run's lines, an error, a recovery that could not finish).
+    CString m_runLog;
+    LONGLONG m_plainLogSize = -1;
 };

@@ -17,11 +17,21 @@
 #include <comdef.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <algorithm>
 #include <optional>
 
 namespace
 {
 constexpr HRESULT kNoPermission = 0x80040203;
+
+// The size of a file, -1 when there is none.
+LONGLONG sizeOfFile(const CString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.IsEmpty() || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 // The task's log, written by the run's macro builder.
 class BuilderLog : public RecoveryLog
@@ -42,6 +52,28 @@ public:
 
 private:
     MacroBuilder &m_builder;
+};
+
+// The run's own log: its plain lines are no error of the run's. While the log holds nothing else,
+// plainSize follows its size.
+class RunLog : public BuilderLog
+{
+public:
+    RunLog(MacroBuilder &builder, const CString &path, LONGLONG &plainSize)
+        : BuilderLog(builder), m_path(path), m_plainSize(plainSize)
+    {
+    }
+    void mvLogLine(const CString &text) override
+    {
+        bool plain = m_plainSize >= 0 && std::max(sizeOfFile(m_path), 0LL) == m_plainSize;
+        BuilderLog::mvLogLine(text);
+        if (plain)
+            m_plainSize = std::max(sizeOfFile(m_path), 0LL);
+    }
+
+private:
+    const CString &m_path;
+    LONGLONG &m_plainSize;
 };
 
 void check(HRESULT hr)
@@ -104,15 +136,6 @@ HRESULT checkLogWritable(const CString &log)
     if (created)
         DeleteFileW(log);
     return S_OK;
-}
-
-// The size of a file, -1 when there is none.
-LONGLONG sizeOfFile(const CString &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path.IsEmpty() || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 CString textOfValue(const _variant_t &value)
@@ -349,7 +372,8 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
                                      ZemManager::FileList &files)
 {
     m_runErrorText.Empty();
-    m_recoveryLogSize = -1;
+    m_runLog.Empty();
+    m_plainLogSize = -1;
     _variant_t replace;
     HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::ReplaceOutput), &replace);
     if (FAILED(hr))
@@ -386,7 +410,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     long total = 0;
     CString log;
     bool progressShown = false;
-    BuilderLog runLog(m_macroBuilder);
+    RunLog runLog(m_macroBuilder, m_runLog, m_plainLogSize);
     RunLogScope logScope(m_zemManager, runLog);
     ApplicationStop applicationStop(m_kxManager);
     try
@@ -417,7 +441,11 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
             text.Format(gsHarnockText(618, L"The log file '%s' could not be written."), log.GetString());
             return mlFailRun(text, hr);
         }
-        mvRecoverAbandonedRuns(runLog, log);
+        // A log left by an earlier run of the instance holds its lines; without a log folder the
+        // macros log elsewhere.
+        m_runLog = log;
+        m_plainLogSize = !log.IsEmpty() && sizeOfFile(log) < 0 ? 0 : -1;
+        mvRecoverAbandonedRuns(runLog);
         // The application's STL settings follow the task for the run and come back on every way out.
         std::optional<StlExportSettingsGuard> stlSettings;
         stlSettings.emplace(instance);
@@ -496,19 +524,16 @@ HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, Zem
 
 // What ended runs left is put right before this run writes anything; the steps go to this run's
 // log.
-void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog, const CString &log)
+void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog)
 {
-    LONGLONG before = sizeOfFile(log);
-    bool finished = m_zemManager.mbRecoverAbandonedRuns(runLog);
-    m_recoveryLog = log;
     // A recovery that could not finish is an error of this run's too.
-    m_recoveryLogSize = before < 0 && finished ? sizeOfFile(log) : -1;
+    if (!m_zemManager.mbRecoverAbandonedRuns(runLog))
+        m_plainLogSize = -1;
 }
 
-// A log that only tells what the recovery of ended runs did is no error of this run's.
-bool CHarnock::mbLogHoldsOnlyRecovery() const
+bool CHarnock::mbLogHoldsNoError() const
 {
-    return m_recoveryLogSize >= 0 && sizeOfFile(m_recoveryLog) == m_recoveryLogSize;
+    return m_plainLogSize >= 0 && std::max(sizeOfFile(m_runLog), 0LL) == m_plainLogSize;
 }
 
 void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)
@@ -539,7 +564,7 @@ HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result,
         reported = e_statusFailed;
         text = m_zemManager.msGetHeldOutputText();
     }
-    else if (m_zemManager.mbAnyAddedFileExists() && !mbLogHoldsOnlyRecovery())
+    else if (m_zemManager.mbAnyAddedFileExists() && !mbLogHoldsNoError())
     {
         reported = e_statusFailed;
         text = gsHarnockText(165, L"Task finished with errors. Please see the log-file for more details.");

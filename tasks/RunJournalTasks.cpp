@@ -315,7 +315,7 @@ void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
         RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputPath(path));
 }
 
-void gvNoteSucceededAt(const wchar_t *path, unsigned long fileId)
+void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fileId)
 {
     Lock lock;
     Registry runs;
@@ -324,7 +324,7 @@ void gvNoteSucceededAt(const wchar_t *path, unsigned long fileId)
     CString name = gsOutputPath(path);
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         Registry copies;
-        if (!isRunAlive(runName) && copies.mbOpen(runs.mhGetKey(), runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
+        if (runName != run && !isRunAlive(runName) && copies.mbOpen(runs.mhGetKey(), runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
             && RegQueryValueExW(copies.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
             noteOutput(runName, name, kOutputSucceeded, fileId);
     }

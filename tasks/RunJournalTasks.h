@@ -100,8 +100,8 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
 // Whether a run still alive, the current one too, noted an output at the path.
 bool gbIsOutputOfLiveRun(const wchar_t *path);
 
-// The run current has added its own output at the path: an ended run's kept copy of the version it
-// took out there is no longer needed while the vault holds that file, which its note now names
-// for its recovery.
-void gvNoteSucceededAt(const wchar_t *path, unsigned long fileId);
+// The run named (the run current, or an ended run whose written output a recovery put in) has
+// added its own output at the path: the kept copy of the version another ended run took out there
+// is no longer needed, whatever comes after, which that run's note now says for its recovery.
+void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fileId);
 } // namespace RunJournal

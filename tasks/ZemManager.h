@@ -186,9 +186,10 @@ private:
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
+    // Deletes the file the vault does not know at a new output's path, named in the log.
+    void mvDeleteUnknownFile(const CString &path);
     // Keeps an output too long for the vault that lies below the vault root, and whether a file was
     // at its path before the run wrote it.
-    void mvDeleteUnknownFile(const CString &path);
     void mvRecordTooLongOutput(const CString &path);
     // The kept copy of a replaced output goes once its new file is in the vault.
     static void mvDropKeptCopy(File &output);
@@ -215,11 +216,16 @@ private:
     bool mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     bool mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log);
+    // The kept copy of a replaced output, by whose file the vault holds at its path (file: none
+    // where it holds no file).
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
+    bool mbRemoveKeptCopy(const CString &kept, RecoveryLog &log);
+    // The outputs that wait for another ended run's recovery go to waiting.
     bool mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
+                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns, std::vector<CString> &waiting);
     bool mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                                 std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
+                                 std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log,
+                                 std::vector<CString> &waiting);
     bool mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                               std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log);
     bool mbReturnKeptCopy(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,

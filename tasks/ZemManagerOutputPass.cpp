@@ -300,7 +300,7 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
             RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdded, output.fileId);
-            RunJournal::gvNoteSucceededAt(output.path, output.fileId);
+            RunJournal::gvNoteSucceededAt(RunJournal::gsCurrentRunName(), output.path, output.fileId);
         }
     }
     // The kept copies go once every add is noted: a host killed meanwhile leaves as few adds as can

@@ -132,32 +132,78 @@ bool isUnderRoot(const CString &path, const CString &root)
     CString canonical;
     return gbCanonicalPath(root, canonical) && gbIsPathUnderRoot(path, canonical);
 }
-} // namespace
 
 // The vault's version goes in a temporary file noted as the run's own before it is written: a host
 // killed meanwhile leaves it to the next run to remove.
-HRESULT glVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies)
+HRESULT versionIsOneOf(IZemFile *file, long version, const std::vector<LocalCopy> &copies)
 {
-    LocalCopy latest;
-    long version = 0;
-    if (copies.empty())
-        return S_FALSE;
-    HRESULT hr = file->CurrentVersion(&version);
-    if (FAILED(hr))
-        return hr;
+    LocalCopy fetched;
     CString temporary = newTemporaryPath();
     if (temporary.IsEmpty())
         return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_PATH_NOT_FOUND);
     RunJournal::gvNoteFile(temporary);
-    hr = file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr);
+    HRESULT hr = file->FetchLocalCopy(0, _variant_t(version), _variant_t(temporary), 0, nullptr);
     if (SUCCEEDED(hr))
-        hr = !latest.mbRead(temporary) ? HRESULT_FROM_WIN32(GetLastError())
-           : std::any_of(copies.begin(), copies.end(), [&](const LocalCopy &copy) { return copy.mbHasContentsOf(latest); })
+        hr = !fetched.mbRead(temporary) ? HRESULT_FROM_WIN32(GetLastError())
+           : std::any_of(copies.begin(), copies.end(), [&](const LocalCopy &copy) { return copy.mbHasContentsOf(fetched); })
                ? S_OK
                : S_FALSE;
     if (gbDeleteLocalFile(temporary) || GetLastError() == ERROR_FILE_NOT_FOUND)
         RunJournal::gvForgetFile(temporary);
     return hr;
+}
+
+// Whether any version of the vault file, the latest first, holds the copy; answered as
+// glVaultVersionIsOneOf answers.
+HRESULT anyVersionIs(IZemFile *file, const LocalCopy &copy)
+{
+    long latest = 0;
+    HRESULT hr = file->CurrentVersion(&latest);
+    for (long version = latest; SUCCEEDED(hr) && version > 0; --version)
+        if ((hr = versionIsOneOf(file, version, {copy})) != S_FALSE)
+            return hr;
+    return FAILED(hr) ? hr : S_FALSE;
+}
+
+// A person checked in a version over an add whose id the ended run never noted: an earlier version
+// of the file at the path holds the copy the run noted as written.
+bool isRunsAddUnderLaterVersion(IZemFile *file, const RunJournal::OutputNote &note)
+{
+    return isUnnotedAdd(file, note) && (note.flags & RunJournal::kOutputWritten) && note.hasCopy
+        && anyVersionIs(file, note.copy) == S_OK;
+}
+
+// Whose file the vault holds at a replaced output's path, for the copy of the version the ended
+// run took out there.
+enum class PathHolder
+{
+    kEndedRun,        // the file the run took out (never removed), or the run's own new file
+    kLaterRunsOutput, // a later run noted that its output took the path: the copy goes, whatever came after
+    kAnotherRunsCopy, // a file holding a copy another ended run noted as written there
+    kSomeoneElse,     // any other file took the place of the version, which stays where it was kept
+};
+
+// The vault's file at the path; none only where a later run's output took it.
+PathHolder holderOf(IZemFile *file, const RunJournal::OutputNote &note)
+{
+    if (note.flags & RunJournal::kOutputSucceeded)
+        return PathHolder::kLaterRunsOutput;
+    if (!file)
+        return PathHolder::kSomeoneElse;
+    if (hasId(file, note.fileId) || isRunsFile(file, note))
+        return PathHolder::kEndedRun;
+    return glVaultVersionIsOneOf(file, note.othersWritten) == S_OK ? PathHolder::kAnotherRunsCopy
+                                                                     : PathHolder::kSomeoneElse;
+}
+} // namespace
+
+HRESULT glVaultVersionIsOneOf(IZemFile *file, const std::vector<LocalCopy> &copies)
+{
+    long version = 0;
+    if (copies.empty())
+        return S_FALSE;
+    HRESULT hr = file->CurrentVersion(&version);
+    return FAILED(hr) ? hr : versionIsOneOf(file, version, copies);
 }
 
 HRESULT glHoldsLatestVersion(IZemFile *file, const CString &path)
@@ -232,7 +278,7 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
         bool inVault = hr == S_OK && file;
         bool done = SUCCEEDED(hr)
             && (inVault ? mbRecoverVaultOutput(task.run, note, folder, file, log, checkIns)
-                        : mbRecoverLocalOutput(task, note, log, checkIns));
+                        : mbRecoverLocalOutput(task, note, log, checkIns, result.waiting));
         if (!done)
             unfinished.push_back(note.path);
         if (checkIns.size() > held)
@@ -262,13 +308,21 @@ bool ZemManager::mbRecoverVaultOutput(const CString &run, const RunJournal::Outp
     gvCheckVaultCall(vault->QueryComputerName(computer.GetAddress()));
     RunJournal::OutputNote note = noted;
     if (isUnnotedAdd(file, note)) {
-        if (!isRunsUnnotedAdd(file, note, userId, computer))
+        if (isRunsUnnotedAdd(file, note, userId, computer)) {
+            if (SUCCEEDED(file->FileId(&fileId))) {
+                note.flags |= RunJournal::kOutputAdded;
+                note.fileId = static_cast<unsigned long>(fileId);
+                RunJournal::gvNoteOutputOf(run, note.path, RunJournal::kOutputAdded, note.fileId);
+            }
+        } else if (isRunsAddUnderLaterVersion(file, note) && SUCCEEDED(file->FileId(&fileId))) {
+            // The file is the person's to hold now: its id is not noted, it only tells the kept
+            // copy below that the run's new file took the path.
+            note.fileId = static_cast<unsigned long>(fileId);
+            log.mvLogLine(formatted(L"'%s' in the vault was left as it is: a later version was checked in over the file "
+                                    L"the ended run added.", note.path));
+        } else {
             log.mvLogLine(formatted(L"'%s' in the vault was left as it is: nothing shows that it holds the file the "
                                     L"ended run added.", note.path));
-        else if (SUCCEEDED(file->FileId(&fileId))) {
-            note.flags |= RunJournal::kOutputAdded;
-            note.fileId = static_cast<unsigned long>(fileId);
-            RunJournal::gvNoteOutputOf(run, note.path, RunJournal::kOutputAdded, note.fileId);
         }
     }
     // A later run's file at the path is never the ended run's.
@@ -327,47 +381,57 @@ bool ZemManager::mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, Re
     return SUCCEEDED(hr);
 }
 
-// A vault file at a replaced output's path: the one the run took out (never removed), the run's
-// new file, or another run's output (the one a later run noted it added there, or one holding a
-// copy another ended run noted as written) makes the kept copy needless; any other file took the
-// place of the vault's former version, which then stays where it was kept, named in the log.
-// False when it could not go.
+// The kept copy of the version the ended run took out goes once the vault no longer needs it: the
+// file at the path is that version or the run's new file, or a later run's output. Another file
+// took the place of that version, which then stays where it was kept, named in the log. False
+// when it could not go.
 bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log)
 {
     if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
         return true;
-    bool succeeded = (note.flags & RunJournal::kOutputSucceeded) != 0;
-    bool own = !succeeded && (hasId(file, note.fileId) || isRunsFile(file, note));
-    bool later = !own && (succeeded ? hasId(file, note.fileId) : glVaultVersionIsOneOf(file, note.othersWritten) == S_OK);
-    if (!own && !later) {
+    PathHolder holder = holderOf(file, note);
+    if (holder == PathHolder::kSomeoneElse) {
         log.mvLogLine(formatted(L"Another file took the place of '%s' in the vault: the version the ended run took out "
                                 L"stays in '%s'.",
                                 note.path, note.kept));
         return true;
     }
-    if (later)
+    if (holder == PathHolder::kLaterRunsOutput)
+        log.mvLogLine(formatted(L"A later run's output took the place of '%s' in the vault: the version the ended run "
+                                L"took out is no longer needed, and its copy '%s' goes.",
+                                note.path, note.kept));
+    else if (holder == PathHolder::kAnotherRunsCopy)
         log.mvLogLine(formatted(L"'%s' in the vault is a later run's output: the version the ended run took out is no "
                                 L"longer needed, and its copy '%s' goes.",
                                 note.path, note.kept));
-    if (gbDeleteLocalFile(note.kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
+    return mbRemoveKeptCopy(note.kept, log);
+}
+
+bool ZemManager::mbRemoveKeptCopy(const CString &kept, RecoveryLog &log)
+{
+    if (kept.IsEmpty() || gbDeleteLocalFile(kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return true;
-    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.kept));
+    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", kept));
     return false;
 }
 
 // A file the vault does not know, below the vault root: an output the ended run took out of the
 // vault goes back in, as the new file the run wrote or, when there is none, as the version it
-// kept; one it wrote where there was none is removed only while it is provably the file the
-// application wrote for the run. Any other file at the path is left.
+// kept, unless a later run's output took its place since; one it wrote where there was none is
+// removed only while it is provably the file the application wrote for the run. Any other file at
+// the path is left.
 bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                                      RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns)
+                                      RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns,
+                                      std::vector<CString> &waiting)
 {
     if (!isUnderRoot(note.path, m_vaultRoot))
         return true;
     if (note.flags & RunJournal::kOutputLog)
         return mbAddEndedRunLog(task, note.path, checkIns, log);
+    if (note.flags & RunJournal::kOutputSucceeded)
+        return mbSettleKeptCopy(note, nullptr, log);
     if (note.flags & RunJournal::kOutputReplaced)
-        return mbRecoverReplacedOutput(task, note, checkIns, log);
+        return mbRecoverReplacedOutput(task, note, checkIns, log, waiting);
     bool exists = PathFileExistsW(note.path) != FALSE;
     if (!exists || (note.flags & (RunJournal::kOutputExisted | RunJournal::kOutputCheckedOut)))
         return true;
@@ -390,26 +454,35 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
 }
 
 // The file at a replaced output's path goes in while it is the one the run wrote, and the kept
-// copy goes after it. Any other file (one cut short by the kill, one the application finished
-// before the run noted it, a person's) is set aside beside it, whole, and the kept copy goes back
-// in its place: the vault takes no file over one it does not know. Only a file that cannot be
-// moved (held with no sharing) keeps the copy waiting, noted, for the next run.
+// copy goes after it. A file another ended run noted as written there is that run's to put right:
+// the kept copy waits, noted, for a run after that one. Any other file (one cut short by the kill,
+// one the application finished before the run noted it, a person's) is set aside beside it, whole,
+// and the kept copy goes back in its place: the vault takes no file over one it does not know.
+// Only a file that cannot be moved (held with no sharing) keeps the copy waiting, noted, for the
+// next run.
 bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
-                                         std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
+                                         std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log,
+                                         std::vector<CString> &waiting)
 {
     PathOccupant occupant;
     HRESULT hr = occupant.mlOpen(note.path);
     if (hr == S_FALSE)
         return mbReturnKeptCopy(task, note, checkIns, log);
     // A file held open by a reader is judged by its path, as it goes in by it.
-    bool written = (note.flags & RunJournal::kOutputWritten) && note.hasCopy
-                   && (hr == S_OK ? occupant.mbIs(note.copy) : note.copy.mbIsAt(note.path));
-    if (written) {
+    auto isAt = [&](const LocalCopy &copy) { return hr == S_OK ? occupant.mbIs(copy) : copy.mbIsAt(note.path); };
+    if ((note.flags & RunJournal::kOutputWritten) && note.hasCopy && isAt(note.copy)) {
         occupant.mvClose();
         return mbAddReplacingOutput(task, note, checkIns, log);
     }
     if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES) {
         log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
+        return true;
+    }
+    if (std::any_of(note.othersWritten.begin(), note.othersWritten.end(), isAt)) {
+        log.mvLogLine(formatted(L"'%s' waits: another ended run wrote the file there, which that run puts right; what "
+                                L"the ended run (%s) left there stays noted for a run after that one.",
+                                note.path, endedRunName(task)));
+        waiting.push_back(note.path);
         return true;
     }
     CString aside;
@@ -429,7 +502,8 @@ bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, 
     return mbReturnKeptCopy(task, note, checkIns, log);
 }
 
-// The run's written file goes in again, and the kept copy after it.
+// The run's written file goes in again, and the kept copy after it. It is the run's output: the
+// other ended runs' copies of the versions they took out there are no longer needed.
 bool ZemManager::mbAddReplacingOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
                                       std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
 {
@@ -439,11 +513,9 @@ bool ZemManager::mbAddReplacingOutput(const RunJournal::AbandonedTask &task, con
         log.mvLogVaultError(hr, formatted(L"Adding '%s' to the vault again.", note.path));
         return false;
     }
+    RunJournal::gvNoteSucceededAt(task.run, note.path, static_cast<unsigned long>(added.mlFileID));
     checkIns.push_back(added);
-    if (note.kept.IsEmpty() || gbDeleteLocalFile(note.kept) || GetLastError() == ERROR_FILE_NOT_FOUND)
-        return true;
-    log.mvLogVaultError(HRESULT_FROM_WIN32(GetLastError()), formatted(L"Removing '%s'.", note.kept));
-    return false;
+    return mbRemoveKeptCopy(note.kept, log);
 }
 
 // The application never began the new file: the vault's version the run kept goes back. A move

@@ -558,6 +558,24 @@ TEST_F(TaskRunTest, TheNextRunPutsRightWhatAKilledHostLeft)
     EXPECT_FALSE(runNoted(deadRun()));
 }
 
+// Deleting a file the vault does not know at a new output's path is the task's own work: a run
+// whose log holds only that line finishes, and its log, which names the file, is in the vault.
+TEST_F(TaskRunTest, ARunThatOnlyDeletedAnUnknownFileAtItsOutputFinishes)
+{
+    std::wstring stale = WriteLocal(L"Out\\Stale\\b_0.pdf", "a file the vault does not know");
+    CComPtr<IZemTaskInstance> instance = prepare(L"Stale", folderConvertValues(L"Stale", false));
+    EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+    expectStatus(instance, e_statusFinished, S_OK, L"");
+    expectInVaultAndCheckedIn(L"Out\\Stale\\b_0.pdf");
+    CComBSTR id;
+    instance->ReadInstanceId(&id);
+    std::wstring log = L"Logs\\" + std::wstring(id.m_str) + L".log";
+    expectInVaultAndCheckedIn(log);
+    EXPECT_EQ("Deleted '" + std::string(stale.begin(), stale.end())
+                  + "', which the vault does not know, before the output was written there.\r\n",
+              ReadLocal(mRoot + L"\\" + log));
+}
+
 // A host killed at a step of its run of the instance the test names, on file b of the test's vault:
 // "recovery" while it ends the application of an earlier killed host (its first step), "stop"
 // while it stops its application after the files. Run in a process of its own by the tests below;

@@ -1755,3 +1755,197 @@ TEST_F(ZemManagerRecoveryTest, AFileTheVaultKnowsAtAReplacedOutputsPathIsLeftByT
     EXPECT_EQ("another run's", ReadLocal(path));
     DeleteFileW(kept.c_str());
 }
+
+// Three hosts replace one output the vault holds. A is killed once it has written its file and
+// taken the vault's version out; the next file at the path is B's output (a run's add, which notes
+// in A's notes that it took the path) or a person's add; X replaces that file in turn and is killed
+// once it has written its own. Whichever ended run the next runs put right first, the vault then
+// holds X's file, checked in, and no kept copy, set-aside file or note is left: A's copy of a
+// version that a later file replaced never goes back. A file X wrote is X's to put right: A's copy
+// waits for X's recovery rather than setting it aside.
+TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBack)
+{
+    const struct
+    {
+        const char *name;
+        bool byRun; // the file after A's is B's output, else a person's
+        bool aFirst;
+    } cases[] = {
+        {"B adds, A first", true, true},
+        {"B adds, X first", true, false},
+        {"a person adds, A first", false, true},
+        {"a person adds, X first", false, false},
+    };
+    int keptBefore = KeptCopies();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+        std::wstring relative = L"Out\\" + std::wstring(c.name, c.name + strlen(c.name)) + L".pdf", path = Local(relative);
+        AddFile(relative, "v1");
+        const CString runA = deadRun() + (c.aFirst ? L"-00000001" : L"-00000002"),
+                      runX = deadRun() + (c.aFirst ? L"-00000002" : L"-00000001");
+        // Each run's manager outlives the recoveries: its end would put its kept copy back.
+        ZemManager a, x;
+        auto killedReplace = [&](ZemManager &run, const wchar_t *instance, const char *contents, const CString &as) {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), instance);
+            ASSERT_EQ(S_OK, run.mlInit(mVault, 1, true));
+            run.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(relative, contents);
+            run.mvNoteWrittenOutputs();
+            moveRun(RunJournal::gsCurrentRunName(), as);
+        };
+        killedReplace(a, L"A", "by A", runA);
+        if (c.byRun) {
+            RunJournal::RunScope scope;
+            RunJournal::gvNoteTask(mRoot.c_str(), L"B");
+            ZemManager b;
+            ASSERT_EQ(S_OK, b.mlInit(mVault, 1, true));
+            b.mvRecordOutputFile(path.c_str(), L"Default");
+            WriteLocal(relative, "by B");
+            b.mvNoteWrittenOutputs();
+            RecordingLog log;
+            ASSERT_EQ(S_OK, b.mlAddOutputFilesToVault(mVault, mInstance, log));
+        } else {
+            ASSERT_TRUE(AddFile(relative, "by a person"));
+        }
+        killedReplace(x, L"X", "by X", runX);
+        std::wstring keptA = a.mvGetOutputs()[0].kept.GetString();
+        ASSERT_EQ("v1", ReadLocal(keptA));
+
+        std::vector<std::wstring> header = {Line(L"A task host ended during the run of task instance %s: what the run "
+                                                 L"left is put right.", L"A"),
+                                            Line(L"A task host ended during the run of task instance %s: what the run "
+                                                 L"left is put right.", L"X")};
+        std::wstring added = Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", path),
+                     tookPlace = Line(L"A later run's output took the place of '%s' in the vault: the version the ended "
+                                      L"run took out is no longer needed, and its copy '%s' goes.", path, keptA),
+                     laterInVault = Line(L"'%s' in the vault is a later run's output: the version the ended run took out "
+                                         L"is no longer needed, and its copy '%s' goes.", path, keptA),
+                     waits = Line(L"'%s' waits: another ended run wrote the file there, which that run puts right; what "
+                                  L"the ended run (task instance %s) left there stays noted for a run after that one.",
+                                  path, L"A");
+        std::vector<std::wstring> next, after;
+        if (c.aFirst && c.byRun) {
+            next = {header[0], tookPlace, header[1], added};
+        } else if (c.aFirst) {
+            // X's recovery notes in A's notes that its output took the path.
+            next = {header[0], waits, header[1], added};
+            after = {header[0], tookPlace};
+        } else {
+            next = {header[1], added, header[0], c.byRun ? tookPlace : laterInVault};
+        }
+        EXPECT_EQ(next, Recover());
+        EXPECT_TRUE(mFinished);
+        EXPECT_EQ(after, Recover());
+        EXPECT_EQ("in", VaultState(path));
+        EXPECT_EQ("by X", ReadLocal(path));
+        EXPECT_TRUE(setAsideBeside(path).empty());
+        EXPECT_EQ(keptBefore, KeptCopies());
+        EXPECT_FALSE(runNoted(runA));
+        EXPECT_FALSE(runNoted(runX));
+    }
+}
+
+// A's add of its new file was noted, but its host was killed before it let its kept copy go; B
+// took that file out in turn, added its own (noting in A's notes that its output took the path) and
+// was killed before its check-in. A's notes never make A take B's file for its own: A's copy goes
+// and B's add is checked in by B's own recovery, as B wrote it.
+TEST_F(ZemManagerRecoveryTest, ANoteALaterRunsOutputTookNeverHoldsThatOutput)
+{
+    const CString runA = deadRun() + L"-00000001", runB = deadRun() + L"-00000002";
+    int keptBefore = KeptCopies();
+    CComPtr<IZemFile> former = AddFile(L"Out\\taken.pdf", "v1");
+    long formerId = 0, addedId = 0, laterId = 0;
+    ASSERT_EQ(S_OK, former->FileId(&formerId));
+    former.Release();
+    std::wstring output = Local(L"Out\\taken.pdf"), kept = KeptCopy::msNewPath().GetString();
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), L"A");
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(formerId));
+        RunJournal::gvNoteKeptCopy(output.c_str(), kept.c_str());
+        ASSERT_TRUE(CopyFileW(output.c_str(), kept.c_str(), TRUE));
+        ASSERT_EQ(S_OK, Folder(L"Out")->RemoveFileFromFolder(0, formerId, VARIANT_TRUE));
+        WriteLocal(L"Out\\taken.pdf", "by A");
+        RunJournal::gvNoteLocalCopy(output.c_str(), true);
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdding);
+        CComPtr<IZemFile> added;
+        ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(output.c_str()), nullptr, 0, &added));
+        ASSERT_EQ(S_OK, added->FileId(&addedId));
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdded, static_cast<unsigned long>(addedId));
+        moveRun(RunJournal::gsCurrentRunName(), runA);
+    }
+    ZemManager b;
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), L"B");
+        ASSERT_EQ(S_OK, b.mlInit(mVault, 1, true));
+        b.mvRecordOutputFile(output.c_str(), L"Default");
+        ASSERT_EQ("unknown", VaultState(output));
+        WriteLocal(L"Out\\taken.pdf", "by B");
+        b.mvNoteWrittenOutputs();
+        // B's output pass up to its check-in.
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdding);
+        CComPtr<IZemFile> later;
+        ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(output.c_str()), nullptr, 0, &later));
+        ASSERT_EQ(S_OK, later->FileId(&laterId));
+        RunJournal::gvNoteOutput(output.c_str(), RunJournal::kOutputAdded, static_cast<unsigned long>(laterId));
+        RunJournal::gvNoteSucceededAt(RunJournal::gsCurrentRunName(), output.c_str(), static_cast<unsigned long>(laterId));
+        moveRun(RunJournal::gsCurrentRunName(), runB);
+    }
+
+    EXPECT_EQ((std::vector<std::wstring>{
+                  Line(L"A task host ended during the run of task instance %s: what the run left is put right.", L"A"),
+                  Line(L"A later run's output took the place of '%s' in the vault: the version the ended run took out "
+                       L"is no longer needed, and its copy '%s' goes.",
+                       output, kept),
+                  Line(L"A task host ended during the run of task instance %s: what the run left is put right.", L"B"),
+                  Line(L"Checked in '%s', which the ended run had left checked out.", output)}),
+              Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(output));
+    EXPECT_EQ("by B", ReadLocal(output));
+    EXPECT_EQ(laterId, [&] { long id = 0; VaultFile(output)->FileId(&id); return id; }());
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ(keptBefore, KeptCopies());
+    EXPECT_FALSE(runNoted(runA));
+    EXPECT_FALSE(runNoted(runB));
+}
+
+// A host killed between the vault's add of a replace's new file and the note of its id; a person
+// under the host's account on its computer then checks an edit in over that add (and may check the
+// file out again). The file is the person's to hold and stays as it is, but one of its versions is
+// the file the run added: the copy of the version the run took out goes.
+TEST_F(ZemManagerRecoveryTest, AVersionCheckedInOverAnUnnotedAddLetsTheKeptCopyGo)
+{
+    for (bool outAgain : {false, true}) {
+        SCOPED_TRACE(outAgain ? "checked out again" : "checked in");
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        std::wstring relative = outAgain ? L"Out\\out-again.pdf" : L"Out\\checked-in.pdf";
+        ASSERT_EQ(S_OK, mKilled.mlInit(mVault, 1, true));
+        AddFile(relative, "v1");
+        std::wstring replaced = Write(Local(relative), "v2 by the run"), kept = KeptOf(replaced);
+        mKilled.mvNoteWrittenOutputs();
+        AddUntilItsNote(replaced);
+        abandonCurrentRun();
+        WriteLocal(relative, "the person's edit");
+        ASSERT_EQ(S_OK, VaultFile(replaced)->CheckInFile(0, CComBSTR(L"edited"), 0, 0));
+        if (outAgain) {
+            ASSERT_EQ(S_OK, VaultFile(replaced)->CheckOutFile(0, 0, 0));
+        }
+
+        std::vector<std::wstring> logged = Recover();
+        ASSERT_LE(2u, logged.size());
+        EXPECT_EQ((std::vector<std::wstring>{Header(), Line(L"'%s' in the vault was left as it is: a later version was "
+                                                            L"checked in over the file the ended run added.",
+                                                            replaced)}),
+                  std::vector<std::wstring>(logged.begin(), logged.begin() + 2));
+        EXPECT_EQ(outAgain ? "out" : "in", VaultState(replaced));
+        EXPECT_EQ("the person's edit", ReadLocal(replaced));
+        EXPECT_FALSE(Exists(kept));
+        EXPECT_TRUE(mFinished);
+        EXPECT_FALSE(runNoted(deadRun()));
+    }
+}
