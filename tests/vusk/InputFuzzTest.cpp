@@ -316,7 +316,8 @@ std::wstring batchLineWith(const std::wstring (&beside)[3], const std::wstring &
                                         {value.c_str(), true},      {beside[2].c_str(), false}};
     gvJoinNeighbours(pieces);
     CString refusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, false, L"");
-    CString line = refusal.IsEmpty() ? goQuoteCmdLine(pieces, ArgumentRules::e_BatchFile, refusal) : CString();
+    std::vector<CmdLineSpan> spans;
+    CString line = refusal.IsEmpty() ? goQuoteCmdLine(pieces, ArgumentRules::e_BatchFile, refusal, spans) : CString();
     return refusal.IsEmpty() ? std::wstring(line) : std::wstring();
 }
 } // namespace
@@ -391,7 +392,8 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             CmdSwitches switches;
             if (!gbTakeCmdSwitches(pieces, switches))
                 return std::wstring(L"<no switches>");
-            CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal);
+            std::vector<CmdLineSpan> spans;
+            CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal, spans);
             return refusal.IsEmpty() ? std::wstring(goCmdParametersOf(switches, line)) : std::wstring();
         };
         const std::wstring withPlain = parametersWith(plain), withValue = parametersWith(value);
