@@ -697,10 +697,10 @@ public:
         while (mbActive(i, L" \t"))
             i++;
         if (!bQuoteRuleKnown && i < mSigns.size() && mSigns[i].c == L'"')
-            return mvMarkRest(0, Reach::e_Unknown);
+            return mvMarkRest(i, 0, Reach::e_Unknown);
         i = 0;
         mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
-        mvMarkRest(i, Reach::e_Unknown);
+        mvMarkRest(i, i, Reach::e_Unknown);
     }
 
     Reach mGetReach(int iValue) const { return mReaches[iValue]; }
@@ -722,7 +722,7 @@ private:
             mvReadCommand(i, bFirst ? reach : Reach::e_Reread, bFirst && bInFirstCommand);
             // What stands after a group or a command read only in part is not known.
             size_t iEnd = mEndOfCommand(i);
-            mvMarkRest(i, Reach::e_Unknown, iEnd);
+            mvMark(i, iEnd, Reach::e_Unknown);
             i = iEnd;
             if (i >= mSigns.size() || mbActive(i, L")"))
                 return;
@@ -748,12 +748,12 @@ private:
         size_t iWord = i;
         // A redirection before the name: cmd takes the name after it, which this reader does not.
         if (mbActive(i, L"<>"))
-            return mvMarkRest(iWord, Reach::e_Unknown);
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
         Word name = mReadWord(i);
         if (name.bValue)
             return mvMarkName(iWord, i);
         if (!name.bExact)
-            return mvMarkRest(iWord, Reach::e_Unknown);
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
         if (holdsKeyword(name.sText, {L"call"}))
             return mvReadCommand(i, Reach::e_Reread, false);
         if (holdsKeyword(name.sText, {L"if"}))
@@ -762,14 +762,14 @@ private:
             return mvReadStart(i, iWord);
         // for runs its command once for each item, with items a value may make.
         if (holdsKeyword(name.sText, {L"for"}))
-            return mvMarkRest(iWord, Reach::e_UnderFor);
+            return mvMarkRest(i, iWord, Reach::e_UnderFor);
         if (holdsKeyword(name.sText, gPlainCommands))
             return mvReadArguments(i, reach, false);
         CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
         ShellProgram program(sFile, L"open");
         // Another of cmd's own commands, or a name that leads to no program this reader knows.
         if (sFile.IsEmpty() || !program.mbFound() || isCmdCommand(name.sText))
-            return mvMarkRest(iWord, Reach::e_Unknown);
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
         if (program.mbIsCmd())
             return mvReadCmdItself(i, iWord, reach);
         // The line is quoted for a program or a batch file named as such, but for a batch file only
@@ -840,7 +840,7 @@ private:
                 Word comparison = mReadWord(i);
                 if (comparison.bValue ||
                     !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
-                    return mvMarkRest(iIf, Reach::e_Unknown);
+                    return mvMarkRest(i, iIf, Reach::e_Unknown);
             }
             mvReadOperand(i);
         }
@@ -866,7 +866,7 @@ private:
         while (mbActive(i, L" \t"))
             i++;
         if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue)
-            return mvMarkRest(iStart, Reach::e_Unknown);
+            return mvMarkRest(i, iStart, Reach::e_Unknown);
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
@@ -875,7 +875,7 @@ private:
             // /d, /node and /affinity take the word after them.
             Word option = mReadWord(i);
             if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
-                return mvMarkRest(iStart, Reach::e_Unknown);
+                return mvMarkRest(i, iStart, Reach::e_Unknown);
         }
         size_t iProgram = i;
         Word name = mReadWord(i);
@@ -883,7 +883,7 @@ private:
             return mvMarkName(iProgram, i);
         ShellProgram program(name.sText, L"open");
         if (!name.bExact || !program.mbFound() || program.mbIsCmd())
-            return mvMarkRest(iStart, Reach::e_Unknown);
+            return mvMarkRest(i, iStart, Reach::e_Unknown);
         mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
     }
 
@@ -895,18 +895,18 @@ private:
             while (mbActive(i, L" \t"))
                 i++;
             if (!mbActive(i, L"/"))
-                return mvMarkRest(iWord, Reach::e_Unknown);
+                return mvMarkRest(i, iWord, Reach::e_Unknown);
             size_t iSwitch = i;
             Word option = mReadWord(i);
             if (option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
-                return mvMarkRest(iWord, Reach::e_Unknown);
+                return mvMarkRest(i, iWord, Reach::e_Unknown);
             wchar_t cLetter = towupper(option.sText[1]);
             if (cLetter == L'C' || cLetter == L'K') {
                 i = iSwitch + 2;
                 while (mbActive(i, L" \t"))
                     i++;
                 if (i < mSigns.size() && mSigns[i].c == L'"')
-                    return mvMarkRest(iWord, Reach::e_Unknown);
+                    return mvMarkRest(i, iWord, Reach::e_Unknown);
                 return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
             }
         }
@@ -954,16 +954,17 @@ private:
 
     // A value in the name of what cmd runs: refused whatever it holds; the rest of the line is not
     // read.
-    void mvMarkName(size_t iFrom, size_t iTo)
+    void mvMarkName(size_t iFrom, size_t &i)
     {
-        mvMark(iFrom, iTo, Reach::e_Program);
-        mvMarkRest(iTo, Reach::e_Unknown);
+        mvMark(iFrom, i, Reach::e_Program);
+        mvMarkRest(i, i, Reach::e_Unknown);
     }
 
-    // Marks every value from iFrom on (to iTo) with the reach; the reading goes on from iTo.
-    void mvMarkRest(size_t iFrom, Reach reach, size_t iTo = SIZE_MAX)
+    // Marks every value from iFrom to the line's end with the reach: nothing after it is read.
+    void mvMarkRest(size_t &i, size_t iFrom, Reach reach)
     {
-        mvMark(iFrom, std::min(iTo, mSigns.size()), reach);
+        mvMark(iFrom, mSigns.size(), reach);
+        i = mSigns.size();
     }
 
     // Marks the values between; a later reading only makes a reach less sure.
@@ -1005,7 +1006,7 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
 {
     CString sMessage;
     if (reach == Reach::e_Program) {
-        sMessage.Format(goVuskText(241, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
+        sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
                                         L"program): nothing was run. Name the program in the shell command's "
                                         L"program field, where it is found and read as any program."),
                         static_cast<const wchar_t *>(sValue));
@@ -1017,7 +1018,7 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
     if (reach >= Reach::e_UnderFor) {
         CString sReason = reach == Reach::e_UnderFor ? goVuskText(244, L"a command that for runs")
                                                      : goVuskText(245, L"a line the add-in cannot read");
-        sMessage.Format(goVuskText(239, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
+        sMessage.Format(goVuskText(241, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
                                         L"tell how cmd takes it: nothing was run. Run the program directly (mode 0, "
                                         L"the program in the program field), or keep such signs out of the value."),
                         static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign),

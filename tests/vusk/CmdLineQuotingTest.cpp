@@ -392,11 +392,14 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
     WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
     const std::wstring percent = L"' holds a '%' sign, which a batch file does not receive as it is: nothing was run.";
     // How the line refuses a value: read once more, read once more with a batch file that takes no
-    // percent sign, or where the reader cannot read it.
+    // percent sign, read twice by cmd inside cmd after the line's \", read twice as a batch file's
+    // line, or where the reader cannot read it.
     enum Kind
     {
         again,
         againBatch,
+        againInside,
+        twiceBatch,
         unread,
         underFor
     };
@@ -407,14 +410,14 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         const wchar_t *program = L"cmd.exe";
     } lines[] = {
         // A fuzzed line: cmd reads a pipe after the batch file's arguments.
-        {L"L (\\\"^(%V%)%V%|\"|\"", againBatch, L"{B}"},
+        {L"L (\\\"^(%V%)%V%|\"|\"", twiceBatch, L"{B}"},
         {L"/c start \"\" {B} 12 \"%V%\"", againBatch},
         {L"/c start \"\" /wait {B} 12 \"%V%\"", againBatch},
         {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again},
         {L"/c call {B} L \\\"%V%\\\"", againBatch},
         {L"/c call {E} L \\\"%V%\\\"", again},
         // cmd's name of a program ends at a comma as well.
-        {L"/c {B},x L \\\"%V%\\\"", againBatch},
+        {L"/c {B},x L \\\"%V%\\\"", twiceBatch},
         {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again},
         {L"/c if exist {B} {B} L \\\"%V%\\\"", againBatch},
         {L"/c echo x | {B} L \\\"%V%\\\"", againBatch},
@@ -422,7 +425,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         {L"/c cd /d {R} & Recb.bat L \\\"%V%\\\"", againBatch},
         {L"/c cd /d {R} && Recb.bat L \\\"%V%\\\"", againBatch},
         {L"/c ({B} L \\\"%V%\\\")", againBatch},
-        {L"/c cmd /c {E} L \\\"%V%\\\"", again},
+        {L"/c cmd /c {E} L \\\"%V%\\\"", againInside},
         {L"/c {C} /c {B} L \\\"%V%\\\"", againBatch},
         {L"/c cmd /s /c \"{E} L \"%V%\"\"", unread},
         {L"/c for %%i in (1) do {E} \"%V%\"", underFor},
@@ -433,9 +436,19 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
                    L"{E}", besideTests(L"vusk_argecho.exe"));
         const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
         const auto text = [&](const std::wstring &value) {
-            if (l.kind == againBatch && value == L"%PATH%")
+            if ((l.kind == againBatch || l.kind == twiceBatch) && value == L"%PATH%")
                 return L"Error, the value '" + value + percent;
-            if (l.kind == again || l.kind == againBatch)
+            if (l.kind == twiceBatch)
+                return L"Error, the value '" + value +
+                       L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
+                       L"so that it cannot reach the batch file as it is: nothing was run.";
+            if (l.kind == againInside && value == L"%PATH%")
+                return L"Error, the value '" + value +
+                       L"' follows the sign '\"' of the line in a command that cmd reads once more or hands on (after "
+                       L"&, &&, || or |, in parentheses, or run by call, start, if or cmd inside cmd), which may take "
+                       L"the value otherwise: nothing was run. Quote the value plainly (\"%V%\") with no such sign "
+                       L"before it, move it into the line's first command, or run the program directly (mode 0).";
+            if (l.kind != unread && l.kind != underFor)
                 return rereadText(value);
             return unreadText(value, l.kind == unread ? gszUnread : L"a command that for runs");
         };
@@ -510,10 +523,10 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
         {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
         {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr},
-        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[two words]\n"},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[two]\n[words]\n"},
         {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[two words]\n"},
         {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[two words]\n"},
-        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[two]\n[words]\n"},
+        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[two words]\n"},
     };
     const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
                                        L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"",
