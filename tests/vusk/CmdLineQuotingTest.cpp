@@ -14,14 +14,6 @@ Bytes ShellRec(const std::wstring &file, const std::wstring &parameters, int mod
     return CmdRec(12, L"", Str(L"Open") + Str(file) + Str(parameters) + I32(1) + I32(mode));
 }
 
-std::wstring besideTests(const wchar_t *name)
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
 std::wstring filled(std::wstring text, const std::wstring &from, const std::wstring &to)
 {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
@@ -55,7 +47,7 @@ protected:
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         DeleteFileW(mArgs.c_str());
         DeleteFileW(mInjected.c_str());
-        Run({ShellRec(program, filled(filled(line, L"{E}", besideTests(L"vusk_argecho.exe")), L"{O}", mArgs), mode)});
+        Run({ShellRec(program, filled(filled(line, L"{E}", argEchoExe()), L"{O}", mArgs), mode)});
         injected = Exists(mInjected);
         return ReadLocal(mArgs);
     }
@@ -200,7 +192,7 @@ TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgra
 TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    const std::wstring launcher = besideTests(L"vusk_cmdlauncher.exe");
+    const std::wstring launcher = cmdLauncherExe();
     const struct
     {
         const wchar_t *line, *received;
@@ -226,7 +218,7 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
     }
     // cmd reads the launcher's line as its own: a batch file it starts reads the line twice, and a
     // command after & is read once more.
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const std::wstring value = L"x\" & echo INJECTED>>" + mInjected;
     ExpectRefused(launcher, L"Recb.bat L \\\"%V%\\\"", value,
                   L"Error, the value '" + value +
@@ -274,7 +266,7 @@ TEST_F(CaretLineTest, ABareVSwitchAndACaretAfterAQuotedValue)
 TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     makeShortcut(mRoot + L"\\Recb.lnk", mRoot + L"\\Recb.bat", L"");
     const struct
     {
@@ -305,7 +297,7 @@ TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
 TEST_F(CaretLineTest, AValueAfterAPercentSignInABatchFilesLineIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     makeShortcut(mRoot + L"\\Recp.lnk", mRoot + L"\\Recb.bat", L"-r 10%");
     const struct
     {
@@ -354,7 +346,7 @@ TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
 TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPassesIt)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const std::wstring again =
         L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, or run "
         L"by call, start, if or cmd inside cmd), and holds or follows a sign that such a reading may take "
@@ -395,7 +387,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
     for (const auto &l : lines) {
         const std::wstring line =
             filled(filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}", cmdExe()),
-                   L"{E}", besideTests(L"vusk_argecho.exe"));
+                   L"{E}", argEchoExe());
         const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
         for (const std::wstring &value :
              {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
@@ -409,7 +401,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
 TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCommands)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const wchar_t *lines[] = {
         L"/c start \"\" /wait {E} \"%V%\"",
         L"/c start \"\" /wait {B} \"%V%\"",
