@@ -78,19 +78,6 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
     }
 }
 
-CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces)
-{
-    if (pieces.empty() || pieces.front().bValue)
-        return CString();
-    CString sText = pieces.front().sText;
-    // cmd skips these before a command's name.
-    sText.TrimLeft(L" \t@;,=");
-    int iEnd = sText.Left(1) == L"\"" ? sText.Find(L'"', 1) : sText.FindOneOf(L" \t&|<>()");
-    if (iEnd < 0 && pieces.size() > 1)
-        return CString();
-    return sText.Left(1) == L"\"" ? sText.Mid(1, iEnd - 1) : iEnd < 0 ? sText : sText.Left(iEnd);
-}
-
 namespace
 {
 CString percentRefusal(const CString &sValue)
@@ -475,15 +462,6 @@ bool holdsNameSigns(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules
 
 namespace
 {
-// Where a value's spelling stands in the quoted line; a later value that joins the quoted text
-// before it may take back the end of an earlier one.
-struct ValueSpan
-{
-    int iStart;
-    int iEnd;
-    const CString *pValue;
-};
-
 int commonPrefixLength(const CString &sFirst, const CString &sSecond)
 {
     int i = 0;
@@ -492,44 +470,58 @@ int commonPrefixLength(const CString &sFirst, const CString &sSecond)
     return i;
 }
 
-// cmd reads a batch file's line twice: the second reading (the batch's %*) takes the line as the
-// first hands it on, without the carets the first dropped, so that a quote the first met behind a
-// caret opens or closes quotes there. The quoting serves the first reading; a value reaches the
-// batch as it is only where the second acts on none of its signs either (drops no caret, meets
-// no special sign outside its quotes) and no percent sign of the text stands before it, since
-// cmd may read the handed line for percent signs once more (Wine's cmd does). The value that
-// does not, or none; bPercent tells which of the two it is.
-const CString *valueReadOtherwiseTwice(const CString &sLine, const std::vector<ValueSpan> &spans, bool &bPercent)
+// How cmd's second reading of a line (a batch file's %*, cmd inside cmd) takes each value: the
+// second reading takes the line as the first hands it on, without the carets the first dropped,
+// so that a quote the first met behind a caret opens or closes quotes there. A value reaches its
+// reader as it is only where the second acts on none of its signs either (drops no caret, meets no
+// special sign outside its quotes); cmd may also read the handed line for percent signs once more
+// (Wine's cmd does), so a percent sign of the text before a value is noted too.
+struct SecondReading
 {
-    std::vector<const CString *> valueAt(sLine.GetLength(), nullptr);
-    for (const ValueSpan &span : spans)
-        for (int k = span.iStart; k < span.iEnd && k < sLine.GetLength(); k++)
-            valueAt[k] = span.pValue;
+    std::vector<bool> changed;
+    std::vector<bool> percentBefore;
+};
+
+SecondReading secondReadingOfValues(const CString &sLine, const std::vector<int> &valueAt, size_t iValues)
+{
+    SecondReading reading = {std::vector<bool>(iValues, false), std::vector<bool>(iValues, false)};
     CmdReading first, second;
     bool bPercentBefore = false;
     for (int k = 0; k < sLine.GetLength(); k++) {
         wchar_t c = sLine[k];
-        bPercentBefore |= !valueAt[k] && c == L'%';
+        int iValue = valueAt[k];
+        bPercentBefore |= iValue < 0 && c == L'%';
         if (!first.mbHands(c))
             continue;
         bool bEscaped = second.bCaret;
         bool bHanded = second.mbHands(c);
         bool bActedOn = !bHanded || (!bEscaped && !second.bQuoted && wcschr(L"&|<>()", c));
-        if (valueAt[k] && (bActedOn || bPercentBefore)) {
-            bPercent = bPercentBefore;
-            return valueAt[k];
+        if (iValue >= 0) {
+            reading.changed[iValue] = reading.changed[iValue] || bActedOn;
+            reading.percentBefore[iValue] = reading.percentBefore[iValue] || bPercentBefore;
         }
     }
-    return nullptr;
+    return reading;
 }
 } // namespace
 
-CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal)
+std::vector<int> goValueAt(int iLength, const std::vector<CmdLineSpan> &spans)
+{
+    // A later value that joins the quoted text before it may take back the end of an earlier one.
+    std::vector<int> valueAt(iLength, -1);
+    for (const CmdLineSpan &span : spans)
+        for (int k = span.iStart; k < span.iEnd && k < iLength; k++)
+            valueAt[k] = span.iPiece;
+    return valueAt;
+}
+
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal,
+                       std::vector<CmdLineSpan> &spans)
 {
     CString sOut;
     QuoteState state;
     state.bNameSigns = holdsNameSigns(pieces, rules);
-    std::vector<ValueSpan> spans;
+    spans.clear();
     int iTaken = 0;
     for (size_t i = 0; i < pieces.size(); i++) {
         const CmdLinePiece &piece = pieces[i];
@@ -548,23 +540,30 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
                             static_cast<const wchar_t *>(piece.sText));
             return CString();
         }
-        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), &piece.sText});
+        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), static_cast<int>(i)});
         if (rules == ArgumentRules::e_BatchFile)
             state.second = secondReadingOf(sOut);
     }
-    bool bPercent = false;
-    const CString *pChanged =
-        rules == ArgumentRules::e_BatchFile ? valueReadOtherwiseTwice(sOut, spans, bPercent) : nullptr;
-    if (pChanged && bPercent)
-        sRefusal.Format(goVuskText(224, L"Error, the value '%s' follows a '%%' sign in the line of a batch file, "
-                                        L"which cmd may read with the value once more: nothing was run."),
-                        static_cast<const wchar_t *>(*pChanged));
-    else if (pChanged)
-        sRefusal.Format(goVuskText(223, L"Error, the value '%s' stands where cmd, which reads a batch file's line "
-                                        L"twice, does not read it alike both times, so that it cannot reach the "
-                                        L"batch file as it is: nothing was run."),
-                        static_cast<const wchar_t *>(*pChanged));
-    return pChanged ? CString() : sOut;
+    if (rules != ArgumentRules::e_BatchFile)
+        return sOut;
+    // cmd reads a batch file's line twice; a value reaches the batch as it is only where both
+    // readings take it alike and no percent sign of the text stands before it.
+    SecondReading second = secondReadingOfValues(sOut, goValueAt(sOut.GetLength(), spans), pieces.size());
+    for (const CmdLineSpan &span : spans) {
+        const CString &sValue = pieces[span.iPiece].sText;
+        if (second.percentBefore[span.iPiece])
+            sRefusal.Format(goVuskText(224, L"Error, the value '%s' follows a '%%' sign in the line of a batch file, "
+                                            L"which cmd may read with the value once more: nothing was run."),
+                            static_cast<const wchar_t *>(sValue));
+        else if (second.changed[span.iPiece])
+            sRefusal.Format(goVuskText(223, L"Error, the value '%s' stands where cmd, which reads a batch file's line "
+                                            L"twice, does not read it alike both times, so that it cannot reach the "
+                                            L"batch file as it is: nothing was run."),
+                            static_cast<const wchar_t *>(sValue));
+        if (!sRefusal.IsEmpty())
+            return CString();
+    }
+    return sOut;
 }
 
 CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLine)
@@ -578,58 +577,53 @@ CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLin
 namespace
 {
 // How a value of cmd's line reaches what its own command runs: in the line's first command, whose
-// program the line is quoted for; there too through cmd inside cmd, which reads the same text
-// again where the line holds no sign that readings take otherwise; read once more or handed on (a command after &, &&, || or |, in
-// parentheses, one a pipe runs in a child cmd, or that call, if or cmd inside cmd runs), through
-// start as well, whose Wine split and joins the arguments again; or by a reader not known here.
+// program the line is quoted for; there too through cmd inside cmd, which reads the handed text
+// again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
+// runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
+// split and joins the arguments again; in or after a command the reader does not read as cmd does,
+// or that for runs; or where cmd takes what to run.
 enum class Reach
 {
     e_Direct,
     e_DirectTwice,
     e_Reread,
     e_RereadByStart,
+    e_UnderFor,
     e_Unknown,
+    e_Program,
 };
 
-// A sign of cmd's line as cmd reads it. bActive: the administrator's sign outside cmd's quotes and
-// not after a caret, which cmd acts on. bUnsure: before it the line holds a sign that another
-// reading takes otherwise than cmd's first (a caret outside quotes, a backslash before a quote, a
-// quote that closes and one that opens right after it).
+// A sign of the line that runs, as cmd's first reading takes it. bActive: outside cmd's quotes and
+// not after a caret, which cmd acts on (a quote not after a caret always). iValue: the piece whose
+// spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
+// administrator's before it that another reading takes otherwise than cmd's first (a caret outside
+// quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
 struct LineSign
 {
     wchar_t c;
     int iValue;
     bool bActive;
-    bool bUnsure;
+    wchar_t cUnsure;
 };
 
-std::vector<LineSign> signsOf(const std::vector<CmdLinePiece> &pieces)
+std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valueAt)
 {
     std::vector<LineSign> signs;
     CmdReading reading;
-    bool bUnsure = false;
-    wchar_t cBefore = 0;
-    for (size_t iPiece = 0; iPiece < pieces.size(); iPiece++) {
-        const CString &sText = pieces[iPiece].sText;
-        for (int k = 0; k < sText.GetLength(); k++) {
-            wchar_t c = sText[k];
-            if (pieces[iPiece].bValue) {
-                // The value's own signs are quoted to be plain, its backslashes before a quote too.
-                signs.push_back({c, static_cast<int>(iPiece), false, bUnsure});
-                cBefore = 0;
-                continue;
-            }
-            bool bWasQuoted = reading.bQuoted, bEscaped = reading.bCaret;
-            if (!reading.mbHands(c)) {
-                bUnsure = true;
-                continue;
-            }
-            bool bActive = !bEscaped && !bWasQuoted;
-            if (c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
-                bUnsure = true;
-            signs.push_back({c, -1, bActive || (c == L'"' && !bEscaped), bUnsure});
-            cBefore = c;
+    wchar_t cUnsure = 0, cBefore = 0;
+    for (int k = 0; k < sLine.GetLength(); k++) {
+        wchar_t c = sLine[k];
+        int iValue = valueAt[k];
+        bool bWasQuoted = reading.bQuoted, bEscaped = reading.bCaret;
+        if (!reading.mbHands(c)) {
+            if (iValue < 0)
+                cUnsure = c;
+            continue;
         }
+        if (iValue < 0 && c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
+            cUnsure = c;
+        signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure});
+        cBefore = iValue < 0 ? c : 0;
     }
     return signs;
 }
@@ -647,30 +641,77 @@ const std::initializer_list<const wchar_t *> gPlainCommands = {
     L"echo", L"cd", L"chdir", L"copy", L"move", L"del", L"erase", L"md", L"mkdir", L"rd", L"rmdir",
     L"ren", L"rename", L"type", L"pushd", L"dir"};
 
+// Every name cmd takes for one of its own commands, also where a sign is glued to it.
+const wchar_t *const gpszCmdCommands[] = {
+    L"assoc", L"break", L"call",  L"cd",     L"chdir",    L"cls",    L"color", L"copy", L"date",   L"del",
+    L"dir",   L"dpath", L"echo",  L"endlocal", L"erase",  L"exit",   L"for",   L"ftype", L"goto",  L"if",
+    L"keys",  L"md",    L"mkdir", L"mklink", L"move",     L"path",   L"pause", L"popd", L"prompt", L"pushd",
+    L"rd",    L"rem",   L"ren",   L"rename", L"rmdir",    L"set",    L"setlocal", L"shift", L"start", L"time",
+    L"title", L"type",  L"ver",   L"verify", L"vol"};
+
+// A name spelt so that cmd reads it as the reader does: one whole quoted text, or letters, digits
+// and the signs of a path, never ending in a dot (cmd and Windows drop it), and no name of cmd's
+// own commands with a sign glued to it (start/wait, echo., cd\).
+bool isExactName(const CString &sName, bool bQuoted)
+{
+    if (sName.IsEmpty() || sName.Right(1) == L".")
+        return false;
+    if (bQuoted)
+        return sName.Find(L'"') < 0;
+    for (int i = 0; i < sName.GetLength(); i++)
+        if (!iswalnum(sName[i]) && !wcschr(L"\\:.-_~", sName[i]))
+            return false;
+    for (const wchar_t *psz : gpszCmdCommands) {
+        int iLength = static_cast<int>(wcslen(psz));
+        if (sName.GetLength() > iLength && sName.Left(iLength).CompareNoCase(psz) == 0 && !iswalnum(sName[iLength]))
+            return false;
+    }
+    return true;
+}
+
+// A command's name or an operand as cmd reads it, up to a blank or a sign that ends it.
+struct Word
+{
+    CString sText;
+    // A value stands in it.
+    bool bValue = false;
+    // One whole quoted text, or a word without a quote, as isExactName reads it.
+    bool bExact = false;
+};
+
 // Reads cmd's line command by command and tells each value how it reaches its reader.
-class CommandReader
+class CmdLineReader
 {
 public:
-    CommandReader(const std::vector<LineSign> &signs, size_t iValues, bool bQuotedForBatch, const CString &sFolder)
+    CmdLineReader(const std::vector<LineSign> &signs, size_t iValues, bool bQuotedForBatch, const CString &sFolder)
         : mSigns(signs), mReaches(iValues, Reach::e_Direct), mBatch(iValues, false), msFolder(sFolder),
           mbQuotedForBatch(bQuotedForBatch)
     {
     }
 
-    void mvReadLine(bool bInFirstCommand)
+    // bInFirstCommand: the line continues a command whose program is read already (a batch file's
+    // parameters). bQuoteRuleKnown: a quote that begins the line is read as cmd takes it.
+    void mvReadLine(bool bInFirstCommand, bool bQuoteRuleKnown)
     {
         size_t i = 0;
+        while (mbActive(i, L" \t"))
+            i++;
+        if (!bQuoteRuleKnown && i < mSigns.size() && mSigns[i].c == L'"')
+            return mvMarkRest(i, 0, Reach::e_Unknown);
+        i = 0;
         mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
-        mvMark(i, mSigns.size(), Reach::e_Unknown);
+        mvMarkRest(i, i, Reach::e_Unknown);
     }
 
     Reach mGetReach(int iValue) const { return mReaches[iValue]; }
     bool mbEndsInBatch(int iValue) const { return mBatch[iValue]; }
+    // The line's first command starts a batch file that cmd finds for it.
+    bool mbStartsBatch() const { return mbFirstIsBatch; }
 
 private:
     bool mbActive(size_t i, const wchar_t *pszSigns) const
     {
-        return i < mSigns.size() && mSigns[i].iValue < 0 && mSigns[i].bActive && wcschr(pszSigns, mSigns[i].c);
+        return i < mSigns.size() && mSigns[i].bActive && wcschr(pszSigns, mSigns[i].c);
     }
 
     // Commands joined by &, &&, || and |, up to the end or the ) that closes a group.
@@ -696,10 +737,8 @@ private:
     // One command from i; bArguments: the command's program is already read (a batch file's line).
     void mvReadCommand(size_t &i, Reach reach, bool bArguments)
     {
-        if (bArguments) {
-            mvReadArguments(i, reach, false);
-            return;
-        }
+        if (bArguments)
+            return mvReadArguments(i, reach, false);
         while (mbActive(i, L" \t;,=@"))
             i++;
         if (mbActive(i, L"("))
@@ -707,32 +746,30 @@ private:
         if (i >= mSigns.size() || mbActive(i, L"&|)"))
             return;
         size_t iWord = i;
-        bool bValue = false;
-        CString sWord = mReadWord(i, bValue);
-        // The first command's program is cmd's own to find, as the line is quoted for it.
-        if (bValue)
-            return mvMarkCommand(iWord, i, reach == Reach::e_Direct ? reach : Reach::e_Unknown);
-        if (holdsKeyword(sWord, {L"call"}))
+        // A redirection before the name: cmd takes the name after it, which this reader does not.
+        if (mbActive(i, L"<>"))
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
+        Word name = mReadWord(i);
+        if (name.bValue)
+            return mvMarkName(iWord, i);
+        if (!name.bExact)
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
+        if (holdsKeyword(name.sText, {L"call"}))
             return mvReadCommand(i, Reach::e_Reread, false);
-        if (holdsKeyword(sWord, {L"if"}))
-            return mvReadIf(i);
-        if (holdsKeyword(sWord, {L"start"}))
+        if (holdsKeyword(name.sText, {L"if"}))
+            return mvReadIf(i, iWord);
+        if (holdsKeyword(name.sText, {L"start"}))
             return mvReadStart(i, iWord);
-        if (holdsKeyword(sWord, {L"for", L"rem", L"set"})) {
-            // for runs its command once for each item, with items a value may make; rem and set
-            // take the rest as they like.
-            mvMark(iWord, mSigns.size(), Reach::e_Unknown);
-            i = mSigns.size();
-            return;
-        }
-        if (holdsKeyword(sWord, gPlainCommands))
+        // for runs its command once for each item, with items a value may make.
+        if (holdsKeyword(name.sText, {L"for"}))
+            return mvMarkRest(i, iWord, Reach::e_UnderFor);
+        if (holdsKeyword(name.sText, gPlainCommands))
             return mvReadArguments(i, reach, false);
-        CString sFile = ShellProgram::goFindFileOfCmd(sWord, msFolder);
+        CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
         ShellProgram program(sFile, L"open");
-        if (sFile.IsEmpty() && reach == Reach::e_Direct)
-            return mvReadArguments(i, reach, false);
-        if (!program.mbFound())
-            return mvMarkCommand(iWord, i, Reach::e_Unknown);
+        // Another of cmd's own commands, or a name that leads to no program this reader knows.
+        if (sFile.IsEmpty() || !program.mbFound() || isCmdCommand(name.sText))
+            return mvMarkRest(i, iWord, Reach::e_Unknown);
         if (program.mbIsCmd())
             return mvReadCmdItself(i, iWord, reach);
         // The line is quoted for a program or a batch file named as such, but for a batch file only
@@ -740,7 +777,26 @@ private:
         // program only through another reading.
         bool bDirect = ShellProgram::mbIsProgramPath(sFile) &&
                        (!program.mbIsBatchFile() || (reach == Reach::e_Direct && mbQuotedForBatch));
+        if (reach == Reach::e_Direct && iWord == mFirstName())
+            mbFirstIsBatch = program.mbIsBatchFile() && ShellProgram::mbIsProgramPath(sFile);
         mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
+    }
+
+    static bool isCmdCommand(const CString &sName)
+    {
+        for (const wchar_t *psz : gpszCmdCommands)
+            if (sName.CompareNoCase(psz) == 0)
+                return true;
+        return false;
+    }
+
+    // Where the line's first command's name begins.
+    size_t mFirstName() const
+    {
+        size_t i = 0;
+        while (mbActive(i, L" \t;,=@"))
+            i++;
+        return i;
     }
 
     void mvReadArguments(size_t &i, Reach reach, bool bBatch)
@@ -761,17 +817,16 @@ private:
     }
 
     // if [/i] [not] and its condition, then the command it runs, and one after else.
-    void mvReadIf(size_t &i)
+    void mvReadIf(size_t &i, size_t iIf)
     {
-        bool bValue = false;
         size_t iWord = i;
-        CString sWord = mReadWord(i, bValue);
+        Word word = mReadWord(i);
         for (const wchar_t *pszPrefix : {L"/i", L"not"})
-            if (!bValue && sWord.CompareNoCase(pszPrefix) == 0) {
+            if (!word.bValue && word.sText.CompareNoCase(pszPrefix) == 0) {
                 iWord = i;
-                sWord = mReadWord(i, bValue);
+                word = mReadWord(i);
             }
-        if (!bValue && holdsKeyword(sWord, {L"exist", L"defined", L"errorlevel", L"cmdextversion"}))
+        if (!word.bValue && holdsKeyword(word.sText, {L"exist", L"defined", L"errorlevel", L"cmdextversion"}))
             mvReadOperand(i);
         else {
             // A comparison: an operand, == or a comparing word, an operand.
@@ -781,13 +836,18 @@ private:
                 i++;
             if (mbActive(i, L"=") && mbActive(i + 1, L"="))
                 i += 2;
-            else if (!holdsKeyword(mReadWord(i, bValue), {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}) || bValue)
-                return mvMarkCommand(iWord, i, Reach::e_Unknown);
+            else {
+                Word comparison = mReadWord(i);
+                if (comparison.bValue ||
+                    !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
+                    return mvMarkRest(i, iIf, Reach::e_Unknown);
+            }
             mvReadOperand(i);
         }
         mvReadCommand(i, Reach::e_Reread, false);
         size_t iElse = i;
-        if (mReadWord(iElse, bValue).CompareNoCase(L"else") == 0 && !bValue) {
+        Word otherwise = mReadWord(iElse);
+        if (!otherwise.bValue && otherwise.sText.CompareNoCase(L"else") == 0) {
             i = iElse;
             mvReadCommand(i, Reach::e_Reread, false);
         }
@@ -796,35 +856,34 @@ private:
     void mvReadOperand(size_t &i)
     {
         size_t iStart = i;
-        bool bValue = false;
-        mReadWord(i, bValue);
+        mReadWord(i);
         mvMark(iStart, i, Reach::e_Reread);
     }
 
     // start ["title"] [/options] program arguments: the program found as the shell finds it.
-    void mvReadStart(size_t &i, size_t iWord)
+    void mvReadStart(size_t &i, size_t iStart)
     {
-        bool bValue = false;
         while (mbActive(i, L" \t"))
             i++;
-        if (mbActive(i, L"\""))
-            mReadWord(i, bValue);
+        if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue)
+            return mvMarkRest(i, iStart, Reach::e_Unknown);
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
-            if (bValue || !mbActive(i, L"/"))
+            if (!mbActive(i, L"/"))
                 break;
             // /d, /node and /affinity take the word after them.
-            if (holdsKeyword(mReadWord(i, bValue), {L"/d", L"/node", L"/affinity"}))
-                mReadWord(i, bValue);
+            Word option = mReadWord(i);
+            if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
+                return mvMarkRest(i, iStart, Reach::e_Unknown);
         }
-        if (bValue)
-            return mvMarkCommand(iWord, i, Reach::e_Unknown);
         size_t iProgram = i;
-        CString sProgram = mReadWord(i, bValue);
-        ShellProgram program(sProgram, L"open");
-        if (bValue || sProgram.IsEmpty() || !program.mbFound() || program.mbIsCmd())
-            return mvMarkCommand(iProgram, i, Reach::e_Unknown);
+        Word name = mReadWord(i);
+        if (name.bValue)
+            return mvMarkName(iProgram, i);
+        ShellProgram program(name.sText, L"open");
+        if (!name.bExact || !program.mbFound() || program.mbIsCmd())
+            return mvMarkRest(i, iStart, Reach::e_Unknown);
         mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
     }
 
@@ -832,23 +891,22 @@ private:
     // take quotes away.
     void mvReadCmdItself(size_t &i, size_t iWord, Reach reach)
     {
-        bool bValue = false;
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
             if (!mbActive(i, L"/"))
-                return mvMarkCommand(iWord, i, Reach::e_Unknown);
+                return mvMarkRest(i, iWord, Reach::e_Unknown);
             size_t iSwitch = i;
-            CString sSwitch = mReadWord(i, bValue);
-            if (bValue || sSwitch.CompareNoCase(L"/s") == 0 || sSwitch.GetLength() < 2)
-                return mvMarkCommand(iWord, i, Reach::e_Unknown);
-            wchar_t cLetter = towupper(sSwitch[1]);
+            Word option = mReadWord(i);
+            if (option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
+                return mvMarkRest(i, iWord, Reach::e_Unknown);
+            wchar_t cLetter = towupper(option.sText[1]);
             if (cLetter == L'C' || cLetter == L'K') {
                 i = iSwitch + 2;
                 while (mbActive(i, L" \t"))
                     i++;
                 if (i < mSigns.size() && mSigns[i].c == L'"')
-                    return mvMarkCommand(iWord, i, Reach::e_Unknown);
+                    return mvMarkRest(i, iWord, Reach::e_Unknown);
                 return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
             }
         }
@@ -856,37 +914,57 @@ private:
 
     // A word as cmd takes a command's name or an operand: quoted text and what joins it, up to a
     // blank or a sign that ends it.
-    CString mReadWord(size_t &i, bool &bValue)
+    Word mReadWord(size_t &i)
     {
         while (mbActive(i, L" \t"))
             i++;
-        CString sWord;
+        Word word;
         bool bQuoted = false;
+        int iQuotes = 0;
+        bool bOpensQuoted = i < mSigns.size() && mSigns[i].c == L'"' && mSigns[i].bActive;
         for (; i < mSigns.size(); i++) {
             const LineSign &sign = mSigns[i];
-            if (!bQuoted && sign.iValue < 0 && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
+            if (!bQuoted && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
                 break;
-            bValue |= sign.iValue >= 0;
-            if (sign.iValue < 0 && sign.c == L'"' && sign.bActive)
+            word.bValue |= sign.iValue >= 0;
+            if (sign.c == L'"' && sign.bActive) {
                 bQuoted = !bQuoted;
-            else
-                sWord += sign.c;
+                iQuotes++;
+            } else
+                word.sText += sign.c;
         }
-        return sWord;
+        bool bWholeQuoted = bOpensQuoted && iQuotes == 2 && mSigns[i - 1].c == L'"';
+        word.bExact = iQuotes == 0 ? isExactName(word.sText, false) : bWholeQuoted && isExactName(word.sText, true);
+        return word;
     }
 
-    // The end of the command from i: a &, | or, in a group, a ) that cmd acts on.
+    // The end of the command from i: a &, | or, in a group, a ) that cmd acts on; a & right after
+    // a redirection's sign (2>&1) names a handle.
     size_t mEndOfCommand(size_t i) const
     {
-        while (i < mSigns.size() && !mbActive(i, miGroups ? L"&|)" : L"&|"))
-            i++;
+        for (; i < mSigns.size(); i++) {
+            if (!mbActive(i, miGroups ? L"&|)" : L"&|"))
+                continue;
+            if (mSigns[i].c == L'&' && i > 0 && mbActive(i - 1, L"<>"))
+                continue;
+            break;
+        }
         return i;
     }
 
-    void mvMarkCommand(size_t iFrom, size_t &i, Reach reach)
+    // A value in the name of what cmd runs: refused whatever it holds; the rest of the line is not
+    // read.
+    void mvMarkName(size_t iFrom, size_t &i)
     {
-        i = mEndOfCommand(i);
-        mvMark(iFrom, i, reach);
+        mvMark(iFrom, i, Reach::e_Program);
+        mvMarkRest(i, i, Reach::e_Unknown);
+    }
+
+    // Marks every value from iFrom to the line's end with the reach: nothing after it is read.
+    void mvMarkRest(size_t &i, size_t iFrom, Reach reach)
+    {
+        mvMark(iFrom, mSigns.size(), reach);
+        i = mSigns.size();
     }
 
     // Marks the values between; a later reading only makes a reach less sure.
@@ -906,54 +984,129 @@ private:
     std::vector<bool> mBatch;
     CString msFolder;
     bool mbQuotedForBatch;
+    bool mbFirstIsBatch = false;
     int miGroups = 0;
 };
 
-// A value that every reading of cmd, call, start and a batch file hands on as it is: no quote,
-// caret, name sign or special sign of cmd's, and no backslash at its end that a quote could follow.
-// start under Wine hands a word without blanks on bare, so parentheses only elsewhere.
-bool passesEveryReading(const CString &sValue, bool bStart)
+// The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
+// for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
+// parentheses count only where bParentheses.
+CString goSignOf(const CString &sValue, bool bParentheses = true)
 {
-    for (int i = 0; i < sValue.GetLength(); i++)
-        if (sValue[i] < L' ' || wcschr(bStart ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
-            return false;
-    return sValue.Right(1) != L"\\";
+    for (int i = 0; i < sValue.GetLength(); i++) {
+        if (sValue[i] < L' ')
+            return goVuskText(242, L"a control sign");
+        if (wcschr(bParentheses ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
+            return CString(L"'") + sValue[i] + L"'";
+    }
+    return sValue.Right(1) == L"\\" ? goVuskText(243, L"a backslash at its end") : CString();
+}
+
+CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
+{
+    CString sMessage;
+    if (reach == Reach::e_Program) {
+        sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
+                                        L"program): nothing was run. Name the program in the shell command's "
+                                        L"program field, where it is found and read as any program."),
+                        static_cast<const wchar_t *>(sValue));
+        return sMessage;
+    }
+    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart);
+    if (reach == Reach::e_Direct || (sSign.IsEmpty() && reach >= Reach::e_UnderFor))
+        return sMessage;
+    if (reach >= Reach::e_UnderFor) {
+        CString sReason = reach == Reach::e_UnderFor ? goVuskText(244, L"a command that for runs")
+                                                     : goVuskText(245, L"a line the add-in cannot read");
+        sMessage.Format(goVuskText(241, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
+                                        L"tell how cmd takes it: nothing was run. Run the program directly (mode 0, "
+                                        L"the program in the program field), or keep such signs out of the value."),
+                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign),
+                        static_cast<const wchar_t *>(sReason));
+        return sMessage;
+    }
+    bool bSure = !cUnsure && !cNameSign;
+    if (reach == Reach::e_DirectTwice && !bChanged && bSure)
+        return sMessage;
+    if (!sSign.IsEmpty() && (reach != Reach::e_DirectTwice || bChanged)) {
+        sMessage.Format(goVuskText(238, L"Error, the value '%s' holds %s and stands in a command that cmd reads once "
+                                        L"more or hands on (after &, &&, || or |, in parentheses, or run by call, "
+                                        L"start, if or cmd inside cmd), which may take it otherwise: nothing was run. "
+                                        L"Move the value into the line's first command, or run the program directly "
+                                        L"(mode 0)."),
+                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign));
+        return sMessage;
+    }
+    if (bSure)
+        return sMessage;
+    CString sBefore = CString(L"'") + (cUnsure ? cUnsure : cNameSign) + L"'";
+    sMessage.Format(goVuskText(240, L"Error, the value '%s' follows the sign %s of the line in a command that cmd "
+                                    L"reads once more or hands on (after &, &&, || or |, in parentheses, or run by "
+                                    L"call, start, if or cmd inside cmd), which may take the value otherwise: nothing "
+                                    L"was run. Quote the value plainly (\"%%V%%\") with no such sign before it, move "
+                                    L"it into the line's first command, or run the program directly (mode 0)."),
+                    static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sBefore));
+    return sMessage;
+}
+
+// The first sign of the administrator's text that begins or ends a name for cmd, or 0.
+wchar_t nameSignOf(const std::vector<CmdLinePiece> &pieces)
+{
+    for (const CmdLinePiece &piece : pieces) {
+        int i = piece.bValue ? -1 : piece.sText.FindOneOf(L"%!");
+        if (i >= 0)
+            return piece.sText[i];
+    }
+    return 0;
+}
+
+bool holdsPercent(const std::vector<CmdLinePiece> &pieces, CString &sRefusal)
+{
+    for (const CmdLinePiece &piece : pieces)
+        if (piece.bValue && piece.sText.Find(L'%') >= 0) {
+            sRefusal = percentRefusal(piece.sText);
+            return true;
+        }
+    return false;
 }
 } // namespace
 
-CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuotedForBatch,
-                            const CString &sFolder)
+CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuoteRuleKnown,
+                      const CString &sFolder, CString &sRefusal)
 {
-    std::vector<LineSign> signs = signsOf(pieces);
-    CommandReader reader(signs, pieces.size(), bQuotedForBatch, sFolder);
-    reader.mvReadLine(bInFirstCommand);
-    bool bNameSigns = holdsNameSigns(pieces, ArgumentRules::e_CmdItself);
-    CString sMessage;
-    for (const LineSign &sign : signs) {
-        if (sign.iValue < 0)
+    ArgumentRules rules = bInFirstCommand ? ArgumentRules::e_BatchFile : ArgumentRules::e_Cmd;
+    for (;;) {
+        std::vector<CmdLineSpan> spans;
+        CString sLine = goQuoteCmdLine(pieces, rules, sRefusal, spans);
+        if (!sRefusal.IsEmpty())
+            return CString();
+        std::vector<int> valueAt = goValueAt(sLine.GetLength(), spans);
+        std::vector<LineSign> signs = signsOf(sLine, valueAt);
+        CmdLineReader reader(signs, pieces.size(), rules == ArgumentRules::e_BatchFile, sFolder);
+        reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
+        // A batch file that the line starts reads it once more, as when the shell starts it: the line
+        // is quoted again for it.
+        if (reader.mbStartsBatch() && rules != ArgumentRules::e_BatchFile) {
+            if (holdsPercent(pieces, sRefusal))
+                return CString();
+            rules = ArgumentRules::e_BatchFile;
             continue;
-        const CString &sValue = pieces[sign.iValue].sText;
-        Reach reach = reader.mGetReach(sign.iValue);
-        if (reach == Reach::e_Unknown) {
-            sMessage.Format(goVuskText(239, L"Error, the value '%s' stands in a command of cmd's line whose reader is "
-                                            L"not known here (for, rem or set, a value that names the program, a "
-                                            L"program that leads to no file or hands its line on, cmd inside cmd "
-                                            L"with /s or a quoted line): nothing was run."),
-                            static_cast<const wchar_t *>(sValue));
-            return sMessage;
         }
-        if (reach == Reach::e_Direct || (reach == Reach::e_DirectTwice && !sign.bUnsure && !bNameSigns))
-            continue;
-        if (reader.mbEndsInBatch(sign.iValue) && sValue.Find(L'%') >= 0)
-            return percentRefusal(sValue);
-        if (sign.bUnsure || bNameSigns || !passesEveryReading(sValue, reach == Reach::e_RereadByStart)) {
-            sMessage.Format(goVuskText(238, L"Error, the value '%s' stands in a command that cmd reads once more or "
-                                            L"hands on (after &, &&, || or |, in parentheses, or run by call, start, "
-                                            L"if or cmd inside cmd), and holds or follows a sign that such a reading "
-                                            L"may take otherwise: nothing was run."),
-                            static_cast<const wchar_t *>(sValue));
-            return sMessage;
+        SecondReading second = secondReadingOfValues(sLine, valueAt, pieces.size());
+        wchar_t cNameSign = nameSignOf(pieces);
+        for (const LineSign &sign : signs) {
+            if (sign.iValue < 0)
+                continue;
+            const CString &sValue = pieces[sign.iValue].sText;
+            Reach reach = reader.mGetReach(sign.iValue);
+            if (reach != Reach::e_Program && reach < Reach::e_UnderFor && reach != Reach::e_Direct &&
+                reader.mbEndsInBatch(sign.iValue) && sValue.Find(L'%') >= 0)
+                sRefusal = percentRefusal(sValue);
+            else
+                sRefusal = refusalOfValue(sValue, reach, sign.cUnsure, cNameSign, second.changed[sign.iValue]);
+            if (!sRefusal.IsEmpty())
+                return CString();
         }
+        return sLine;
     }
-    return sMessage;
 }

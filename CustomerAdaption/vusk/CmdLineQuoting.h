@@ -40,10 +40,6 @@ struct CmdSwitches
 // /K (cmd reads a switch even inside quotes, so a value could then be one).
 bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches);
 
-// The program that the line after cmd's /C or /K starts, as cmd finds its name: in quotes, or up
-// to a blank or a special character. Empty when a value could be part of the name.
-CString goProgramOfLine(const std::vector<CmdLinePiece> &pieces);
-
 // Applies what cmd does to the line after its /C or /K when it starts with a quote: with /S, or
 // unless the line is exactly one quoted program name with a blank and no special characters, the
 // first and the last quote go. cmd looks for the program in sFolder, as goFindFileOfCmd does.
@@ -68,21 +64,37 @@ enum class ArgumentRules
 CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
                         const CString &sText);
 
-// Reads cmd's line command by command (joined by &, &&, || and |, groups in parentheses, call, if,
-// start and cmd inside cmd) and tells why a value cannot be proven to reach what its own command
-// runs, or empty. The line's first command is quoted for its program; a value elsewhere must pass
-// every reading of the chain unchanged. bInFirstCommand: the line continues a command whose program
-// is read already (a batch file's parameters); bQuotedForBatch: the line is quoted for a batch file's
-// two readings. cmd looks for programs in sFolder first.
-CString goRefusalOfCommands(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuotedForBatch,
-                            const CString &sFolder);
+// Where the spelling of a value (the piece iPiece) stands in a quoted line: iStart to iEnd.
+struct CmdLineSpan
+{
+    int iStart;
+    int iEnd;
+    int iPiece;
+};
+
+// For every sign of a quoted line of iLength signs, the piece whose spelling it belongs to, or -1
+// for the administrator's text.
+std::vector<int> goValueAt(int iLength, const std::vector<CmdLineSpan> &spans);
 
 // The line with every value quoted and escaped for the quote state in which cmd, or the program,
 // meets it: each value reaches the program as one literal argument, or as a literal part of the
-// argument the administrator's quotes make. Empty, with sRefusal saying why, when a value stands
-// where no spelling of it can reach the program as it is; for a batch file, also where cmd's
-// second reading would act on a sign of it or a percent sign of the line stands before it.
-CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal);
+// argument the administrator's quotes make; spans tell where each value's spelling stands. Empty,
+// with sRefusal saying why, when a value stands where no spelling of it can reach the program as
+// it is; for a batch file, also where cmd's second reading would act on a sign of it or a percent
+// sign of the line stands before it.
+CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, CString &sRefusal,
+                       std::vector<CmdLineSpan> &spans);
+
+// cmd's line quoted, then read as it will run, command by command (joined by &, &&, || and |,
+// groups in parentheses, call, if, start and cmd inside cmd): each value is told every reading it
+// meets. A value may hold a sign that a reading acts on only in a command the reader has read as
+// cmd does, whose name it found as cmd finds it; in any other, or after it, only a value without
+// such signs passes; a value where cmd takes what to run is refused. Empty, with sRefusal saying
+// why, when a value cannot reach its reader as it is. bInFirstCommand: the line is a batch file's
+// parameters; bQuoteRuleKnown: a quote that begins the line is cmd's own to take (not so for a
+// launcher's line). cmd looks for programs in sFolder first.
+CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuoteRuleKnown,
+                      const CString &sFolder, CString &sRefusal);
 
 // The parameters of cmd for a line already quoted: the other switches as written, then with /S cmd
 // strips exactly the one pair of quotes put around the line, whatever it holds.

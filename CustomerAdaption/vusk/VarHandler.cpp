@@ -249,24 +249,18 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
     CmdSwitches switches;
     bool bSwitches = rules == ArgumentRules::e_CmdItself && gbTakeCmdSwitches(pieces, switches);
     sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
-    // cmd reads the line after its switches, and the line a program given cmd's rules hands to cmd.
-    bool bCmdsLine = bSwitches || rules == ArgumentRules::e_Cmd;
-    // A batch file that cmd's line starts reads its arguments once more, as when the shell starts it.
-    bool bStartsBatch = bCmdsLine &&
-        ShellProgram::mbIsBatchPath(ShellProgram::goFindFileOfCmd(goProgramOfLine(pieces), sFolder));
-    if (sRefusal.IsEmpty() && bStartsBatch)
-        sRefusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, true, sText);
     if (!sRefusal.IsEmpty())
         return CString();
     if (bSwitches)
         gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
-    if (bCmdsLine || rules == ArgumentRules::e_BatchFile)
-        sRefusal = goRefusalOfCommands(pieces, rules == ArgumentRules::e_BatchFile,
-                                       bStartsBatch || rules == ArgumentRules::e_BatchFile, sFolder);
-    if (!sRefusal.IsEmpty())
-        return CString();
+    // cmd reads the line after its switches, a batch file's line, and the line a program given cmd's
+    // rules hands to cmd, whose own quote rule for a leading quote is not known here.
+    std::vector<CmdLineSpan> spans;
     // A line too long to start is the caller's to refuse: cut or replaced it would run another.
-    CString sLine = goQuoteCmdLine(pieces, bStartsBatch ? ArgumentRules::e_BatchFile : rules, sRefusal);
+    CString sLine = bSwitches || rules == ArgumentRules::e_Cmd || rules == ArgumentRules::e_BatchFile
+                        ? goReadCmdLine(pieces, rules == ArgumentRules::e_BatchFile, rules != ArgumentRules::e_Cmd,
+                                        sFolder, sRefusal)
+                        : goQuoteCmdLine(pieces, rules, sRefusal, spans);
     if (!sRefusal.IsEmpty())
         return CString();
     return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;

@@ -186,6 +186,45 @@ TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgra
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+namespace
+{
+// The first sign of a value that some reading of cmd acts on, as the boxes name it.
+std::wstring signOf(const std::wstring &value)
+{
+    for (wchar_t c : value) {
+        if (c < L' ')
+            return L"a control sign";
+        if (wcschr(L"\"%!^&|<>()", c))
+            return std::wstring(L"'") + c + L"'";
+    }
+    return L"a backslash at its end";
+}
+
+std::wstring unreadText(const std::wstring &value, const std::wstring &reason)
+{
+    return L"Error, the value '" + value + L"' holds " + signOf(value) + L" and stands in " + reason +
+           L", where the add-in cannot tell how cmd takes it: nothing was run. Run the program directly (mode 0, the "
+           L"program in the program field), or keep such signs out of the value.";
+}
+
+std::wstring rereadText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' holds " + signOf(value) +
+           L" and stands in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, or "
+           L"run by call, start, if or cmd inside cmd), which may take it otherwise: nothing was run. Move the value "
+           L"into the line's first command, or run the program directly (mode 0).";
+}
+
+std::wstring programText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
+           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
+           L"any program.";
+}
+
+const wchar_t *const gszUnread = L"a line the add-in cannot read";
+} // namespace
+
 // A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
 // program it starts, so the administrator's \" is a literal quote for that program while cmd opens
 // or closes its quotes there, as in cmd's own line. Every value arrives whole.
@@ -225,12 +264,7 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
                       L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
                       L"so that it cannot reach the batch file as it is: nothing was run.",
                   1);
-    ExpectRefused(launcher, L"cd . & {E} L \"%V%\"", value,
-                  L"Error, the value '" + value +
-                      L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in "
-                      L"parentheses, or run by call, start, if or cmd inside cmd), and holds or follows a sign that "
-                      L"such a reading may take otherwise: nothing was run.",
-                  1);
+    ExpectRefused(launcher, L"cd . & {E} L \"%V%\"", value, rereadText(value), 1);
 }
 
 // cmd's bare /v (delayed expansion on) is one of its switches; a caret the administrator writes
@@ -338,6 +372,7 @@ TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+
 // cmd's line runs more than its first command: one after &, &&, || or |, in parentheses, or one
 // that call, start, if or cmd inside cmd runs, whose text Windows' cmd may read once more (a pipe's
 // sides and start's batch file in a child cmd, call with its carets doubled). A value there that a
@@ -347,53 +382,73 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
-    const std::wstring again =
-        L"' stands in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, or run "
-        L"by call, start, if or cmd inside cmd), and holds or follows a sign that such a reading may take "
-        L"otherwise: nothing was run.";
-    const std::wstring unknown =
-        L"' stands in a command of cmd's line whose reader is not known here (for, rem or set, a value that names "
-        L"the program, a program that leads to no file or hands its line on, cmd inside cmd with /s or a quoted "
-        L"line): nothing was run.";
     const std::wstring percent = L"' holds a '%' sign, which a batch file does not receive as it is: nothing was run.";
+    // How the line refuses a value: read once more, read once more with a batch file that takes no
+    // percent sign, read twice by cmd inside cmd after the line's \", read twice as a batch file's
+    // line, or where the reader cannot read it.
+    enum Kind
+    {
+        again,
+        againBatch,
+        againInside,
+        twiceBatch,
+        unread,
+        underFor
+    };
     const struct
     {
         const wchar_t *line;
-        const std::wstring &text;
-        const std::wstring &textOfPercent;
+        Kind kind;
         const wchar_t *program = L"cmd.exe";
     } lines[] = {
         // A fuzzed line: cmd reads a pipe after the batch file's arguments.
-        {L"L (\\\"^(%V%)%V%|\"|\"", again, percent, L"{B}"},
-        {L"/c start \"\" {B} 12 \"%V%\"", again, percent},
-        {L"/c start \"\" /wait {B} 12 \"%V%\"", again, percent},
-        {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again, again},
-        {L"/c call {B} L \\\"%V%\\\"", again, percent},
-        {L"/c call {E} L \\\"%V%\\\"", again, again},
+        {L"L (\\\"^(%V%)%V%|\"|\"", twiceBatch, L"{B}"},
+        {L"/c start \"\" {B} 12 \"%V%\"", againBatch},
+        {L"/c start \"\" /wait {B} 12 \"%V%\"", againBatch},
+        {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again},
+        {L"/c call {B} L \\\"%V%\\\"", againBatch},
+        {L"/c call {E} L \\\"%V%\\\"", again},
         // cmd's name of a program ends at a comma as well.
-        {L"/c {B},x L \\\"%V%\\\"", again, percent},
-        {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again, again},
-        {L"/c if exist {B} {B} L \\\"%V%\\\"", again, percent},
-        {L"/c echo x | {B} L \\\"%V%\\\"", again, percent},
-        {L"/c echo x | {E} \"%V%\"", again, again},
-        {L"/c cd /d {R} & Recb.bat L \\\"%V%\\\"", again, percent},
-        {L"/c cd /d {R} && Recb.bat L \\\"%V%\\\"", again, percent},
-        {L"/c ({B} L \\\"%V%\\\")", again, percent},
-        {L"/c cmd /c {E} L \\\"%V%\\\"", again, again},
-        {L"/c {C} /c {B} L \\\"%V%\\\"", again, percent},
-        {L"/c cmd /s /c \"{E} L \"%V%\"\"", unknown, unknown},
-        {L"/c for %%i in (1) do {E} \"%V%\"", unknown, unknown},
+        {L"/c {B},x L \\\"%V%\\\"", twiceBatch},
+        {L"/c start \"\" /wait {E} L \\\"%V%\\\"", again},
+        {L"/c if exist {B} {B} L \\\"%V%\\\"", againBatch},
+        {L"/c echo x | {B} L \\\"%V%\\\"", againBatch},
+        {L"/c echo x | {E} \"%V%\"", again},
+        {L"/c cd /d {R} & Recb.bat L \\\"%V%\\\"", againBatch},
+        {L"/c cd /d {R} && Recb.bat L \\\"%V%\\\"", againBatch},
+        {L"/c ({B} L \\\"%V%\\\")", againBatch},
+        {L"/c cmd /c {E} L \\\"%V%\\\"", againInside},
+        {L"/c {C} /c {B} L \\\"%V%\\\"", againBatch},
+        {L"/c cmd /s /c \"{E} L \"%V%\"\"", unread},
+        {L"/c for %%i in (1) do {E} \"%V%\"", underFor},
     };
     for (const auto &l : lines) {
         const std::wstring line =
             filled(filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}", cmdExe()),
                    L"{E}", argEchoExe());
         const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
+        const auto text = [&](const std::wstring &value) {
+            if ((l.kind == againBatch || l.kind == twiceBatch) && value == L"%PATH%")
+                return L"Error, the value '" + value + percent;
+            if (l.kind == twiceBatch)
+                return L"Error, the value '" + value +
+                       L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
+                       L"so that it cannot reach the batch file as it is: nothing was run.";
+            if (l.kind == againInside && value == L"%PATH%")
+                return L"Error, the value '" + value +
+                       L"' follows the sign '\"' of the line in a command that cmd reads once more or hands on (after "
+                       L"&, &&, || or |, in parentheses, or run by call, start, if or cmd inside cmd), which may take "
+                       L"the value otherwise: nothing was run. Quote the value plainly (\"%V%\") with no such sign "
+                       L"before it, move it into the line's first command, or run the program directly (mode 0).";
+            if (l.kind != unread && l.kind != underFor)
+                return rereadText(value);
+            return unreadText(value, l.kind == unread ? gszUnread : L"a command that for runs");
+        };
         for (const std::wstring &value :
              {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
-              L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"", L"^\"&echo INJECTED>>" + mInjected + L"&^\""})
-            ExpectRefused(program, line, value, L"Error, the value '" + value + l.text);
-        ExpectRefused(program, line, L"%PATH%", L"Error, the value '%PATH%" + l.textOfPercent);
+              L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"", L"^\"&echo INJECTED>>" + mInjected + L"&^\"",
+              std::wstring(L"%PATH%")})
+            ExpectRefused(program, line, value, text(value));
     }
 }
 
@@ -424,5 +479,157 @@ TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCom
                 << narrow(filledLine);
             EXPECT_FALSE(injected);
         }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+
+// cmd reads a line as written: a name of its own commands with a sign glued to it (start/wait,
+// if/i, call"…"), a redirection before a command's name, a program name that ends in a dot, for, cmd
+// with /s inside cmd, or a launcher's line that begins with a quote (mode 1), whose first and last
+// quotes the launcher's cmd may take away. In such a line every value with a sign that a reading of
+// cmd acts on is refused, naming the sign, and nothing runs; a plain value runs.
+TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    const std::wstring launcher = cmdLauncherExe();
+    const struct
+    {
+        const wchar_t *program, *line;
+        int mode;
+        const wchar_t *reason;
+        // What the program gets for the plain value two words, or null where the line runs no
+        // program that writes it (start /b ends before it does).
+        const char *plain;
+    } lines[] = {
+        {L"cmd.exe", L"/c start/wait {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[two words]\n"},
+        {L"cmd.exe", L"/c start/wait \"\" {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[two words]\n"},
+        {L"cmd.exe", L"/c start/b {B} 12 \"%V%\"", 0, gszUnread, nullptr},
+        {L"cmd.exe", L"/c if/i a==a {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c if\"a\"==\"a\" {B} L \\\"%V%\\\"", 0, gszUnread, nullptr},
+        {L"cmd.exe", L"/c call\"{B}\" L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c >nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c <nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c >{R}\\o.txt start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c >nul {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
+        {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[two]\n[words]\n"},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[two words]\n"},
+        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[two words]\n"},
+        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[two words]\n"},
+    };
+    const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
+                                       L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"",
+                                       L"^\"&echo INJECTED>>" + mInjected + L"&^\"", L"x & echo INJECTED>>" + mInjected};
+    for (const auto &l : lines) {
+        const std::wstring line =
+            filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{E}",
+                   argEchoExe());
+        const std::wstring program = filled(l.program, L"{L}", launcher);
+        for (const std::wstring &value : injections)
+            ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
+        if (!l.plain)
+            continue;
+        UiDriver ui;
+        bool injected = false;
+        EXPECT_EQ(l.plain, RunProgram(program, line, l.mode, L"two words", injected)) << narrow(line);
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << narrow(line);
+    }
+}
+
+// Each sign that a reading of cmd acts on, in a value of a line the reader does not read as cmd
+// does, is named in the box; letters, digits, blanks, dots, dashes, slashes and a path's
+// backslashes pass.
+TEST_F(CaretLineTest, EverySignOfAValueInALineNotReadIsNamed)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring line = L"/c start/wait " + argEchoExe() + L" \"%V%\"";
+    for (const wchar_t *value : {L"a\"b", L"a%b", L"a!b", L"a^b", L"a&b", L"a|b", L"a<b", L"a>b", L"a(b", L"a)b",
+                                 L"a\x01b", L"C:\\dir\\"})
+        ExpectRefused(L"cmd.exe", line, value, unreadText(value, gszUnread));
+    UiDriver ui;
+    for (const wchar_t *value : {L"two words", L"1.2-3/4", L"C:\\dir\\file.txt"}) {
+        bool injected = false;
+        EXPECT_EQ("[" + narrow(value) + "]\n", RunLine(line, 0, value, injected)) << narrow(value);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// A value where cmd takes what to run (the first command's program, start's, the word after call,
+// the program of a launcher's line in mode 1) is refused whatever it holds: a program named by a
+// variable belongs in the program field.
+TEST_F(CaretLineTest, AValueThatNamesTheProgramIsRefused)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    f.mvAddVariable(L"Tool", Variable::e_Environment, L"VUSK_TOOL");
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    const struct
+    {
+        const wchar_t *program, *line, *tool;
+        int mode;
+    } lines[] = {
+        {L"cmd.exe", L"/c %Tool% 12 \\\"%V%\\\"", L"{B}", 0},
+        {L"cmd.exe", L"/c %Tool% /c {E} 12 \\\"%V%\\\"", L"{C}", 0},
+        {L"cmd.exe", L"/c start \"\" /wait %Tool% 12 \"%V%\"", L"{B}", 0},
+        {L"cmd.exe", L"/c call %Tool% 12 \"%V%\"", L"{B}", 0},
+        {L"{L}", L"%Tool% 12 \"%V%\"", L"{E}", 1},
+    };
+    for (const auto &l : lines) {
+        const std::wstring tool =
+            filled(filled(filled(l.tool, L"{B}", batch), L"{C}", cmdExe()), L"{E}", argEchoExe());
+        ASSERT_EQ(0, _wputenv_s(L"VUSK_TOOL", tool.c_str()));
+        const std::wstring line = filled(l.line, L"{E}", argEchoExe());
+        const std::wstring program = filled(l.program, L"{L}", cmdLauncherExe());
+        for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt"})
+            ExpectRefused(program, line, value, programText(tool), l.mode);
+    }
+    _wputenv_s(L"VUSK_TOOL", L"");
+}
+
+// cmd runs the command after a value that follows the administrator's caret (the line that runs
+// has no caret there), and reads 2>&1 as a redirection, so that the pipe after it runs the command
+// before in a child cmd: a value with a sign there is refused.
+TEST_F(CaretLineTest, ACaretBeforeAValueAndARedirectionBeforeAPipeAreReadAsTheyRun)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring echo = argEchoExe();
+    const std::wstring lines[] = {L"/c " + echo + L" ^%V%& cmd /c " + echo + L" %V%",
+                                  L"/c " + echo + L" L \\\"%V%\\\" 2>&1 | more"};
+    for (const std::wstring &line : lines)
+        for (const std::wstring &value :
+             {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
+              L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"", L"^\"&echo INJECTED>>" + mInjected + L"&^\""})
+            ExpectRefused(L"cmd.exe", line, value, rereadText(value));
+}
+
+// The forms administrators write every day keep working with plain values: a copy by cmd, cd and a
+// program after &&, a batch file in cmd's line, and the line of a launcher that hands it to cmd (mode 1).
+TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    f.mvAddVariable(L"W", Variable::e_Runtime, L"");
+    const std::wstring echo = argEchoExe();
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(echo) + "\" %*\r\n");
+    const std::wstring source = WriteLocal(L"source file.txt", "x");
+    const struct
+    {
+        std::wstring program, line, v, w;
+        const char *received;
+    } lines[] = {
+        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"copy 1.txt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"two words", "[two words]\n"},
+        {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"C:\\dir\\a-b.txt", L"1234", "[C:\\dir\\a-b.txt]\n[1234]\n"},
+        {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
+         "[1234]\n[two words.txt]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines) {
+        f.mAction.mVariables.GetTail()->mvSetValue(l.w.c_str());
+        bool injected = false;
+        EXPECT_EQ(l.received, RunProgram(l.program, l.line, 1, l.v, injected)) << narrow(l.line);
+    }
+    EXPECT_TRUE(Exists(mRoot + L"\\copy 1.txt"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }

@@ -191,6 +191,7 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
     RunFixture f;
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     const ArgumentRules program = ArgumentRules::e_Program, cmd = ArgumentRules::e_CmdItself;
+    // cmd's lines start a program cmd finds, so that the reader reads them.
     const struct
     {
         ArgumentRules rules;
@@ -203,13 +204,13 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
         {program, L"\"pre %V% post\"", L"pre ", L" post"},
         {program, L"\"dir\\%V%\"", L"dir\\", L""},
         {program, L"dir\\\\%V%\\\\", L"dir\\\\", L"\\\\"},
-        {cmd, L"/c prog %V%", L"", L""},
-        {cmd, L"/c prog \"%V%\"", L"", L""},
-        {cmd, L" /C prog x%V%y", L"x", L"y"},
-        {cmd, L"/d /c prog \"pre %V% post\"", L"pre ", L" post"},
-        {cmd, L"/Q/V:ON/c prog dir\\%V%", L"dir\\", L""},
-        {cmd, L"/c \"prog\" dir\\%V%", L"dir\\", L""},
-        {cmd, L"/s /c \"\"prog\" %V%\\\\\"", L"", L"\\\\"},
+        {cmd, L"/c notepad %V%", L"", L""},
+        {cmd, L"/c notepad \"%V%\"", L"", L""},
+        {cmd, L" /C notepad x%V%y", L"x", L"y"},
+        {cmd, L"/d /c notepad \"pre %V% post\"", L"pre ", L" post"},
+        {cmd, L"/Q/V:ON/c notepad dir\\%V%", L"dir\\", L""},
+        {cmd, L"/c \"notepad\" dir\\%V%", L"dir\\", L""},
+        {cmd, L"/s /c \"\"notepad\" %V%\\\\\"", L"", L"\\\\"},
     };
     std::mt19937 random(34);
     const int count = giFuzzCount(3000);
@@ -217,6 +218,9 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
         std::wstring value = randomText(random, L"a \\\"\t%!&^|<()", 8);
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         for (const auto &l : lines) {
+            // cmd's line looks its program up on disk: its rows take every tenth value.
+            if (l.rules == cmd && i % 10)
+                continue;
             CString refusal;
             CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
@@ -308,7 +312,8 @@ std::wstring batchLineWith(const std::wstring (&beside)[3], const std::wstring &
                                         {value.c_str(), true},      {beside[2].c_str(), false}};
     gvJoinNeighbours(pieces);
     CString refusal = goRefusalOfLine(pieces, ArgumentRules::e_BatchFile, false, L"");
-    CString line = refusal.IsEmpty() ? goQuoteCmdLine(pieces, ArgumentRules::e_BatchFile, refusal) : CString();
+    std::vector<CmdLineSpan> spans;
+    CString line = refusal.IsEmpty() ? goQuoteCmdLine(pieces, ArgumentRules::e_BatchFile, refusal, spans) : CString();
     return refusal.IsEmpty() ? std::wstring(line) : std::wstring();
 }
 } // namespace
@@ -383,7 +388,8 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             CmdSwitches switches;
             if (!gbTakeCmdSwitches(pieces, switches))
                 return std::wstring(L"<no switches>");
-            CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal);
+            std::vector<CmdLineSpan> spans;
+            CString refusal, line = goQuoteCmdLine(pieces, ArgumentRules::e_CmdItself, refusal, spans);
             return refusal.IsEmpty() ? std::wstring(goCmdParametersOf(switches, line)) : std::wstring();
         };
         const std::wstring withPlain = parametersWith(plain), withValue = parametersWith(value);

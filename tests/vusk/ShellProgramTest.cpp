@@ -242,8 +242,9 @@ TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
 }
 
 // Only a line whose quoted program path holds a blank shows whether cmd's /S is read: without it
-// cmd keeps the two quotes around the path and starts the program; with it cmd drops them, finds
-// no program and says so only in its console, so the command tells it in a box.
+// cmd keeps the two quotes around the path and starts the program; with it cmd drops them and
+// finds no program, so that the line is one the reader cannot read: a value with cmd's signs is
+// refused with a box.
 TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuotes)
 {
     const std::wstring tools = mRoot + L"\\my tools", rec = tools + L"\\rec.exe";
@@ -262,9 +263,10 @@ TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuot
         EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), parameters, 0)) << utf8(parameters);
         EXPECT_FALSE(Exists(mPwn)) << utf8(parameters);
         ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
-        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '" +
-                      parameters + L"': the code cmd gives when it finds no program or "
-                      L"command for its line.",
+        EXPECT_EQ(L"Error, the value '" + std::wstring(kCmdValues[0]) +
+                      L"' holds '&' and stands in a line the add-in cannot read, where the add-in cannot tell how cmd "
+                      L"takes it: nothing was run. Run the program directly (mode 0, the program in the program "
+                      L"field), or keep such signs out of the value.",
                   ui.MessageBoxes()[0].text);
     }
     RemoveTree(tools);

@@ -151,17 +151,18 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         EXPECT_FALSE(Exists(injected)) << utf8(line);
     }
     // A value that is the whole quoted line, or that cmd's own echo gets in its quotes. cmd drops the
-    // first and the last quote of each but the doubly quoted line, finds no program and ends with
-    // 9009, which a box tells.
+    // first and the last quote of each but the doubly quoted line, so that the value stands in the
+    // name of what cmd runs: a box tells, and nothing runs.
     const struct
     {
         const wchar_t *line;
         bool starts;
-    } alone[] = {{L"\"%V1%\"", false},
-                 {L"\"{C}\" /c echo \"%V1%\"", false},
-                 {L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"", true},
-                 {L"\"%V2%\"", false},
-                 {L"\"{C}\" /c echo \"%V3%\"", false}};
+        size_t value;
+    } alone[] = {{L"\"%V1%\"", false, 1},
+                 {L"\"{C}\" /c echo \"%V1%\"", false, 1},
+                 {L"\"\"{C}\" /c echo \"%V0%\"> \"{O}\"\"", true, 0},
+                 {L"\"%V2%\"", false, 2},
+                 {L"\"{C}\" /c echo \"%V3%\"", false, 3}};
     for (const auto &a : alone) {
         DeleteFileW(injected.c_str());
         const size_t boxes = ui.MessageBoxes().size();
@@ -171,9 +172,10 @@ TEST_F(ShellRegistryMessageTest, CmdLineValuesReachTheProgramAsWrittenAndAddNoCo
         EXPECT_FALSE(Exists(injected)) << utf8(fill(a.line));
         ASSERT_EQ(boxes + (a.starts ? 0 : 1), ui.MessageBoxes().size()) << utf8(fill(a.line));
         if (!a.starts) {
-            EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '/c " +
-                          fill(a.line) + L"': the code cmd gives when it finds no program or "
-                          L"command for its line.",
+            EXPECT_EQ(L"Error, the value '" + std::wstring(values[a.value].value) +
+                          L"' stands where cmd takes what to run (a value names the program): nothing was run. Name "
+                          L"the program in the shell command's program field, where it is found and read as any "
+                          L"program.",
                       ui.MessageBoxes().back().text);
         }
     }
@@ -337,7 +339,7 @@ TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwit
         {L"/s /c \"\"" + rec + L"\" %Number% \"%Description%\"\"", true},
         {L"/Q/D/C " + rec + L" %Number% \"%Description%\"", true},
         {L"/V:ON /e:off /f:off /a /u /t:1f\t/c " + rec + L" %Number% \"%Description%\"", true},
-        // cmd drops the first and the last quote: the program's name keeps one and names no file.
+        // cmd drops the first and the last quote: the program's name keeps one and takes the value in.
         {L"/d /c \"" + rec + L"\" %Number% \"%Description%\"", false},
     };
     UiDriver ui;
@@ -355,13 +357,13 @@ TEST_F(ShellRegistryMessageTest, NoValueRunsACommandThroughAnySpellingOfCmdsSwit
             EXPECT_EQ(s.starts ? arrives + arrives : "<missing>", ReadLocal(args)) << utf8(s.parameters) << " " << utf8(value);
             EXPECT_FALSE(Exists(pwn)) << utf8(s.parameters) << " " << utf8(value);
         }
-    // cmd, finding no program, ends with 9009, which a box tells for each value.
+    // A value in the name of what cmd runs is refused with a box for each value.
     ASSERT_EQ(std::size(values), ui.MessageBoxes().size());
-    for (const MessageBoxSeen &box : ui.MessageBoxes())
-        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() + L"' with the parameters '" +
-                      spellings[5].parameters + L"': the code cmd gives when it finds no program or "
-                      L"command for its line.",
-                  box.text);
+    for (size_t i = 0; i < std::size(values); i++)
+        EXPECT_EQ(L"Error, the value '" + std::wstring(values[i]) +
+                      L"' stands where cmd takes what to run (a value names the program): nothing was run. Name the "
+                      L"program in the shell command's program field, where it is found and read as any program.",
+                  ui.MessageBoxes()[i].text);
 }
 
 // Parameters of cmd in which cmd could take a value for a switch (cmd looks for /c even inside
