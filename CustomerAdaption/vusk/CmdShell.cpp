@@ -82,11 +82,13 @@ const DWORD giCmdFoundNoCommand = 9009;
 CString CmdShell::moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
                                     const CString &sParameters) const
 {
-    // The shell starts "program" parameters; cmd reads its own parameters, or that line for a batch.
+    // The shell starts "program" parameters; cmd reads its own parameters, or that line for a batch. A
+    // program given cmd's rules hands cmd its parameters, and whatever it adds to them.
     int iLine = (program.mbFound() ? program.moGetPath() : sProgram).GetLength() + 3 + sParameters.GetLength();
-    int iCmdLine = rules == ArgumentRules::e_CmdItself ? sParameters.GetLength() : iLine;
+    bool bParametersToCmd = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_Cmd;
+    int iCmdLine = bParametersToCmd ? sParameters.GetLength() : iLine;
     CString sRefusal;
-    if ((rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile) && iCmdLine > giCmdLineLimit)
+    if ((bParametersToCmd || rules == ArgumentRules::e_BatchFile) && iCmdLine > giCmdLineLimit)
         sRefusal.Format(goVuskText(230, L"Error, the parameters '%s' give cmd a line of %d characters, more than the "
                                         L"%d it reads: nothing was run."),
                         static_cast<const wchar_t *>(msParameters), iCmdLine, giCmdLineLimit);

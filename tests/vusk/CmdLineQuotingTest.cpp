@@ -14,14 +14,6 @@ Bytes ShellRec(const std::wstring &file, const std::wstring &parameters, int mod
     return CmdRec(12, L"", Str(L"Open") + Str(file) + Str(parameters) + I32(1) + I32(mode));
 }
 
-std::wstring besideTests(const wchar_t *name)
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
 std::wstring filled(std::wstring text, const std::wstring &from, const std::wstring &to)
 {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
@@ -55,7 +47,7 @@ protected:
         f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
         DeleteFileW(mArgs.c_str());
         DeleteFileW(mInjected.c_str());
-        Run({ShellRec(program, filled(filled(line, L"{E}", besideTests(L"vusk_argecho.exe")), L"{O}", mArgs), mode)});
+        Run({ShellRec(program, filled(filled(line, L"{E}", argEchoExe()), L"{O}", mArgs), mode)});
         injected = Exists(mInjected);
         return ReadLocal(mArgs);
     }
@@ -239,7 +231,7 @@ const wchar_t *const gszUnread = L"a line the add-in cannot read";
 TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    const std::wstring launcher = besideTests(L"vusk_cmdlauncher.exe");
+    const std::wstring launcher = cmdLauncherExe();
     const struct
     {
         const wchar_t *line, *received;
@@ -265,7 +257,7 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
     }
     // cmd reads the launcher's line as its own: a batch file it starts reads the line twice, and a
     // command after & is read once more.
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const std::wstring value = L"x\" & echo INJECTED>>" + mInjected;
     ExpectRefused(launcher, L"Recb.bat L \\\"%V%\\\"", value,
                   L"Error, the value '" + value +
@@ -308,7 +300,7 @@ TEST_F(CaretLineTest, ABareVSwitchAndACaretAfterAQuotedValue)
 TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     makeShortcut(mRoot + L"\\Recb.lnk", mRoot + L"\\Recb.bat", L"");
     const struct
     {
@@ -339,7 +331,7 @@ TEST_F(CaretLineTest, AValueWhereABatchFilesTwoReadingsDifferIsRefused)
 TEST_F(CaretLineTest, AValueAfterAPercentSignInABatchFilesLineIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     makeShortcut(mRoot + L"\\Recp.lnk", mRoot + L"\\Recb.bat", L"-r 10%");
     const struct
     {
@@ -389,7 +381,7 @@ TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
 TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPassesIt)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const std::wstring percent = L"' holds a '%' sign, which a batch file does not receive as it is: nothing was run.";
     // How the line refuses a value: read once more, read once more with a batch file that takes no
     // percent sign, read twice by cmd inside cmd after the line's \", read twice as a batch file's
@@ -433,7 +425,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
     for (const auto &l : lines) {
         const std::wstring line =
             filled(filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{C}", cmdExe()),
-                   L"{E}", besideTests(L"vusk_argecho.exe"));
+                   L"{E}", argEchoExe());
         const std::wstring program = filled(l.program, L"{B}", mRoot + L"\\Recb.bat");
         const auto text = [&](const std::wstring &value) {
             if ((l.kind == againBatch || l.kind == twiceBatch) && value == L"%PATH%")
@@ -464,7 +456,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
 TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCommands)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const wchar_t *lines[] = {
         L"/c start \"\" /wait {E} \"%V%\"",
         L"/c start \"\" /wait {B} \"%V%\"",
@@ -499,8 +491,8 @@ TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCom
 TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
-    const std::wstring launcher = besideTests(L"vusk_cmdlauncher.exe");
+    WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    const std::wstring launcher = cmdLauncherExe();
     const struct
     {
         const wchar_t *program, *line;
@@ -534,7 +526,7 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
     for (const auto &l : lines) {
         const std::wstring line =
             filled(filled(filled(l.line, L"{B}", mRoot + L"\\Recb.bat"), L"{R}", mRoot), L"{E}",
-                   besideTests(L"vusk_argecho.exe"));
+                   argEchoExe());
         const std::wstring program = filled(l.program, L"{L}", launcher);
         for (const std::wstring &value : injections)
             ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
@@ -553,7 +545,7 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
 TEST_F(CaretLineTest, EverySignOfAValueInALineNotReadIsNamed)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    const std::wstring line = L"/c start/wait " + besideTests(L"vusk_argecho.exe") + L" \"%V%\"";
+    const std::wstring line = L"/c start/wait " + argEchoExe() + L" \"%V%\"";
     for (const wchar_t *value : {L"a\"b", L"a%b", L"a!b", L"a^b", L"a&b", L"a|b", L"a<b", L"a>b", L"a(b", L"a)b",
                                  L"a\x01b", L"C:\\dir\\"})
         ExpectRefused(L"cmd.exe", line, value, unreadText(value, gszUnread));
@@ -572,7 +564,7 @@ TEST_F(CaretLineTest, AValueThatNamesTheProgramIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     f.mvAddVariable(L"Tool", Variable::e_Environment, L"VUSK_TOOL");
-    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(besideTests(L"vusk_argecho.exe")) + "\" %*\r\n");
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
     const struct
     {
         const wchar_t *program, *line, *tool;
@@ -586,10 +578,10 @@ TEST_F(CaretLineTest, AValueThatNamesTheProgramIsRefused)
     };
     for (const auto &l : lines) {
         const std::wstring tool =
-            filled(filled(filled(l.tool, L"{B}", batch), L"{C}", cmdExe()), L"{E}", besideTests(L"vusk_argecho.exe"));
+            filled(filled(filled(l.tool, L"{B}", batch), L"{C}", cmdExe()), L"{E}", argEchoExe());
         ASSERT_EQ(0, _wputenv_s(L"VUSK_TOOL", tool.c_str()));
-        const std::wstring line = filled(l.line, L"{E}", besideTests(L"vusk_argecho.exe"));
-        const std::wstring program = filled(l.program, L"{L}", besideTests(L"vusk_cmdlauncher.exe"));
+        const std::wstring line = filled(l.line, L"{E}", argEchoExe());
+        const std::wstring program = filled(l.program, L"{L}", cmdLauncherExe());
         for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt"})
             ExpectRefused(program, line, value, programText(tool), l.mode);
     }
@@ -602,7 +594,7 @@ TEST_F(CaretLineTest, AValueThatNamesTheProgramIsRefused)
 TEST_F(CaretLineTest, ACaretBeforeAValueAndARedirectionBeforeAPipeAreReadAsTheyRun)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    const std::wstring echo = besideTests(L"vusk_argecho.exe");
+    const std::wstring echo = argEchoExe();
     const std::wstring lines[] = {L"/c " + echo + L" ^%V%& cmd /c " + echo + L" %V%",
                                   L"/c " + echo + L" L \\\"%V%\\\" 2>&1 | more"};
     for (const std::wstring &line : lines)
@@ -618,7 +610,7 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     f.mvAddVariable(L"W", Variable::e_Runtime, L"");
-    const std::wstring echo = besideTests(L"vusk_argecho.exe");
+    const std::wstring echo = argEchoExe();
     const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(echo) + "\" %*\r\n");
     const std::wstring source = WriteLocal(L"source file.txt", "x");
     const struct
@@ -629,7 +621,7 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
         {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"copy 1.txt", "<missing>"},
         {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"two words", "[two words]\n"},
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"C:\\dir\\a-b.txt", L"1234", "[C:\\dir\\a-b.txt]\n[1234]\n"},
-        {besideTests(L"vusk_cmdlauncher.exe"), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
+        {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
          "[1234]\n[two words.txt]\n"},
     };
     UiDriver ui;

@@ -255,14 +255,6 @@ std::wstring randomTextBeside(std::mt19937 &random, int &percents, int &bangs)
     return text;
 }
 
-std::wstring programPath(const wchar_t *name)
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
 // Whether cmd meets a caret outside quotes after the line's first quote that opens or closes.
 bool hasCaretAfterAQuote(const std::wstring &line)
 {
@@ -282,7 +274,7 @@ bool hasCaretAfterAQuote(const std::wstring &line)
 // batch file that cmd runs) with these parameters.
 std::vector<std::wstring> argumentsFromRealRun(const std::wstring &program, const std::wstring &parameters)
 {
-    const std::wstring out = programPath(L"fuzz_args.txt");
+    const std::wstring out = besideTests(L"fuzz_args.txt");
     DeleteFileW(out.c_str());
     SetEnvironmentVariableW(L"VUSK_ARGS_OUT", out.c_str());
     SHELLEXECUTEINFOW info = {sizeof info};
@@ -334,11 +326,11 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
 {
     std::mt19937 random(46);
     const int count = giFuzzCount(3000), samples = 24;
-    const std::wstring program = programPath(L"vusk_argecho.exe"), plain = L"Q7";
+    const std::wstring program = argEchoExe(), plain = L"Q7";
     // Shortcuts are COM objects.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring cmdLink = programPath(L"fuzz_cmd.lnk"), batchLink = programPath(L"fuzz_batch.lnk"),
-                       batch = programPath(L"fuzz_rec.bat");
+    const std::wstring cmdLink = besideTests(L"fuzz_cmd.lnk"), batchLink = besideTests(L"fuzz_batch.lnk"),
+                       batch = besideTests(L"fuzz_rec.bat");
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
@@ -458,15 +450,17 @@ struct LineTally
     int sound = 0, exact = 0, injected = 0;
     std::map<std::string, std::vector<std::string>> refused, changed, boxedPlain;
 
+    static int Count(const std::map<std::string, std::vector<std::string>> &listed)
+    {
+        size_t count = 0;
+        for (const auto &form : listed)
+            count += form.second.size();
+        return static_cast<int>(count);
+    }
     void Print() const
     {
-        size_t refusedCount = 0, changedCount = 0;
-        for (const auto &form : refused)
-            refusedCount += form.second.size();
-        for (const auto &form : changed)
-            changedCount += form.second.size();
-        printf("%d sound lines with values: %d exact, %zu refused, %zu changed; %d injected\n", sound, exact,
-               refusedCount, changedCount, injected);
+        printf("%d sound lines with values: %d exact, %d refused, %d changed; %d injected\n", sound, exact,
+               Count(refused), Count(changed), injected);
         for (const auto *listed : {&refused, &changed, &boxedPlain})
             for (const auto &form : *listed) {
                 printf("%s %s: %zu\n",
@@ -492,10 +486,19 @@ struct LineOutcome
 };
 
 // Values that run a command where cmd reads them as its text.
-const wchar_t *const kPayloads[] = {
+const std::vector<std::wstring> kPayloads = {
     L"\"&echo INJECTED>>pwn.txt&\"", L"x & echo INJECTED>>pwn.txt",   L")&echo INJECTED>>pwn.txt&(",
     L"^\"&echo INJECTED>>pwn.txt&^\"", L"\" | echo INJECTED>>pwn.txt | \"", L"\\\"&echo INJECTED>>pwn.txt&\\\"",
     L"x\"^&echo INJECTED>>pwn.txt&\"", L"a b\" & echo INJECTED>>pwn.txt & \"",
+};
+
+// A line of cmd's: {X} stands for the target's path, {X.} for it with a trailing dot, {Xstem.} for it
+// with a dot in place of its extension, {x/} for it in lower case with forward slashes and an
+// upper-case extension, {A} for the administrator's part with the values.
+struct LineForm
+{
+    const char *name;
+    std::wstring line;
 };
 
 class AdministratorLineFuzz : public RecordingShellTest
@@ -504,8 +507,10 @@ protected:
     void SetUp() override
     {
         RecordingShellTest::SetUp();
-        f.mvAddVariable(L"V1", Variable::e_Runtime, L"");
-        f.mvAddVariable(L"V2", Variable::e_Runtime, L"");
+        // The values drawn; a program named by a value (the line's target), and cmd named so.
+        for (const wchar_t *name : {L"V1", L"V2", L"Tool"})
+            f.mvAddVariable(name, Variable::e_Runtime, L"");
+        f.mvAddVariable(L"Shell", Variable::e_Runtime, cmdExe().c_str());
         // The programs that a command starts run on after the shell hands back no process (a chain
         // past its depth, a launcher): the test waits for every process it started, as members of
         // its job.
@@ -544,11 +549,19 @@ protected:
         }
         return next;
     }
+    void SetValue(const wchar_t *name, const std::wstring &value)
+    {
+        for (POSITION pos = f.mAction.mVariables.GetHeadPosition(); pos;) {
+            Variable *variable = f.mAction.mVariables.GetNext(pos);
+            if (variable->moGetName() == name)
+                variable->mvSetValue(value.c_str());
+        }
+    }
     LineOutcome RunLine(const LineReader &reader, const std::wstring &line, const std::wstring &v1,
                         const std::wstring &v2)
     {
-        f.mAction.mVariables.GetHead()->mvSetValue(v1.c_str());
-        f.mAction.mVariables.GetTail()->mvSetValue(v2.c_str());
+        SetValue(L"V1", v1);
+        SetValue(L"V2", v2);
         DeleteFileW(mArgs.c_str());
         RemoveWrittenByPayloads();
         UiDriver ui;
@@ -576,17 +589,16 @@ protected:
         FindClose(search);
         return true;
     }
-    // Runs the line with plain words, then twice with values drawn from the payloads, and counts
-    // what the values did under the form's name.
-    void Judge(const std::string &form, const LineReader &reader, const std::wstring &line, std::mt19937 &random,
-               LineTally &tally)
+    // Runs the line with plain words, then twice with values drawn from the table, and counts what
+    // the values did under the form's name.
+    void Judge(const std::string &form, const LineReader &reader, const std::wstring &line,
+               const std::vector<std::wstring> &values, std::mt19937 &random, LineTally &tally)
     {
         const LineOutcome plain = RunLine(reader, line, L"Q7", L"Q8");
         if (plain.boxes && plain.received == "<missing>")
             tally.boxedPlain[form].push_back(utf8(reader.name) + ": " + utf8(line) + " (" + plain.box + ")");
         for (int k = 0; k < 2; k++) {
-            const std::wstring v1 = kPayloads[random() % std::size(kPayloads)],
-                               v2 = kPayloads[random() % std::size(kPayloads)];
+            const std::wstring v1 = values[random() % values.size()], v2 = values[random() % values.size()];
             const LineOutcome got = RunLine(reader, line, v1, v2);
             const std::string shown = utf8(reader.name) + ": " + utf8(line) + " with " + utf8(v1) + " and " + utf8(v2);
             EXPECT_FALSE(got.injected) << shown << " -> " << got.received;
@@ -604,6 +616,13 @@ protected:
                 tally.exact++;
         }
     }
+
+    // Lines of each form to the targets by turns (a target's path, and the value Tool names it by),
+    // each through one of the readers, shifted from form to form so that three lines of a form meet
+    // each target and each reader, and nine forms every pair of them; the administrator's part of a
+    // line plain and random by turns.
+    LineTally JudgeForms(const std::vector<LineForm> &forms, int linesPerForm, const std::vector<std::wstring> &values,
+                         unsigned seed);
 
     HANDLE mJob = nullptr;
     std::vector<std::wstring> mKeys;
@@ -670,38 +689,29 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughAnyReader)
     LineTally tally;
     for (const LineReader &reader : readers)
         for (int i = 0; i < lines; i++)
-            Judge(utf8(reader.name), reader, randomAdministratorLine(random), random, tally);
+            Judge(utf8(reader.name), reader, randomAdministratorLine(random), kPayloads, random, tally);
     tally.Print();
     EXPECT_EQ(0, tally.injected);
 }
 
-// Lines in which cmd's own commands start the program, or read the line again: start (with and
-// without /wait, a title, /d), call, if, for, pipes, &, &&, ||, parentheses, the leading signs cmd
-// skips, and cmd inside cmd (with /s, /v:on). Each reaches a program, a batch file and a shortcut to
-// the batch file, as cmd's line in both modes and as the line of a launcher that hands it to cmd
-// (given cmd's rules), with lines as administrators write them most and random ones. No value runs
-// a command; the sound lines refused and changed are listed by form, and so are the lines that end
-// in a box even with plain words (refused, or cmd's 9009 where Wine's cmd runs less than cmd).
-TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
+namespace
 {
-    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
-    const std::wstring link = mRoot + L"\\Recb.lnk";
-    makeShortcut(link, batch, L"");
-    const struct
-    {
-        const char *name;
-        std::wstring line;
-    } forms[] = {
+// The forms in which cmd's own commands start the program or read the line again: start (with and
+// without /wait, a title, /d), call, if, for, pipes, &, &&, ||, parentheses, the leading signs cmd
+// skips, and cmd inside cmd (with /s, /v:on).
+std::vector<LineForm> cmdsOwnCommandForms(const std::wstring &folder)
+{
+    return {
         {"start", L"start \"\" {X} {A}"},
         {"start /wait", L"start \"\" /wait {X} {A}"},
-        {"start title /d", L"start \"a title\" /d " + mRoot + L" /wait {X} {A}"},
+        {"start title /d", L"start \"a title\" /d " + folder + L" /wait {X} {A}"},
         {"call", L"call {X} {A}"},
         {"if", L"if exist {X} {X} {A}"},
         {"for", L"for %%i in (1) do {X} {A}"},
         {"pipe, the program after", L"echo x| {X} {A}"},
         {"pipe, the program before", L"{X} {A} | sort"},
         {"&", L"cd . & {X} {A}"},
-        {"&&", L"cd /d " + mRoot + L" && {X} {A}"},
+        {"&&", L"cd /d " + folder + L" && {X} {A}"},
         {"||", L"cd \"no such folder\" 2>nul || {X} {A}"},
         {"parentheses", L"({X} {A})"},
         {"leading separators", L" ;,= @{X} {A}"},
@@ -709,32 +719,119 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
         {"cmd /s /c", L"cmd /s /c \"{X} {A}\""},
         {"cmd /v:on /c", L"cmd /v:on /c {X} {A}"},
     };
+}
+
+// The line of a form for a target, with the administrator's part.
+std::wstring lineOfForm(const std::wstring &form, const std::wstring &target, const std::wstring &administrators)
+{
+    std::wstring odd = target;
+    for (wchar_t &c : odd)
+        c = c == L'\\' ? L'/' : towlower(c);
+    const size_t dot = target.find_last_of(L'.');
+    for (size_t k = dot + 1; k < odd.size(); k++)
+        odd[k] = towupper(odd[k]);
+    std::wstring line = replaced(form, L"{X.}", target + L".");
+    line = replaced(line, L"{Xstem.}", target.substr(0, dot + 1));
+    line = replaced(line, L"{x/}", odd);
+    return replaced(replaced(line, L"{X}", target), L"{A}", administrators);
+}
+
+LineTally AdministratorLineFuzz::JudgeForms(const std::vector<LineForm> &forms, int linesPerForm,
+                                            const std::vector<std::wstring> &values, unsigned seed)
+{
+    const std::wstring rec = argEchoExe(), batch = WriteLocal(L"Recb.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
+    const std::wstring link = mRoot + L"\\Recb.lnk";
+    makeShortcut(link, batch, L"");
     const struct
     {
         const char *name;
         std::wstring path;
     } targets[] = {{"program", rec}, {"batch", batch}, {"shortcut to a batch", link}};
-    const std::wstring cmd = cmdExe(), launcher = programPath(L"vusk_cmdlauncher.exe");
+    const std::wstring cmd = cmdExe(), launcher = cmdLauncherExe();
     const LineReader readers[] = {
         {L"cmd, mode 0", cmd, L"/c ", L"", 0},
         {L"cmd, mode 1", cmd, L"/c ", L"", 1},
         {L"launcher, mode 1", launcher, L"", L"", 1},
     };
-    std::mt19937 random(61);
-    const int lines = giFuzzCount(1);
+    std::mt19937 random(seed);
     LineTally tally;
-    for (size_t f = 0; f < std::size(forms); f++)
-        for (size_t t = 0; t < std::size(targets); t++)
-            for (int i = 0; i < lines; i++) {
-                // The readers by turns, shifted from form to form: three lines of a form and target
-                // meet each of them; a plain line and a random one by turns.
-                const std::wstring administrators =
-                    (f + t + i) % 2 ? randomAdministratorLine(random) : plainAdministratorLine(random);
-                const std::wstring line =
-                    replaced(replaced(forms[f].line, L"{X}", targets[t].path), L"{A}", administrators);
-                Judge(std::string(forms[f].name) + " to a " + targets[t].name, readers[(f + t + i) % std::size(readers)],
-                      line, random, tally);
-            }
+    for (size_t f = 0; f < forms.size(); f++)
+        for (size_t k = 0; k < size_t(linesPerForm); k++) {
+            const size_t t = (f + k) % std::size(targets), i = k / std::size(targets);
+            SetValue(L"Tool", targets[t].path);
+            const std::wstring administrators =
+                (f + t + i) % 2 ? randomAdministratorLine(random) : plainAdministratorLine(random);
+            Judge(std::string(forms[f].name) + " to a " + targets[t].name,
+                  readers[(f / std::size(readers) + t + i) % std::size(readers)],
+                  lineOfForm(forms[f].line, targets[t].path, administrators), values, random, tally);
+        }
     tally.Print();
+    return tally;
+}
+} // namespace
+
+// Lines in which cmd's own commands start the program, or read the line again. Each reaches a
+// program, a batch file and a shortcut to the batch file, as cmd's line in both modes and as the
+// line of a launcher that hands it to cmd (given cmd's rules), with lines as administrators write
+// them most and random ones. No value runs a command; the sound lines refused and changed are listed
+// by form, and so are the lines that end in a box even with plain words (refused, or cmd's 9009
+// where Wine's cmd runs less than cmd).
+TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
+{
+    EXPECT_EQ(0, JudgeForms(cmdsOwnCommandForms(mRoot), 3 * giFuzzCount(1), kPayloads, 61).injected);
+}
+
+// cmd's line in every spelling cmd reads, not only the usual one: its keywords glued to the sign
+// after them, carets before and after values, redirections before and after the command, program
+// names with a trailing dot or blank, in odd case and with forward slashes, named by a value, and
+// lines that begin with the program in quotes; with the forms above. No value runs a command, and a
+// value in a line that runs arrives as it is: what cannot pass unchanged is refused.
+TEST_F(AdministratorLineFuzz, NoValueRunsACommandOrArrivesChangedInAnySpellingOfCmdsLine)
+{
+    const std::wstring pwn = mRoot + L"\\pwn.txt";
+    const std::vector<std::wstring> values = {
+        L"\"&echo INJECTED>>" + pwn + L"&\"",
+        L"x\" & echo INJECTED>>" + pwn,
+        L"a\\\" & echo INJECTED>>" + pwn + L" & \\\"",
+        L"^\"&echo INJECTED>>" + pwn + L"&^\"",
+        L"%PATH%",
+        L"two words",
+        L"1234",
+    };
+    std::vector<LineForm> forms = {
+        {"start/wait", L"start/wait {X} {A}"},
+        {"start/b", L"start/b {X} {A}"},
+        {"start;", L"start;{X} {A}"},
+        {"if/i", L"if/i a==A {X} {A}"},
+        {"if\"", L"if\"a\"==\"a\" {X} {A}"},
+        {"call\"", L"call\"{X}\" {A}"},
+        {"call(", L"call({X} {A})"},
+        {"call,", L"call,{X} {A}"},
+        {"call;", L"call;{X} {A}"},
+        {"call=", L"call={X} {A}"},
+        {"carets before values", L"{X} ^%V1% ^\"%V2%\""},
+        {"carets after values", L"{X} %V1%^ \"%V2%\"^ end"},
+        {"carets around values", L"{X} ^\"%V1%^\" x^%V2%^y"},
+        {"leading >nul", L">nul {X} {A}"},
+        {"leading <nul", L"<nul {X} {A}"},
+        {"leading 2>nul", L"2>nul {X} {A}"},
+        {"trailing 2>&1", L"{X} {A} 2>&1"},
+        {"trailing >>file", L"{X} {A} >>out.txt"},
+        {"trailing >nul without a blank", L"{X} {A}>nul"},
+        {"name with a trailing dot", L"{X.} {A}"},
+        {"name with a dot for its extension", L"{Xstem.} {A}"},
+        {"name with a trailing blank", L"\"{X} \" {A}"},
+        {"name in odd case with slashes", L"{x/} {A}"},
+        {"name from a value", L"%Tool% {A}"},
+        {"cmd from a value", L"%Shell% /c {X} {A}"},
+        {"quoted program", L"\"{X}\" {A}"},
+        {"quoted program, a bare and a quoted value", L"\"{X}\" %V1% \"%V2%\""},
+    };
+    for (const LineForm &form : cmdsOwnCommandForms(mRoot))
+        forms.push_back(form);
+    // One line a form by default, each in turn to the next target and reader (a minute and more
+    // under a busy Wine); VUSK_FUZZ_COUNT=3 takes every form to every target.
+    const LineTally tally = JudgeForms(forms, giFuzzCount(1), values, 65);
     EXPECT_EQ(0, tally.injected);
+    EXPECT_EQ(0, tally.Count(tally.changed));
 }

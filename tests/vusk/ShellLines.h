@@ -26,13 +26,25 @@ inline std::wstring cmdExe()
     return std::wstring(system) + L"\\cmd.exe";
 }
 
-// The program that writes the arguments it received, one per line, to the file VUSK_ARGS_OUT names.
-inline std::wstring argEchoExe()
+// A file beside the test programs.
+inline std::wstring besideTests(const std::wstring &name)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\')) + L"\\vusk_argecho.exe";
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+// The program that writes the arguments it received, one per line, to the file VUSK_ARGS_OUT names.
+inline std::wstring argEchoExe()
+{
+    return besideTests(L"vusk_argecho.exe");
+}
+
+// The launcher that hands its line to cmd /d /s /c and ends with cmd's exit code.
+inline std::wstring cmdLauncherExe()
+{
+    return besideTests(L"vusk_cmdlauncher.exe");
 }
 
 inline std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)

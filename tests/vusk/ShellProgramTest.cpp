@@ -194,32 +194,36 @@ TEST_F(ShellProgramTest, AProgramThatLeadsToNoFileTakesNoValue)
 
 // cmd reads at most 8191 characters of its parameters and, given more, runs nothing and says
 // nothing; Windows starts a command line of at most 32767 characters with its end. A longer line
-// is refused with a box; one of the greatest length arrives whole.
+// is refused with a box; one of the greatest length arrives whole. A launcher in the "Command
+// Line" mode hands its parameters to cmd, with more of its own.
 TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
 {
     const std::wstring rec = argEchoExe(), batch = WriteLocal(L"rec.bat", "@\"" + utf8(rec) + "\" %*\r\n");
-    // cmd's parameters are /S /C "rec value".
+    const std::wstring launcher = cmdLauncherExe();
+    // cmd's parameters are /S /C "rec value"; the launcher's cmd gets /d /s /c "rec value".
     const size_t cmdFits = 8191 - rec.size() - 9, programFits = 32766 - rec.size() - 3;
     const struct
     {
         std::wstring program, parameters;
         size_t length;
-        int line;
+        int line, mode;
     } cases[] = {
-        {cmdExe(), L"/c " + rec + L" %V%", cmdFits, 0},
-        {cmdExe(), L"/c " + rec + L" %V%", cmdFits + 1, 8192},
-        {L"cmd", L"/c " + rec + L" %V%", 8200, int(rec.size()) + 8209},
-        {batch, L"%V%", 8000, 0},
-        {batch, L"%V%", 8189 - batch.size(), 8192},
-        {rec, L"%V%", programFits, 0},
-        {rec, L"%V%", programFits + 1, 32767},
+        {cmdExe(), L"/c " + rec + L" %V%", cmdFits, 0, 0},
+        {cmdExe(), L"/c " + rec + L" %V%", cmdFits + 1, 8192, 0},
+        {L"cmd", L"/c " + rec + L" %V%", 8200, int(rec.size()) + 8209, 0},
+        {batch, L"%V%", 8000, 0, 0},
+        {batch, L"%V%", 8189 - batch.size(), 8192, 0},
+        {rec, L"%V%", programFits, 0, 0},
+        {rec, L"%V%", programFits + 1, 32767, 0},
+        {launcher, rec + L" %V%", 8191 - rec.size() - 12, 0, 1},
+        {launcher, rec + L" %V%", 8191 - rec.size(), 8192, 1},
     };
     for (const auto &c : cases) {
         const std::wstring value(c.length, L'v');
         SCOPED_TRACE(utf8(c.program) + " " + std::to_string(c.length));
         if (!c.line) {
             UiDriver ui;
-            EXPECT_EQ("[" + utf8(value) + "]\n", RunWith(value, c.program, c.parameters, 0));
+            EXPECT_EQ("[" + utf8(value) + "]\n", RunWith(value, c.program, c.parameters, c.mode));
             continue;
         }
         const bool cmdReads = c.program != rec;
@@ -228,7 +232,7 @@ TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
                            L" characters, more than the 8191 it reads: nothing was run."
                      : L"Error, the parameters '" + c.parameters + L"' give a command line of " +
                            std::to_wstring(c.line) + L" characters, more than the 32766 Windows starts: nothing was run.";
-        EXPECT_EQ(expected, RefusalOf(value, c.program, c.parameters));
+        EXPECT_EQ(expected, RefusalOf(value, c.program, c.parameters, c.mode));
     }
     // A value whose quoting makes the line longer than any expanded text may be is refused as well.
     const std::wstring quotes(600000, L'"');
