@@ -51,6 +51,12 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     first.date = Now();
     file.versions.push_back(first);
     std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
+    // The new record's own place only, never where a link on its way leads (another record's copy,
+    // an archive file, a person's folder outside the vault).
+    PathOnDisk own;
+    hr = OpenOwnPlace(session.Store(), state, target, false, false, own);
+    if (FAILED(hr))
+        return hr;
     // In place whatever spelling reached the file (another drive letter, a short name).
     bool inPlace = IsSamePlace(localPath, target);
     if (!inPlace && LocalFileExists(target))
@@ -214,7 +220,9 @@ STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLo
                     return hr;
             }
             if (lDeleteLocalCopy) {
-                HRESULT hr = CheckOwnLocalCopy(*mSession, state, file);
+                // Only the file's own copy goes: never one a link leads to, outside the vault folder too.
+                PathOnDisk local;
+                HRESULT hr = CheckOwnLocalCopy(*mSession, state, file, false, local);
                 if (SUCCEEDED(hr))
                     hr = disk.RemoveAfterSave(FileLocalPath(mSession->Store(), state, file));
                 if (FAILED(hr))
@@ -350,7 +358,7 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
             after = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
             return S_OK;
         };
-        return WriteMovingLocal(mSession->Store(), MOVEFILE_COPY_ALLOWED, change);
+        return WriteMovingLocal(mSession->Store(), true, change);
     });
 }
 
