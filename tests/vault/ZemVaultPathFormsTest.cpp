@@ -519,8 +519,8 @@ TEST_F(VaultPathForms, AFolderReplacedByALinkKeepsRenamesMovesRemovalsAndAddsInP
 }
 
 // A folder's rename where its local folder, or a folder on its way, is a link: to another record's
-// folder, or into the vault's own folder, where the renamed folder's name is the archive's. Refused,
-// and the folder the link leads to stays where it is.
+// folder, into the vault's own folder (where the renamed folder's name is the archive's), or to a
+// folder of the person's own. Refused, and the folder the link leads to stays where it is.
 TEST_F(VaultPathForms, AFolderRenameThroughALinkMovesNothingItLeadsTo)
 {
     CComPtr<IZemFile> c = AddFile(L"G\\a.txt", "C's text");
@@ -528,23 +528,30 @@ TEST_F(VaultPathForms, AFolderRenameThroughALinkMovesNothingItLeadsTo)
     long cId = 0;
     ASSERT_EQ(S_OK, c->FileId(&cId));
     const std::wstring archive = mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(cId) + L"_1";
-    CComPtr<IZemFolder> e = Folder(L"E"), inside = Folder(L"K\\archive");
-    ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\E"));
-    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\E", mRoot + L"\\G"));
-    ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\K"));
-    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\K", mRoot + L"\\.zemvault"));
+    const std::wstring own = mRoot + L"_own";
+    RemoveFromOutsideWine(own);
+    WriteAnywhere(own + L"\\mine.txt", "Mine");
+    CComPtr<IZemFolder> e = Folder(L"E"), inside = Folder(L"K\\archive"), j = Folder(L"J");
+    for (const auto &[link, linked] : {std::make_pair(L"E", mRoot + L"\\G"), std::make_pair(L"K", mRoot + L"\\.zemvault"),
+                                       std::make_pair(L"J", own)}) {
+        ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + link));
+        ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\" + link, linked));
+    }
     const struct
     {
         const char *label;
         IZemFolder *folder;
         std::wstring path, reached;
+        HRESULT answer;
     } rows[] = {
-        {"a folder that is a link to another record's folder", e, mRoot + L"\\E", mRoot + L"\\G"},
-        {"a folder whose parent is a link into the vault's own folder", inside, mRoot + L"\\K\\archive", mRoot + L"\\.zemvault\\archive"},
+        {"a folder that is a link to another record's folder", e, mRoot + L"\\E", mRoot + L"\\G", E_ZEM_NAME_ALREADY_EXISTS},
+        {"a folder whose parent is a link into the vault's own folder", inside, mRoot + L"\\K\\archive",
+         mRoot + L"\\.zemvault\\archive", E_ZEM_NAME_ALREADY_EXISTS},
+        {"a folder that is a link to a folder of the person's own", j, mRoot + L"\\J", own, E_INVALIDARG},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, row.folder->RenameFolder(0, CComBSTR(L"moved")));
+        EXPECT_EQ(row.answer, row.folder->RenameFolder(0, CComBSTR(L"moved")));
         EXPECT_EQ(LeadsElsewhere(row.path, row.reached, true), ErrorDescription());
         EXPECT_EQ("C's text", ReadLocal(archive));
         EXPECT_EQ("C's text", ReadLocal(mRoot + L"\\G\\a.txt"));
@@ -552,9 +559,11 @@ TEST_F(VaultPathForms, AFolderRenameThroughALinkMovesNothingItLeadsTo)
         EXPECT_EQ(S_OK, row.folder->FolderName(&name));
         EXPECT_EQ(row.path.substr(row.path.find_last_of(L'\\') + 1), std::wstring(name));
     }
+    EXPECT_EQ("Mine", ReadLocal(own + L"\\mine.txt"));
     EXPECT_EQ(S_OK, c->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr));
-    EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\E"));
-    EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\K"));
+    for (const wchar_t *link : {L"E", L"K", L"J"})
+        EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + link));
+    RemoveFromOutsideWine(own);
 }
 
 // A folder outside the vault that a second program swaps with a link to another record's folder, or
