@@ -57,23 +57,29 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     hr = OpenOwnPlace(session.Store(), state, target, false, false, own);
     if (FAILED(hr))
         return hr;
-    // In place whatever spelling reached the file (another drive letter, a short name).
-    bool inPlace = IsSamePlace(localPath, target);
+    // In place whatever spelling reached the file (another drive letter, a short name): the item
+    // looked at, then read and made writable through its handle.
+    DiskIdentity given, held;
+    const bool inPlace = own.item && ReadDiskIdentity(localPath, given) == ERROR_SUCCESS
+        && ReadDiskIdentity(own.item.get(), held) == ERROR_SUCCESS && given == held;
     if (!inPlace && LocalFileExists(target))
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
     std::wstring archive = session.Store().ArchivePath(file.id, 1);
     VaultDiskWork &disk = session.Store().DiskWork();
     size_t mark = disk.Mark();
-    hr = inPlace ? S_OK : disk.WillCreate(target);
+    std::string contents;
+    hr = inPlace ? ReadLocalCopy(own, target, contents) : disk.WillCreate(target);
     if (SUCCEEDED(hr) && !inPlace)
         hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
         hr = disk.WillCreate(archive);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && inPlace && FAILED(ReplaceFileContents(archive, contents)))
+        hr = VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
+    else if (SUCCEEDED(hr) && !inPlace)
         hr = CopyContents(target, archive);
     if (SUCCEEDED(hr))
-        hr = disk.SetReadOnly(target, false);
+        hr = inPlace ? disk.SetReadOnly(own.item.get(), target, false) : disk.SetReadOnly(target, false);
     if (FAILED(hr)) {
         // Nothing of a failed add stays behind, though the rest of its write goes on.
         disk.UndoSince(mark);
