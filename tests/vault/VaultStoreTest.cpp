@@ -1152,7 +1152,9 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
              }
              if (SUCCEEDED(hr))
                  hr = disk.SetReadOnly(folder + L"\\a.txt", false);
-             return SUCCEEDED(hr) ? disk.Move(folder + L"\\a.txt", folder + L"\\b.txt", 0, L"The local copy") : hr;
+             FileHandle held(OpenFolder(folder));
+             FileHandle item(OpenBelow(held, L"a.txt", DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+             return SUCCEEDED(hr) ? disk.Move(item, held, folder + L"\\a.txt", held, folder + L"\\b.txt", L"The local copy") : hr;
          },
          {{L"a.txt", "a"}, {L"b.txt", "<missing>"}, {L"made.txt", "<missing>"}}},
     };

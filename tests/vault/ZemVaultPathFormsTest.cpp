@@ -38,6 +38,23 @@ protected:
             hr = get->PrepareGet(0, 0);
         return SUCCEEDED(hr) ? get->RunGet(0, nullptr) : hr;
     }
+    // The refusal of an item whose local path leads through a link elsewhere than its own place.
+    static std::wstring LeadsElsewhere(const std::wstring &path, const std::wstring &reached, bool isFolder = false)
+    {
+        return std::wstring(isFolder ? L"The local folder '" : L"The local copy '") + path + L"' leads on disk to '" + reached
+            + L"', which is not the " + (isFolder ? L"folder" : L"file") + L"'s own place in the vault folder (a folder on its way, or the "
+            + (isFolder ? L"folder" : L"copy") + L", is a link): it is left as it is.";
+    }
+    // Writes a file anywhere, parent folder made.
+    static void WriteAnywhere(const std::wstring &path, const std::string &contents)
+    {
+        CreateDirectoryW(path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+        CloseHandle(file);
+    }
     std::wstring CannotBeTold(const std::wstring &target)
     {
         return L"The target '" + target
@@ -135,6 +152,35 @@ TEST_F(VaultPathForms, AFileWhereTheLocalFolderWasIsNamed)
             EXPECT_EQ(S_OK, file->IsCheckedOut(&checkedOut));
             EXPECT_EQ(VARIANT_FALSE, checkedOut);
         }
+    }
+}
+
+// A person's file where a folder of the local copy's path was: where the copy leads cannot be told,
+// and a removal with the copy and a rename say so and leave the file and the record.
+TEST_F(VaultPathForms, ALocalCopyWhosePlaceCannotBeToldIsLeftAndSaidSo)
+{
+    CComPtr<IZemFile> file = AddFile(L"D1\\Deep\\d.txt", "one");
+    ASSERT_TRUE(file);
+    long fileId = 0;
+    ASSERT_EQ(S_OK, file->FileId(&fileId));
+    RemoveTree(mRoot + L"\\D1");
+    const std::wstring person = WriteLocal(L"D1", "a person's");
+    const struct
+    {
+        const char *label;
+        std::function<HRESULT()> act;
+    } calls[] = {
+        {"a removal with the local copy", [&] { return Folder(L"D1\\Deep")->RemoveFileFromFolder(0, fileId, 1); }},
+        {"a rename", [&] { return file->RenameFile(0, CComBSTR(L"e.txt"), 0); }},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.label);
+        EXPECT_EQ(E_INVALIDARG, call.act());
+        EXPECT_EQ(L"The local copy '" + mRoot
+                      + L"\\D1\\Deep\\d.txt' leads on disk to a place that cannot be told (a folder on its way is a file, or was replaced while it was looked at, or the disk would open a device or a pipe): it is left as it is.",
+                  ErrorDescription());
+        EXPECT_EQ("a person's", ReadLocal(person));
+        EXPECT_TRUE(Found(L"D1\\Deep\\d.txt"));
     }
 }
 
@@ -366,6 +412,160 @@ TEST_F(VaultPathForms, ARecordsFolderReplacedByALinkKeepsItsOperationsOffTheOthe
     EXPECT_EQ("B's work", ReadLocal(bPath));
 }
 
+// A record whose copy is current, its folder replaced by a link to another record's folder holding
+// that record's read-only copy of the same name: a check-out is refused, and leaves the other's
+// copy read-only and the record checked in.
+TEST_F(VaultPathForms, ACheckOutThroughALinkLeavesTheOtherRecordsCopyAsItIs)
+{
+    CComPtr<IZemFile> a = AddFile(L"F\\a.txt", "A's text");
+    CComPtr<IZemFile> c = AddFile(L"H\\a.txt", "C's text");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(c);
+    const std::wstring cPath = mRoot + L"\\H\\a.txt";
+    ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\F"));
+    ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\F", mRoot + L"\\H"));
+    EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, a->CheckOutFile(0, 0, 0));
+    EXPECT_EQ(LeadsElsewhere(mRoot + L"\\F\\a.txt", cPath), ErrorDescription());
+    EXPECT_NE(0u, GetFileAttributesW(cPath.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("C's text", ReadLocal(cPath));
+    VARIANT_BOOL checkedOut = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, a->IsCheckedOut(&checkedOut));
+    EXPECT_EQ(VARIANT_FALSE, checkedOut);
+    EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\F"));
+}
+
+// A record's folder replaced by a link to another record's folder, to a folder of the person's own
+// outside the vault, or to the archive's folder, each holding a file of the record's name and one
+// more: a rename, a move and a removal with the local copy of the record, and an add in place of
+// the other file, are refused, and none of what the link leads to is moved, lost or made a record.
+TEST_F(VaultPathForms, AFolderReplacedByALinkKeepsRenamesMovesRemovalsAndAddsInPlaceOffWhatItLeadsTo)
+{
+    CComPtr<IZemFile> c = AddFile(L"G\\a.txt", "C's text");
+    CComPtr<IZemFile> d = AddFile(L"G\\b.txt", "D's text");
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(S_OK, c->CheckOutFile(0, 0, 0));
+    WriteLocal(L"G\\a.txt", "C's work");
+    long cId = 0, dId = 0;
+    ASSERT_EQ(S_OK, c->FileId(&cId));
+    ASSERT_EQ(S_OK, d->FileId(&dId));
+    const std::wstring archives = mRoot + L"\\.zemvault\\archive", outside = mRoot + L"_own";
+    RemoveFromOutsideWine(outside);
+    WriteAnywhere(outside + L"\\a.txt", "Mine");
+    WriteAnywhere(outside + L"\\b.txt", "Mine too");
+    const long h = FolderIdOf(L"H");
+    const struct
+    {
+        const char *label;
+        std::wstring linked, name, added;  // the folder the link leads to; the record's name, the added name
+        std::string kept, keptAdded;       // what they hold there
+        HRESULT answer;
+    } rows[] = {
+        {"a link to another record's folder", mRoot + L"\\G", L"a.txt", L"b.txt", "C's work", "D's text", E_ZEM_NAME_ALREADY_EXISTS},
+        {"a link to a folder of the person's own", outside, L"a.txt", L"b.txt", "Mine", "Mine too", E_INVALIDARG},
+        {"a link to the archive's folder", archives, std::to_wstring(cId) + L"_1", std::to_wstring(dId) + L"_1", "C's text",
+         "D's text", E_ZEM_NAME_ALREADY_EXISTS},
+    };
+    int row = 0, lost = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring e = L"E" + std::to_wstring(++row), path = mRoot + L"\\" + e + L"\\" + r.name;
+        const std::wstring reached = r.linked + L"\\" + r.name, reachedAdded = r.linked + L"\\" + r.added;
+        CComPtr<IZemFile> file = AddFile(e + L"\\" + r.name, "R's text");
+        ASSERT_TRUE(file);
+        long id = 0;
+        ASSERT_EQ(S_OK, file->FileId(&id));
+        CComPtr<IZemFolder> folder = Folder(e);
+        ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + e));
+        ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\" + e, r.linked));
+        const std::wstring addedPath = mRoot + L"\\" + e + L"\\" + r.added;
+        const struct
+        {
+            const char *label;
+            std::function<HRESULT()> act;
+            std::wstring description;
+        } acts[] = {
+            {"a rename", [&] { return file->RenameFile(0, CComBSTR(L"r2.txt"), 0); }, LeadsElsewhere(path, reached)},
+            {"a move", [&] { return file->MoveToFolder(0, FolderIdOf(e), h, 0); }, LeadsElsewhere(path, reached)},
+            {"a removal with the local copy", [&] { return folder->RemoveFileFromFolder(0, id, 1); }, LeadsElsewhere(path, reached)},
+            {"an add in place",
+             [&] {
+                 CComPtr<IZemFile> added;
+                 return folder->AddLocalFile(0, CComBSTR(addedPath.c_str()), nullptr, 0, &added);
+             },
+             LeadsElsewhere(addedPath, reachedAdded)},
+        };
+        for (const auto &a : acts) {
+            SCOPED_TRACE(a.label);
+            EXPECT_EQ(r.answer, a.act());
+            EXPECT_EQ(a.description, ErrorDescription());
+            lost += ReadLocal(reached) != r.kept;
+            lost += ReadLocal(reachedAdded) != r.keptAdded;
+            lost += GetFileAttributesW((r.linked + L"\\r2.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+        }
+        CComBSTR name;
+        EXPECT_EQ(S_OK, file->FileName(&name));
+        EXPECT_EQ(r.name, std::wstring(name));
+        EXPECT_TRUE(Found(e + L"\\" + r.name));
+        EXPECT_FALSE(Found(e + L"\\" + r.added));
+        EXPECT_FALSE(Found(L"H\\" + r.name));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\H\\" + r.name));
+        EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + e));
+    }
+    EXPECT_EQ(0, lost);
+    EXPECT_EQ(S_OK, c->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ("C's work", ReadLocal(mRoot + L"\\G\\a.txt"));
+    RemoveFromOutsideWine(outside);
+}
+
+// A folder's rename where its local folder, or a folder on its way, is a link: to another record's
+// folder, into the vault's own folder (where the renamed folder's name is the archive's), or to a
+// folder of the person's own. Refused, and the folder the link leads to stays where it is.
+TEST_F(VaultPathForms, AFolderRenameThroughALinkMovesNothingItLeadsTo)
+{
+    CComPtr<IZemFile> c = AddFile(L"G\\a.txt", "C's text");
+    ASSERT_TRUE(c);
+    long cId = 0;
+    ASSERT_EQ(S_OK, c->FileId(&cId));
+    const std::wstring archive = mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(cId) + L"_1";
+    const std::wstring own = mRoot + L"_own";
+    RemoveFromOutsideWine(own);
+    WriteAnywhere(own + L"\\mine.txt", "Mine");
+    CComPtr<IZemFolder> e = Folder(L"E"), inside = Folder(L"K\\archive"), j = Folder(L"J");
+    for (const auto &[link, linked] : {std::make_pair(L"E", mRoot + L"\\G"), std::make_pair(L"K", mRoot + L"\\.zemvault"),
+                                       std::make_pair(L"J", own)}) {
+        ASSERT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + link));
+        ASSERT_TRUE(LinkFromOutsideWine(mRoot + L"\\" + link, linked));
+    }
+    const struct
+    {
+        const char *label;
+        IZemFolder *folder;
+        std::wstring path, reached;
+        HRESULT answer;
+    } rows[] = {
+        {"a folder that is a link to another record's folder", e, mRoot + L"\\E", mRoot + L"\\G", E_ZEM_NAME_ALREADY_EXISTS},
+        {"a folder whose parent is a link into the vault's own folder", inside, mRoot + L"\\K\\archive",
+         mRoot + L"\\.zemvault\\archive", E_ZEM_NAME_ALREADY_EXISTS},
+        {"a folder that is a link to a folder of the person's own", j, mRoot + L"\\J", own, E_INVALIDARG},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.answer, row.folder->RenameFolder(0, CComBSTR(L"moved")));
+        EXPECT_EQ(LeadsElsewhere(row.path, row.reached, true), ErrorDescription());
+        EXPECT_EQ("C's text", ReadLocal(archive));
+        EXPECT_EQ("C's text", ReadLocal(mRoot + L"\\G\\a.txt"));
+        CComBSTR name;
+        EXPECT_EQ(S_OK, row.folder->FolderName(&name));
+        EXPECT_EQ(row.path.substr(row.path.find_last_of(L'\\') + 1), std::wstring(name));
+    }
+    EXPECT_EQ("Mine", ReadLocal(own + L"\\mine.txt"));
+    EXPECT_EQ(S_OK, c->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr));
+    for (const wchar_t *link : {L"E", L"K", L"J"})
+        EXPECT_TRUE(RemoveFromOutsideWine(mRoot + L"\\" + link));
+    RemoveFromOutsideWine(own);
+}
+
 // A folder outside the vault that a second program swaps with a link to another record's folder, or
 // to the archive's, while gets write there: a get writes the folder, or is refused, and never the
 // other record's copy or archive (a bounded count of gets).
@@ -418,6 +618,79 @@ TEST_F(VaultPathForms, AFolderSwappedWithALinkDuringGetsNeverCarriesOneOntoAnoth
         RemoveFromOutsideWine(outside);
     }
     EXPECT_EQ("B's work", ReadLocal(bPath));
+}
+
+// A record's local folder that a second program swaps with a link to another record's folder (its
+// copy checked out and writable, or checked in and read-only) while the record is got, checked out
+// and checked in: none of them writes the other's copy, stores it as a version of the record, or
+// changes its read-only attribute (a bounded count of operations).
+TEST_F(VaultPathForms, AFolderSwappedWithALinkNeverCarriesGetsCheckOutsOrCheckInsOntoAnotherRecordsWork)
+{
+    CComPtr<IZemFile> a = AddFile(L"F\\a.txt", "A's text");
+    CComPtr<IZemFile> b = AddFile(L"G\\a.txt", "B's text");
+    CComPtr<IZemFile> c = AddFile(L"H\\a.txt", "C's text");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(S_OK, b->CheckOutFile(0, 0, 0));
+    WriteLocal(L"G\\a.txt", "B's work");
+    const std::wstring aPath = mRoot + L"\\F\\a.txt", outside = mRoot + L"_swap";
+    const struct
+    {
+        const char *label;
+        std::wstring swapped, linked, other;  // the folder swapped, what the link leads to, the other's copy
+        std::string kept;
+        bool readOnly;  // the other's copy
+    } rows[] = {
+        {"the folder, with a link to a checked-out record's folder", mRoot + L"\\F", mRoot + L"\\G", mRoot + L"\\G\\a.txt",
+         "B's work", false},
+        {"the folder, with a link to a checked-in record's folder", mRoot + L"\\F", mRoot + L"\\H", mRoot + L"\\H\\a.txt",
+         "C's text", true},
+    };
+    const int operations = 150;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        RemoveFromOutsideWine(outside);
+        ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+        ASSERT_TRUE(LinkFromOutsideWine(outside + L"\\ln", row.linked));
+        ASSERT_TRUE(SwapFromOutsideWine(outside + L"\\ln", row.swapped));
+        int written = 0, changed = 0, answered = 0;
+        for (int i = 0; i < operations; ++i) {
+            HRESULT hr = i % 3 == 0 ? a->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr)
+                       : i % 3 == 1 ? a->CheckOutFile(0, 0, 0)
+                                    : a->CheckInFile(0, CComBSTR(L"in"), 0, 0);
+            answered += hr == S_OK;
+            if (ReadLocal(row.other) != row.kept) {
+                ++written;
+                WriteLocal(row.other.substr(mRoot.size() + 1), row.kept);
+                SetFileAttributesW(row.other.c_str(), row.readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+            }
+            if (((GetFileAttributesW(row.other.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) != row.readOnly) {
+                ++changed;
+                SetFileAttributesW(row.other.c_str(), row.readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+            }
+        }
+        CloseHandle(CreateFileW((outside + L"\\stop").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        std::string swaps;
+        for (int waited = 0; waited < 600 && ((swaps = ReadLocal(outside + L"\\swapped")).empty() || swaps.back() != '\n'); ++waited)
+            Sleep(50);
+        EXPECT_EQ(0, written);
+        EXPECT_EQ(0, changed);
+        EXPECT_LT(0, answered);
+        EXPECT_LT(0, atoi(swaps.c_str())) << "the link and the record's folder were never swapped";
+        long version = 0;
+        EXPECT_EQ(S_OK, a->CurrentVersion(&version));
+        EXPECT_EQ(1, version) << "a check-in stored another copy";
+        // The swap stops either way round: the record's folder is made again.
+        RemoveFromOutsideWine(row.swapped);
+        RemoveFromOutsideWine(outside);
+        VARIANT_BOOL checkedOut = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, a->IsCheckedOut(&checkedOut));
+        ASSERT_EQ(S_OK, checkedOut ? a->UndoCheckOut(0, 0) : a->FetchLocalCopy(0, CComVariant(), CComVariant(), 0, nullptr));
+        ASSERT_EQ("A's text", ReadLocal(aPath));
+    }
+    EXPECT_EQ(S_OK, b->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ("B's work", ReadLocal(mRoot + L"\\G\\a.txt"));
 }
 
 // A vault whose folder lies below a folder with a device's name (aux.d): the walk from another

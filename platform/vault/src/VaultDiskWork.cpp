@@ -15,6 +15,22 @@
 #include <optional>
 #include <utility>
 
+DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative)
+{
+    const ULONG bytes = static_cast<ULONG>(relative.size() * sizeof(wchar_t));
+    std::vector<BYTE> buffer(std::max<size_t>(sizeof(FILE_RENAME_INFORMATION), offsetof(FILE_RENAME_INFORMATION, FileName) + bytes));
+    auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = bytes;
+    memcpy(rename->FileName, relative.data(), bytes);
+    IO_STATUS_BLOCK status = {};
+    NTSTATUS moved = NtSetInformationFile(item, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    DWORD error = moved >= 0 ? ERROR_SUCCESS : RtlNtStatusToDosError(moved);
+    SetLastError(error);
+    return error;
+}
+
 namespace {
 
 // The proof of a file's contents that the notes hold: its SHA-256 in lower-case hex, read from
@@ -139,21 +155,7 @@ std::optional<DiskIdentity> IdentityBelow(HANDLE folder, const std::wstring &rel
 bool MoveBelow(HANDLE folder, const std::wstring &from, const std::wstring &to)
 {
     FileHandle item(OpenBelow(folder, from, DELETE, ShareAll, 0));
-    if (!item.Valid())
-        return false;
-    const ULONG bytes = static_cast<ULONG>(to.size() * sizeof(wchar_t));
-    std::vector<BYTE> buffer(std::max<size_t>(sizeof(FILE_RENAME_INFORMATION), offsetof(FILE_RENAME_INFORMATION, FileName) + bytes));
-    auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = folder;
-    rename->FileNameLength = bytes;
-    memcpy(rename->FileName, to.data(), bytes);
-    IO_STATUS_BLOCK status = {};
-    NTSTATUS moved = NtSetInformationFile(item, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
-    if (moved >= 0)
-        return true;
-    SetLastError(RtlNtStatusToDosError(moved));
-    return false;
+    return item.Valid() && RenameBelow(item, folder, to) == ERROR_SUCCESS;
 }
 
 // Removes a folder below a folder while it is empty.
@@ -511,24 +513,26 @@ HRESULT VaultDiskWork::WillMakeFolder(const std::wstring &path)
     return Note(Step{Kind::MakeFolder, path, std::wstring()});
 }
 
-HRESULT VaultDiskWork::Move(const std::wstring &from, const std::wstring &to, DWORD moveFlags, const std::wstring &item)
+HRESULT VaultDiskWork::Move(HANDLE item, HANDLE fromFolder, const std::wstring &from, HANDLE toFolder, const std::wstring &to,
+                            const std::wstring &what)
 {
     auto failed = [&](const std::wstring &reason) {
-        return VaultFail(E_ZEM_IO_ERROR, item + L" '" + from + L"' cannot be moved to '" + to + L"': " + reason + L".");
+        return VaultFail(E_ZEM_IO_ERROR, what + L" '" + from + L"' cannot be moved to '" + to + L"': " + reason + L".");
     };
-    std::vector<std::wstring> stops{from};
+    auto nameOf = [](const std::wstring &path) { return path.substr(path.find_last_of(L'\\') + 1); };
+    std::vector<std::pair<std::wstring, HANDLE>> stops{{from, fromFolder}};
     // Wine finds the target of a change of letter case to be the item itself, and leaves the old case.
     if (VaultRules::SameName(from, to)) {
-        stops.push_back(PassingName(from));
-        if (stops.back().empty())
+        stops.emplace_back(PassingName(from), fromFolder);
+        if (stops.back().first.empty())
             return failed(L"no name of its own is free for it to pass through");
     }
-    stops.push_back(to);
+    stops.emplace_back(to, toFolder);
     for (size_t i = 0; i + 1 < stops.size(); ++i) {
-        HRESULT hr = Note(Step{Kind::Move, stops[i], stops[i + 1], moveFlags});
+        HRESULT hr = Note(Step{Kind::Move, stops[i].first, stops[i + 1].first});
         if (FAILED(hr))
             return hr;
-        if (!MoveFileExW(stops[i].c_str(), stops[i + 1].c_str(), moveFlags))
+        if (RenameBelow(item, stops[i + 1].second, nameOf(stops[i + 1].first)) != ERROR_SUCCESS)
             return failed(WindowsErrorText(GetLastError()));
     }
     return S_OK;
@@ -542,12 +546,20 @@ HRESULT VaultDiskWork::WillChangeAttributes(const std::wstring &path)
 
 HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) == !readOnly)
+    FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return item.Valid() ? SetReadOnly(item, path, readOnly) : S_OK;
+}
+
+HRESULT VaultDiskWork::SetReadOnly(HANDLE item, const std::wstring &path, bool readOnly)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(item, &information) || !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == !readOnly)
         return S_OK;
-    HRESULT hr = WillChangeAttributes(path);
+    const DWORD attributes = information.dwFileAttributes;
+    HRESULT hr = Note(Step{Kind::Attributes, path, std::wstring(), attributes});
     if (SUCCEEDED(hr))
-        VaultRules::SetReadOnly(path, readOnly);
+        SetAttributes(item, readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY);
     return hr;
 }
 

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// Moves an open item to a path below a folder open already, never over an item there: the item
+// held and the folder held, whatever links or another program change on their paths meanwhile.
+// ERROR_SUCCESS or the Windows error (also set as the last error).
+DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative);
+
 // The vault folder whose noted steps are taken: open, each item reached by its path below it,
 // whatever the root's drive letter comes to map meanwhile. The root's and the note's paths name the
 // items in what the log tells.
@@ -49,13 +54,20 @@ public:
     HRESULT WillChangeAttributes(const std::wstring &path);
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
+    // The same through an item open already with the right to write its attributes: the one looked
+    // at, whatever its path reaches meanwhile. path names it in the note.
+    HRESULT SetReadOnly(HANDLE item, const std::wstring &path, bool readOnly);
     // Removes a file or an empty folder once the state is saved; a file only while its size, last
     // write and content hash are still the ones noted now (a file held by the write since is).
     HRESULT RemoveAfterSave(const std::wstring &path);
-    // Moves a local item, each move noted before it is taken (undone by moving back). A change of
-    // letter case only passes through a name of its own, as two moves, so that an undo finds the
-    // item wherever a kill left it. A failed move is described with `item` ("The local copy").
-    HRESULT Move(const std::wstring &from, const std::wstring &to, DWORD moveFlags, const std::wstring &item);
+    // Moves a local item held open (with the right to delete it) from its folder held into another
+    // folder held, under the last name of `to`: through those handles, whatever links or another
+    // program change on their paths. Each move is noted before it is taken by the paths from and to
+    // (undone by moving back). A change of letter case only passes through a name of its own in its
+    // folder, as two moves, so that an undo finds the item wherever a kill left it. A failed move is
+    // described with `what` ("The local copy").
+    HRESULT Move(HANDLE item, HANDLE fromFolder, const std::wstring &from, HANDLE toFolder, const std::wstring &to,
+                 const std::wstring &what);
 
     // Notes the files created since the last step as whole; the store calls it before its save.
     HRESULT NoteWholeFiles();

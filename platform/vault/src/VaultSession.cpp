@@ -326,10 +326,19 @@ PathPlace PlaceOfFinalPath(const VaultStore &store, const std::wstring &reached,
     return DiskStepsBelowRoot(store, reached, steps);
 }
 
+// Whether a folder below the root, open, is found at its path by its final path (no link stands on its way).
+bool IsAtItsOwnPath(const VaultStore &store, HANDLE folder, const std::wstring &path)
+{
+    std::shared_ptr<void> root = OpenFolder(store.Root());
+    const std::wstring rootReached = root ? FinalPath(root.get()) : std::wstring();
+    return !rootReached.empty() && SameName(FinalPath(folder), rootReached + path.substr(store.Root().size()));
+}
+
 // Whether a folder held is one of the vault's own: the root, its own folder, the archive's or a
-// record's, by file index. Wine reads a folder's final path by its path a moment after it opened
-// it, so that a link swapped meanwhile would name another folder; the index is the folder's own.
-bool IsVaultFolder(const VaultStore &store, const VaultState &state, HANDLE folder)
+// record's, found at its own path (not through a link that stands there), by file index; other
+// than the folder at `except`. Wine reads a folder's final path by its path a moment after it
+// opened it, so that a link swapped meanwhile would name another folder; the index is the folder's own.
+bool IsVaultFolder(const VaultStore &store, const VaultState &state, HANDLE folder, const std::wstring &except = std::wstring())
 {
     ULONGLONG held = 0, index = 0;
     if (ReadFileIndex(folder, held) != ERROR_SUCCESS)
@@ -340,8 +349,11 @@ bool IsVaultFolder(const VaultStore &store, const VaultState &state, HANDLE fold
         if (f.parentId)
             paths.push_back(FolderLocalPath(store, state, id));
     for (const std::wstring &path : paths) {
+        if (SameName(path, except))
+            continue;
         std::shared_ptr<void> opened = OpenFolder(path);
-        if (opened && ReadFileIndex(opened.get(), index) == ERROR_SUCCESS && index == held)
+        if (opened && ReadFileIndex(opened.get(), index) == ERROR_SUCCESS && index == held
+            && IsAtItsOwnPath(store, opened.get(), path))
             return true;
     }
     return false;
@@ -359,8 +371,10 @@ PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE
         path += L"\\" + step;
     std::shared_ptr<void> named = place == PathPlace::Below ? OpenFolder(path) : nullptr;
     ULONGLONG namedIndex = 0, heldIndex = 0;
+    // A link swapped in and out of that path again (three swaps in that moment) would show the folder
+    // it leads to there too: one of the vault's other folders, at their paths, is not taken for it.
     return named && ReadFileIndex(named.get(), namedIndex) == ERROR_SUCCESS && ReadFileIndex(folder, heldIndex) == ERROR_SUCCESS
-            && namedIndex == heldIndex
+            && namedIndex == heldIndex && !IsVaultFolder(store, state, folder, path)
         ? place : PathPlace::Unknown;
 }
 
@@ -462,6 +476,39 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
     basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
     SetFileInformationByHandle(target.get(), FileBasicInfo, &basic, sizeof basic);
     return S_OK;
+}
+
+HRESULT OpenOwnPlace(const VaultStore &store, const VaultState &state, const std::wstring &path, bool isFolder,
+                     bool outsideToo, PathOnDisk &disk)
+{
+    const PathPlace place = OpenPathOnDisk(store, state, path, disk);
+    std::vector<std::wstring> own;
+    if (place == PathPlace::Below && RelativeParts(store, path, own) && own.size() == disk.steps.size()
+        && std::equal(own.begin(), own.end(), disk.steps.begin(), SameName))
+        return S_OK;
+    if (place == PathPlace::Outside && outsideToo)
+        return S_OK;
+    const std::wstring item = isFolder ? L"The local folder '" : L"The local copy '";
+    if (place == PathPlace::Unknown)
+        return VaultFail(E_INVALIDARG, item + path
+                                           + L"' leads on disk to a place that cannot be told (a folder on its way is a file, or was replaced while it was looked at, or the disk would open a device or a pipe): it is left as it is.");
+    return VaultFail(place == PathPlace::Below ? E_ZEM_NAME_ALREADY_EXISTS : E_INVALIDARG,
+                     item + path + L"' leads on disk to '" + disk.reached + L"', which is not the " + (isFolder ? L"folder" : L"file")
+                         + L"'s own place in the vault folder (a folder on its way, or the " + (isFolder ? L"folder" : L"copy")
+                         + L", is a link): it is left as it is.");
+}
+
+std::shared_ptr<void> ReopenItem(const PathOnDisk &disk, ACCESS_MASK access, ULONG share)
+{
+    ULONGLONG looked = 0, opened = 0;
+    std::shared_ptr<void> item = disk.item ? OpenIn(disk.folder.get(), disk.missing.back(), access | FILE_READ_ATTRIBUTES, share, FILE_OPEN, 0)
+                                           : nullptr;
+    if (!item || ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS || ReadFileIndex(item.get(), opened) != ERROR_SUCCESS
+        || looked != opened) {
+        SetLastError(item || !disk.item ? ERROR_FILE_INVALID : GetLastError());
+        return nullptr;
+    }
+    return item;
 }
 
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path)
@@ -704,14 +751,14 @@ bool ReadToEnd(HANDLE file, std::string &bytes)
 constexpr DWORD WriterWaitMilliseconds = 1000;
 constexpr DWORD WriterWaitStep = 50;
 
-// ERROR_SUCCESS or the Windows error.
-DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
+// ERROR_SUCCESS or the Windows error. open: the file opened to read it, writers kept out.
+DWORD ReadKeepingWritersOut(const std::function<std::shared_ptr<void>()> &open, std::string &bytes)
 {
     bytes.clear();
     for (DWORD waited = 0;; waited += WriterWaitStep) {
-        FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (file.Valid())
-            return ReadToEnd(file, bytes) ? ERROR_SUCCESS : GetLastError();
+        std::shared_ptr<void> file = open();
+        if (file)
+            return ReadToEnd(file.get(), bytes) ? ERROR_SUCCESS : GetLastError();
         DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION || waited >= WriterWaitMilliseconds)
             return error;
@@ -719,15 +766,23 @@ DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
     }
 }
 
+DWORD ReadKeepingWritersOut(const std::wstring &path, std::string &bytes)
+{
+    return ReadKeepingWritersOut(
+        [&] { return Held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)); }, bytes);
+}
+
 } // namespace
 
-HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes)
+HRESULT ReadLocalCopy(const PathOnDisk &disk, const std::wstring &path, std::string &bytes)
 {
-    DWORD error = ReadKeepingWritersOut(path, bytes);
+    DWORD error = ReadKeepingWritersOut([&] { return ReopenItem(disk, GENERIC_READ, FILE_SHARE_READ); }, bytes);
     if (error == ERROR_SUCCESS)
         return S_OK;
     if (error == ERROR_SHARING_VIOLATION)
         return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' is in use by another program.");
+    if (error == ERROR_FILE_INVALID)
+        return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' was replaced while it was looked at: it is left as it is.");
     return VaultFail(E_ZEM_IO_ERROR,
                      L"The local copy '" + path + L"' cannot be read: " + WindowsErrorText(error) + L".");
 }
@@ -744,25 +799,57 @@ bool SameContents(const std::wstring &local, const std::wstring &archived)
     return ReadKeepingWritersOut(local, bytes) == ERROR_SUCCESS && FileHolds(archived, bytes);
 }
 
-HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
+namespace {
+
+// The folder held for the last name of a path opened so, its missing folders made below the deepest
+// one held; null, with the failure described, when one cannot be made.
+std::shared_ptr<void> MakeMissingFolders(const PathOnDisk &disk, const std::wstring &path, HRESULT &hr)
+{
+    std::shared_ptr<void> folder = disk.folder;
+    for (size_t i = 0; i + 1 < disk.missing.size() && folder; ++i)
+        folder = OpenIn(folder.get(), disk.missing[i], FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN_IF, FILE_DIRECTORY_FILE);
+    if (!folder)
+        hr = VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, L"The local folder '" + path.substr(0, path.find_last_of(L'\\'))
+                                                                + L"' cannot be made: " + WindowsErrorText(GetLastError()) + L".");
+    return folder;
+}
+
+} // namespace
+
+HRESULT WriteMovingLocal(VaultStore &store, bool isFolder,
                          const std::function<HRESULT(VaultState &, std::wstring &, std::wstring &)> &change)
 {
     std::wstring from, to;
     return store.Write([&](VaultState &state) {
-        HRESULT hr = change(state, from, to);
-        DWORD attributes = GetFileAttributesW(from.c_str());
-        if (FAILED(hr) || attributes == INVALID_FILE_ATTRIBUTES || from == to)
+        const HRESULT changed = change(state, from, to);
+        if (FAILED(changed) || from == to)
+            return changed;
+        PathOnDisk source, target;
+        HRESULT hr = OpenOwnPlace(store, state, from, isFolder, false, source);
+        if (FAILED(hr) || !source.item)
+            return FAILED(hr) ? hr : changed;
+        hr = OpenOwnPlace(store, state, to, isFolder, false, target);
+        if (FAILED(hr))
             return hr;
         // The records hold no item of that name, so what is on disk there is somebody's own. A change
         // of letter case only finds the item itself there, unless the disk tells case (Wine on a
-        // Linux disk) and another file has the new spelling: told apart by their identities.
-        if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES && !IsSameDiskItem(from, to))
+        // Linux disk) and another file has the new spelling: told apart by their file indexes.
+        ULONGLONG moving = 0, there = 0;
+        if (target.item && (ReadFileIndex(source.item.get(), moving) != ERROR_SUCCESS
+                            || ReadFileIndex(target.item.get(), there) != ERROR_SUCCESS || moving != there))
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
-        EnsureDirectory(to.substr(0, to.find_last_of(L'\\')));
+        const std::wstring item = isFolder ? L"The local folder" : L"The local copy";
+        std::shared_ptr<void> held = ReopenItem(source, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!held)
+            return VaultFail(E_ZEM_IO_ERROR, item + L" '" + from + L"' cannot be moved to '" + to + L"': "
+                                                 + (GetLastError() == ERROR_FILE_INVALID ? std::wstring(L"it was replaced while it was looked at")
+                                                                                         : WindowsErrorText(GetLastError()))
+                                                 + L".");
+        std::shared_ptr<void> into = MakeMissingFolders(target, to, hr);
         // Noted first: a write that ends before its save moves the item back.
-        HRESULT moved = store.DiskWork().Move(from, to, moveFlags,
-                                              attributes & FILE_ATTRIBUTE_DIRECTORY ? L"The local folder" : L"The local copy");
-        return FAILED(moved) ? moved : hr;
+        hr = into ? store.DiskWork().Move(held.get(), source.folder.get(), from, into.get(), to, item) : hr;
+        return FAILED(hr) ? hr : changed;
     });
 }
 

@@ -79,6 +79,17 @@ PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const
 // folders are made below the folder held, the item written (made writable first) and given the
 // source's last write; readOnly then sets or clears its read-only attribute.
 HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly);
+// Opens a vault item's local path as OpenPathOnDisk does and tells whether it leads there to the
+// item's own place: below the root at the very steps its path names (a link on its way, or the item
+// as a link, leads elsewhere). S_OK, where outsideToo also when it leads outside the vault folder;
+// else refused, described: E_ZEM_NAME_ALREADY_EXISTS where it leads to another place in the vault
+// folder, E_INVALIDARG where it leads outside or cannot be told. A folder's is told as one.
+HRESULT OpenOwnPlace(const VaultStore &store, const VaultState &state, const std::wstring &path, bool isFolder,
+                     bool outsideToo, PathOnDisk &disk);
+// Opens the item of a path opened so once more, by its name in the folder held, while it is still
+// the item looked at (by its file index); null, with the Windows error set, when it cannot be
+// opened or is another item now (ERROR_FILE_INVALID).
+std::shared_ptr<void> ReopenItem(const PathOnDisk &disk, ACCESS_MASK access, ULONG share);
 // The folder of a local path under the root, 0 when there is none: by its text, else by the disk.
 long FolderByPath(const VaultStore &store, const VaultState &state, const std::wstring &path);
 // A file by its steps below the root; 0 when they name no vault file.
@@ -114,16 +125,18 @@ HRESULT EnsureDirectory(const std::wstring &path);
 // Copies a file's contents over a target (made writable first).
 HRESULT CopyContents(const std::wstring &from, const std::wstring &to);
 void SetReadOnly(const std::wstring &path, bool readOnly);
-// Reads a whole local copy through one handle that keeps writers out; a copy another program is
-// writing is waited for about a second, no longer. The failure comes with its description.
-HRESULT ReadLocalCopy(const std::wstring &path, std::string &bytes);
+// Reads a whole local copy through one handle that keeps writers out, opened in the folder held as
+// the item looked at; a copy another program is writing is waited for about a second, no longer.
+// The failure comes with its description; path names the copy in it.
+HRESULT ReadLocalCopy(const PathOnDisk &disk, const std::wstring &path, std::string &bytes);
 bool FileHolds(const std::wstring &path, const std::string &bytes);
 bool SameContents(const std::wstring &local, const std::wstring &archived);
 // Changes a record and moves its local file or folder in step, in one write. The change sets the
-// item's old and new local path once its checks passed; a local move that fails fails the write
-// (the record stays as it was), and a state that is not saved moves the item back (by the next
-// transaction when the process died).
-HRESULT WriteMovingLocal(VaultStore &store, DWORD moveFlags,
+// item's old and new local path once its checks passed. Both must lead on disk to the item's own
+// places (OpenOwnPlace), and the item is moved through the handles that were looked at; else, and
+// when a local move fails, the write fails (the record stays as it was, nothing is moved). A state
+// that is not saved moves the item back (by the next transaction when the process died).
+HRESULT WriteMovingLocal(VaultStore &store, bool isFolder,
                          const std::function<HRESULT(VaultState &, std::wstring &from, std::wstring &to)> &change);
 bool LocalFileExists(const std::wstring &path);
 

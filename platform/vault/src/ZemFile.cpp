@@ -97,7 +97,7 @@ HRESULT CZemFile::WriteThisFile(F &&body)
 }
 
 template <class F>
-HRESULT CZemFile::MoveThisFile(DWORD moveFlags, F &&body)
+HRESULT CZemFile::MoveThisFile(F &&body)
 {
     auto change = [&](VaultState &state, std::wstring &before, std::wstring &after) {
         auto it = state.files.find(mId);
@@ -108,7 +108,7 @@ HRESULT CZemFile::MoveThisFile(DWORD moveFlags, F &&body)
         after = FileLocalPath(mSession->Store(), state, it->second);
         return hr;
     };
-    return WriteMovingLocal(mSession->Store(), moveFlags, change);
+    return WriteMovingLocal(mSession->Store(), false, change);
 }
 
 HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file, long version,
@@ -138,16 +138,9 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     return hr;
 }
 
-HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const VaultFile &file)
+HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const VaultFile &file, bool outsideToo, PathOnDisk &disk)
 {
-    const std::wstring local = FileLocalPath(session.Store(), state, file);
-    PathOnDisk disk;
-    PathPlace place = OpenPathOnDisk(session.Store(), state, local, disk);
-    if (place == PathPlace::Outside || (place == PathPlace::Below && FileBySteps(session.Store(), state, disk.steps, nullptr) == file.id))
-        return S_OK;
-    return VaultFail(place == PathPlace::Below ? E_ZEM_NAME_ALREADY_EXISTS : E_INVALIDARG,
-                     L"The local copy '" + local + L"' leads on disk to '" + disk.reached
-                         + L"', which is not the file's own place in the vault folder (a folder on its way, or the copy, is a link): it is left as it is.");
+    return OpenOwnPlace(session.Store(), state, FileLocalPath(session.Store(), state, file), false, outsideToo, disk);
 }
 
 HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &file, const std::wstring &comment)
@@ -160,12 +153,14 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     std::wstring local = FileLocalPath(session.Store(), state, file);
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
-    HRESULT hr = CheckOwnLocalCopy(session, state, file);
+    PathOnDisk disk;
+    HRESULT hr = CheckOwnLocalCopy(session, state, file, true, disk);
     if (FAILED(hr))
         return hr;
-    // Read once: what is compared is what is archived, whatever another program writes meanwhile.
+    // Read once, through the folder looked at: what is compared is what is archived, whatever
+    // another program writes or a link swaps meanwhile.
     std::string contents;
-    hr = ReadLocalCopy(local, contents);
+    hr = ReadLocalCopy(disk, local, contents);
     if (FAILED(hr))
         return hr;
     long latest = file.LatestVersion();
@@ -212,7 +207,7 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     file.checkOutFolder = 0;
     file.checkOutComputer.clear();
     file.localVersion = file.LatestVersion();
-    return session.Store().DiskWork().SetReadOnly(local, true);
+    return session.Store().DiskWork().SetReadOnly(disk.item.get(), local, true);
 }
 
 STDMETHODIMP CZemFile::FileId(long *plId)
@@ -292,13 +287,15 @@ STDMETHODIMP CZemFile::CheckOutFile(long lFolderId, long, long)
                 hr = FetchVaultFile(*mSession, state, file, 0, local);
                 if (FAILED(hr))
                     return hr;
-            } else if (FAILED(hr = CheckOwnLocalCopy(*mSession, state, file))) {
-                return hr;
             }
+            // Made writable through the handle that was looked at.
+            PathOnDisk disk;
+            if (FAILED(hr = CheckOwnLocalCopy(*mSession, state, file, true, disk)))
+                return hr;
             file.checkOutUser = mSession->UserId();
             file.checkOutFolder = file.folderId;
             file.checkOutComputer = mSession->Computer();
-            return mSession->Store().DiskWork().SetReadOnly(local, false);
+            return disk.item ? mSession->Store().DiskWork().SetReadOnly(disk.item.get(), local, false) : S_OK;
         });
     });
 }
@@ -337,7 +334,7 @@ STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
         std::wstring name = TextOf(bsNewName);
         if (!IsValidName(name))
             return VaultFail(E_ZEM_INVALID_NAME, L"'" + name + L"' is not a valid file name.");
-        return MoveThisFile(0, [&](VaultState &state, VaultFile &file) {
+        return MoveThisFile([&](VaultState &state, VaultFile &file) {
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write))
                 return E_ZEM_PERMISSION_DENIED;
             HRESULT hr = CheckItemName(mSession->Store(), state, file.folderId, name, L"file");
@@ -357,7 +354,7 @@ STDMETHODIMP CZemFile::RenameFile(long, BSTR bsNewName, long)
 STDMETHODIMP CZemFile::MoveToFolder(long, long lSourceFolderId, long lTargetFolderId, long)
 {
     return Call(L"MoveToFolder", [&] {
-        return MoveThisFile(MOVEFILE_COPY_ALLOWED, [&](VaultState &state, VaultFile &file) {
+        return MoveThisFile([&](VaultState &state, VaultFile &file) {
             if (lSourceFolderId != file.folderId || !state.folders.count(lTargetFolderId))
                 return E_ZEM_FOLDER_NOT_FOUND;
             if (IsDenied(state, file.folderId, mSession->UserId(), ZemPerm_Write | ZemPerm_Delete)

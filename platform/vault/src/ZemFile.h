@@ -50,7 +50,7 @@ private:
     HRESULT WriteThisFile(F &&body);
     // Changes the file's record and moves its local copy to match (see WriteMovingLocal).
     template <class F>
-    HRESULT MoveThisFile(DWORD moveFlags, F &&body);
+    HRESULT MoveThisFile(F &&body);
 
     long mId = 0;
 };
@@ -58,9 +58,11 @@ private:
 // Checking a file in (shared with the batch check-in): a new version when its local copy
 // changed, pending card values taken into the latest version, the check-out released.
 HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &file, const std::wstring &comment);
-// S_OK when the file's local copy, by its path, leads on disk to the file's own place (or outside the
-// vault folder); else refused, described: a check-in, a check-out or a removal acts on it by that path.
-HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const VaultFile &file);
+// Opens the file's local copy where its path leads on disk (OpenOwnPlace): S_OK when that is the
+// file's own place (or, where outsideToo, outside the vault folder); else refused, described. A
+// check-in, a check-out or a removal acts on the copy through the handles opened in disk.
+HRESULT CheckOwnLocalCopy(VaultSession &session, const VaultState &state, const VaultFile &file, bool outsideToo,
+                          VaultRules::PathOnDisk &disk);
 // Copying a version to a local path; the file's own local copy records its version.
 HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file, long version,
                        const std::wstring &target);

@@ -51,23 +51,35 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
     first.date = Now();
     file.versions.push_back(first);
     std::wstring target = FolderLocalPath(session.Store(), state, folderId) + L"\\" + name;
-    // In place whatever spelling reached the file (another drive letter, a short name).
-    bool inPlace = IsSamePlace(localPath, target);
+    // The new record's own place only, never where a link on its way leads (another record's copy,
+    // an archive file, a person's folder outside the vault).
+    PathOnDisk own;
+    hr = OpenOwnPlace(session.Store(), state, target, false, false, own);
+    if (FAILED(hr))
+        return hr;
+    // In place whatever spelling reached the file (another drive letter, a short name): the item
+    // looked at, then read and made writable through its handle.
+    DiskIdentity given, held;
+    const bool inPlace = own.item && ReadDiskIdentity(localPath, given) == ERROR_SUCCESS
+        && ReadDiskIdentity(own.item.get(), held) == ERROR_SUCCESS && given == held;
     if (!inPlace && LocalFileExists(target))
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local file '" + target
                                                         + L"' is not in the vault and would be overwritten by the add.");
     std::wstring archive = session.Store().ArchivePath(file.id, 1);
     VaultDiskWork &disk = session.Store().DiskWork();
     size_t mark = disk.Mark();
-    hr = inPlace ? S_OK : disk.WillCreate(target);
+    std::string contents;
+    hr = inPlace ? ReadLocalCopy(own, target, contents) : disk.WillCreate(target);
     if (SUCCEEDED(hr) && !inPlace)
         hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
         hr = disk.WillCreate(archive);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && inPlace && FAILED(ReplaceFileContents(archive, contents)))
+        hr = VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
+    else if (SUCCEEDED(hr) && !inPlace)
         hr = CopyContents(target, archive);
     if (SUCCEEDED(hr))
-        hr = disk.SetReadOnly(target, false);
+        hr = inPlace ? disk.SetReadOnly(own.item.get(), target, false) : disk.SetReadOnly(target, false);
     if (FAILED(hr)) {
         // Nothing of a failed add stays behind, though the rest of its write goes on.
         disk.UndoSince(mark);
@@ -214,7 +226,9 @@ STDMETHODIMP CZemFolder::RemoveFileFromFolder(long, long lFileId, long lDeleteLo
                     return hr;
             }
             if (lDeleteLocalCopy) {
-                HRESULT hr = CheckOwnLocalCopy(*mSession, state, file);
+                // Only the file's own copy goes: never one a link leads to, outside the vault folder too.
+                PathOnDisk local;
+                HRESULT hr = CheckOwnLocalCopy(*mSession, state, file, false, local);
                 if (SUCCEEDED(hr))
                     hr = disk.RemoveAfterSave(FileLocalPath(mSession->Store(), state, file));
                 if (FAILED(hr))
@@ -350,7 +364,7 @@ STDMETHODIMP CZemFolder::RenameFolder(long, BSTR bsNewName)
             after = VaultRules::FolderLocalPath(mSession->Store(), state, mId);
             return S_OK;
         };
-        return WriteMovingLocal(mSession->Store(), MOVEFILE_COPY_ALLOWED, change);
+        return WriteMovingLocal(mSession->Store(), true, change);
     });
 }
 
