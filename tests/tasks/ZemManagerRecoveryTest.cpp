@@ -1551,8 +1551,13 @@ TEST_F(ZemManagerRecoveryTest, TheVaultsVersionFetchedForAComparisonOutlivesNoKi
         std::wstring fetched;
         EXPECT_CALL(file, CurrentVersion(testing::_))
             .WillOnce(testing::DoAll(testing::SetArgPointee<0>(3), testing::Return(S_OK)));
-        EXPECT_CALL(file, FetchLocalCopy(0, testing::_, testing::_, 0, testing::IsNull()))
-            .WillOnce([&](LONG, VARIANT version, VARIANT target, LONG, BSTR) {
+        // Any arguments, checked in the action: with the matchers 0 and IsNull() beside the VARIANT
+        // ones, this build's mock took the very call it expects for an unexpected one.
+        EXPECT_CALL(file, FetchLocalCopy(testing::_, testing::_, testing::_, testing::_, testing::_))
+            .WillOnce([&](LONG window, VARIANT version, VARIANT target, LONG flags, BSTR reserved) {
+                EXPECT_EQ(0, window);
+                EXPECT_EQ(0, flags);
+                EXPECT_EQ(nullptr, reserved);
                 EXPECT_EQ(VT_I4, V_VT(&version));
                 EXPECT_EQ(3, V_I4(&version));
                 EXPECT_EQ(VT_BSTR, V_VT(&target));
