@@ -580,8 +580,9 @@ namespace
 // program the line is quoted for; there too through cmd inside cmd, which reads the handed text
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
-// split and joins the arguments again; in or after a command the reader does not read as cmd does,
-// or that for runs; or where cmd takes what to run.
+// split and joins the arguments again; in a command that for runs; where no reading of the reader
+// reached it (in or after a command it does not read as cmd does), which every sign starts at; or
+// where cmd takes what to run.
 enum class Reach
 {
     e_Direct,
@@ -589,7 +590,7 @@ enum class Reach
     e_Reread,
     e_RereadByStart,
     e_UnderFor,
-    e_Unknown,
+    e_Unread,
     e_Program,
 };
 
@@ -679,12 +680,13 @@ struct Word
     bool bExact = false;
 };
 
-// Reads cmd's line command by command and tells each value how it reaches its reader.
+// Reads cmd's line command by command and tells each sign how it reaches its reader: a sign stays
+// unread until a reading of the command it stands in reaches it.
 class CmdLineReader
 {
 public:
-    CmdLineReader(const std::vector<LineSign> &signs, size_t iValues, bool bQuotedForBatch, const CString &sFolder)
-        : mSigns(signs), mReaches(iValues, Reach::e_Direct), mBatch(iValues, false), msFolder(sFolder),
+    CmdLineReader(const std::vector<LineSign> &signs, bool bQuotedForBatch, const CString &sFolder)
+        : mSigns(signs), mReaches(signs.size(), Reach::e_Unread), mBatch(signs.size(), false), msFolder(sFolder),
           mbQuotedForBatch(bQuotedForBatch)
     {
     }
@@ -696,15 +698,15 @@ public:
         size_t i = 0;
         while (mbActive(i, L" \t"))
             i++;
+        // A launcher's cmd may keep or take away the line's first and last quote: none of it is read.
         if (!bQuoteRuleKnown && i < mSigns.size() && mSigns[i].c == L'"')
-            return mvMarkRest(i, 0, Reach::e_Unknown);
+            return;
         i = 0;
         mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
-        mvMarkRest(i, i, Reach::e_Unknown);
     }
 
-    Reach mGetReach(int iValue) const { return mReaches[iValue]; }
-    bool mbEndsInBatch(int iValue) const { return mBatch[iValue]; }
+    Reach mGetReach(size_t iSign) const { return mReaches[iSign]; }
+    bool mbEndsInBatch(size_t iSign) const { return mBatch[iSign]; }
     // The line's first command starts a batch file that cmd finds for it.
     bool mbStartsBatch() const { return mbFirstIsBatch; }
 
@@ -720,16 +722,13 @@ private:
         for (bool bFirst = true;; bFirst = false) {
             size_t iStart = i;
             mvReadCommand(i, bFirst ? reach : Reach::e_Reread, bFirst && bInFirstCommand);
-            // What stands after a group or a command read only in part is not known.
-            size_t iEnd = mEndOfCommand(i);
-            mvMark(i, iEnd, Reach::e_Unknown);
-            i = iEnd;
+            // What stands after a group or a command read only in part stays unread.
+            i = mEndOfCommand(i);
             if (i >= mSigns.size() || mbActive(i, L")"))
                 return;
-            // Windows runs each side of a pipe in a child cmd that reads it once more.
             bool bPipe = mSigns[i].c == L'|' && !mbActive(i + 1, L"|");
             if (bPipe)
-                mvMark(iStart, i, Reach::e_Reread, true);
+                mvRereadPipeSide(iStart, i);
             i += mbActive(i + 1, mSigns[i].c == L'&' ? L"&" : L"|") ? 2 : 1;
         }
     }
@@ -748,30 +747,32 @@ private:
         size_t iWord = i;
         // A redirection before the name: cmd takes the name after it, which this reader does not.
         if (mbActive(i, L"<>"))
-            return mvMarkRest(i, iWord, Reach::e_Unknown);
+            return mvStop(i);
         Word name = mReadWord(i);
         if (name.bValue)
             return mvMarkName(iWord, i);
         if (!name.bExact)
-            return mvMarkRest(i, iWord, Reach::e_Unknown);
+            return mvStop(i);
         if (holdsKeyword(name.sText, {L"call"}))
             return mvReadCommand(i, Reach::e_Reread, false);
         if (holdsKeyword(name.sText, {L"if"}))
-            return mvReadIf(i, iWord);
+            return mvReadIf(i);
         if (holdsKeyword(name.sText, {L"start"}))
-            return mvReadStart(i, iWord);
+            return mvReadStart(i);
         // for runs its command once for each item, with items a value may make.
-        if (holdsKeyword(name.sText, {L"for"}))
-            return mvMarkRest(i, iWord, Reach::e_UnderFor);
+        if (holdsKeyword(name.sText, {L"for"})) {
+            mvMark(i, mSigns.size(), Reach::e_UnderFor);
+            return mvStop(i);
+        }
         if (holdsKeyword(name.sText, gPlainCommands))
             return mvReadArguments(i, reach, false);
         CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
         ShellProgram program(sFile, L"open");
         // Another of cmd's own commands, or a name that leads to no program this reader knows.
         if (sFile.IsEmpty() || !program.mbFound() || isCmdCommand(name.sText))
-            return mvMarkRest(i, iWord, Reach::e_Unknown);
+            return mvStop(i);
         if (program.mbIsCmd())
-            return mvReadCmdItself(i, iWord, reach);
+            return mvReadCmdItself(i, reach);
         // The line is quoted for a program or a batch file named as such, but for a batch file only
         // where the line is quoted by its rules; a shortcut or a document the shell opens reaches its
         // program only through another reading.
@@ -802,7 +803,7 @@ private:
     void mvReadArguments(size_t &i, Reach reach, bool bBatch)
     {
         size_t iEnd = mEndOfCommand(i);
-        mvMark(i, iEnd, reach, false, bBatch);
+        mvMark(i, iEnd, reach, bBatch);
         i = iEnd;
     }
 
@@ -817,33 +818,12 @@ private:
     }
 
     // if [/i] [not] and its condition, then the command it runs, and one after else.
-    void mvReadIf(size_t &i, size_t iIf)
+    void mvReadIf(size_t &i)
     {
-        size_t iWord = i;
-        Word word = mReadWord(i);
-        for (const wchar_t *pszPrefix : {L"/i", L"not"})
-            if (!word.bValue && word.sText.CompareNoCase(pszPrefix) == 0) {
-                iWord = i;
-                word = mReadWord(i);
-            }
-        if (!word.bValue && holdsKeyword(word.sText, {L"exist", L"defined", L"errorlevel", L"cmdextversion"}))
-            mvReadOperand(i);
-        else {
-            // A comparison: an operand, == or a comparing word, an operand.
-            i = iWord;
-            mvReadOperand(i);
-            while (mbActive(i, L" \t"))
-                i++;
-            if (mbActive(i, L"=") && mbActive(i + 1, L"="))
-                i += 2;
-            else {
-                Word comparison = mReadWord(i);
-                if (comparison.bValue ||
-                    !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
-                    return mvMarkRest(i, iIf, Reach::e_Unknown);
-            }
-            mvReadOperand(i);
-        }
+        size_t iCondition = i;
+        if (!mbReadCondition(i))
+            return mvStop(i);
+        mvMark(iCondition, i, Reach::e_Reread);
         mvReadCommand(i, Reach::e_Reread, false);
         size_t iElse = i;
         Word otherwise = mReadWord(iElse);
@@ -853,20 +833,48 @@ private:
         }
     }
 
-    void mvReadOperand(size_t &i)
+    // if's condition: a test of a name, a file or a number, or a comparison.
+    bool mbReadCondition(size_t &i)
     {
-        size_t iStart = i;
+        size_t iWord = i;
+        Word word = mReadWord(i);
+        for (const wchar_t *pszPrefix : {L"/i", L"not"})
+            if (!word.bValue && word.sText.CompareNoCase(pszPrefix) == 0) {
+                iWord = i;
+                word = mReadWord(i);
+            }
+        if (!word.bValue && holdsKeyword(word.sText, {L"exist", L"defined", L"errorlevel", L"cmdextversion"})) {
+            mReadWord(i);
+            return true;
+        }
+        i = iWord;
+        return mbReadComparison(i);
+    }
+
+    // An operand, == or a comparing word, an operand.
+    bool mbReadComparison(size_t &i)
+    {
         mReadWord(i);
-        mvMark(iStart, i, Reach::e_Reread);
+        while (mbActive(i, L" \t"))
+            i++;
+        if (mbActive(i, L"=") && mbActive(i + 1, L"="))
+            i += 2;
+        else {
+            Word comparison = mReadWord(i);
+            if (comparison.bValue || !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
+                return false;
+        }
+        mReadWord(i);
+        return true;
     }
 
     // start ["title"] [/options] program arguments: the program found as the shell finds it.
-    void mvReadStart(size_t &i, size_t iStart)
+    void mvReadStart(size_t &i)
     {
         while (mbActive(i, L" \t"))
             i++;
         if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue)
-            return mvMarkRest(i, iStart, Reach::e_Unknown);
+            return mvStop(i);
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
@@ -875,7 +883,7 @@ private:
             // /d, /node and /affinity take the word after them.
             Word option = mReadWord(i);
             if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
-                return mvMarkRest(i, iStart, Reach::e_Unknown);
+                return mvStop(i);
         }
         size_t iProgram = i;
         Word name = mReadWord(i);
@@ -883,30 +891,30 @@ private:
             return mvMarkName(iProgram, i);
         ShellProgram program(name.sText, L"open");
         if (!name.bExact || !program.mbFound() || program.mbIsCmd())
-            return mvMarkRest(i, iStart, Reach::e_Unknown);
+            return mvStop(i);
         mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
     }
 
     // cmd inside cmd reads its line once more; with /s, or a line that begins with a quote, it may
     // take quotes away.
-    void mvReadCmdItself(size_t &i, size_t iWord, Reach reach)
+    void mvReadCmdItself(size_t &i, Reach reach)
     {
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
             if (!mbActive(i, L"/"))
-                return mvMarkRest(i, iWord, Reach::e_Unknown);
+                return mvStop(i);
             size_t iSwitch = i;
             Word option = mReadWord(i);
             if (option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
-                return mvMarkRest(i, iWord, Reach::e_Unknown);
+                return mvStop(i);
             wchar_t cLetter = towupper(option.sText[1]);
             if (cLetter == L'C' || cLetter == L'K') {
                 i = iSwitch + 2;
                 while (mbActive(i, L" \t"))
                     i++;
                 if (i < mSigns.size() && mSigns[i].c == L'"')
-                    return mvMarkRest(i, iWord, Reach::e_Unknown);
+                    return mvStop(i);
                 return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
             }
         }
@@ -957,26 +965,28 @@ private:
     void mvMarkName(size_t iFrom, size_t &i)
     {
         mvMark(iFrom, i, Reach::e_Program);
-        mvMarkRest(i, i, Reach::e_Unknown);
+        mvStop(i);
     }
 
-    // Marks every value from iFrom to the line's end with the reach: nothing after it is read.
-    void mvMarkRest(size_t &i, size_t iFrom, Reach reach)
-    {
-        mvMark(iFrom, mSigns.size(), reach);
-        i = mSigns.size();
-    }
+    // Reads no more of the line: what follows stays unread.
+    void mvStop(size_t &i) const { i = mSigns.size(); }
 
-    // Marks the values between; a later reading only makes a reach less sure.
-    void mvMark(size_t iFrom, size_t iTo, Reach reach, bool bOnlyDirect = false, bool bBatch = false)
+    // The signs between as a reading reaches them; where another reading reached a sign already,
+    // the less sure of the two holds.
+    void mvMark(size_t iFrom, size_t iTo, Reach reach, bool bBatch = false)
     {
         for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
-            int iValue = mSigns[k].iValue;
-            if (iValue < 0 || (bOnlyDirect && mReaches[iValue] >= Reach::e_Reread))
-                continue;
-            mReaches[iValue] = std::max(mReaches[iValue], reach);
-            mBatch[iValue] = mBatch[iValue] || bBatch;
+            mReaches[k] = mReaches[k] == Reach::e_Unread ? reach : std::max(mReaches[k], reach);
+            mBatch[k] = mBatch[k] || bBatch;
         }
+    }
+
+    // Windows runs each side of a pipe in a child cmd that reads it once more; a sign no reading
+    // reached stays unread.
+    void mvRereadPipeSide(size_t iFrom, size_t iTo)
+    {
+        for (size_t k = iFrom; k < iTo; k++)
+            mReaches[k] = std::max(mReaches[k], Reach::e_Reread);
     }
 
     const std::vector<LineSign> &mSigns;
@@ -991,7 +1001,7 @@ private:
 // The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
 // for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
 // parentheses count only where bParentheses.
-CString goSignOf(const CString &sValue, bool bParentheses = true)
+CString goSignOf(const CString &sValue, bool bParentheses)
 {
     for (int i = 0; i < sValue.GetLength(); i++) {
         if (sValue[i] < L' ')
@@ -1082,7 +1092,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             return CString();
         std::vector<int> valueAt = goValueAt(sLine.GetLength(), spans);
         std::vector<LineSign> signs = signsOf(sLine, valueAt);
-        CmdLineReader reader(signs, pieces.size(), rules == ArgumentRules::e_BatchFile, sFolder);
+        CmdLineReader reader(signs, rules == ArgumentRules::e_BatchFile, sFolder);
         reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
         // A batch file that the line starts reads it once more, as when the shell starts it: the line
         // is quoted again for it.
@@ -1094,13 +1104,14 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
         }
         SecondReading second = secondReadingOfValues(sLine, valueAt, pieces.size());
         wchar_t cNameSign = nameSignOf(pieces);
-        for (const LineSign &sign : signs) {
+        for (size_t k = 0; k < signs.size(); k++) {
+            const LineSign &sign = signs[k];
             if (sign.iValue < 0)
                 continue;
             const CString &sValue = pieces[sign.iValue].sText;
-            Reach reach = reader.mGetReach(sign.iValue);
-            if (reach != Reach::e_Program && reach < Reach::e_UnderFor && reach != Reach::e_Direct &&
-                reader.mbEndsInBatch(sign.iValue) && sValue.Find(L'%') >= 0)
+            Reach reach = reader.mGetReach(k);
+            if (reach < Reach::e_UnderFor && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
+                sValue.Find(L'%') >= 0)
                 sRefusal = percentRefusal(sValue);
             else
                 sRefusal = refusalOfValue(sValue, reach, sign.cUnsure, cNameSign, second.changed[sign.iValue]);
