@@ -885,6 +885,9 @@ private:
             if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
                 return mvStop(i);
         }
+        // Wine's start finds the program of a name that begins with semicolons as without them.
+        while (mbActive(i, L";"))
+            i++;
         size_t iProgram = i;
         Word name = mReadWord(i);
         if (name.bValue)

@@ -215,6 +215,15 @@ std::wstring rereadText(const std::wstring &value)
            L"into the line's first command, or run the program directly (mode 0).";
 }
 
+std::wstring followsText(const std::wstring &value, const std::wstring &sign)
+{
+    return L"Error, the value '" + value + L"' follows the sign '" + sign +
+           L"' of the line in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, "
+           L"or run by call, start, if or cmd inside cmd), which may take the value otherwise: nothing was run. Quote "
+           L"the value plainly (\"%V%\") with no such sign before it, move it into the line's first command, or run "
+           L"the program directly (mode 0).";
+}
+
 std::wstring programText(const std::wstring &value)
 {
     return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
@@ -405,6 +414,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
         {L"L (\\\"^(%V%)%V%|\"|\"", twiceBatch, L"{B}"},
         {L"/c start \"\" {B} 12 \"%V%\"", againBatch},
         {L"/c start \"\" /wait {B} 12 \"%V%\"", againBatch},
+        {L"/c start;{B} 12 \"%V%\"", againBatch},
         {L"/c start \"T\" /d {R} /wait {E} \"%V%\"", again},
         {L"/c call {B} L \\\"%V%\\\"", againBatch},
         {L"/c call {E} L \\\"%V%\\\"", again},
@@ -435,11 +445,7 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
                        L"' stands where cmd, which reads a batch file's line twice, does not read it alike both times, "
                        L"so that it cannot reach the batch file as it is: nothing was run.";
             if (l.kind == againInside && value == L"%PATH%")
-                return L"Error, the value '" + value +
-                       L"' follows the sign '\"' of the line in a command that cmd reads once more or hands on (after "
-                       L"&, &&, || or |, in parentheses, or run by call, start, if or cmd inside cmd), which may take "
-                       L"the value otherwise: nothing was run. Quote the value plainly (\"%V%\") with no such sign "
-                       L"before it, move it into the line's first command, or run the program directly (mode 0).";
+                return followsText(value, L"\"");
             if (l.kind != unread && l.kind != underFor)
                 return rereadText(value);
             return unreadText(value, l.kind == unread ? gszUnread : L"a command that for runs");
@@ -482,6 +488,30 @@ TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCom
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
+// Wine's start finds the program of a name that begins with a semicolon (start;prog, start /wait
+// ;prog) as after a blank: the line is start's, which hands the program's arguments on to be read
+// once more. A plain value after the line's caret or \" is refused there; one in quotes runs.
+TEST_F(CaretLineTest, StartRunsTheProgramAfterASemicolon)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    const struct
+    {
+        const wchar_t *line, *sign;
+    } lines[] = {
+        {L"/c start;{B} L ^^%V%", L"^"},
+        {L"/c start;{B} L \\\"%V%\\\"", L"\""},
+        {L"/c start;{B} L (%V%\\\" ^^%V%", L"\""},
+        {L"/c start \"\" /wait ;{B} L ^^%V%", L"^"},
+    };
+    for (const auto &l : lines)
+        ExpectRefused(L"cmd.exe", filled(l.line, L"{B}", batch), L"1234", followsText(L"1234", l.sign));
+    UiDriver ui;
+    bool injected = false;
+    EXPECT_EQ("[12]\n[two words]\n",
+              RunLine(L"/c start /wait ;" + batch + L" 12 \"%V%\"", 0, L"two words", injected));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
 
 // cmd reads a line as written: a name of its own commands with a sign glued to it (start/wait,
 // if/i, call"…"), a redirection before a command's name, a program name that ends in a dot, for, cmd
