@@ -1003,8 +1003,9 @@ private:
 
 // The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
 // for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
-// parentheses count only where bParentheses.
-CString goSignOf(const CString &sValue, bool bParentheses)
+// parentheses count only where bParentheses. A blank splits the value into two arguments wherever
+// a reading takes it bare: it counts where bBlank, after the other signs.
+CString goSignOf(const CString &sValue, bool bParentheses, bool bBlank)
 {
     for (int i = 0; i < sValue.GetLength(); i++) {
         if (sValue[i] < L' ')
@@ -1012,7 +1013,9 @@ CString goSignOf(const CString &sValue, bool bParentheses)
         if (wcschr(bParentheses ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
             return CString(L"'") + sValue[i] + L"'";
     }
-    return sValue.Right(1) == L"\\" ? goVuskText(243, L"a backslash at its end") : CString();
+    if (sValue.Right(1) == L"\\")
+        return goVuskText(243, L"a backslash at its end");
+    return bBlank && sValue.Find(L' ') >= 0 ? goVuskText(246, L"a blank") : CString();
 }
 
 CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
@@ -1025,7 +1028,7 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
                         static_cast<const wchar_t *>(sValue));
         return sMessage;
     }
-    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart);
+    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart, reach == Reach::e_Unread);
     if (reach == Reach::e_Direct || (sSign.IsEmpty() && reach >= Reach::e_UnderFor))
         return sMessage;
     if (reach >= Reach::e_UnderFor) {

@@ -197,7 +197,7 @@ std::wstring signOf(const std::wstring &value)
         if (wcschr(L"\"%!^&|<>()", c))
             return std::wstring(L"'") + c + L"'";
     }
-    return L"a backslash at its end";
+    return value.back() == L'\\' ? L"a backslash at its end" : L"a blank";
 }
 
 std::wstring unreadText(const std::wstring &value, const std::wstring &reason)
@@ -528,27 +528,30 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         const wchar_t *program, *line;
         int mode;
         const wchar_t *reason;
-        // What the program gets for the plain value two words, or null where the line runs no
-        // program that writes it (start /b ends before it does).
-        const char *plain;
+        // What the program gets for the plain value a-b.txt, or null where the line runs no program
+        // that writes it (start /b ends before it does); and for two words, or null where its blank
+        // is refused.
+        const char *plain, *blank;
     } lines[] = {
-        {L"cmd.exe", L"/c start/wait {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[two words]\n"},
-        {L"cmd.exe", L"/c start/wait \"\" {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[two words]\n"},
-        {L"cmd.exe", L"/c start/b {B} 12 \"%V%\"", 0, gszUnread, nullptr},
-        {L"cmd.exe", L"/c if/i a==a {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c if\"a\"==\"a\" {B} L \\\"%V%\\\"", 0, gszUnread, nullptr},
-        {L"cmd.exe", L"/c call\"{B}\" L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c >nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c <nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c >{R}\\o.txt start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c >nul {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"two words\"]\n"},
-        {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr},
-        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[two]\n[words]\n"},
-        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[two words]\n"},
-        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[two words]\n"},
-        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[two words]\n"},
+        {L"cmd.exe", L"/c start/wait {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c start/wait \"\" {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c start/b {B} 12 \"%V%\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c if/i a==a {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c if\"a\"==\"a\" {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c call\"{B}\" L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c >nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c <nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c >{R}\\o.txt start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n",
+         nullptr},
+        {L"cmd.exe", L"/c >nul {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
+         "[two words]\n"},
+        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
     };
     const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
                                        L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"",
@@ -560,11 +563,16 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         const std::wstring program = filled(l.program, L"{L}", launcher);
         for (const std::wstring &value : injections)
             ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
-        if (!l.plain)
-            continue;
+        if (!l.blank)
+            ExpectRefused(program, line, L"two words", unreadText(L"two words", l.reason), l.mode);
         UiDriver ui;
         bool injected = false;
-        EXPECT_EQ(l.plain, RunProgram(program, line, l.mode, L"two words", injected)) << narrow(line);
+        if (l.plain) {
+            EXPECT_EQ(l.plain, RunProgram(program, line, l.mode, L"a-b.txt", injected)) << narrow(line);
+        }
+        if (l.blank) {
+            EXPECT_EQ(l.blank, RunProgram(program, line, l.mode, L"two words", injected)) << narrow(line);
+        }
         EXPECT_TRUE(ui.MessageBoxes().empty()) << narrow(line);
     }
 }
@@ -577,10 +585,10 @@ TEST_F(CaretLineTest, EverySignOfAValueInALineNotReadIsNamed)
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     const std::wstring line = L"/c start/wait " + argEchoExe() + L" \"%V%\"";
     for (const wchar_t *value : {L"a\"b", L"a%b", L"a!b", L"a^b", L"a&b", L"a|b", L"a<b", L"a>b", L"a(b", L"a)b",
-                                 L"a\x01b", L"C:\\dir\\"})
+                                 L"a\x01b", L"a\tb", L"C:\\dir\\", L"two words"})
         ExpectRefused(L"cmd.exe", line, value, unreadText(value, gszUnread));
     UiDriver ui;
-    for (const wchar_t *value : {L"two words", L"1.2-3/4", L"C:\\dir\\file.txt"}) {
+    for (const wchar_t *value : {L"1.2-3/4", L"C:\\dir\\file.txt"}) {
         bool injected = false;
         EXPECT_EQ("[" + narrow(value) + "]\n", RunLine(line, 0, value, injected)) << narrow(value);
     }

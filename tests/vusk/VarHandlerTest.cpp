@@ -195,16 +195,17 @@ TEST_F(VarHandlerTest, ReadsCmdSwitchesAsCmdDoes)
         ArgumentRules rules;
         const wchar_t *text, *expected, *refusal;
     } cases[] = {
-        {cmd, L"/c rec %V%", L"/S /C \"rec \"a b\"\"", L""},
-        {cmd, L" \t/C rec %V%", L"/S /C \"rec \"a b\"\"", L""},
-        {cmd, L"/d /c rec %V%", L"/d /S /C \"rec \"a b\"\"", L""},
-        {cmd, L"/Q/D/cRec %V%", L"/Q/D /S /C \"Rec \"a b\"\"", L""},
-        {cmd, L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /c rec %V%", L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /S /C \"rec \"a b\"\"", L""},
-        {cmd, L"/d /k rec %V%", L"/d /S /K \"rec \"a b\"\"", L""},
+        // find: a program cmd finds on the search path, so that the line is one the reader reads.
+        {cmd, L"/c find %V%", L"/S /C \"find \"a b\"\"", L""},
+        {cmd, L" \t/C find %V%", L"/S /C \"find \"a b\"\"", L""},
+        {cmd, L"/d /c find %V%", L"/d /S /C \"find \"a b\"\"", L""},
+        {cmd, L"/Q/D/cFind %V%", L"/Q/D /S /C \"Find \"a b\"\"", L""},
+        {cmd, L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /c find %V%", L"/v:on /E:OFF /f:off /a /u /t:1F /x /y /S /C \"find \"a b\"\"", L""},
+        {cmd, L"/d /k find %V%", L"/d /S /K \"find \"a b\"\"", L""},
         // cmd drops the first and the last quote: with /S whatever the line holds.
-        {cmd, L"/d /c \"rec\" %V%", L"/d /S /C \"rec \"a b\"\"", L""},
-        {cmd, L"/s /c \"\"rec\" %V%\"", L"/s /S /C \"\"rec\" \"a b\"\"", L""},
-        {cmd, L"/S/c \"rec\" %V%", L"/S /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/d /c \"find\" %V%", L"/d /S /C \"find \"a b\"\"", L""},
+        {cmd, L"/s /c \"\"find\" %V%\"", L"/s /S /C \"\"find\" \"a b\"\"", L""},
+        {cmd, L"/S/c \"find\" %V%", L"/S /S /C \"find \"a b\"\"", L""},
         // Without a value the parameters are the administrator's as written.
         {cmd, L"/z /c rec x", L"/z /c rec x", L""},
         {cmd, L"rec %V%", L"", L"rec %V%"},
@@ -214,7 +215,7 @@ TEST_F(VarHandlerTest, ReadsCmdSwitchesAsCmdDoes)
         {cmd, L"-c rec %V%", L"", L"-c rec %V%"},
         {cmd, L"\"/c\" rec %V%", L"", L"\"/c\" rec %V%"},
         {cmd, L"/dc rec %V%", L"", L"/dc rec %V%"},
-        {cmd, L"/v /c rec %V%", L"/v /S /C \"rec \"a b\"\"", L""},
+        {cmd, L"/v /c find %V%", L"/v /S /C \"find \"a b\"\"", L""},
         {cmd, L"/e /c rec %V%", L"", L"/e /c rec %V%"},
         {cmd, L"/t:1f2 /c rec %V%", L"", L"/t:1f2 /c rec %V%"},
         {cmd, L"/d rec /c %V%", L"", L"/d rec /c %V%"},
