@@ -1003,9 +1003,9 @@ private:
 
 // The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
 // for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
-// parentheses count only where bParentheses. A blank splits the value into two arguments wherever
-// a reading takes it bare: it counts where bBlank, after the other signs.
-CString goSignOf(const CString &sValue, bool bParentheses, bool bBlank)
+// parentheses count only where bParentheses. szSplitting: the signs that split or expand the value
+// where a reading takes it bare (gszSplittingAt), named after the others.
+CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSplitting)
 {
     for (int i = 0; i < sValue.GetLength(); i++) {
         if (sValue[i] < L' ')
@@ -1015,7 +1015,17 @@ CString goSignOf(const CString &sValue, bool bParentheses, bool bBlank)
     }
     if (sValue.Right(1) == L"\\")
         return goVuskText(243, L"a backslash at its end");
-    return bBlank && sValue.Find(L' ') >= 0 ? goVuskText(246, L"a blank") : CString();
+    const int iSplit = sValue.FindOneOf(szSplitting);
+    if (iSplit < 0)
+        return CString();
+    return sValue[iSplit] == L' ' ? goVuskText(246, L"a blank") : CString(L"'") + sValue[iSplit] + L"'";
+}
+
+// What else a reading may act on in a value: in a line not read, a blank that splits it; under for,
+// which may take it into its set, also the set's other separators and the wildcards it expands.
+const wchar_t *gszSplittingAt(Reach reach)
+{
+    return reach == Reach::e_Unread ? L" " : reach == Reach::e_UnderFor ? L" ,;=*?" : L"";
 }
 
 CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
@@ -1028,7 +1038,7 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
                         static_cast<const wchar_t *>(sValue));
         return sMessage;
     }
-    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart, reach == Reach::e_Unread);
+    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart, gszSplittingAt(reach));
     if (reach == Reach::e_Direct || (sSign.IsEmpty() && reach >= Reach::e_UnderFor))
         return sMessage;
     if (reach >= Reach::e_UnderFor) {

@@ -197,7 +197,10 @@ std::wstring signOf(const std::wstring &value)
         if (wcschr(L"\"%!^&|<>()", c))
             return std::wstring(L"'") + c + L"'";
     }
-    return value.back() == L'\\' ? L"a backslash at its end" : L"a blank";
+    if (value.back() == L'\\')
+        return L"a backslash at its end";
+    const size_t split = value.find_first_of(L" ,;=*?");
+    return value[split] == L' ' ? L"a blank" : std::wstring(L"'") + value[split] + L"'";
 }
 
 std::wstring unreadText(const std::wstring &value, const std::wstring &reason)
@@ -548,8 +551,8 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
         {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[a-b.txt]\n", nullptr},
-        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
-         "[two words]\n"},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c for %%i in (%V%) do {E} \"%%i\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
     };
@@ -565,6 +568,10 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
             ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
         if (!l.blank)
             ExpectRefused(program, line, L"two words", unreadText(L"two words", l.reason), l.mode);
+        // for's set splits at these and expands the wildcards.
+        if (std::wstring(l.reason) == L"a command that for runs")
+            for (const wchar_t *value : {L"a,b", L"a;b", L"a=b", L"a*", L"a?b"})
+                ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
         UiDriver ui;
         bool injected = false;
         if (l.plain) {
