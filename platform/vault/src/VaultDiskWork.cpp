@@ -728,39 +728,56 @@ void VaultDiskWork::UndoCreate(const DiskWorkFolder &folder, const Step &step)
 // Through the local copy's folder, where the former copy was kept: a folder swapped with a link
 // since holds no kept copy of that name, and nothing is written there. No kept copy means none was
 // written over yet; one cut short, the same. A copy not shown to be what the get left was written
-// since by somebody, whose copy it is now.
+// since by somebody, whose copy it is now; one that cannot be looked at keeps the kept copy.
 void VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step)
 {
     const std::wstring path = folder.Below(step.path);
     const size_t slash = path.find_last_of(L'\\');
     const std::wstring name = path.substr(slash + 1);
+    const bool hadCopy = step.size != -2;
+    auto gone = [](DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; };
+    auto notGivenBack = [&](DWORD error) {
+        Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over"
+                         + (hadCopy ? L": it is kept as '" + KeptName(name) + L"' beside it (" : std::wstring(L" ("))
+                         + WindowsErrorText(error) + L").");
+    };
     FileHandle parent(slash == std::wstring::npos ? INVALID_HANDLE_VALUE
                                                   : OpenBelow(folder.handle, path.substr(0, slash), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
                                                               ShareAll, FILE_DIRECTORY_FILE));
     const HANDLE in = slash == std::wstring::npos ? folder.handle : static_cast<HANDLE>(parent);
-    FileHandle kept(step.size == -2 ? INVALID_HANDLE_VALUE
-                                    : OpenBelow(in, KeptName(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
-    DWORD error = ERROR_SUCCESS;
-    if (step.size != -2 && (!kept.Valid() || SizeOf(kept) != step.size)) {
-        if (kept.Valid())
-            Delete(kept, error);
+    FileHandle kept(hadCopy ? OpenBelow(in, KeptName(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ)
+                            : INVALID_HANDLE_VALUE);
+    DWORD error = kept.Valid() || !hadCopy ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SUCCESS)
+        return gone(error) ? void() : notGivenBack(error);
+    if (hadCopy && SizeOf(kept) != step.size) {
+        Delete(kept, error);
         return;
     }
     // Made writable through one handle, then held against other writers while it is looked at.
     FileHandle look(OpenBelow(in, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll));
     BY_HANDLE_FILE_INFORMATION information;
     if (!look.Valid() || !GetFileInformationByHandle(look, &information)) {
-        // Removed since: the former bytes are a version the archive holds.
-        if (kept.Valid())
+        error = GetLastError();
+        // Removed since by somebody: what was there before the get went with it.
+        if (gone(error) && kept.Valid())
             Delete(kept, error);
-        return;
+        return gone(error) ? void() : notGivenBack(error);
     }
     SetAttributes(look, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
     FileHandle copy(OpenBelow(in, name, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    FileHandle source(OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
+    error = copy.Valid() ? ERROR_SUCCESS : GetLastError();
+    FileHandle source(error ? INVALID_HANDLE_VALUE : OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
+    if (!error && !source.Valid())
+        error = GetLastError();
     ULONGLONG looked = 0, opened = 1;
-    if (!copy.Valid() || !source.Valid() || ReadFileIndex(look, looked) != ERROR_SUCCESS || ReadFileIndex(copy, opened) != ERROR_SUCCESS
-        || looked != opened || !LeftByGet(copy, source, kept.Valid() ? static_cast<HANDLE>(kept) : nullptr)) {
+    if (!error && (ReadFileIndex(look, looked) != ERROR_SUCCESS || ReadFileIndex(copy, opened) != ERROR_SUCCESS || looked != opened))
+        error = ERROR_FILE_INVALID;
+    if (error) {
+        SetAttributes(look, information.dwFileAttributes);
+        return notGivenBack(error);
+    }
+    if (!LeftByGet(copy, source, kept.Valid() ? static_cast<HANDLE>(kept) : nullptr)) {
         SetAttributes(look, information.dwFileAttributes);
         if (kept.Valid())
             Delete(kept, error);
@@ -768,18 +785,18 @@ void VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step
                                         L" wrote over goes.");
         return;
     }
-    if (step.size == -2) {
-        Delete(copy, error);
-    } else if (Rewind(copy) && Rewind(kept) && CopyBytes(kept, copy, NoKill)) {
-        FILE_BASIC_INFO basic = {};
-        basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(step.written);
-        basic.FileAttributes = step.value ? step.value : FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic);
-        Delete(kept, error);
-    } else {
-        Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over: it is kept as '"
-                         + KeptName(name) + L"' beside it (" + WindowsErrorText(GetLastError()) + L").");
+    if (!hadCopy) {
+        if (Delete(copy, error) != Removal::Removed)
+            notGivenBack(error);
+        return;
     }
+    FILE_BASIC_INFO basic = {};
+    basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(step.written);
+    basic.FileAttributes = step.value ? step.value : FILE_ATTRIBUTE_NORMAL;
+    if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, NoKill)
+        || !SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic))
+        return notGivenBack(GetLastError());
+    Delete(kept, error);
 }
 
 void VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)

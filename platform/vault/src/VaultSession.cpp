@@ -447,10 +447,17 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, V
             return VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, L"The local folder '" + disk.missing[i] + L"' on the way to '"
                                                                       + disk.reached + L"' cannot be made: "
                                                                       + WindowsErrorText(GetLastError()) + L".");
-    // Noted before anything there changes, with the attributes the copy has now.
-    HRESULT noted = work ? work->WillOverwrite(notedAs, from, disk.item.get()) : S_FALSE;
-    if (FAILED(noted))
-        return noted;
+    // Noted before anything there changes, with the attributes the copy has now, and kept before
+    // it is made writable: a kill before the copy is whole leaves the former one as it was. Written
+    // in place through the handle looked at (a rename into place would go by the folder's path
+    // under Wine): a kill halfway leaves what the next transaction puts back from the copy kept.
+    HRESULT hr = work ? work->WillOverwrite(notedAs, from, disk.item.get()) : S_FALSE;
+    if (hr == S_OK && disk.item) {
+        std::shared_ptr<void> former = ReopenItem(disk, GENERIC_READ, FILE_SHARE_READ);
+        hr = former ? work->KeepFormer(folder.get(), former.get(), notedAs) : cannotWrite();
+    }
+    if (FAILED(hr))
+        return hr;
     FILE_BASIC_INFO basic = {};
     if (disk.item && GetFileInformationByHandleEx(disk.item.get(), FileBasicInfo, &basic, sizeof basic)
         && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
@@ -459,7 +466,7 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, V
     }
     // Opened in the folder held (Wine opens a file again by its path, not through its handle), and
     // written only while it is the item looked at.
-    std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_READ | GENERIC_WRITE,
+    std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (!target)
         return cannotWrite();
@@ -467,11 +474,6 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, V
     if (disk.item && (ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS
                       || ReadFileIndex(target.get(), opened) != ERROR_SUCCESS || looked != opened))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
-    // Written in place through the handle looked at (a rename into place would go by the folder's
-    // path under Wine): a kill halfway leaves what the next transaction puts back from the copy kept.
-    HRESULT hr = noted == S_OK && disk.item ? work->KeepFormer(folder.get(), target.get(), notedAs) : S_OK;
-    if (FAILED(hr))
-        return hr;
     FILETIME lastWrite;
     LARGE_INTEGER start = {};
     if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN)
