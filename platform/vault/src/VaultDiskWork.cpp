@@ -631,12 +631,6 @@ bool VaultDiskWork::CopyBytes(HANDLE from, HANDLE to, long halfway)
     }
 }
 
-HRESULT VaultDiskWork::WillChangeAttributes(const std::wstring &path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES ? S_OK : Note(Step{Kind::Attributes, path, std::wstring(), attributes});
-}
-
 HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
 {
     FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,

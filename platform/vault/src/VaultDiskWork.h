@@ -50,8 +50,6 @@ public:
     // hash are noted then; one never shown whole is left for its undo, and the log tells it.
     HRESULT WillCreate(const std::wstring &path);
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
-    // Notes a file's attributes, restored by the undo (its contents are not).
-    HRESULT WillChangeAttributes(const std::wstring &path);
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
     // The same through an item open already with the right to write its attributes: the one looked
