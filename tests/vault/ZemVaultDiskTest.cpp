@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace {
@@ -1049,6 +1050,53 @@ TEST_F(VaultDiskSave, AGetKilledWhileItWritesLeavesTheFormerCopyOrTheWholeNewOne
         }
         EXPECT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
         EXPECT_STREQ("version 2", named(ReadLocal(copy)));
+    }
+}
+
+// A process killed at a random moment while it gets one version after the other to a file's own
+// local copy: the next transaction leaves the version the records name, whole.
+TEST_F(VaultDiskSave, AProcessKilledWhileItGetsLeavesTheVersionTheRecordsName)
+{
+    std::string first(4 << 20, '\0'), second(3 << 20, '\0');
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>('a' + i % 23);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<char>('A' + i % 19);
+    CComPtr<IZemFile> file = AddFile(L"Killed\\big.bin", first);
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    WriteLocal(L"Killed\\big.bin", second);
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+    const std::wstring copy = mRoot + L"\\Killed\\big.bin", note = mRoot + L"\\.zemvault\\diskwork.zem";
+    const unsigned seed = GetTickCount();
+    std::mt19937 random(seed);
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        const std::wstring eventName = L"ZemVaultGetter_" + mName + L"_" + std::to_wstring(trial);
+        HANDLE start = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
+        ASSERT_NE(nullptr, start);
+        PROCESS_INFORMATION getter = StartContender(L"get " + mName + L" \"" + copy + L"\" " + eventName);
+        // Killed once a get is under way, a moment into it.
+        for (DWORD deadline = GetTickCount() + 60000; GetFileAttributesW(note.c_str()) == INVALID_FILE_ATTRIBUTES
+                                                       && WaitForSingleObject(getter.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < deadline;)
+            Sleep(1);
+        Sleep(std::uniform_int_distribution<DWORD>(0, 40)(random));
+        TerminateProcess(getter.hProcess, 9);
+        EXPECT_EQ(9u, Finish(getter));
+        CloseHandle(start);
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        CComPtr<IZemFile> again;
+        ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+        long isLatest = 0, localVersion = 0;
+        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+        const std::string held = ReadLocal(copy);
+        EXPECT_TRUE(localVersion == 1 ? held == first : localVersion == 2 && held == second)
+            << "local version " << localVersion << ", " << held.size() << " bytes";
+        WIN32_FIND_DATAW found;
+        HANDLE kept = FindFirstFileW((mRoot + L"\\Killed\\~zemkept*").c_str(), &found);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, kept) << "a kept copy is left";
+        if (kept != INVALID_HANDLE_VALUE)
+            FindClose(kept);
     }
 }
 
