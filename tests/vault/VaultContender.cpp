@@ -4,6 +4,8 @@
 // (key ProgressKey(TAG): the round's number, a space and padding), and every eighth round writes
 // the whole state, so that a kill lands in any kind of write.
 // Exit code: the number of keys this process won, or 1000 and more on a failure.
+// Usage: vault_contender get VAULT LOCAL_PATH START_EVENT: gets the file's versions 1 and 2 in
+// turn to its own local copy until it is killed (or after 100,000 gets).
 #include <windows.h>
 #include <atlbase.h>
 #include <cwchar>
@@ -31,14 +33,40 @@ bool Churn(IZemVaultEx *vault, IZemDictionary *dictionary, const wchar_t *tag, i
     return vault->OpenDictionary(scratch, VARIANT_TRUE, &made) == S_OK && vault->RemoveDictionary(scratch) == S_OK;
 }
 
+bool WaitForStart(const wchar_t *name)
+{
+    HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, name);
+    bool started = start && WaitForSingleObject(start, 30000) == WAIT_OBJECT_0;
+    if (start)
+        CloseHandle(start);
+    return started;
+}
+
+int GetInTurn(wchar_t **argv)
+{
+    CComPtr<IZemVaultEx> vault;
+    CComPtr<IZemFile> file;
+    if (FAILED(vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER)) || vault->LoginAuto(CComBSTR(argv[2]), 0) != S_OK
+        || vault->LookUpFileByPath(CComBSTR(argv[3]), nullptr, &file) != S_OK)
+        return 1002;
+    if (!WaitForStart(argv[4]))
+        return 1003;
+    for (long got = 0; got < 100000; ++got)
+        if (file->FetchLocalCopy(0, CComVariant(got % 2 + 1), CComVariant(), 0, nullptr) != S_OK)
+            return 1004;
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
-    if (argc != 6 && argc != 7)
+    if (argc != 5 && argc != 6 && argc != 7)
         return 1000;
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return 1001;
+    if (argc == 5)
+        return std::wstring(argv[1]) == L"get" ? GetInTurn(argv) : 1000;
     bool churn = argc == 7 && std::wstring(argv[6]) == L"churn";
     int won = 0;
     {
@@ -48,10 +76,8 @@ int wmain(int argc, wchar_t **argv)
             || vault->LoginAuto(CComBSTR(argv[1]), 0) != S_OK
             || vault->OpenDictionary(CComBSTR(argv[2]), VARIANT_TRUE, &dictionary) != S_OK)
             return 1002;
-        HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, argv[5]);
-        if (!start || WaitForSingleObject(start, 30000) != WAIT_OBJECT_0)
+        if (!WaitForStart(argv[5]))
             return 1003;
-        CloseHandle(start);
         int rounds = _wtoi(argv[3]);
         for (int key = 0; key < rounds; ++key) {
             VARIANT_BOOL wasSet = VARIANT_FALSE;

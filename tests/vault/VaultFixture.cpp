@@ -321,12 +321,17 @@ void VaultTest::AddReferences(long fileId, const std::vector<VaultIdPairRecord> 
 PROCESS_INFORMATION VaultTest::StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
                                               const std::wstring &startEvent, bool churn)
 {
+    return StartContender(mName + L" " + dictionary + L" " + std::to_wstring(rounds) + L" " + tag + L" " + startEvent
+                          + (churn ? L" churn" : L""));
+}
+
+PROCESS_INFORMATION VaultTest::StartContender(const std::wstring &arguments)
+{
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring contender = exe;
     contender = contender.substr(0, contender.find_last_of(L'\\') + 1) + L"vault_contender.exe";
-    std::wstring command = L"\"" + contender + L"\" " + mName + L" " + dictionary + L" " + std::to_wstring(rounds)
-        + L" " + tag + L" " + startEvent + (churn ? L" churn" : L"");
+    std::wstring command = L"\"" + contender + L"\" " + arguments;
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
     EXPECT_TRUE(CreateProcessW(contender.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,

@@ -37,6 +37,8 @@ protected:
     // Starts a vault_contender client on this test's vault (see VaultContender.cpp).
     PROCESS_INFORMATION StartContender(const std::wstring &dictionary, int rounds, const wchar_t *tag,
                                        const std::wstring &startEvent, bool churn = false);
+    // Starts a vault_contender client with these arguments after its name.
+    PROCESS_INFORMATION StartContender(const std::wstring &arguments);
     // Waits for a contender's end and returns its exit code.
     static DWORD Finish(PROCESS_INFORMATION &process);
     // The description of the thread's error information.

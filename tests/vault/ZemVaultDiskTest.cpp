@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace {
@@ -466,6 +467,10 @@ protected:
         WriteLocal(p + L"CheckIn\\a.txt", "two");
         AddFile(p + L"FirstCheckIn\\a.txt", "one", false);
         AddFile(p + L"CheckOut\\a.txt", "one");
+        CComPtr<IZemFile> got = AddFile(p + L"Get\\a.txt", "one");
+        got->CheckOutFile(0, 0, 0);
+        WriteLocal(p + L"Get\\a.txt", "two");
+        got->CheckInFile(0, CComBSTR(L"second"), 0, 0);
         Folder(p + L"Empty");
         WriteLocal(L"Incoming\\" + p + L"new.txt", "new");
         std::wstring incoming = mRoot + L"\\Incoming\\" + p + L"new.txt";
@@ -491,6 +496,9 @@ protected:
                  return FileIn(v, p + L"FirstCheckIn\\a.txt")->CheckInFile(0, CComBSTR(L"c"), 0, 0);
              }},
             {"a check-out", [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckOut\\a.txt")->CheckOutFile(0, 0, 0); }},
+            {"a get of an earlier version", [=](IZemVaultEx *v) {
+                 return FileIn(v, p + L"Get\\a.txt")->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr);
+             }},
             {"a new folder path", [=](IZemVaultEx *v) {
                  CComPtr<IZemFolder> root, made;
                  v->QueryRootFolder(&root);
@@ -814,6 +822,13 @@ TEST_F(VaultDiskSave, AWriteKilledAtEveryDiskStepKeepsAnsweredCallsAndAPersonsFi
              WriteLocal(p + L"CheckIn\\a.txt", "two");
              return [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckIn\\a.txt")->CheckInFile(0, CComBSTR(L"c"), 0, 0); };
          }},
+        {"get of an earlier version", [&](const std::wstring &p) -> Call {
+             CComPtr<IZemFile> file = AddFile(p + L"Get\\a.txt", "one");
+             file->CheckOutFile(0, 0, 0);
+             WriteLocal(p + L"Get\\a.txt", "two");
+             file->CheckInFile(0, CComBSTR(L"second"), 0, 0);
+             return [=](IZemVaultEx *v) { return FileIn(v, p + L"Get\\a.txt")->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr); };
+         }},
         {"check-out", [&](const std::wstring &p) -> Call {
              AddFile(p + L"CheckOut\\a.txt", "one");
              return [=](IZemVaultEx *v) { return FileIn(v, p + L"CheckOut\\a.txt")->CheckOutFile(0, 0, 0); };
@@ -957,6 +972,131 @@ TEST_F(VaultDiskSave, AKilledAddTakesBackOnlyTheFileItMade)
         std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
         EXPECT_NE(std::string::npos, log.find(told)) << log;
         EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, into->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(L"new.txt"), 0, &added));
+    }
+}
+
+// A get writes a file's own local copy in place: killed halfway through, before its save or after,
+// the next transaction leaves the former copy or the whole new one, never a mix the records call
+// current, and a check-out then hands out the latest version's bytes. A copy somebody wrote over
+// since the kill is theirs.
+TEST_F(VaultDiskSave, AGetKilledWhileItWritesLeavesTheFormerCopyOrTheWholeNewOne)
+{
+    constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3;
+    std::string first(200000, '\0'), second(150000, '\0');
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>('a' + i % 23);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<char>('A' + i % 19);
+    const std::string edit = "the person's own edit";
+    auto named = [&](const std::string &contents) {
+        return contents == first ? "version 1" : contents == second ? "version 2" : contents == edit ? "the edit"
+            : contents == "<missing>" ? "missing" : "a mix";
+    };
+    const struct
+    {
+        const char *label;
+        long point;
+        bool copyThere, edited;
+        const char *left;
+        long localVersion;
+    } rows[] = {
+        {"killed halfway through keeping the former copy", HalfwayThroughKeeping, true, false, "version 2", 2},
+        {"killed halfway through writing the new copy", HalfwayThroughGetting, true, false, "version 2", 2},
+        {"killed with the new copy whole, before the save", 0, true, false, "version 2", 2},
+        {"killed after the save", -1, true, false, "version 1", 1},
+        {"no copy there, killed halfway through writing", HalfwayThroughGetting, false, false, "missing", 0},
+        {"no copy there, killed after the save", -1, false, false, "version 1", 1},
+        {"killed halfway through writing, the copy edited since", HalfwayThroughGetting, true, true, "the edit", 2},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"Got" + std::to_wstring(++row), relative = folder + L"\\big.bin", copy = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddFile(relative, first);
+        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        WriteLocal(relative, second);
+        ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+        if (!r.copyThere) {
+            SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ASSERT_TRUE(DeleteFileW(copy.c_str()));
+        }
+        KillNextWriteAt(r.point);
+        EXPECT_EQ(E_UNEXPECTED, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+        KillNextWriteAt(NoKill);
+        if (r.edited) {
+            SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+            WriteLocal(relative, edit);
+        }
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        EXPECT_STREQ(r.left, named(ReadLocal(copy)));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        WIN32_FIND_DATAW found;
+        HANDLE kept = FindFirstFileW((mRoot + L"\\" + folder + L"\\~zemkept*").c_str(), &found);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, kept) << "a kept copy is left";
+        if (kept != INVALID_HANDLE_VALUE)
+            FindClose(kept);
+        CComPtr<IZemFile> again;
+        ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+        long isLatest = 0, localVersion = 0;
+        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+        EXPECT_EQ(r.localVersion, localVersion);
+        if (r.edited) {
+            std::string told = "'" + std::string(copy.begin(), copy.end())
+                + "' is left: it is not shown to be what an unfinished get wrote there, and the copy that get wrote over goes.\r\n";
+            std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+            EXPECT_NE(std::string::npos, log.find(told)) << log;
+            continue;
+        }
+        EXPECT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+        EXPECT_STREQ("version 2", named(ReadLocal(copy)));
+    }
+}
+
+// A process killed at a random moment while it gets one version after the other to a file's own
+// local copy: the next transaction leaves the version the records name, whole.
+TEST_F(VaultDiskSave, AProcessKilledWhileItGetsLeavesTheVersionTheRecordsName)
+{
+    std::string first(4 << 20, '\0'), second(3 << 20, '\0');
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>('a' + i % 23);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<char>('A' + i % 19);
+    CComPtr<IZemFile> file = AddFile(L"Killed\\big.bin", first);
+    ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+    WriteLocal(L"Killed\\big.bin", second);
+    ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+    const std::wstring copy = mRoot + L"\\Killed\\big.bin", note = mRoot + L"\\.zemvault\\diskwork.zem";
+    const unsigned seed = GetTickCount();
+    std::mt19937 random(seed);
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        const std::wstring eventName = L"ZemVaultGetter_" + mName + L"_" + std::to_wstring(trial);
+        HANDLE start = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
+        ASSERT_NE(nullptr, start);
+        PROCESS_INFORMATION getter = StartContender(L"get " + mName + L" \"" + copy + L"\" " + eventName);
+        // Killed once a get is under way, a moment into it.
+        for (DWORD deadline = GetTickCount() + 60000; GetFileAttributesW(note.c_str()) == INVALID_FILE_ATTRIBUTES
+                                                       && WaitForSingleObject(getter.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < deadline;)
+            Sleep(1);
+        Sleep(std::uniform_int_distribution<DWORD>(0, 40)(random));
+        TerminateProcess(getter.hProcess, 9);
+        EXPECT_EQ(9u, Finish(getter));
+        CloseHandle(start);
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        CComPtr<IZemFile> again;
+        ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+        long isLatest = 0, localVersion = 0;
+        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+        const std::string held = ReadLocal(copy);
+        EXPECT_TRUE(localVersion == 1 ? held == first : localVersion == 2 && held == second)
+            << "local version " << localVersion << ", " << held.size() << " bytes";
+        WIN32_FIND_DATAW found;
+        HANDLE kept = FindFirstFileW((mRoot + L"\\Killed\\~zemkept*").c_str(), &found);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, kept) << "a kept copy is left";
+        if (kept != INVALID_HANDLE_VALUE)
+            FindClose(kept);
     }
 }
 

@@ -68,7 +68,7 @@ constexpr long NoKill = LONG_MIN;
 std::atomic<long> gKillAt{NoKill};
 std::function<void()> gBeforeSettle;
 
-const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made"};
+const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made", L"Overwrite"};
 
 // The writes of this thread whose notes are open, innermost first.
 thread_local VaultDiskWork *tRunning = nullptr;
@@ -334,6 +334,56 @@ bool LiesInRoot(const DiskWorkFolder &folder, const std::wstring &relative)
     return !folder.finalRoot.empty() && FinalPath(item, reached) && StepsBelow(folder.finalRoot, reached, steps);
 }
 
+// The name a get keeps a local copy's former bytes under, beside it: of a fixed length, whatever
+// the copy's name, and one no person's file is likely to have.
+std::wstring KeptName(const std::wstring &name)
+{
+    const std::wstring key = VaultStore::IndexKey(name);
+    const uint64_t hash = ContinueChecksum(ChecksumBasis, reinterpret_cast<const char *>(key.data()), key.size() * sizeof(wchar_t));
+    wchar_t digits[17];
+    _snwprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+    return L"~zemkept" + std::wstring(digits, 16);
+}
+
+long long SizeOf(HANDLE file)
+{
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+}
+
+bool Rewind(HANDLE file)
+{
+    LARGE_INTEGER start = {};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+}
+
+// Whether a local copy is what a get writing `fresh` in place over `former` (none: null) can have
+// left, killed or not: the fresh bytes up to a point and the former's after it. The copy grows from
+// the former's size and is cut to the fresh one's only once it is whole.
+bool LeftByGet(HANDLE copy, HANDLE fresh, HANDLE former)
+{
+    const long long size = SizeOf(copy), formerSize = former ? SizeOf(former) : 0;
+    if (size < 0 || formerSize < 0 || !Rewind(copy) || !Rewind(fresh) || (former && !Rewind(former)))
+        return false;
+    constexpr DWORD block = 1 << 16;
+    std::vector<char> held(block), fromFresh(block), fromFormer(block);
+    bool pastFresh = false;
+    for (long long at = 0; at < size; at += block) {
+        DWORD got = 0, gotFresh = 0, gotFormer = 0;
+        if (!ReadFile(copy, held.data(), block, &got, nullptr) || !ReadFile(fresh, fromFresh.data(), block, &gotFresh, nullptr)
+            || (former && !ReadFile(former, fromFormer.data(), block, &gotFormer, nullptr)) || !got)
+            return false;
+        for (DWORD i = 0; i < got; ++i) {
+            if (!pastFresh && i < gotFresh && held[i] == fromFresh[i])
+                continue;
+            pastFresh = true;
+            if (i >= gotFormer || held[i] != fromFormer[i])
+                return false;
+        }
+    }
+    return pastFresh ? size == formerSize : size == SizeOf(fresh) || size >= formerSize;
+}
+
 } // namespace
 
 DiskWorkFolder::DiskWorkFolder(HANDLE handle, std::wstring root, std::wstring notePath)
@@ -538,10 +588,47 @@ HRESULT VaultDiskWork::Move(HANDLE item, HANDLE fromFolder, const std::wstring &
     return S_OK;
 }
 
-HRESULT VaultDiskWork::WillChangeAttributes(const std::wstring &path)
+HRESULT VaultDiskWork::WillOverwrite(const std::wstring &path, const std::wstring &source, HANDLE former)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES ? S_OK : Note(Step{Kind::Attributes, path, std::wstring(), attributes});
+    if (std::any_of(mSteps.begin(), mSteps.end(), [&](const Step &s) { return s.kind == Kind::Overwrite && s.path == path; }))
+        return S_FALSE;
+    Step step{Kind::Overwrite, path, source};
+    step.size = -2;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (former && !GetFileInformationByHandle(former, &information))
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + path + L"' cannot be read: " + WindowsErrorText(GetLastError()) + L".");
+    if (former) {
+        step.size = (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        step.value = information.dwFileAttributes;
+        step.written = TimeValue(information.ftLastWriteTime);
+    }
+    return Note(step);
+}
+
+HRESULT VaultDiskWork::KeepFormer(HANDLE folder, HANDLE former, const std::wstring &path)
+{
+    const std::wstring name = KeptName(path.substr(path.find_last_of(L'\\') + 1));
+    FileHandle kept(OpenBelow(folder, name, GENERIC_WRITE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
+    if (!kept.Valid() || !Rewind(former) || !CopyBytes(former, kept, HalfwayThroughKeeping) || !FlushFileBuffers(kept))
+        return VaultFail(E_ZEM_IO_ERROR, L"The copy of '" + path + L"' cannot be kept beside it as '" + name + L"' before a get writes over it: "
+                                             + WindowsErrorText(GetLastError()) + L".");
+    return S_OK;
+}
+
+bool VaultDiskWork::CopyBytes(HANDLE from, HANDLE to, long halfway)
+{
+    std::vector<char> buffer(1 << 16);
+    DWORD read = 0, written = 0;
+    for (bool first = true;; first = false) {
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return false;
+        if (!read)
+            return SetEndOfFile(to);
+        if (!WriteFile(to, buffer.data(), read, &written, nullptr) || written != read)
+            return false;
+        if (first && halfway != NoKill)
+            KillPoint(halfway);
+    }
 }
 
 HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
@@ -608,6 +695,9 @@ void VaultDiskWork::Undo(const DiskWorkFolder &folder, const Step &step)
             SetAttributes(item, step.value);
         break;
     }
+    case Kind::Overwrite:
+        UndoOverwrite(folder, step);
+        break;
     case Kind::Remove:
     case Kind::Made:
         break;
@@ -627,6 +717,93 @@ void VaultDiskWork::UndoCreate(const DiskWorkFolder &folder, const Step &step)
         Tell(folder, L"'" + step.path + L"' is left: it is not shown to be the file that an unfinished write made.");
     else if (removal == Removal::Failed)
         Tell(folder, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
+}
+
+// Through the local copy's folder, where the former copy was kept: a folder swapped with a link
+// since holds no kept copy of that name, and nothing is written there. No kept copy means none was
+// written over yet; one cut short, the same. A copy not shown to be what the get left was written
+// since by somebody, whose copy it is now; one that cannot be looked at keeps the kept copy.
+void VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step)
+{
+    const std::wstring path = folder.Below(step.path);
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring name = path.substr(slash + 1);
+    const bool hadCopy = step.size != -2;
+    auto gone = [](DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; };
+    auto notGivenBack = [&](DWORD error) {
+        Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over"
+                         + (hadCopy ? L": it is kept as '" + KeptName(name) + L"' beside it (" : std::wstring(L" ("))
+                         + WindowsErrorText(error) + L").");
+    };
+    FileHandle parent(slash == std::wstring::npos ? INVALID_HANDLE_VALUE
+                                                  : OpenBelow(folder.handle, path.substr(0, slash), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
+                                                              ShareAll, FILE_DIRECTORY_FILE));
+    const HANDLE in = slash == std::wstring::npos ? folder.handle : static_cast<HANDLE>(parent);
+    FileHandle kept(hadCopy ? OpenBelow(in, KeptName(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ)
+                            : INVALID_HANDLE_VALUE);
+    DWORD error = kept.Valid() || !hadCopy ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SUCCESS)
+        return gone(error) ? void() : notGivenBack(error);
+    if (hadCopy && SizeOf(kept) != step.size) {
+        Delete(kept, error);
+        return;
+    }
+    // Made writable through one handle, then held against other writers while it is looked at.
+    FileHandle look(OpenBelow(in, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!look.Valid() || !GetFileInformationByHandle(look, &information)) {
+        error = GetLastError();
+        // Removed since by somebody: what was there before the get went with it.
+        if (gone(error) && kept.Valid())
+            Delete(kept, error);
+        return gone(error) ? void() : notGivenBack(error);
+    }
+    SetAttributes(look, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    FileHandle copy(OpenBelow(in, name, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    error = copy.Valid() ? ERROR_SUCCESS : GetLastError();
+    FileHandle source(error ? INVALID_HANDLE_VALUE : OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
+    if (!error && !source.Valid())
+        error = GetLastError();
+    ULONGLONG looked = 0, opened = 1;
+    if (!error && (ReadFileIndex(look, looked) != ERROR_SUCCESS || ReadFileIndex(copy, opened) != ERROR_SUCCESS || looked != opened))
+        error = ERROR_FILE_INVALID;
+    if (error) {
+        SetAttributes(look, information.dwFileAttributes);
+        return notGivenBack(error);
+    }
+    if (!LeftByGet(copy, source, kept.Valid() ? static_cast<HANDLE>(kept) : nullptr)) {
+        SetAttributes(look, information.dwFileAttributes);
+        if (kept.Valid())
+            Delete(kept, error);
+        Tell(folder, L"'" + step.path + L"' is left: it is not shown to be what an unfinished get wrote there, and the copy that get"
+                                        L" wrote over goes.");
+        return;
+    }
+    if (!hadCopy) {
+        if (Delete(copy, error) != Removal::Removed)
+            notGivenBack(error);
+        return;
+    }
+    FILE_BASIC_INFO basic = {};
+    basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(step.written);
+    basic.FileAttributes = step.value ? step.value : FILE_ATTRIBUTE_NORMAL;
+    if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, NoKill)
+        || !SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic))
+        return notGivenBack(GetLastError());
+    Delete(kept, error);
+}
+
+void VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
+{
+    const std::wstring path = folder.Below(step.path);
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring kept = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + KeptName(path.substr(slash + 1));
+    FileHandle file(step.size == -2 ? INVALID_HANDLE_VALUE
+                                    : OpenBelow(folder.handle, kept, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+    DWORD error = ERROR_SUCCESS;
+    if (file.Valid() && Delete(file, error) != Removal::Removed)
+        Tell(folder, L"'" + folder.root + L"\\" + kept + L"', the copy a get kept, is left: it cannot be removed now (" + WindowsErrorText(error)
+                         + L").");
 }
 
 // Only the vault writes in its archive folder, and a settle comes before any later write: an
@@ -654,6 +831,10 @@ DWORD VaultDiskWork::Finish(const DiskWorkFolder &folder, const Step &step)
     if (step.held) {
         Delete(step.held.get(), error);
         return error;
+    }
+    if (step.kind == Kind::Overwrite) {
+        RemoveKept(folder, step);
+        return ERROR_SUCCESS;
     }
     const std::wstring path = folder.Below(step.path);
     DWORD attributes = step.kind == Kind::Remove ? AttributesBelow(folder.handle, path) : INVALID_FILE_ATTRIBUTES;

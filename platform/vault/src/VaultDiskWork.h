@@ -50,8 +50,6 @@ public:
     // hash are noted then; one never shown whole is left for its undo, and the log tells it.
     HRESULT WillCreate(const std::wstring &path);
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
-    // Notes a file's attributes, restored by the undo (its contents are not).
-    HRESULT WillChangeAttributes(const std::wstring &path);
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
     // The same through an item open already with the right to write its attributes: the one looked
@@ -68,6 +66,14 @@ public:
     // described with `what` ("The local copy").
     HRESULT Move(HANDLE item, HANDLE fromFolder, const std::wstring &from, HANDLE toFolder, const std::wstring &to,
                  const std::wstring &what);
+    // A get that writes `source` (an archive file) in place over a file's own local copy `path`:
+    // noted before the copy there is kept or made. former: the copy there now, open (null when
+    // none). Undone, the copy gets back the former bytes, last write and attributes (or goes, when
+    // there was none) while it is shown to be what the get left: the source's bytes up to a point and
+    // the former's after it. S_FALSE: a get of the path earlier in this write noted it already.
+    HRESULT WillOverwrite(const std::wstring &path, const std::wstring &source, HANDLE former);
+    // Then keeps the former copy, open to read, beside it in its folder held, before it is written over.
+    HRESULT KeepFormer(HANDLE folder, HANDLE former, const std::wstring &path);
 
     // Notes the files created since the last step as whole; the store calls it before its save.
     HRESULT NoteWholeFiles();
@@ -101,8 +107,13 @@ public:
                               const std::function<bool(const std::wstring &)> &recorded);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
-    // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save.
+    // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save, or
+    // one of the points halfway through a copy below.
     static void KillNextWriteAt(long point);
+    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3;
+    // Copies a file's bytes from where each handle stands, the target cut at their end; the write
+    // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
+    static bool CopyBytes(HANDLE from, HANDLE to, long halfway);
     // Test seam: the next settle of the process runs an action first, once the vault folder it
     // settles in is checked and before it reads the note there.
     static void BeforeNextSettle(std::function<void()> action);
@@ -113,8 +124,10 @@ public:
     };
 
 private:
-    // Made: a created file shown whole, noted after its Create.
-    enum class Kind { Create, MakeFolder, Move, Attributes, Remove, Made };
+    // Made: a created file shown whole, noted after its Create. Overwrite: a get's, its path the
+    // local copy, other the source; size the former copy's (-2: none), value and written its
+    // attributes and last write.
+    enum class Kind { Create, MakeFolder, Move, Attributes, Remove, Made, Overwrite };
     struct Step
     {
         Kind kind;
@@ -137,6 +150,8 @@ private:
     static void Undo(const DiskWorkFolder &folder, const Step &step);
     static void UndoCreate(const DiskWorkFolder &folder, const Step &step);
     static void UndoArchive(const DiskWorkFolder &folder, const Step &step);
+    static void UndoOverwrite(const DiskWorkFolder &folder, const Step &step);
+    static void RemoveKept(const DiskWorkFolder &folder, const Step &step);
     static DWORD Finish(const DiskWorkFolder &folder, const Step &step);
     static void FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps);
     // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A

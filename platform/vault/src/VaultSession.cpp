@@ -432,11 +432,14 @@ PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const
     return disk.place;
 }
 
-HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
+HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, VaultDiskWork *work, const std::wstring &notedAs)
 {
     FileHandle source(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!source.Valid())
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The archive file '" + from + L"' cannot be read.");
+    auto cannotWrite = [&] {
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+    };
     std::shared_ptr<void> folder = disk.folder;
     for (size_t i = 0; i + 1 < disk.missing.size(); ++i)
         if (!(folder = OpenIn(folder.get(), disk.missing[i], FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
@@ -444,6 +447,17 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
             return VaultFail(E_ZEM_COULD_NOT_CREATE_LOCAL_FOLDER, L"The local folder '" + disk.missing[i] + L"' on the way to '"
                                                                       + disk.reached + L"' cannot be made: "
                                                                       + WindowsErrorText(GetLastError()) + L".");
+    // Noted before anything there changes, with the attributes the copy has now, and kept before
+    // it is made writable: a kill before the copy is whole leaves the former one as it was. Written
+    // in place through the handle looked at (a rename into place would go by the folder's path
+    // under Wine): a kill halfway leaves what the next transaction puts back from the copy kept.
+    HRESULT hr = work ? work->WillOverwrite(notedAs, from, disk.item.get()) : S_FALSE;
+    if (hr == S_OK && disk.item) {
+        std::shared_ptr<void> former = ReopenItem(disk, GENERIC_READ, FILE_SHARE_READ);
+        hr = former ? work->KeepFormer(folder.get(), former.get(), notedAs) : cannotWrite();
+    }
+    if (FAILED(hr))
+        return hr;
     FILE_BASIC_INFO basic = {};
     if (disk.item && GetFileInformationByHandleEx(disk.item.get(), FileBasicInfo, &basic, sizeof basic)
         && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
@@ -455,23 +469,18 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly)
     std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (!target)
-        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+        return cannotWrite();
     ULONGLONG looked = 0, opened = 0;
     if (disk.item && (ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS
                       || ReadFileIndex(target.get(), opened) != ERROR_SUCCESS || looked != opened))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
-    std::vector<char> buffer(1 << 16);
-    DWORD read = 0, written = 0;
-    BOOL ok;
-    while ((ok = ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) && read)
-        if (!WriteFile(target.get(), buffer.data(), read, &written, nullptr) || written != read) {
-            ok = FALSE;
-            break;
-        }
     FILETIME lastWrite;
-    if (!ok || !SetEndOfFile(target.get()) || !GetFileTime(source, nullptr, nullptr, &lastWrite)
-        || !SetFileTime(target.get(), nullptr, nullptr, &lastWrite) || !GetFileInformationByHandleEx(target.get(), FileBasicInfo, &basic, sizeof basic))
-        return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' cannot be written: " + WindowsErrorText(GetLastError()) + L".");
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN)
+        || !VaultDiskWork::CopyBytes(source, target.get(), VaultDiskWork::HalfwayThroughGetting)
+        || !GetFileTime(source, nullptr, nullptr, &lastWrite) || !SetFileTime(target.get(), nullptr, nullptr, &lastWrite)
+        || !GetFileInformationByHandleEx(target.get(), FileBasicInfo, &basic, sizeof basic))
+        return cannotWrite();
     basic.FileAttributes = readOnly ? basic.FileAttributes | FILE_ATTRIBUTE_READONLY : basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
     basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
     SetFileInformationByHandle(target.get(), FileBasicInfo, &basic, sizeof basic);

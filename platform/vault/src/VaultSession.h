@@ -77,8 +77,9 @@ struct PathOnDisk
 PathPlace OpenPathOnDisk(const VaultStore &store, const VaultState &state, const std::wstring &path, PathOnDisk &disk);
 // Writes a file's contents over the item of a path opened so, through its handles: the missing
 // folders are made below the folder held, the item written (made writable first) and given the
-// source's last write; readOnly then sets or clears its read-only attribute.
-HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly);
+// source's last write; readOnly then sets or clears its read-only attribute. work: given for a file's
+// own local copy, noted there as notedAs, so that an unsaved write gives back what the copy was.
+HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, VaultDiskWork *work, const std::wstring &notedAs);
 // Opens a vault item's local path as OpenPathOnDisk does and tells whether it leads there to the
 // item's own place: below the root at the very steps its path names (a link on its way, or the item
 // as a link, leads elsewhere). S_OK, where outsideToo also when it leads outside the vault folder;

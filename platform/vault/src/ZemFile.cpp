@@ -129,10 +129,9 @@ HRESULT FetchVaultFile(VaultSession &session, VaultState &state, VaultFile &file
     if (isOwn && file.checkOutUser == session.UserId() && file.checkOutComputer == session.Computer()
         && LocalFileExists(own))
         return S_OK;
-    // Undone, the own copy gets back the attributes it had, so that it stays as the record has it.
-    hr = isOwn ? session.Store().DiskWork().WillChangeAttributes(own) : S_OK;
-    if (SUCCEEDED(hr))
-        hr = WriteOnDisk(disk, session.Store().ArchivePath(file.id, v->version), isOwn && file.checkOutUser != session.UserId());
+    // Undone, the own copy gets back what it was, so that it stays as the record has it.
+    hr = WriteOnDisk(disk, session.Store().ArchivePath(file.id, v->version), isOwn && file.checkOutUser != session.UserId(),
+                     isOwn ? &session.Store().DiskWork() : nullptr, own);
     if (SUCCEEDED(hr) && isOwn)
         file.localVersion = v->version;
     return hr;
