@@ -1190,6 +1190,97 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
     }
 }
 
+// A drive letter that comes to map a copy of the vault while a write runs, once the write has
+// checked its root: at its settle (before the removals it tries again), before its first disk step,
+// between its steps, or before its save. The write tries its removals again, notes and takes its
+// steps and saves below the folder it checked: what it answers is in that vault's records and on its
+// disk, and the copy, whose own answered write is in its records, stays as it was.
+TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas)
+{
+    enum class Moved { AtTheSettle, BeforeTheSteps, BetweenTheSteps, BeforeTheSave };
+    const struct
+    {
+        const char *label;
+        Moved moved;
+        HRESULT result;
+    } rows[] = {
+        {"moved at the settle, before the removals tried again", Moved::AtTheSettle, S_OK},
+        {"moved before its first step", Moved::BeforeTheSteps, S_OK},
+        {"moved between its steps", Moved::BetweenTheSteps, S_OK},
+        {"moved between its steps, the write failing", Moved::BetweenTheSteps, E_ABORT},
+        {"moved between the check and the save", Moved::BeforeTheSave, S_OK},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        MovedLetter m;
+        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        CreateDirectoryW(m.copies.c_str(), nullptr);
+        CopyTree(mRoot, m.copy);
+        // Each vault answered a write of its own since.
+        for (const auto &[root, mark] : {std::make_pair(m.copy, L" copied"), std::make_pair(mRoot, L" moved on")}) {
+            std::shared_ptr<VaultStore> store;
+            std::wstring error;
+            ASSERT_EQ(S_OK, VaultStore::Open(root, store, error)) << error;
+            ASSERT_EQ(S_OK, store->Write([mark = mark](VaultState &state) {
+                state.name += mark;
+                return S_OK;
+            }));
+        }
+        // Both hold a removal to try again, of a file no record names.
+        const std::wstring retried = NameOf(m.folder) + L"\\r.txt", list = L".zemvault\\removals.zem";
+        WriteLocal(retried, "r");
+        WriteLocal(list, Record(0, L"Remove", retried));
+        for (const std::wstring &file : {retried, list})
+            ASSERT_TRUE(CopyFileW((mRoot + L"\\" + file).c_str(), (m.copy + L"\\" + file).c_str(), TRUE));
+        if (r.moved == Moved::AtTheSettle) {
+            WriteLocal(L".zemvault\\diskwork.zem", "");
+            MoveLetterAtTheNextSettle(m);
+        }
+        const auto copied = TreeOf(m.copy);
+        const std::wstring viaLetter = m.letter + L"\\" + mName, local = m.folder + L"\\a.txt";
+        const std::wstring archiveViaLetter = m.store->ArchivePath(m.id, 1), archive = mRoot + archiveViaLetter.substr(viaLetter.size());
+        const std::wstring answered = L" answered " + std::to_wstring(row);
+        const bool stepped = r.moved != Moved::BeforeTheSave;
+        EXPECT_EQ(r.result, m.store->Write([&](VaultState &state) {
+            VaultDiskWork &disk = m.store->DiskWork();
+            auto move = [&] {
+                m.drive.reset();
+                m.moved.emplace(m.copies);
+            };
+            if (r.moved == Moved::BeforeTheSteps || r.moved == Moved::BeforeTheSave)
+                move();
+            HRESULT hr = stepped ? disk.SetReadOnly(viaLetter + local.substr(mRoot.size()), false) : S_OK;
+            if (r.moved == Moved::BetweenTheSteps)
+                move();
+            if (SUCCEEDED(hr) && stepped)
+                hr = disk.RemoveAfterSave(archiveViaLetter);
+            state.files.erase(m.id);
+            state.name += answered;
+            return FAILED(hr) ? hr : r.result;
+        }));
+        EXPECT_TRUE(copied == TreeOf(m.copy));
+        std::shared_ptr<VaultStore> vault;
+        std::wstring error, name;
+        bool kept = false;
+        ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
+        EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
+            name = state.name;
+            kept = state.files.count(m.id) == 1;
+            return S_OK;
+        }));
+        const bool saved = SUCCEEDED(r.result);
+        EXPECT_NE(std::wstring::npos, name.find(L" moved on")) << name;
+        EXPECT_EQ(saved, name.find(answered) != std::wstring::npos) << name;
+        EXPECT_EQ(!saved, kept);
+        EXPECT_EQ(saved && stepped ? "<missing>" : "a", ReadLocal(archive));
+        EXPECT_EQ(saved && stepped, !(GetFileAttributesW(local.c_str()) & FILE_ATTRIBUTE_READONLY));
+        for (const std::wstring &gone : {retried, list, std::wstring(L".zemvault\\diskwork.zem")})
+            EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
+        EndMovedLetter(m);
+    }
+}
+
 // A file whose removal is noted is held from the note until it goes, keeping writers and movers
 // out: what its proof read is what goes. One that another program holds open for writing when the
 // removal is noted is proven again when the removal is finished: written since, it stays.
