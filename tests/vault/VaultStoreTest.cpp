@@ -32,12 +32,24 @@ protected:
         std::optional<MappedDrive> drive, moved;
         std::shared_ptr<VaultStore> store;
     };
+    // The row's file, checked in; 0 when the add failed. Under Wine a drive letter moved changes the
+    // volume serial below it a moment later, and an add's walk meeting the root on two serials is
+    // refused: rows that move a letter while their write runs add every file first.
+    long AddRowFile(int row)
+    {
+        CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(row) + L"\\a.txt", "a");
+        long id = 0;
+        if (file)
+            file->FileId(&id);
+        return id;
+    }
+    // m.id: the row's file, added here when 0.
     void MapLetter(int row, MovedLetter &m)
     {
         m.folder = mRoot + L"\\Parts" + std::to_wstring(row);
-        CComPtr<IZemFile> file = AddFile(NameOf(m.folder) + L"\\a.txt", "a");
-        ASSERT_TRUE(file);
-        file->FileId(&m.id);
+        if (!m.id)
+            m.id = AddRowFile(row);
+        ASSERT_NE(0, m.id);
         m.copies = mRoot + L"_copies" + std::to_wstring(row);
         m.copy = m.copies + L"\\" + mName;
         m.drive.emplace(mRoot.substr(0, mRoot.find_last_of(L'\\')));
@@ -1210,10 +1222,14 @@ TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas
         {"moved between its steps, the write failing", Moved::BetweenTheSteps, E_ABORT},
         {"moved between the check and the save", Moved::BeforeTheSave, S_OK},
     };
+    std::vector<long> ids;
+    for (size_t i = 1; i <= std::size(rows); ++i)
+        ids.push_back(AddRowFile(static_cast<int>(i)));
     int row = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.label);
         MovedLetter m;
+        m.id = ids[row];
         ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
         CreateDirectoryW(m.copies.c_str(), nullptr);
         CopyTree(mRoot, m.copy);
