@@ -65,6 +65,21 @@ protected:
             m.moved.emplace(m.copies);
         });
     }
+    // The state as a store opened now through the vault's own path reads it.
+    VaultState SavedState()
+    {
+        std::shared_ptr<VaultStore> vault;
+        std::wstring error;
+        VaultState saved;
+        EXPECT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
+        if (vault) {
+            EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
+                saved = state;
+                return S_OK;
+            }));
+        }
+        return saved;
+    }
     // Once the call that settled: the letter maps the copies' folder, which goes.
     void EndMovedLetter(MovedLetter &m)
     {
@@ -982,17 +997,9 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
     EXPECT_EQ(told, store->LastError());
     // The vault itself, through the path it was registered under, holds what was answered.
-    std::shared_ptr<VaultStore> vault;
-    std::wstring error, name;
-    bool kept = false;
-    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
-    EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
-        name = state.name;
-        kept = state.dictionaries.count(L"Kept") == 1;
-        return S_OK;
-    }));
-    EXPECT_EQ(mName + L" still", name);
-    EXPECT_TRUE(kept);
+    const VaultState saved = SavedState();
+    EXPECT_EQ(mName + L" still", saved.name);
+    EXPECT_EQ(1u, saved.dictionaries.count(L"Kept"));
     RemoveTree(copy);
     RemoveDirectoryW(copies.c_str());
 }
@@ -1276,19 +1283,11 @@ TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas
             return FAILED(hr) ? hr : r.result;
         }));
         EXPECT_TRUE(copied == TreeOf(m.copy));
-        std::shared_ptr<VaultStore> vault;
-        std::wstring error, name;
-        bool kept = false;
-        ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
-        EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
-            name = state.name;
-            kept = state.files.count(m.id) == 1;
-            return S_OK;
-        }));
+        const VaultState state = SavedState();
         const bool saved = SUCCEEDED(r.result);
-        EXPECT_NE(std::wstring::npos, name.find(L" moved on")) << name;
-        EXPECT_EQ(saved, name.find(answered) != std::wstring::npos) << name;
-        EXPECT_EQ(!saved, kept);
+        EXPECT_NE(std::wstring::npos, state.name.find(L" moved on")) << state.name;
+        EXPECT_EQ(saved, state.name.find(answered) != std::wstring::npos) << state.name;
+        EXPECT_EQ(saved ? 0u : 1u, state.files.count(m.id));
         EXPECT_EQ(saved && stepped ? "<missing>" : "a", ReadLocal(archive));
         EXPECT_EQ(saved && stepped, !(GetFileAttributesW(local.c_str()) & FILE_ATTRIBUTE_READONLY));
         for (const std::wstring &gone : {retried, list, std::wstring(L".zemvault\\diskwork.zem")})
