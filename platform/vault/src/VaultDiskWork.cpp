@@ -459,7 +459,7 @@ HANDLE VaultDiskWork::OpenItem(const std::wstring &path, ACCESS_MASK access, ULO
 {
     std::wstring relative;
     if (mRootFolder != INVALID_HANDLE_VALUE && RelativeTo(mRoot, path, relative))
-        return OpenBelow(Folder().handle, relative, access, share, options);
+        return OpenBelow(mRootFolder, relative, access, share, options);
     return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                        options == FILE_NON_DIRECTORY_FILE ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }

@@ -80,8 +80,8 @@ private:
     // rootChecked: the root's path was just shown to reach the lock's folder; else it is looked at
     // before any file but the state file's attributes is read.
     HRESULT Load(bool rootChecked);
-    // A write's load, disk work and save, the lock held and the root opened (mWriteRoot).
     class Lock;
+    // A write's load, disk work and save, the lock held and the root opened (mWriteRoot).
     HRESULT WriteUnder(const Lock &lock, const std::function<HRESULT(VaultState &)> &operation,
                        const std::vector<std::wstring> &localFiles);
     // The root a running write holds, else the root opened now by its path.
