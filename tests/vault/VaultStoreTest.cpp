@@ -32,23 +32,24 @@ protected:
         std::optional<MappedDrive> drive, moved;
         std::shared_ptr<VaultStore> store;
     };
-    // The row's file, checked in; 0 when the add failed. Under Wine a drive letter moved changes the
-    // volume serial below it a moment later, and an add's walk meeting the root on two serials is
-    // refused: rows that move a letter while their write runs add every file first.
-    long AddRowFile(int row)
+    // The rows' files, checked in, by row from 1; 0 where the add failed. Under Wine a drive letter
+    // moved changes the volume serial below it a moment later, and an add's walk meeting the root on
+    // two serials is refused: rows that move a letter add every file before the first is mapped.
+    std::vector<long> AddRowFiles(size_t rows)
     {
-        CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(row) + L"\\a.txt", "a");
-        long id = 0;
-        if (file)
-            file->FileId(&id);
-        return id;
+        std::vector<long> ids(rows);
+        for (size_t row = 1; row <= rows; ++row) {
+            CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(row) + L"\\a.txt", "a");
+            if (file)
+                file->FileId(&ids[row - 1]);
+        }
+        return ids;
     }
-    // m.id: the row's file, added here when 0.
-    void MapLetter(int row, MovedLetter &m)
+    // ids: the rows' files.
+    void MapLetter(const std::vector<long> &ids, int row, MovedLetter &m)
     {
         m.folder = mRoot + L"\\Parts" + std::to_wstring(row);
-        if (!m.id)
-            m.id = AddRowFile(row);
+        m.id = ids.at(row - 1);
         ASSERT_NE(0, m.id);
         m.copies = mRoot + L"_copies" + std::to_wstring(row);
         m.copy = m.copies + L"\\" + mName;
@@ -1072,11 +1073,12 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettleLeavesTheOtherFoldersNote
         {"a read", [](VaultStore &store) { return store.Read([](const VaultState &) { return S_OK; }); }, S_OK},
         {"a write that fails", [](VaultStore &store) { return store.Write([](VaultState &) { return E_ABORT; }); }, E_ABORT},
     };
+    const std::vector<long> ids = AddRowFiles(std::size(calls));
     int row = 0;
     for (const auto &c : calls) {
         SCOPED_TRACE(c.label);
         MovedLetter m;
-        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
         std::shared_ptr<VaultStore> other, copied;
         std::wstring error;
         CreateDirectoryW(m.copies.c_str(), nullptr);
@@ -1177,11 +1179,12 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
          },
          {{L"a.txt", "a"}, {L"b.txt", "<missing>"}, {L"made.txt", "<missing>"}}},
     };
+    const std::vector<long> ids = AddRowFiles(std::size(writes));
     int row = 0;
     for (const auto &w : writes) {
         SCOPED_TRACE(w.label);
         MovedLetter m;
-        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
         std::shared_ptr<VaultStore> other;
         std::wstring error;
         ASSERT_EQ(S_OK, VaultStore::Open(mRoot, other, error)) << error;
@@ -1195,7 +1198,7 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
         ASSERT_EQ(1u, mirrored.count(L"\\.zemvault\\diskwork.zem"));
 
         MoveLetterAtTheNextSettle(m);
-        EXPECT_EQ(S_OK, m.store->Read([](const VaultState &) { return S_OK; }));
+        EXPECT_EQ(S_OK, m.store->Read([](const VaultState &) { return S_OK; })) << m.store->LastError();
         EXPECT_TRUE(mirrored == TreeOf(m.copy));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
         EXPECT_EQ(w.killedAt < 0 ? "<missing>" : "a", ReadLocal(archive));
@@ -1229,15 +1232,12 @@ TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas
         {"moved between its steps, the write failing", Moved::BetweenTheSteps, E_ABORT},
         {"moved between the check and the save", Moved::BeforeTheSave, S_OK},
     };
-    std::vector<long> ids;
-    for (size_t i = 1; i <= std::size(rows); ++i)
-        ids.push_back(AddRowFile(static_cast<int>(i)));
+    const std::vector<long> ids = AddRowFiles(std::size(rows));
     int row = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.label);
         MovedLetter m;
-        m.id = ids[row];
-        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
         CreateDirectoryW(m.copies.c_str(), nullptr);
         CopyTree(mRoot, m.copy);
         // Each vault answered a write of its own since.
