@@ -142,7 +142,8 @@ private:
     // The folder the write's steps are taken, undone and finished in: the root it holds.
     const DiskWorkFolder &Folder();
     // An item by its path below the root, opened in that folder; by its path when it lies elsewhere
-    // (its note refuses it then). INVALID_HANDLE_VALUE, with the Windows error set, on failure.
+    // or no root is held (its note is refused then). INVALID_HANDLE_VALUE, with the Windows error
+    // set, on failure.
     HANDLE OpenItem(const std::wstring &path, ACCESS_MASK access, ULONG share, ULONG options);
     // Its attributes; INVALID_FILE_ATTRIBUTES when it cannot be opened.
     DWORD ItemAttributes(const std::wstring &path);
