@@ -32,12 +32,25 @@ protected:
         std::optional<MappedDrive> drive, moved;
         std::shared_ptr<VaultStore> store;
     };
-    void MapLetter(int row, MovedLetter &m)
+    // The rows' files, checked in, by row from 1; 0 where the add failed. Under Wine a drive letter
+    // moved changes the volume serial below it a moment later, and an add's walk meeting the root on
+    // two serials is refused: rows that move a letter add every file before the first is mapped.
+    std::vector<long> AddRowFiles(size_t rows)
+    {
+        std::vector<long> ids(rows);
+        for (size_t row = 1; row <= rows; ++row) {
+            CComPtr<IZemFile> file = AddFile(L"Parts" + std::to_wstring(row) + L"\\a.txt", "a");
+            if (file)
+                file->FileId(&ids[row - 1]);
+        }
+        return ids;
+    }
+    // ids: the rows' files.
+    void MapLetter(const std::vector<long> &ids, int row, MovedLetter &m)
     {
         m.folder = mRoot + L"\\Parts" + std::to_wstring(row);
-        CComPtr<IZemFile> file = AddFile(NameOf(m.folder) + L"\\a.txt", "a");
-        ASSERT_TRUE(file);
-        file->FileId(&m.id);
+        m.id = ids.at(row - 1);
+        ASSERT_NE(0, m.id);
         m.copies = mRoot + L"_copies" + std::to_wstring(row);
         m.copy = m.copies + L"\\" + mName;
         m.drive.emplace(mRoot.substr(0, mRoot.find_last_of(L'\\')));
@@ -52,6 +65,21 @@ protected:
             m.drive.reset();
             m.moved.emplace(m.copies);
         });
+    }
+    // The state as a store opened now through the vault's own path reads it.
+    VaultState SavedState()
+    {
+        std::shared_ptr<VaultStore> vault;
+        std::wstring error;
+        VaultState saved;
+        EXPECT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
+        if (vault) {
+            EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
+                saved = state;
+                return S_OK;
+            }));
+        }
+        return saved;
     }
     // Once the call that settled: the letter maps the copies' folder, which goes.
     void EndMovedLetter(MovedLetter &m)
@@ -970,17 +998,9 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     EXPECT_EQ(E_ZEM_CANT_OPEN_DATABASE, store->Read([](const VaultState &) { return S_OK; }));
     EXPECT_EQ(told, store->LastError());
     // The vault itself, through the path it was registered under, holds what was answered.
-    std::shared_ptr<VaultStore> vault;
-    std::wstring error, name;
-    bool kept = false;
-    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, vault, error)) << error;
-    EXPECT_EQ(S_OK, vault->Read([&](const VaultState &state) {
-        name = state.name;
-        kept = state.dictionaries.count(L"Kept") == 1;
-        return S_OK;
-    }));
-    EXPECT_EQ(mName + L" still", name);
-    EXPECT_TRUE(kept);
+    const VaultState saved = SavedState();
+    EXPECT_EQ(mName + L" still", saved.name);
+    EXPECT_EQ(1u, saved.dictionaries.count(L"Kept"));
     RemoveTree(copy);
     RemoveDirectoryW(copies.c_str());
 }
@@ -1053,11 +1073,12 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettleLeavesTheOtherFoldersNote
         {"a read", [](VaultStore &store) { return store.Read([](const VaultState &) { return S_OK; }); }, S_OK},
         {"a write that fails", [](VaultStore &store) { return store.Write([](VaultState &) { return E_ABORT; }); }, E_ABORT},
     };
+    const std::vector<long> ids = AddRowFiles(std::size(calls));
     int row = 0;
     for (const auto &c : calls) {
         SCOPED_TRACE(c.label);
         MovedLetter m;
-        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
         std::shared_ptr<VaultStore> other, copied;
         std::wstring error;
         CreateDirectoryW(m.copies.c_str(), nullptr);
@@ -1158,11 +1179,12 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
          },
          {{L"a.txt", "a"}, {L"b.txt", "<missing>"}, {L"made.txt", "<missing>"}}},
     };
+    const std::vector<long> ids = AddRowFiles(std::size(writes));
     int row = 0;
     for (const auto &w : writes) {
         SCOPED_TRACE(w.label);
         MovedLetter m;
-        ASSERT_NO_FATAL_FAILURE(MapLetter(++row, m));
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
         std::shared_ptr<VaultStore> other;
         std::wstring error;
         ASSERT_EQ(S_OK, VaultStore::Open(mRoot, other, error)) << error;
@@ -1176,7 +1198,7 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
         ASSERT_EQ(1u, mirrored.count(L"\\.zemvault\\diskwork.zem"));
 
         MoveLetterAtTheNextSettle(m);
-        EXPECT_EQ(S_OK, m.store->Read([](const VaultState &) { return S_OK; }));
+        EXPECT_EQ(S_OK, m.store->Read([](const VaultState &) { return S_OK; })) << m.store->LastError();
         EXPECT_TRUE(mirrored == TreeOf(m.copy));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
         EXPECT_EQ(w.killedAt < 0 ? "<missing>" : "a", ReadLocal(archive));
@@ -1186,6 +1208,90 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeTheSettlesStepsLeavesTheMirrorAsIt
             EXPECT_TRUE(GetFileAttributesW((m.folder + L"\\a.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((m.folder + L"\\Made").c_str()));
         }
+        EndMovedLetter(m);
+    }
+}
+
+// A drive letter that comes to map a copy of the vault while a write runs, once the write has
+// checked its root: at its settle (before the removals it tries again), before its first disk step,
+// between its steps, or before its save. The write tries its removals again, notes and takes its
+// steps and saves below the folder it checked: what it answers is in that vault's records and on its
+// disk, and the copy, whose own answered write is in its records, stays as it was.
+TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas)
+{
+    enum class Moved { AtTheSettle, BeforeTheSteps, BetweenTheSteps, BeforeTheSave };
+    const struct
+    {
+        const char *label;
+        Moved moved;
+        HRESULT result;
+    } rows[] = {
+        {"moved at the settle, before the removals tried again", Moved::AtTheSettle, S_OK},
+        {"moved before its first step", Moved::BeforeTheSteps, S_OK},
+        {"moved between its steps", Moved::BetweenTheSteps, S_OK},
+        {"moved between its steps, the write failing", Moved::BetweenTheSteps, E_ABORT},
+        {"moved between the check and the save", Moved::BeforeTheSave, S_OK},
+    };
+    const std::vector<long> ids = AddRowFiles(std::size(rows));
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        MovedLetter m;
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
+        CreateDirectoryW(m.copies.c_str(), nullptr);
+        CopyTree(mRoot, m.copy);
+        // Each vault answered a write of its own since.
+        for (const auto &[root, mark] : {std::make_pair(m.copy, L" copied"), std::make_pair(mRoot, L" moved on")}) {
+            std::shared_ptr<VaultStore> store;
+            std::wstring error;
+            ASSERT_EQ(S_OK, VaultStore::Open(root, store, error)) << error;
+            ASSERT_EQ(S_OK, store->Write([mark = mark](VaultState &state) {
+                state.name += mark;
+                return S_OK;
+            }));
+        }
+        // Both hold a removal to try again, of a file no record names.
+        const std::wstring retried = NameOf(m.folder) + L"\\r.txt", list = L".zemvault\\removals.zem";
+        WriteLocal(retried, "r");
+        WriteLocal(list, Record(0, L"Remove", retried));
+        for (const std::wstring &file : {retried, list})
+            ASSERT_TRUE(CopyFileW((mRoot + L"\\" + file).c_str(), (m.copy + L"\\" + file).c_str(), TRUE));
+        if (r.moved == Moved::AtTheSettle) {
+            WriteLocal(L".zemvault\\diskwork.zem", "");
+            MoveLetterAtTheNextSettle(m);
+        }
+        const auto copied = TreeOf(m.copy);
+        const std::wstring viaLetter = m.letter + L"\\" + mName, local = m.folder + L"\\a.txt";
+        const std::wstring archiveViaLetter = m.store->ArchivePath(m.id, 1), archive = mRoot + archiveViaLetter.substr(viaLetter.size());
+        const std::wstring answered = L" answered " + std::to_wstring(row);
+        const bool stepped = r.moved != Moved::BeforeTheSave;
+        EXPECT_EQ(r.result, m.store->Write([&](VaultState &state) {
+            VaultDiskWork &disk = m.store->DiskWork();
+            auto move = [&] {
+                m.drive.reset();
+                m.moved.emplace(m.copies);
+            };
+            if (r.moved == Moved::BeforeTheSteps || r.moved == Moved::BeforeTheSave)
+                move();
+            HRESULT hr = stepped ? disk.SetReadOnly(viaLetter + local.substr(mRoot.size()), false) : S_OK;
+            if (r.moved == Moved::BetweenTheSteps)
+                move();
+            if (SUCCEEDED(hr) && stepped)
+                hr = disk.RemoveAfterSave(archiveViaLetter);
+            state.files.erase(m.id);
+            state.name += answered;
+            return FAILED(hr) ? hr : r.result;
+        }));
+        EXPECT_TRUE(copied == TreeOf(m.copy));
+        const VaultState state = SavedState();
+        const bool saved = SUCCEEDED(r.result);
+        EXPECT_NE(std::wstring::npos, state.name.find(L" moved on")) << state.name;
+        EXPECT_EQ(saved, state.name.find(answered) != std::wstring::npos) << state.name;
+        EXPECT_EQ(saved ? 0u : 1u, state.files.count(m.id));
+        EXPECT_EQ(saved && stepped ? "<missing>" : "a", ReadLocal(archive));
+        EXPECT_EQ(saved && stepped, !(GetFileAttributesW(local.c_str()) & FILE_ATTRIBUTE_READONLY));
+        for (const std::wstring &gone : {retried, list, std::wstring(L".zemvault\\diskwork.zem")})
+            EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
         EndMovedLetter(m);
     }
 }

@@ -15,12 +15,12 @@
 #include <optional>
 #include <utility>
 
-DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative)
+DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative, bool replace)
 {
     const ULONG bytes = static_cast<ULONG>(relative.size() * sizeof(wchar_t));
     std::vector<BYTE> buffer(std::max<size_t>(sizeof(FILE_RENAME_INFORMATION), offsetof(FILE_RENAME_INFORMATION, FileName) + bytes));
     auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
+    rename->ReplaceIfExists = replace;
     rename->RootDirectory = folder;
     rename->FileNameLength = bytes;
     memcpy(rename->FileName, relative.data(), bytes);
@@ -29,6 +29,26 @@ DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative)
     DWORD error = moved >= 0 ? ERROR_SUCCESS : RtlNtStatusToDosError(moved);
     SetLastError(error);
     return error;
+}
+
+namespace {
+
+constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// An open item's attributes; INVALID_FILE_ATTRIBUTES when it is not open or cannot be looked at.
+DWORD AttributesOf(HANDLE item)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return item != INVALID_HANDLE_VALUE && GetFileInformationByHandle(item, &information) ? information.dwFileAttributes
+                                                                                         : INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+DWORD AttributesBelow(HANDLE folder, const std::wstring &relative)
+{
+    FileHandle item(OpenBelow(folder, relative, FILE_READ_ATTRIBUTES, ShareAll, 0));
+    return AttributesOf(item);
 }
 
 namespace {
@@ -126,17 +146,6 @@ std::wstring Beside(const std::wstring &notePath, const wchar_t *name)
 std::wstring RetryPath(const std::wstring &notePath)
 {
     return Beside(notePath, L"removals.zem");
-}
-
-constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// An item's attributes by its path below a folder; INVALID_FILE_ATTRIBUTES when it cannot be opened.
-DWORD AttributesBelow(HANDLE folder, const std::wstring &relative)
-{
-    FileHandle item(OpenBelow(folder, relative, FILE_READ_ATTRIBUTES, ShareAll, 0));
-    BY_HANDLE_FILE_INFORMATION information;
-    return item.Valid() && GetFileInformationByHandle(item, &information) ? information.dwFileAttributes
-                                                                         : INVALID_FILE_ATTRIBUTES;
 }
 
 // The identity of an item by its path below a folder, none when it cannot be opened; "" is the folder.
@@ -250,25 +259,11 @@ bool Measure(HANDLE file, long long &size, ULONGLONG &written, std::wstring &has
     return !hash.empty();
 }
 
-// The same of a file by its path, opened with the sharing given.
-bool Measure(const std::wstring &path, DWORD share, long long &size, ULONGLONG &written, std::wstring &hash)
-{
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.Valid() && Measure(file, size, written, hash);
-}
-
 bool SetAttributes(HANDLE file, DWORD attributes)
 {
     FILE_BASIC_INFO basic = {};  // times of zero stay as they are
     basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-}
-
-// Opens a file to look at it and remove it, keeping writers, movers and deleters out meanwhile.
-HANDLE OpenToRemove(const std::wstring &path)
-{
-    return CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 enum class Removal { Removed, NotProven, Failed };
@@ -386,6 +381,17 @@ bool LeftByGet(HANDLE copy, HANDLE fresh, HANDLE former)
 
 } // namespace
 
+DWORD RemoveOwnFile(HANDLE folder, const std::wstring &relative)
+{
+    FileHandle file(OpenBelow(folder, relative, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+    DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS)
+        Delete(file, error);
+    return error;
+}
+
 DiskWorkFolder::DiskWorkFolder(HANDLE handle, std::wstring root, std::wstring notePath)
     : handle(handle), root(std::move(root)), notePath(std::move(notePath))
 {
@@ -418,8 +424,9 @@ void VaultDiskWork::KillPoint(long point)
         throw Killed();
 }
 
-VaultDiskWork::VaultDiskWork(std::wstring root, std::wstring notePath, long generation, std::function<void()> announce)
-    : mRoot(std::move(root)), mPath(std::move(notePath)), mGeneration(generation), mAnnounce(std::move(announce))
+VaultDiskWork::VaultDiskWork(HANDLE rootFolder, std::wstring root, std::wstring notePath, long generation,
+                             std::function<void()> announce)
+    : mRootFolder(rootFolder), mRoot(std::move(root)), mPath(std::move(notePath)), mGeneration(generation), mAnnounce(std::move(announce))
 {
 }
 
@@ -491,6 +498,28 @@ HRESULT VaultDiskWork::Unwritable() const
     return VaultFail(E_ZEM_IO_ERROR, L"The vault's note of disk work '" + mPath + L"' cannot be written.");
 }
 
+const DiskWorkFolder &VaultDiskWork::Folder()
+{
+    if (!mFolder)
+        mFolder = std::make_unique<DiskWorkFolder>(mRootFolder, mRoot, mPath);
+    return *mFolder;
+}
+
+HANDLE VaultDiskWork::OpenItem(const std::wstring &path, ACCESS_MASK access, ULONG share, ULONG options)
+{
+    std::wstring relative;
+    if (mRootFolder != INVALID_HANDLE_VALUE && RelativeTo(mRoot, path, relative))
+        return OpenBelow(mRootFolder, relative, access, share, options);
+    return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                       options == FILE_NON_DIRECTORY_FILE ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+DWORD VaultDiskWork::ItemAttributes(const std::wstring &path)
+{
+    FileHandle item(OpenItem(path, FILE_READ_ATTRIBUTES, ShareAll, 0));
+    return AttributesOf(item);
+}
+
 // Held open, sharing nothing, until the write ends: a killed process's note is closed by its death.
 HRESULT VaultDiskWork::Note(const Step &step)
 {
@@ -498,18 +527,15 @@ HRESULT VaultDiskWork::Note(const Step &step)
     if (!RelativeTo(mRoot, step.path, relative) || (!step.other.empty() && !RelativeTo(mRoot, step.other, relative)))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + step.path + L"' is no item below the vault folder '" + mRoot + L"'.");
     if (mNote == INVALID_HANDLE_VALUE) {
-        if (!mFolder) {
-            HANDLE folder = OpenFolder(mRoot);
-            if (folder == INVALID_HANDLE_VALUE)
-                return Unwritable();
-            mFolderHandle.reset(folder, CloseHandle);
-            mFolder = std::make_unique<DiskWorkFolder>(folder, mRoot, mPath);
-        }
-        std::wstring blocked = BlockedOwnFile(*mFolder);
+        if (mRootFolder == INVALID_HANDLE_VALUE)
+            return Unwritable();
+        std::wstring blocked = BlockedOwnFile(Folder());
         if (!blocked.empty())
             return VaultFail(E_ZEM_IO_ERROR, blocked);
         mAnnounce();
-        mNote = CreateFileW(mPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // With the right to delete it: it goes through this handle when the write ends.
+        mNote = OpenBelow(mFolder->handle, mFolder->Below(mPath), GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE,
+                          FILE_OVERWRITE_IF);
         if (mNote == INVALID_HANDLE_VALUE)
             return Unwritable();
         mOuter = tRunning;
@@ -541,7 +567,10 @@ HRESULT VaultDiskWork::NoteWholeFiles()
     for (; mWholeLooked < mSteps.size(); ++mWholeLooked) {
         Step &created = mSteps[mWholeLooked];
         Step made{Kind::Made, created.path, std::wstring()};
-        if (created.kind != Kind::Create || !Measure(created.path, FILE_SHARE_READ, made.size, made.written, made.hash))
+        if (created.kind != Kind::Create)
+            continue;
+        FileHandle file(OpenItem(created.path, GENERIC_READ, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE));
+        if (!file.Valid() || !Measure(file, made.size, made.written, made.hash))
             continue;
         HRESULT hr = Append(made);
         if (FAILED(hr))
@@ -633,8 +662,7 @@ bool VaultDiskWork::CopyBytes(HANDLE from, HANDLE to, long halfway)
 
 HRESULT VaultDiskWork::SetReadOnly(const std::wstring &path, bool readOnly)
 {
-    FileHandle item(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileHandle item(OpenItem(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll, 0));
     return item.Valid() ? SetReadOnly(item, path, readOnly) : S_OK;
 }
 
@@ -657,18 +685,20 @@ HRESULT VaultDiskWork::SetReadOnly(HANDLE item, const std::wstring &path, bool r
 HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
 {
     Step step{Kind::Remove, path, std::wstring()};
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = ItemAttributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         step.size = -2;
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        HANDLE opened = OpenToRemove(path);
+        // Opened to look at it and remove it, keeping writers, movers and deleters out meanwhile.
+        HANDLE opened = OpenItem(path, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE);
         if (opened != INVALID_HANDLE_VALUE) {
             std::shared_ptr<void> held(opened, CloseHandle);
             if (Measure(opened, step.size, step.written, step.hash))
                 step.held = std::move(held);
         }
-        if (!step.held)
-            Measure(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, step.size, step.written, step.hash);
+        FileHandle shared(step.held ? INVALID_HANDLE_VALUE : OpenItem(path, GENERIC_READ, ShareAll, FILE_NON_DIRECTORY_FILE));
+        if (shared.Valid())
+            Measure(shared, step.size, step.written, step.hash);
     }
     return Note(step);
 }
@@ -798,10 +828,9 @@ void VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
     const std::wstring path = folder.Below(step.path);
     const size_t slash = path.find_last_of(L'\\');
     const std::wstring kept = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + KeptName(path.substr(slash + 1));
-    FileHandle file(step.size == -2 ? INVALID_HANDLE_VALUE
-                                    : OpenBelow(folder.handle, kept, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
-    DWORD error = ERROR_SUCCESS;
-    if (file.Valid() && Delete(file, error) != Removal::Removed)
+    if (step.size == -2)
+        return;
+    if (DWORD error = RemoveOwnFile(folder.handle, kept))
         Tell(folder, L"'" + folder.root + L"\\" + kept + L"', the copy a get kept, is left: it cannot be removed now (" + WindowsErrorText(error)
                          + L").");
 }
@@ -813,14 +842,10 @@ void VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
 void VaultDiskWork::UndoArchive(const DiskWorkFolder &folder, const Step &step)
 {
     const std::wstring relative = folder.Below(step.path);
-    for (const std::wstring &file : {relative, relative + L".new"}) {
-        FileHandle archive(OpenBelow(folder.handle, file, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
-        DWORD error = archive.Valid() ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND
-            && (error != ERROR_SUCCESS || Delete(archive, error) != Removal::Removed))
+    for (const std::wstring &file : {relative, relative + L".new"})
+        if (DWORD error = RemoveOwnFile(folder.handle, file))
             Tell(folder, L"'" + folder.root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
                              + WindowsErrorText(error) + L").");
-    }
 }
 
 // A file goes only while it is the one noted: one written at its path since, however late the
@@ -869,19 +894,21 @@ void VaultDiskWork::FinishAll(const DiskWorkFolder &folder, const std::vector<St
         WriteFile(file, left.data(), static_cast<DWORD>(left.size()), &written, nullptr);
 }
 
-void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &notePath,
+void VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                   const std::function<bool(const std::wstring &)> &recorded)
 {
-    std::wstring path = RetryPath(notePath);
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    const std::wstring path = RetryPath(notePath);
+    std::wstring relative;
+    if (!RelativeTo(root, path, relative) || AttributesBelow(rootFolder, relative) == INVALID_FILE_ATTRIBUTES)
         return;
-    FileHandle opened(OpenFolder(root));
-    if (!opened.Valid())
-        return;
-    const DiskWorkFolder folder(opened, root, notePath);
+    const DiskWorkFolder folder(rootFolder, root, notePath);
     std::string text, left;
     std::vector<std::pair<long, Step>> steps;
-    DWORD code = ReadNote(path, MaxRetryListBytes, text);
+    DWORD code;
+    {
+        FileHandle list(OpenBelow(rootFolder, relative, GENERIC_READ, FILE_SHARE_READ));
+        code = list.Valid() ? ReadNote(list, MaxRetryListBytes, text) : GetLastError();
+    }
     if (code != ERROR_SUCCESS && code != ERROR_FILE_TOO_LARGE)
         return;
     size_t consumed = 0;
@@ -889,7 +916,9 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
                                                        : StepsOf(folder, text, steps, RetriedByOneWrite, consumed);
     if (!damage.empty()) {
         std::wstring aside = path + L".damaged";
-        MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+        FileHandle list(OpenBelow(rootFolder, relative, DELETE, ShareAll));
+        if (list.Valid())
+            RenameBelow(list, rootFolder, relative + L".damaged", true);
         Tell(folder, L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + aside
                          + L"', and the files it names are left.");
         return;
@@ -904,9 +933,9 @@ void VaultDiskWork::RetryRemovals(const std::wstring &root, const std::wstring &
     // Those still left go behind the rest, so that every one has its turn.
     left = text.substr(consumed) + left;
     if (left.empty())
-        DeleteFileW(path.c_str());
+        RemoveOwnFile(rootFolder, relative);
     else if (left != text)
-        ReplaceFileContents(path, left);
+        ReplaceFileContents(rootFolder, relative, left);
 }
 
 void VaultDiskWork::UndoSince(size_t mark)
@@ -927,9 +956,10 @@ void VaultDiskWork::End(bool saved)
     mSteps.clear();
     if (mNote == INVALID_HANDLE_VALUE)
         return;
-    Release();
     // One that cannot go now is settled again by the next transaction: its steps bear repeating.
-    DeleteFileW(mPath.c_str());
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(mNote, FileDispositionInfo, &disposition, sizeof disposition);
+    Release();
 }
 
 bool VaultDiskWork::HeldByRunningWrite(const std::wstring &notePath)
@@ -1065,13 +1095,6 @@ std::wstring VaultDiskWork::Trespass(const DiskWorkFolder &folder, const std::ws
     if (!LiesInRoot(folder, parent))
         return L"names an item outside the vault, reached through a link: '" + path + L"'";
     return std::wstring();
-}
-
-DWORD VaultDiskWork::ReadNote(const std::wstring &path, long long most, std::string &text)
-{
-    FileHandle note(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
-    return note.Valid() ? ReadNote(note, most, text) : GetLastError();
 }
 
 DWORD VaultDiskWork::ReadNote(HANDLE note, long long most, std::string &text)

@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
-// Moves an open item to a path below a folder open already, never over an item there: the item
-// held and the folder held, whatever links or another program change on their paths meanwhile.
-// ERROR_SUCCESS or the Windows error (also set as the last error).
-DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative);
+// Moves an open item to a path below a folder open already, never over an item there (replace: over
+// a file there): the item held and the folder held, whatever links or another program change on
+// their paths meanwhile. ERROR_SUCCESS or the Windows error (also set as the last error).
+DWORD RenameBelow(HANDLE item, HANDLE folder, const std::wstring &relative, bool replace = false);
+// An item's attributes by its path below a folder; INVALID_FILE_ATTRIBUTES when it cannot be opened.
+DWORD AttributesBelow(HANDLE folder, const std::wstring &relative);
+// Removes one of the vault's own files by its path below a folder, read-only or not, unproven: only
+// the vault writes them. ERROR_SUCCESS when it is gone or was never there, else the Windows error.
+DWORD RemoveOwnFile(HANDLE folder, const std::wstring &relative);
 
 // The vault folder whose noted steps are taken: open, each item reached by its path below it,
 // whatever the root's drive letter comes to map meanwhile. The root's and the note's paths name the
@@ -35,10 +40,12 @@ struct DiskWorkFolder
 class VaultDiskWork
 {
 public:
-    // root: the vault folder every step lies below; generation: the one the write's save gives the
-    // state; announce: called before the first note is written, so that every other store looks at
-    // the files again.
-    VaultDiskWork(std::wstring root, std::wstring notePath, long generation, std::function<void()> announce);
+    // rootFolder: the vault folder every step lies below, opened and checked by the write and held
+    // while it runs: the note, and the items this class looks at, removes or notes, are opened below
+    // it, whatever the root's drive letter comes to map meanwhile; root: its path; generation: the
+    // one the write's save gives the state; announce: called before the first note is written, so
+    // that every other store looks at the files again.
+    VaultDiskWork(HANDLE rootFolder, std::wstring root, std::wstring notePath, long generation, std::function<void()> announce);
     // A write ended by an exception leaves its note, as a killed process would, for the next transaction.
     ~VaultDiskWork();
     VaultDiskWork(const VaultDiskWork &) = delete;
@@ -103,7 +110,8 @@ public:
     // once) is set aside, as a damaged one is.
     static constexpr size_t RetriedByOneWrite = 64;
     static constexpr long long MaxRetryListBytes = 1 << 20;
-    static void RetryRemovals(const std::wstring &root, const std::wstring &notePath,
+    // rootFolder: the root, open and checked by the write; the list and the files go below it.
+    static void RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                               const std::function<bool(const std::wstring &)> &recorded);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
@@ -144,6 +152,14 @@ private:
         std::shared_ptr<void> held;
     };
     HRESULT Note(const Step &step);
+    // The folder the write's steps are taken, undone and finished in: the root it holds.
+    const DiskWorkFolder &Folder();
+    // An item by its path below the root, opened in that folder; by its path when it lies elsewhere
+    // or no root is held (its note is refused then). INVALID_HANDLE_VALUE, with the Windows error
+    // set, on failure.
+    HANDLE OpenItem(const std::wstring &path, ACCESS_MASK access, ULONG share, ULONG options);
+    // Its attributes; INVALID_FILE_ATTRIBUTES when it cannot be opened.
+    DWORD ItemAttributes(const std::wstring &path);
     HRESULT Append(const Step &step);
     HRESULT Unwritable() const;
     void Release();
@@ -162,7 +178,6 @@ private:
     // files aside), or an item outside the vault folder, reached through a link.
     static std::wstring Trespass(const DiskWorkFolder &folder, const std::wstring &path);
     // ERROR_SUCCESS or the Windows error; ERROR_FILE_TOO_LARGE past `most` bytes.
-    static DWORD ReadNote(const std::wstring &path, long long most, std::string &text);
     static DWORD ReadNote(HANDLE note, long long most, std::string &text);
     static std::vector<std::wstring> Fields(const std::wstring &root, long generation, const Step &step);
     // Empty, or what is wrong with the fields.
@@ -171,14 +186,13 @@ private:
     static HRESULT Damaged(const std::wstring &notePath, const std::wstring &damage, std::wstring &error);
     static bool HeldByRunningWrite(const std::wstring &notePath);
 
+    HANDLE mRootFolder;
     std::wstring mRoot;
     std::wstring mPath;
     long mGeneration;
     std::function<void()> mAnnounce;
     HANDLE mNote = INVALID_HANDLE_VALUE;
-    // Opened with the note: the folder the write's steps are undone or finished in.
-    std::shared_ptr<void> mFolderHandle;
-    std::unique_ptr<DiskWorkFolder> mFolder;
+    std::unique_ptr<DiskWorkFolder> mFolder;  // made at the first look below the root
     VaultDiskWork *mOuter = nullptr;  // the write this one runs inside, on this thread, while its note is open
     std::vector<Step> mSteps;
     size_t mWholeLooked = 0;  // of the steps, those whose created file was looked at

@@ -6,6 +6,8 @@
 #include "VaultSession.h"
 #include "ZemErrorCodes.h"
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -81,21 +83,17 @@ bool ReadRange(HANDLE file, long long from, long long to, std::string &out)
         && (out.empty() || (ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size()));
 }
 
-HRESULT ReadWholeFile(const std::wstring &path, std::string &out)
+HRESULT ReadWholeFile(HANDLE opened, std::string &out)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(opened);
+    if (!file.Valid())
         return HRESULT_FROM_WIN32(GetLastError());
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > VaultStore::MaxStateBytes) {
-        CloseHandle(file);
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > VaultStore::MaxStateBytes)
         return E_ZEM_CANT_OPEN_DATABASE;
-    }
     out.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     BOOL ok = out.empty() || ReadFile(file, &out[0], static_cast<DWORD>(out.size()), &read, nullptr);
-    CloseHandle(file);
     return ok && read == out.size() ? S_OK : E_ZEM_IO_ERROR;
 }
 
@@ -144,6 +142,20 @@ HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
         return E_ZEM_IO_ERROR;
     }
     return S_OK;
+}
+
+HRESULT ReplaceFileContents(HANDLE folder, const std::wstring &relative, const std::string &text)
+{
+    FileHandle file(OpenBelow(folder, relative + L".new", GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_OVERWRITE_IF));
+    if (!file.Valid())
+        return HRESULT_FROM_WIN32(GetLastError());
+    DWORD written = 0;
+    if (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size()
+        && FlushFileBuffers(file) && RenameBelow(file, folder, relative, true) == ERROR_SUCCESS)
+        return S_OK;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    return E_ZEM_IO_ERROR;
 }
 
 class VaultStore::Lock
@@ -321,6 +333,44 @@ HRESULT VaultStore::ReadIdentity(const std::wstring &path, FileIdentity &identit
     return S_OK;
 }
 
+HRESULT VaultStore::ReadIdentity(HANDLE folder, const std::wstring &relative, FileIdentity &identity)
+{
+    FileHandle file(OpenBelow(folder, relative, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.Valid() || !GetFileInformationByHandle(file, &information))
+        return HRESULT_FROM_WIN32(GetLastError());
+    identity.size = (static_cast<long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    identity.written = information.ftLastWriteTime;
+    return S_OK;
+}
+
+HRESULT VaultStore::ReadOwnIdentity(const std::wstring &path, FileIdentity &identity) const
+{
+    return mWriteRoot == INVALID_HANDLE_VALUE ? ReadIdentity(path, identity) : ReadIdentity(mWriteRoot, BelowRoot(path), identity);
+}
+
+std::shared_ptr<void> VaultStore::RootFolder() const
+{
+    if (mWriteRoot != INVALID_HANDLE_VALUE)
+        return std::shared_ptr<void>(mWriteRoot, [](HANDLE) {});
+    return std::shared_ptr<void>(OpenFolder(mRoot), [](HANDLE opened) {
+        if (opened != INVALID_HANDLE_VALUE)
+            CloseHandle(opened);
+    });
+}
+
+HANDLE VaultStore::OpenOwnFile(const std::wstring &path, ACCESS_MASK access, ULONG share) const
+{
+    if (mWriteRoot == INVALID_HANDLE_VALUE)
+        return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return OpenBelow(mWriteRoot, BelowRoot(path), access, share);
+}
+
+DWORD VaultStore::OwnAttributes(const std::wstring &path) const
+{
+    return mWriteRoot == INVALID_HANDLE_VALUE ? GetFileAttributesW(path.c_str()) : AttributesBelow(mWriteRoot, BelowRoot(path));
+}
+
 bool VaultStore::IsOwnFolderName(const std::wstring &name)
 {
     return CompareStringOrdinal(name.c_str(), -1, OwnFolderName, -1, TRUE) == CSTR_EQUAL;
@@ -352,9 +402,9 @@ HRESULT VaultStore::Load(bool rootChecked)
 {
     std::wstring path = StateFilePath();
     FileIdentity identity;
-    if (FAILED(ReadIdentity(path, identity))) {
+    if (FAILED(ReadOwnIdentity(path, identity))) {
         mLoaded = false;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (OwnAttributes(path) == INVALID_FILE_ATTRIBUTES) {
             mError = L"The vault folder '" + mRoot + L"' holds no vault state file.";
             return E_FVC_VAULT_DOESNT_EXIST;
         }
@@ -392,7 +442,7 @@ HRESULT VaultStore::Load(bool rootChecked)
         return E_ZEM_CANT_OPEN_DATABASE;
     }
     std::string text;
-    if (FAILED(ReadWholeFile(path, text))) {
+    if (FAILED(ReadWholeFile(OpenOwnFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE), text))) {
         mLoaded = false;
         mError = L"The vault state file '" + path + L"' cannot be read.";
         return E_ZEM_CANT_OPEN_DATABASE;
@@ -421,22 +471,24 @@ HRESULT VaultStore::Load(bool rootChecked)
     return S_OK;
 }
 
-// A new generation of the state: the journal, now folded in, extends the old one and goes.
+// A new generation of the state: the journal, now folded in, extends the old one and goes. Written,
+// put in place and looked at again below one open root: a write's, checked at its start.
 HRESULT VaultStore::Save()
 {
     std::wstring path = StateFilePath();
+    const std::shared_ptr<void> root = RootFolder();
     ++mState.generation;
     std::string text = mState.ToText();
     AnnounceChange(ChangeKind::WholeState);
-    HRESULT hr = ReplaceFileContents(path, text);
+    HRESULT hr = ReplaceFileContents(root.get(), BelowRoot(path), text);
     if (SUCCEEDED(hr)) {
-        DeleteFileW(JournalFilePath().c_str());
+        RemoveOwnFile(root.get(), BelowRoot(JournalFilePath()));
         mJournalBytes = 0;
     } else {
         --mState.generation;
     }
     mLoadedCounts = Counts();
-    mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(path, mLoadedIdentity));
+    mLoaded = SUCCEEDED(hr) && SUCCEEDED(ReadIdentity(root.get(), BelowRoot(path), mLoadedIdentity));
     if (FAILED(hr))
         mError = L"The vault state file '" + path + L"' cannot be written.";
     return hr;
@@ -448,19 +500,20 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
         return E_ZEM_LOCKED;
     // Only a write is checked here: the look costs an open of the folder (under Wine about what a
     // whole read costs), and a read of another folder loses nothing. An append checks too.
-    HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder() : S_OK;
+    HRESULT hr = access == Access::Write ? CheckRootIsTheLocksFolder(mWriteRoot) : S_OK;
     if (SUCCEEDED(hr))
         hr = Load(access == Access::Write);
     // Nothing changed since loaded (S_FALSE) leaves nothing to settle: a write announces its
     // change before it notes its first disk step. A settle is a write: a note is settled only where
     // a write could be made, since another folder's note may be a running write's. The root is
-    // opened once, after the load, for the look and the settle: the note settled and the state it is
-    // sorted by are of the folder the lock was named for, whatever its drive letter comes to map.
-    if (hr == S_OK && GetFileAttributesW(DiskWorkFilePath().c_str()) != INVALID_FILE_ATTRIBUTES) {
-        FileHandle root(OpenFolder(mRoot));
-        hr = CheckRootIsTheLocksFolder(root);
+    // opened once (by a read after the load; a write's at its start) for the look and the settle: the
+    // note settled and the state it is sorted by are of the folder the lock was named for, whatever
+    // its drive letter comes to map.
+    if (hr == S_OK && OwnAttributes(DiskWorkFilePath()) != INVALID_FILE_ATTRIBUTES) {
+        const std::shared_ptr<void> root = RootFolder();
+        hr = CheckRootIsTheLocksFolder(root.get());
         if (SUCCEEDED(hr))
-            hr = VaultDiskWork::Settle(root, mRoot, DiskWorkFilePath(), mState.generation,
+            hr = VaultDiskWork::Settle(root.get(), mRoot, DiskWorkFilePath(), mState.generation,
                                        [this](const std::wstring &path) { return IsUnnamedArchive(path); }, mError);
     }
     if (FAILED(hr)) {
@@ -484,16 +537,34 @@ HRESULT VaultStore::Read(const std::function<HRESULT(const VaultState &)> &opera
 HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation, const std::vector<std::wstring> &localFiles)
 {
     Lock lock(mMutex);
+    // Opened once the lock is held, and looked at before anything is read: every later step of the
+    // write goes below it. A write nested in another on this thread holds its own.
+    FileHandle root(lock.Held() ? OpenFolder(mRoot) : INVALID_HANDLE_VALUE);
+    const HANDLE outer = std::exchange(mWriteRoot, static_cast<HANDLE>(root));
+    HRESULT hr;
+    try {
+        hr = WriteUnder(lock, operation, localFiles);
+    } catch (...) {
+        mWriteRoot = outer;
+        throw;
+    }
+    mWriteRoot = outer;
+    return hr;
+}
+
+HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(VaultState &)> &operation,
+                               const std::vector<std::wstring> &localFiles)
+{
     HRESULT hr = LoadUnder(lock, Access::Write);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::RetryRemovals(mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
+    VaultDiskWork::RetryRemovals(mWriteRoot, mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
         return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
             || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
     });
     mIndexValid = false;
     VaultState before = mState;
-    VaultDiskWork disk(mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
+    VaultDiskWork disk(mWriteRoot, mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
     mDisk = &disk;
     try {
         hr = operation(mState);
@@ -531,8 +602,7 @@ HRESULT VaultStore::Write(const std::function<HRESULT(VaultState &)> &operation,
 HRESULT VaultStore::ReadJournal(VaultState &state, size_t &bytes)
 {
     std::wstring path = JournalFilePath();
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenOwnFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
     if (!file.Valid()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

@@ -80,8 +80,19 @@ private:
     // rootChecked: the root's path was just shown to reach the lock's folder; else it is looked at
     // before any file but the state file's attributes is read.
     HRESULT Load(bool rootChecked);
-    // Loads what changed since, once the lock is held.
     class Lock;
+    // A write's load, disk work and save, the lock held and the root opened (mWriteRoot).
+    HRESULT WriteUnder(const Lock &lock, const std::function<HRESULT(VaultState &)> &operation,
+                       const std::vector<std::wstring> &localFiles);
+    // The root a running write holds, else the root opened now by its path.
+    std::shared_ptr<void> RootFolder() const;
+    // One of the vault's own files by its path (below the root): opened to read it below the root a
+    // running write holds, else by its path.
+    HANDLE OpenOwnFile(const std::wstring &path, ACCESS_MASK access, ULONG share) const;
+    // Its attributes, read the same way; INVALID_FILE_ATTRIBUTES when it cannot be read.
+    DWORD OwnAttributes(const std::wstring &path) const;
+    std::wstring BelowRoot(const std::wstring &path) const { return path.substr(mRoot.size() + 1); }
+    // Loads what changed since, once the lock is held.
     enum class Access { Read, Write };
     HRESULT LoadUnder(const Lock &lock, Access access);
     HRESULT Save();
@@ -113,6 +124,10 @@ private:
         bool operator==(const FileIdentity &o) const;
     };
     static HRESULT ReadIdentity(const std::wstring &path, FileIdentity &identity);
+    // The same of one of the vault's own files below the root a running write holds, else by its path.
+    HRESULT ReadOwnIdentity(const std::wstring &path, FileIdentity &identity) const;
+    // The same of a file by its path below a folder open already.
+    static HRESULT ReadIdentity(HANDLE folder, const std::wstring &relative, FileIdentity &identity);
 
     std::wstring mRoot;
     DiskIdentity mFolder;   // of the root when the store was opened
@@ -128,6 +143,9 @@ private:
     bool mIndexValid = false;
     std::wstring mError;
     VaultDiskWork *mDisk = nullptr;
+    // The root a running write opened once its lock was held, and checked: its load, its disk work
+    // and its save go below it, whatever the root's drive letter comes to map meanwhile.
+    HANDLE mWriteRoot = INVALID_HANDLE_VALUE;
 };
 
 // Closes a handle when it goes: a file's, or a search's.
@@ -162,3 +180,5 @@ HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access
 
 // Writes next to the target and renames over it, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);
+// The same of a file by its path below a folder open already: written and renamed below it.
+HRESULT ReplaceFileContents(HANDLE folder, const std::wstring &relative, const std::string &text);
