@@ -101,11 +101,38 @@ std::string DosDevices()
 
 } // namespace
 
-MappedDrive::MappedDrive(const std::wstring &folder)
+namespace {
+
+// A folder's volume serial; false when it cannot be read (the folder is gone).
+bool VolumeSerial(const std::wstring &path, DWORD &serial)
+{
+    HANDLE item = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool read = item != INVALID_HANDLE_VALUE && GetFileInformationByHandle(item, &information);
+    if (item != INVALID_HANDLE_VALUE)
+        CloseHandle(item);
+    serial = read ? information.dwVolumeSerialNumber : 0;
+    return read;
+}
+
+// Wine gives a folder the serial of a letter mapped on it, or taken from it, about a second later;
+// waited for (ten seconds at most), so that no later look meets the change.
+void AwaitSerialChange(const std::wstring &folder, DWORD from)
+{
+    DWORD serial = 0;
+    for (int waited = 0; waited < 200 && VolumeSerial(folder, serial) && serial == from; ++waited)
+        Sleep(50);
+}
+
+} // namespace
+
+MappedDrive::MappedDrive(const std::wstring &folder) : mFolder(folder)
 {
     std::string target = UnixPath(folder), drives = DosDevices();
     if (target.empty() || drives.empty())
         return;
+    VolumeSerial(folder, mSerial);
     DWORD used = GetLogicalDrives();
     for (wchar_t letter = L'Y'; letter > L'D' && mLetter.empty(); --letter) {
         std::string link = drives + static_cast<char>(letter - L'A' + 'a') + ":";
@@ -114,6 +141,8 @@ MappedDrive::MappedDrive(const std::wstring &folder)
             mLink = link;
         }
     }
+    if (!mLetter.empty())
+        AwaitSerialChange(folder, mSerial);
 }
 
 MappedDrive::MappedDrive(const std::wstring &folder, const char *device)
@@ -138,8 +167,13 @@ MappedDrive::MappedDrive(const std::wstring &folder, const char *server, const c
 
 MappedDrive::~MappedDrive()
 {
-    if (!mLink.empty())
-        RunOutsideWine({"/bin/rm", "-f", mLink});
+    if (mLink.empty())
+        return;
+    DWORD mapped = 0;
+    const bool there = !mFolder.empty() && VolumeSerial(mFolder, mapped);
+    RunOutsideWine({"/bin/rm", "-f", mLink});
+    if (there && mapped != mSerial)
+        AwaitSerialChange(mFolder, mapped);
 }
 
 void RemoveTree(const std::wstring &path)

@@ -80,7 +80,8 @@ bool RemoveFromOutsideWine(const std::wstring &link);
 bool SwapFromOutsideWine(const std::wstring &folder, const std::wstring &link);
 
 // A drive letter mapped to a folder for as long as it lives, as Wine maps its own; an empty letter
-// when none was free or Wine offers no way to map one.
+// when none was free or Wine offers no way to map one. Made and gone once the process sees the
+// folder's serial change.
 class MappedDrive
 {
 public:
@@ -98,4 +99,6 @@ public:
 private:
     std::wstring mLetter;
     std::string mLink;
+    std::wstring mFolder;  // a drive letter's
+    DWORD mSerial = 0;     // the folder's before the letter was mapped
 };

@@ -2,6 +2,7 @@
 // not read again otherwise, and a state too large to be one is refused unread.
 #include "VaultFixture.h"
 #include "VaultDiskWork.h"
+#include "VaultSession.h"
 #include "VaultStore.h"
 #include <ImportPatch.h>
 #include <wincrypt.h>
@@ -22,6 +23,20 @@ std::wstring NameOf(const std::wstring &path)
 class VaultStoreTest : public VaultTest
 {
 protected:
+    // A parent folder of the vault's own, which the drive-letter tests map: a letter mapped on a
+    // folder changes the volume serial of everything below it, other tests' vaults' too.
+    std::wstring VaultFolder(const std::wstring &fresh) override
+    {
+        mParent = fresh + L"_parent";
+        RemoveTree(mParent);
+        CreateDirectoryW(mParent.c_str(), nullptr);
+        return mParent + L"\\" + NameOf(fresh);
+    }
+    void TearDown() override
+    {
+        VaultTest::TearDown();
+        RemoveTree(mParent);
+    }
     // A row of a drive letter moved at the settle: a file checked in to a folder of its own
     // (Parts<row>), a drive letter mapped on the vault's parent and a store opened through it, and
     // a folder for a copy of the vault, which the letter comes to map at the next settle.
@@ -53,7 +68,7 @@ protected:
         ASSERT_NE(0, m.id);
         m.copies = mRoot + L"_copies" + std::to_wstring(row);
         m.copy = m.copies + L"\\" + mName;
-        m.drive.emplace(mRoot.substr(0, mRoot.find_last_of(L'\\')));
+        m.drive.emplace(mParent);
         m.letter = m.drive->Letter();
         ASSERT_FALSE(m.letter.empty());
         std::wstring error;
@@ -90,6 +105,8 @@ protected:
         RemoveTree(m.copy);
         RemoveDirectoryW(m.copies.c_str());
     }
+
+    std::wstring mParent;
 };
 
 // The SHA-256 of contents in lower-case hex, as the vault proves a file by; empty when it fails.
@@ -938,7 +955,7 @@ TEST_F(VaultNoteTest, ADamagedNoteOrOneNamingAPathOutsideTheVaultIsRefused)
 TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
 {
     AddFile(L"Parts\\a.txt", "a");
-    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\')), copies = mRoot + L"_copies";
+    const std::wstring copies = mRoot + L"_copies";
     const std::wstring copy = copies + L"\\" + mName;
     auto dictionary = [](const wchar_t *name) {
         return [name](const VaultState &, std::vector<VaultChange> &changes) {
@@ -949,7 +966,7 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     std::shared_ptr<VaultStore> store;
     std::wstring letter;
     {
-        MappedDrive drive(parent);
+        MappedDrive drive(mParent);
         letter = drive.Letter();
         ASSERT_FALSE(letter.empty());
         std::wstring error;
@@ -1011,13 +1028,13 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
 TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere)
 {
     AddFile(L"Parts\\a.txt", "a");
-    const std::wstring parent = mRoot.substr(0, mRoot.find_last_of(L'\\')), copies = mRoot + L"_copies";
+    const std::wstring copies = mRoot + L"_copies";
     const std::wstring copy = copies + L"\\" + mName;
     std::shared_ptr<VaultStore> store;
     std::wstring letter;
     long generation = 0;
     {
-        MappedDrive drive(parent);
+        MappedDrive drive(mParent);
         letter = drive.Letter();
         ASSERT_FALSE(letter.empty());
         std::wstring error;
@@ -1057,6 +1074,30 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\Parts\\a.txt"));
     RemoveTree(copy);
     RemoveDirectoryW(copies.c_str());
+}
+
+// A letter mapped on the vault's parent changes the serial of the root between the root's read and
+// a walk up another spelling of a path: the walk meets the root on the new serial, reads the root
+// again, and finds the file.
+TEST_F(VaultStoreTest, AWalkThatMeetsTheRootOnANewSerialReadsTheRootAgain)
+{
+    CComPtr<IZemFile> added = AddFile(L"Parts\\a.txt", "a");
+    ASSERT_TRUE(added);
+    long id = 0, found = 0;
+    ASSERT_EQ(S_OK, added->FileId(&id));
+    const std::wstring other = ThroughDriveZ(mRoot + L"\\Parts\\a.txt");
+    ASSERT_FALSE(other.empty());
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    ASSERT_EQ(S_OK, VaultStore::Open(mRoot, store, error)) << error;
+    std::optional<MappedDrive> drive;
+    VaultRules::BeforeNext(VaultRules::Between::RootAndWalk, [&] { drive.emplace(mParent); });
+    EXPECT_EQ(S_OK, store->Read([&](const VaultState &state) {
+        found = VaultRules::FileByPath(*store, state, other, nullptr);
+        return S_OK;
+    }));
+    ASSERT_TRUE(drive && !drive->Letter().empty());
+    EXPECT_EQ(id, found);
 }
 
 // A drive letter that comes to map another folder holding the vault between a transaction's look

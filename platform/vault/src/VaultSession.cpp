@@ -5,6 +5,7 @@
 #include "DiskIdentity.h"
 #include "VaultPath.h"
 #include <winternl.h>
+#include <utility>
 
 VaultSession::VaultSession(std::shared_ptr<VaultStore> store, long userId, std::wstring computer)
     : mStore(std::move(store)), mUserId(userId), mComputer(std::move(computer))
@@ -71,6 +72,8 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 }
 
 namespace {
+
+std::function<void()> gBetween[1];
 
 // Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
 bool IsDeviceName(const std::wstring &name)
@@ -154,6 +157,17 @@ bool RelativeParts(const VaultStore &store, const std::wstring &path, std::vecto
 
 } // namespace
 
+void BeforeNext(Between point, std::function<void()> action)
+{
+    gBetween[static_cast<int>(point)] = std::move(action);
+}
+
+void ReachSeam(Between point)
+{
+    if (std::function<void()> &action = gBetween[static_cast<int>(point)])
+        std::exchange(action, nullptr)();
+}
+
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps)
 {
     std::wstring full = WholePath(path);
@@ -167,6 +181,7 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         return PathPlace::Unknown;
     while (full.size() > top && full.back() == L'\\')
         full.pop_back();
+    ReachSeam(Between::RootAndWalk);
     // Up from the path itself to the folder that is the root: the steps passed are below it. Each
     // item is screened before it is opened, since a device's name would connect to the device;
     // the folders above the root are never opened on the way to it. Each is opened as it is: a
@@ -185,7 +200,9 @@ PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, 
         ULONGLONG index = 0;
         DiskIdentity identity;
         if (item.Valid() && ReadFileIndex(item, index) == ERROR_SUCCESS && index == root.index) {
-            if (ReadDiskIdentity(item, identity) == ERROR_SUCCESS && identity == root) {
+            // Read once more first: the change may have come since the root was read.
+            if (ReadDiskIdentity(item, identity) == ERROR_SUCCESS
+                && (identity == root || (ReadDiskIdentity(store.Root(), root) == ERROR_SUCCESS && identity == root))) {
                 steps.assign(below.rbegin(), below.rend());
                 return PathPlace::Below;
             }

@@ -4,6 +4,7 @@
 #pragma once
 #include "VaultStore.h"
 #include "VaultDiskWork.h"
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,12 @@ enum class PathPlace { Below, Outside, Unknown };
 // Whether a local path reaches the root's folder on disk, whatever its spelling (a short name,
 // another drive letter, a share, a trailing dot), and below it the steps as the disk names them.
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
+// Test seams: the next look of a kind runs an action first, between what it looked at and what it
+// opens or reads again: the walk up a path once the root is read.
+enum class Between { RootAndWalk };
+void BeforeNext(Between point, std::function<void()> action);
+// Runs the action asked for at a seam, once.
+void ReachSeam(Between point);
 // A local path as the disk has it, for a write there: the deepest folder of the path on disk, open,
 // with the names still missing below it (the item's own the last); the item, open when it is on
 // disk; and where it really lies for the vault, learnt from those handles (wherever links or
