@@ -176,6 +176,17 @@ MappedDrive::~MappedDrive()
         AwaitSerialChange(mFolder, mapped);
 }
 
+void BeforeNextInTheVault(long point, std::function<void()> action)
+{
+    using Seam = void(WINAPI *)(long, void(WINAPI *)(void *), void *);
+    auto seam = reinterpret_cast<Seam>(GetProcAddress(GetModuleHandleW(L"ZemVault.dll"), "ZemVaultBeforeNext"));
+    ASSERT_NE(nullptr, seam);
+    static std::function<void()> actions[8];
+    std::function<void()> &slot = actions[point];
+    slot = std::move(action);
+    seam(point, [](void *run) { (*static_cast<std::function<void()> *>(run))(); }, &slot);
+}
+
 void RemoveTree(const std::wstring &path)
 {
     WIN32_FIND_DATAW data;

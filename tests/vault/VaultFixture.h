@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atlbase.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "ZemVault.h"
@@ -50,6 +51,10 @@ protected:
     CComPtr<IZemVaultAdmin> mAdmin;
     CComPtr<IZemVaultTesting> mTesting;
 };
+
+// Runs an action once ZemVault.dll in this process next reaches a seam between a look and an open:
+// point, a VaultRules::Between (VaultRules::BeforeNext there).
+void BeforeNextInTheVault(long point, std::function<void()> action);
 
 // Frees the texts of a version record.
 void ClearVersionData(VersionDataRecord &data);

@@ -7,6 +7,7 @@
 #include <ImportPatch.h>
 #include <wincrypt.h>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,13 @@ protected:
         ASSERT_FALSE(m.letter.empty());
         std::wstring error;
         ASSERT_EQ(S_OK, VaultStore::Open(m.letter + L"\\" + mName, m.store, error)) << error;
+    }
+    // The same, with a copy of the vault as it is now in the copies' folder.
+    void MapLetterBesideACopy(const std::vector<long> &ids, int row, MovedLetter &m)
+    {
+        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, row, m));
+        CreateDirectoryW(m.copies.c_str(), nullptr);
+        CopyTree(mRoot, m.copy);
     }
     static void MoveLetterAtTheNextSettle(MovedLetter &m)
     {
@@ -1278,9 +1286,7 @@ TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas
     for (const auto &r : rows) {
         SCOPED_TRACE(r.label);
         MovedLetter m;
-        ASSERT_NO_FATAL_FAILURE(MapLetter(ids, ++row, m));
-        CreateDirectoryW(m.copies.c_str(), nullptr);
-        CopyTree(mRoot, m.copy);
+        ASSERT_NO_FATAL_FAILURE(MapLetterBesideACopy(ids, ++row, m));
         // Each vault answered a write of its own since.
         for (const auto &[root, mark] : {std::make_pair(m.copy, L" copied"), std::make_pair(mRoot, L" moved on")}) {
             std::shared_ptr<VaultStore> store;
@@ -1335,6 +1341,109 @@ TEST_F(VaultNoteTest, ADriveLetterMovedWhileAWriteRunsLeavesTheOtherVaultAsItWas
             EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\" + gone)) << gone;
         EndMovedLetter(m);
     }
+}
+
+// A drive letter that comes to map a copy of the vault once a write has checked its root, just
+// before an add or a check-in makes its archive file, whose name the copy's own answered add or
+// check-in gave an archive file there: the file is made new in the vault the write checked, and the
+// copy stays as it was, byte for byte.
+TEST_F(VaultStoreTest, ADriveLetterMovedBeforeAnArchiveFileIsMadeLeavesTheOtherVaultsArchives)
+{
+    enum class Call { Add, AddInPlace, CheckIn };
+    const struct
+    {
+        const char *label;
+        Call call;
+    } rows[] = {
+        {"an add of a file outside", Call::Add},
+        {"an add in place", Call::AddInPlace},
+        {"a check-in", Call::CheckIn},
+    };
+    const std::vector<long> ids = AddRowFiles(std::size(rows));
+    for (size_t row = 1; row <= std::size(rows); ++row)
+        ASSERT_TRUE(AddFile(L"Parts" + std::to_wstring(row) + L"\\c.txt", "c", false));
+    const std::wstring key = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\" + mName + L"_through";
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        MovedLetter m;
+        ASSERT_NO_FATAL_FAILURE(MapLetterBesideACopy(ids, ++row, m));
+        // The call by a vault object logged in to the vault folder at root, writing text; made: the
+        // file whose archive file it makes, the same in both vaults, learnt by the copy's call (the
+        // other's object refuses once its letter maps the copy).
+        long made = 0;
+        auto call = [&](const std::wstring &root, const std::string &text) {
+            CComPtr<IZemVaultEx> vault;
+            EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Location", REG_SZ, root.c_str(),
+                                                     static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t))));
+            EXPECT_EQ(S_OK, vault.CoCreateInstance(CLSID_ZemVault, nullptr, CLSCTX_INPROC_SERVER));
+            HRESULT hr = vault->LoginAuto(CComBSTR((mName + L"_through").c_str()), 0);
+            RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+            const std::wstring folder = root + L"\\" + NameOf(m.folder), outside = mParent + L"\\source.txt";
+            const std::wstring written = r.call == Call::Add ? outside : folder + (r.call == Call::CheckIn ? L"\\c.txt" : L"\\n.txt");
+            SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::ofstream(written.c_str(), std::ios::binary | std::ios::trunc) << text;
+            CComPtr<IZemFolder> top, parts;
+            CComPtr<IZemFile> file;
+            long id = 0;
+            if (SUCCEEDED(hr) && r.call == Call::CheckIn) {
+                hr = vault->LookUpFileByPath(CComBSTR(written.c_str()), nullptr, &file);
+                if (hr == S_OK && SUCCEEDED(hr = file->FileId(&id)))
+                    hr = file->CheckInFile(0, CComBSTR(L"in"), 0, 0);
+            } else {
+                if (SUCCEEDED(hr))
+                    hr = vault->QueryRootFolder(&top);
+                if (SUCCEEDED(hr))
+                    hr = top->FindSubFolder(CComBSTR(NameOf(m.folder).c_str()), &parts);
+                if (SUCCEEDED(hr))
+                    hr = parts->AddLocalFile(0, CComBSTR(written.c_str()), CComBSTR(L"n.txt"), 0, &file);
+                if (SUCCEEDED(hr))
+                    file->FileId(&id);
+            }
+            made = made ? made : id;
+            return hr;
+        };
+        ASSERT_EQ(S_OK, call(m.copy, "the copy's text"));
+        const auto copied = TreeOf(m.copy);
+        BeforeNextInTheVault(static_cast<long>(VaultRules::Between::RootAndArchiveFile), [&m] {
+            m.drive.reset();
+            m.moved.emplace(m.copies);
+        });
+        EXPECT_EQ(S_OK, call(m.letter + L"\\" + mName, "this vault's text"));
+        EXPECT_TRUE(copied == TreeOf(m.copy));
+        const VaultState saved = SavedState();
+        ASSERT_EQ(1u, saved.files.count(made));
+        EXPECT_EQ("this vault's text", ReadLocal(mRoot + L"\\.zemvault\\archive\\" + std::to_wstring(made) + L"_"
+                                                 + std::to_wstring(saved.files.at(made).LatestVersion())));
+        EndMovedLetter(m);
+    }
+}
+
+// A file that stands where an add's or a check-in's archive file is to be (left by anyone) is never
+// written over: the call fails, says so, and leaves it as it was.
+TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
+{
+    CComPtr<IZemFile> checkedOut = AddFile(L"Parts\\c.txt", "c", false);
+    ASSERT_TRUE(checkedOut);
+    long id = 0;
+    ASSERT_EQ(S_OK, checkedOut->FileId(&id));
+    const std::wstring archives = mRoot + L"\\.zemvault\\archive\\";
+    const std::wstring added = archives + std::to_wstring(SavedState().nextId) + L"_1", checkedIn = archives + std::to_wstring(id) + L"_2";
+    for (const std::wstring &path : {added, checkedIn})
+        std::ofstream(path.c_str(), std::ios::binary) << "left";
+    const std::wstring local = WriteLocal(L"Parts\\n.txt", "n");
+    CComPtr<IZemFile> file;
+    EXPECT_EQ(E_ZEM_IO_ERROR, Folder(L"Parts")->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &file));
+    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: a file of that name is there already.", ErrorDescription());
+    WriteLocal(L"Parts\\c.txt", "c changed");
+    EXPECT_EQ(E_ZEM_IO_ERROR, checkedOut->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: a file of that name is there already.", ErrorDescription());
+    for (const std::wstring &path : {added, checkedIn})
+        EXPECT_EQ("left", ReadLocal(path));
+    EXPECT_FALSE(Found(L"Parts\\n.txt"));
+    long version = 0;
+    EXPECT_EQ(S_OK, checkedOut->CurrentVersion(&version));
+    EXPECT_EQ(1, version);
 }
 
 // A file whose removal is noted is held from the note until it goes, keeping writers and movers

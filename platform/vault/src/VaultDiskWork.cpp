@@ -84,8 +84,7 @@ std::wstring ContentHash(HANDLE file)
     return text;
 }
 
-constexpr long NoKill = LONG_MIN;
-std::atomic<long> gKillAt{NoKill};
+std::atomic<long> gKillAt{VaultDiskWork::NoKill};
 std::function<void()> gBeforeSettle;
 
 const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made", L"Overwrite"};

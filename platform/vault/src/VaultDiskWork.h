@@ -6,6 +6,7 @@
 #pragma once
 #include "DiskIdentity.h"
 #include <windows.h>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,6 +120,7 @@ public:
     // one of the points halfway through a copy below.
     static void KillNextWriteAt(long point);
     static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3;
+    static constexpr long NoKill = LONG_MIN;  // a copy no kill ends
     // Copies a file's bytes from where each handle stands, the target cut at their end; the write
     // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
     static bool CopyBytes(HANDLE from, HANDLE to, long halfway);

@@ -73,7 +73,7 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 
 namespace {
 
-std::function<void()> gBetween[1];
+std::function<void()> gBetween[2];
 
 // Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
 bool IsDeviceName(const std::wstring &name)

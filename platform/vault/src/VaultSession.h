@@ -58,8 +58,9 @@ enum class PathPlace { Below, Outside, Unknown };
 // another drive letter, a share, a trailing dot), and below it the steps as the disk names them.
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
 // Test seams: the next look of a kind runs an action first, between what it looked at and what it
-// opens or reads again: the walk up a path once the root is read.
-enum class Between { RootAndWalk };
+// opens or reads again: the walk up a path once the root is read; an archive file made once the
+// write looked at its root.
+enum class Between { RootAndWalk, RootAndArchiveFile };
 void BeforeNext(Between point, std::function<void()> action);
 // Runs the action asked for at a seam, once.
 void ReachSeam(Between point);

@@ -127,23 +127,6 @@ HANDLE OpenFolder(const std::wstring &path)
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text)
-{
-    std::wstring temp = path + L".new";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return HRESULT_FROM_WIN32(GetLastError());
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
-        && written == text.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
-        return E_ZEM_IO_ERROR;
-    }
-    return S_OK;
-}
-
 HRESULT ReplaceFileContents(HANDLE folder, const std::wstring &relative, const std::string &text)
 {
     FileHandle file(OpenBelow(folder, relative + L".new", GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_OVERWRITE_IF));
@@ -156,6 +139,45 @@ HRESULT ReplaceFileContents(HANDLE folder, const std::wstring &relative, const s
     FILE_DISPOSITION_INFO disposition = {TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     return E_ZEM_IO_ERROR;
+}
+
+HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::function<bool(HANDLE)> &write)
+{
+    VaultRules::ReachSeam(VaultRules::Between::RootAndArchiveFile);
+    const std::shared_ptr<void> root = RootFolder();
+    const std::wstring relative = BelowRoot(path);
+    FileHandle file(OpenBelow(root.get(), relative + L".new", GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
+    DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    if (file.Valid()) {
+        if (write(file) && FlushFileBuffers(file))
+            error = RenameBelow(file, root.get(), relative);
+        else
+            error = GetLastError();
+        if (error != ERROR_SUCCESS) {
+            FILE_DISPOSITION_INFO disposition = {TRUE};
+            SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+        }
+    }
+    if (error == ERROR_SUCCESS)
+        return S_OK;
+    return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + path + L"' cannot be written: "
+                                         + (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                                                ? std::wstring(L"a file of that name is there already")
+                                                : WindowsErrorText(error))
+                                         + L".");
+}
+
+HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::string &contents)
+{
+    return CreateArchiveFile(path, [&](HANDLE file) {
+        DWORD written = 0;
+        return WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) && written == contents.size();
+    });
+}
+
+HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, HANDLE from)
+{
+    return CreateArchiveFile(path, [&](HANDLE file) { return VaultDiskWork::CopyBytes(from, file, VaultDiskWork::NoKill); });
 }
 
 class VaultStore::Lock

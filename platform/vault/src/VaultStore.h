@@ -45,6 +45,12 @@ public:
     static bool IsOwnFolderName(const std::wstring &name);
 
     std::wstring ArchivePath(long fileId, long version) const;
+    // Writes a new archive file, inside Write only, below the root the write holds (whatever its
+    // drive letter comes to map): made new beside its place and renamed there without replacing, so
+    // that a file there already, whatever put it there, is never written over. The failure comes
+    // with its description. from: a file open to read, copied from where it stands.
+    HRESULT CreateArchiveFile(const std::wstring &path, const std::string &contents);
+    HRESULT CreateArchiveFile(const std::wstring &path, HANDLE from);
     // Whether a path is the one this store gives an archive file that no record of the state names.
     bool IsUnnamedArchive(const std::wstring &path) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
@@ -92,6 +98,7 @@ private:
     // Its attributes, read the same way; INVALID_FILE_ATTRIBUTES when it cannot be read.
     DWORD OwnAttributes(const std::wstring &path) const;
     std::wstring BelowRoot(const std::wstring &path) const { return path.substr(mRoot.size() + 1); }
+    HRESULT CreateArchiveFile(const std::wstring &path, const std::function<bool(HANDLE)> &write);
     // Loads what changed since, once the lock is held.
     enum class Access { Read, Write };
     HRESULT LoadUnder(const Lock &lock, Access access);
@@ -178,7 +185,6 @@ HANDLE OpenFolder(const std::wstring &path);
 HANDLE OpenBelow(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share,
                  ULONG options = FILE_NON_DIRECTORY_FILE, ULONG disposition = FILE_OPEN);
 
-// Writes next to the target and renames over it, so that a reader never sees half a file.
-HRESULT ReplaceFileContents(const std::wstring &path, const std::string &text);
-// The same of a file by its path below a folder open already: written and renamed below it.
+// Writes a file by its path below a folder open already next to it and renames it over the file,
+// below the folder, so that a reader never sees half a file.
 HRESULT ReplaceFileContents(HANDLE folder, const std::wstring &relative, const std::string &text);

@@ -174,8 +174,9 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
         hr = session.Store().DiskWork().WillCreate(archive);
         if (FAILED(hr))
             return hr;
-        if (FAILED(ReplaceFileContents(archive, contents)))
-            return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
+        hr = session.Store().CreateArchiveFile(archive, contents);
+        if (FAILED(hr))
+            return hr;
         std::vector<std::pair<VaultValueKey, StoredValue>> carried;
         for (const auto &[key, value] : state.values)
             if (key.objectKind == ZemObj_File && key.objectId == file.id && key.version == latest)

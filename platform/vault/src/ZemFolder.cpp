@@ -74,10 +74,14 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
         hr = CopyContents(localPath, target);
     if (SUCCEEDED(hr))
         hr = disk.WillCreate(archive);
-    if (SUCCEEDED(hr) && inPlace && FAILED(ReplaceFileContents(archive, contents)))
-        hr = VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + archive + L"' cannot be written.");
-    else if (SUCCEEDED(hr) && !inPlace)
-        hr = CopyContents(target, archive);
+    if (SUCCEEDED(hr) && inPlace) {
+        hr = session.Store().CreateArchiveFile(archive, contents);
+    } else if (SUCCEEDED(hr)) {
+        // From the file the copy was made of: the copy's path may come to lead elsewhere meanwhile.
+        FileHandle source(CreateFileW(localPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        hr = source.Valid() ? session.Store().CreateArchiveFile(archive, source)
+                            : VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local file '" + localPath + L"' cannot be read.");
+    }
     if (SUCCEEDED(hr))
         hr = inPlace ? disk.SetReadOnly(own.item.get(), target, false) : disk.SetReadOnly(target, false);
     if (FAILED(hr)) {

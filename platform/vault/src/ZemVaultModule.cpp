@@ -200,3 +200,10 @@ extern "C" void WINAPI ZemVaultKillNextWriteAt(long point)
 {
     VaultDiskWork::KillNextWriteAt(point);
 }
+
+// Test seam, found by name: the next look of a kind in this process runs an action first, between
+// what it looked at and what it opens again (VaultRules::BeforeNext).
+extern "C" void WINAPI ZemVaultBeforeNext(long point, void(WINAPI *action)(void *), void *context)
+{
+    VaultRules::BeforeNext(static_cast<VaultRules::Between>(point), [action, context] { action(context); });
+}
