@@ -3,6 +3,7 @@
 // cannot be told without opening a device is refused, never taken as outside the vault. The own
 // copy is known by its record, so that a local folder that is gone is made again.
 #include "VaultFixture.h"
+#include "VaultSession.h"
 #include <fstream>
 #include <functional>
 
@@ -691,6 +692,60 @@ TEST_F(VaultPathForms, AFolderSwappedWithALinkNeverCarriesGetsCheckOutsOrCheckIn
     }
     EXPECT_EQ(S_OK, b->CheckInFile(0, CComBSTR(L"in"), 0, 0));
     EXPECT_EQ("B's work", ReadLocal(mRoot + L"\\G\\a.txt"));
+}
+
+// Each look at an item is followed by an open of it again by its path, which must still reach the
+// item looked at: a get's write once the copy is looked at and kept, the place of the copy's folder
+// once its final path is read, a rename's move once the copy is looked at. An item swapped in that
+// moment (the copy for a person's file, the folder for a new one) is refused, and the person's file,
+// the copy moved aside and the folder renamed are left as they are.
+TEST_F(VaultPathForms, AnItemSwappedBetweenTheLookAndTheOpenIsRefused)
+{
+    using VaultRules::Between;
+    const struct
+    {
+        const char *label;
+        Between point;
+        bool folderSwapped;  // else the copy, for a person's file
+        bool rename;         // else a get of version 1
+        HRESULT answer;
+    } rows[] = {
+        {"a get's write", Between::LookAndWrite, false, false, E_ZEM_IO_ERROR},
+        {"the place of the copy's folder", Between::FinalPathAndFolder, true, false, E_INVALIDARG},
+        {"a rename's move", Between::LookAndReopen, false, true, E_ZEM_IO_ERROR},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"F" + std::to_wstring(++row), path = mRoot + L"\\" + folder + L"\\a.txt";
+        const std::wstring renamed = mRoot + L"\\" + folder + L"\\b.txt", aside = mRoot + L"\\" + folder + L"_aside";
+        CComPtr<IZemFile> a = AddFile(folder + L"\\a.txt", "A one");
+        ASSERT_TRUE(a);
+        ASSERT_EQ(S_OK, a->CheckOutFile(0, 0, 0));
+        WriteLocal(folder + L"\\a.txt", "A two");
+        ASSERT_EQ(S_OK, a->CheckInFile(0, CComBSTR(L"two"), 0, 0));
+        BeforeNextInTheVault(static_cast<long>(r.point), [&] {
+            if (r.folderSwapped) {
+                ASSERT_TRUE(MoveFileW((mRoot + L"\\" + folder).c_str(), aside.c_str()));
+                ASSERT_TRUE(CreateDirectoryW((mRoot + L"\\" + folder).c_str(), nullptr));
+            } else {
+                ASSERT_TRUE(MoveFileW(path.c_str(), (aside + L".txt").c_str()));
+                WriteAnywhere(path, "person's");
+            }
+        });
+        EXPECT_EQ(r.answer, r.rename ? a->RenameFile(0, CComBSTR(L"b.txt"), 0)
+                                     : a->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+        if (r.point == Between::LookAndWrite)
+            EXPECT_EQ(L"'" + path + L"' was replaced while the get looked at it: it is left as it is.", ErrorDescription());
+        else if (r.point == Between::FinalPathAndFolder)
+            EXPECT_EQ(CannotBeTold(path), ErrorDescription());
+        else
+            EXPECT_EQ(L"The local copy '" + path + L"' cannot be moved to '" + renamed + L"': it was replaced while it was looked at.",
+                      ErrorDescription());
+        EXPECT_EQ(r.folderSwapped ? "<missing>" : "person's", ReadLocal(path));
+        EXPECT_EQ("A two", ReadLocal(r.folderSwapped ? aside + L"\\a.txt" : aside + L".txt"));
+        EXPECT_EQ("<missing>", ReadLocal(renamed));
+    }
 }
 
 // A vault whose folder lies below a folder with a device's name (aux.d): the walk from another

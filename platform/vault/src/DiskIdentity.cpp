@@ -34,6 +34,12 @@ DWORD ReadFileIndex(HANDLE item, ULONGLONG &index)
     return ERROR_SUCCESS;
 }
 
+bool IsSameOpenItem(HANDLE looked, HANDLE opened)
+{
+    ULONGLONG first = 0, second = 0;
+    return ReadFileIndex(looked, first) == ERROR_SUCCESS && ReadFileIndex(opened, second) == ERROR_SUCCESS && first == second;
+}
+
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second)
 {
     DiskIdentity a, b;

@@ -21,6 +21,10 @@ DWORD ReadDiskIdentity(HANDLE item, DiskIdentity &identity);
 // the mounts (milliseconds), left out.
 DWORD ReadFileIndex(HANDLE item, ULONGLONG &index);
 
+// Whether an item opened again is still the one looked at, by their file indexes: Wine opens an
+// item by its path, where a link or another item may stand since. False when either cannot be read.
+bool IsSameOpenItem(HANDLE looked, HANDLE opened);
+
 // Whether two paths reach one item; false when either cannot be opened.
 bool IsSameDiskItem(const std::wstring &first, const std::wstring &second);
 

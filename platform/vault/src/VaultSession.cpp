@@ -73,7 +73,7 @@ std::wstring FileLocalPath(const VaultStore &store, const VaultState &state, con
 
 namespace {
 
-std::function<void()> gBetween[2];
+std::function<void()> gBetween[5];
 
 // Device names Windows keeps in every folder, the console's too: with any extension ("con.txt").
 bool IsDeviceName(const std::wstring &name)
@@ -386,13 +386,11 @@ PathPlace PlaceOfFolder(const VaultStore &store, const VaultState &state, HANDLE
     std::wstring path = store.Root();
     for (const std::wstring &step : steps)
         path += L"\\" + step;
+    ReachSeam(Between::FinalPathAndFolder);
     std::shared_ptr<void> named = place == PathPlace::Below ? OpenFolder(path) : nullptr;
-    ULONGLONG namedIndex = 0, heldIndex = 0;
     // A link swapped in and out of that path again (three swaps in that moment) would show the folder
     // it leads to there too: one of the vault's other folders, at their paths, is not taken for it.
-    return named && ReadFileIndex(named.get(), namedIndex) == ERROR_SUCCESS && ReadFileIndex(folder, heldIndex) == ERROR_SUCCESS
-            && namedIndex == heldIndex && !IsVaultFolder(store, state, folder, path)
-        ? place : PathPlace::Unknown;
+    return named && IsSameOpenItem(folder, named.get()) && !IsVaultFolder(store, state, folder, path) ? place : PathPlace::Unknown;
 }
 
 } // namespace
@@ -483,13 +481,12 @@ HRESULT WriteOnDisk(PathOnDisk &disk, const std::wstring &from, bool readOnly, V
     }
     // Opened in the folder held (Wine opens a file again by its path, not through its handle), and
     // written only while it is the item looked at.
+    ReachSeam(Between::LookAndWrite);
     std::shared_ptr<void> target = OpenIn(folder.get(), disk.missing.back(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ, disk.item ? FILE_OPEN : FILE_CREATE, FILE_NON_DIRECTORY_FILE);
     if (!target)
         return cannotWrite();
-    ULONGLONG looked = 0, opened = 0;
-    if (disk.item && (ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS
-                      || ReadFileIndex(target.get(), opened) != ERROR_SUCCESS || looked != opened))
+    if (disk.item && !IsSameOpenItem(disk.item.get(), target.get()))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + disk.reached + L"' was replaced while the get looked at it: it is left as it is.");
     FILETIME lastWrite;
     LARGE_INTEGER start = {};
@@ -526,11 +523,10 @@ HRESULT OpenOwnPlace(const VaultStore &store, const VaultState &state, const std
 
 std::shared_ptr<void> ReopenItem(const PathOnDisk &disk, ACCESS_MASK access, ULONG share)
 {
-    ULONGLONG looked = 0, opened = 0;
+    ReachSeam(Between::LookAndReopen);
     std::shared_ptr<void> item = disk.item ? OpenIn(disk.folder.get(), disk.missing.back(), access | FILE_READ_ATTRIBUTES, share, FILE_OPEN, 0)
                                            : nullptr;
-    if (!item || ReadFileIndex(disk.item.get(), looked) != ERROR_SUCCESS || ReadFileIndex(item.get(), opened) != ERROR_SUCCESS
-        || looked != opened) {
+    if (!item || !IsSameOpenItem(disk.item.get(), item.get())) {
         SetLastError(item || !disk.item ? ERROR_FILE_INVALID : GetLastError());
         return nullptr;
     }
@@ -861,9 +857,7 @@ HRESULT WriteMovingLocal(VaultStore &store, bool isFolder,
         // The records hold no item of that name, so what is on disk there is somebody's own. A change
         // of letter case only finds the item itself there, unless the disk tells case (Wine on a
         // Linux disk) and another file has the new spelling: told apart by their file indexes.
-        ULONGLONG moving = 0, there = 0;
-        if (target.item && (ReadFileIndex(source.item.get(), moving) != ERROR_SUCCESS
-                            || ReadFileIndex(target.item.get(), there) != ERROR_SUCCESS || moving != there))
+        if (target.item && !IsSameOpenItem(source.item.get(), target.item.get()))
             return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The local item '" + to + L"' is not in the vault and stands in the way.");
         const std::wstring item = isFolder ? L"The local folder" : L"The local copy";
         std::shared_ptr<void> held = ReopenItem(source, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);

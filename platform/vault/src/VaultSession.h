@@ -59,8 +59,10 @@ enum class PathPlace { Below, Outside, Unknown };
 PathPlace DiskStepsBelowRoot(const VaultStore &store, const std::wstring &path, std::vector<std::wstring> &steps);
 // Test seams: the next look of a kind runs an action first, between what it looked at and what it
 // opens or reads again: the walk up a path once the root is read; an archive file made once the
-// write looked at its root.
-enum class Between { RootAndWalk, RootAndArchiveFile };
+// write looked at its root; a get's write once the copy it writes is looked at and kept; the check
+// of a folder's place once its final path is read; an item opened again by its name once it was
+// looked at.
+enum class Between { RootAndWalk, RootAndArchiveFile, LookAndWrite, FinalPathAndFolder, LookAndReopen };
 void BeforeNext(Between point, std::function<void()> action);
 // Runs the action asked for at a seam, once.
 void ReachSeam(Between point);
