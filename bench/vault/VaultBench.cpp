@@ -2,7 +2,7 @@
 // lock and unlock (a test-and-set and a removal), in vaults of 1,000 and 10,000 files, of one
 // call on one file while 4 other processes write, and of the removal of a file of 300 MB and of
 // 1 KB (its local copy and one version; the vault is locked meanwhile), of a get of one file to its
-// own local copy and to a file outside the vault. Targets: the call costs the
+// own local copy and to a file outside the vault, in both vaults and of a file of 300 MB. Targets: the call costs the
 // same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4
 // processes write under 20 ms; the removal has none.
 // Run: ./run wine build/bin/vault_bench.exe
@@ -77,6 +77,36 @@ bool makeVault(const std::wstring &root, const std::wstring &name, int count)
     }
     writeFile(statePath, state.ToText());
     return true;
+}
+
+// Seconds a get of a file takes, on average of `gets`, to its own local copy and to a path outside
+// the vault, the two taken in turn so that both meet the same load; negative when one fails.
+void timeGets(IZemFile *file, const std::wstring &outside, int gets, double &own, double &away)
+{
+    own = away = 0;
+    bool failed = !file;
+    for (int i = 0; !failed && i < 2 * gets; ++i) {
+        auto start = Clock::now();
+        failed = FAILED(file->FetchLocalCopy(0, CComVariant(), i % 2 ? CComVariant(outside.c_str()) : CComVariant(), 0, nullptr));
+        (i % 2 ? away : own) += secondsSince(start) / gets;
+    }
+    if (failed)
+        own = away = -1;
+    DeleteFileW(outside.c_str());
+}
+
+// Writes a file of `bytes` bytes; false when it cannot be written.
+bool writeBytes(const std::wstring &path, long long bytes)
+{
+    std::string chunk(1 << 20, 'x');
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    long long left = bytes;
+    for (; file != INVALID_HANDLE_VALUE && left > 0; left -= n)
+        if (!WriteFile(file, chunk.data(), static_cast<DWORD>(std::min<long long>(left, chunk.size())), &n, nullptr))
+            break;
+    CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE && left <= 0;
 }
 
 struct Result
@@ -192,19 +222,16 @@ Result measure(int count)
         if (count >= 10000)
             measureBusy(root, name, call, result);
 
-        // A get of one file, to its own local copy and to a file outside the vault folder.
+        // A get of one file, to its own local copy and to a file outside the vault folder: its
+        // version is archived first, so that each get writes.
         CComPtr<IZemFile> got;
+        long gotId = 0;
         vault->LookUpFileByPath(path, nullptr, &got);
+        if (got && SUCCEEDED(got->FileId(&gotId)))
+            writeFile(root + L"\\.zemvault\\archive\\" + std::to_wstring(gotId) + L"_1", std::string(4096, 'p'));
         const std::wstring outside = root + L"_got.kdxprt";
         const int gets = 100;
-        for (auto [target, seconds] : {std::make_pair(CComVariant(), &result.get),
-                                       std::make_pair(CComVariant(outside.c_str()), &result.getOutside)}) {
-            start = Clock::now();
-            for (int i = 0; got && i < gets; ++i)
-                got->FetchLocalCopy(0, CComVariant(), target, 0, nullptr);
-            *seconds = secondsSince(start) / gets;
-        }
-        DeleteFileW(outside.c_str());
+        timeGets(got, outside, gets, result.get, result.getOutside);
 
         // The busy lock of a client: set and removed, as often as a fold of the journal comes round.
         CComPtr<IZemDictionary> dictionary;
@@ -249,14 +276,7 @@ double measureRemoval(long long bytes)
     if (FAILED(ZemCreateVault(root.c_str(), name.c_str())))
         return -1;
     double seconds = -1;
-    {
-        std::string chunk(1 << 20, 'x');
-        HANDLE file = CreateFileW(local.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        for (long long left = bytes; file != INVALID_HANDLE_VALUE && left > 0; left -= n)
-            if (!WriteFile(file, chunk.data(), static_cast<DWORD>(std::min<long long>(left, chunk.size())), &n, nullptr))
-                break;
-        CloseHandle(file);
+    if (writeBytes(local, bytes)) {
         CComPtr<IZemVaultEx> vault;
         CComPtr<IZemFolder> folder;
         CComPtr<IZemFile> added;
@@ -271,6 +291,30 @@ double measureRemoval(long long bytes)
     }
     gvRemoveBenchVault(root, name);
     return seconds;
+}
+
+// Seconds a get of a checked-in file of `bytes` takes, in a vault of its own, to its own local copy
+// (the former copy kept beside it first) and to a path outside the vault; negative when it fails.
+void measureLargeGet(long long bytes, double &own, double &away)
+{
+    own = away = -1;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = L"VaultBenchGet_" + std::to_wstring(GetCurrentProcessId());
+    std::wstring root = std::wstring(temp) + name, local = root + L"\\got.bin";
+    if (FAILED(ZemCreateVault(root.c_str(), name.c_str())))
+        return;
+    if (writeBytes(local, bytes)) {
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> added;
+        if (SUCCEEDED(vault.CoCreateInstance(CLSID_ZemVault)) && SUCCEEDED(vault->LoginAuto(CComBSTR(name.c_str()), 0))
+            && SUCCEEDED(vault->QueryRootFolder(&folder))
+            && SUCCEEDED(folder->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &added))
+            && SUCCEEDED(added->CheckInFile(0, CComBSTR(L"large"), 0, 0)))
+            timeGets(added, root + L"_got.bin", 3, own, away);
+    }
+    gvRemoveBenchVault(root, name);
 }
 } // namespace
 
@@ -290,6 +334,8 @@ int wmain(int argc, wchar_t **argv)
     }
     Result small = measure(1000), large = measure(10000);
     const double largeRemoval = measureRemoval(300ll << 20), smallRemoval = measureRemoval(1 << 10);
+    double largeGet = -1, largeGetOutside = -1;
+    measureLargeGet(300ll << 20, largeGet, largeGetOutside);
     for (const auto &[files, r] : {std::make_pair(" 1,000", small), std::make_pair("10,000", large)})
         printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms, "
                "a get %.2f ms (outside the vault %.2f ms)\n",
@@ -302,6 +348,9 @@ int wmain(int argc, wchar_t **argv)
            Writers, large.busyCall * 1e3, large.busySlowest * 1e3, large.busyWrites);
     printf("removal of a file, its local copy and one version: of 300 MB %.2f s, of 1 KB %.3f s\n", largeRemoval,
            smallRemoval);
+    printf("a get of a file of 300 MB: to its own local copy %.2f s, outside the vault %.2f s\n", largeGet, largeGetOutside);
+    printf("a get's own copy beyond one outside: %.2f ms in a vault of 1,000 files, %.2f ms in one of 10,000\n",
+           (small.get - small.getOutside) * 1e3, (large.get - large.getOutside) * 1e3);
     printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
     printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
     printf("target: a lock plus unlock under 2 ms in a vault of 10,000 files (%.3f ms): %s\n", large.lock * 1e3,
