@@ -1084,6 +1084,15 @@ std::vector<std::wstring> KeptCopies(const std::wstring &folder)
     return names;
 }
 
+// Bytes compared, told by their sizes and the first place they differ.
+testing::AssertionResult SameBytes(const std::string &got, const std::string &want)
+{
+    const size_t differ = std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()), want.begin()).first - got.begin();
+    if (got == want)
+        return testing::AssertionSuccess() << "the same " << got.size() << " bytes";
+    return testing::AssertionFailure() << got.size() << " bytes where " << want.size() << " were wanted, the first difference at " << differ;
+}
+
 std::string Narrow(const std::wstring &text)
 {
     return std::string(text.begin(), text.end());
@@ -1091,7 +1100,8 @@ std::string Narrow(const std::wstring &text)
 
 // A get, a check-out that fetches and an undo of a check-out, killed halfway through writing the
 // local copy, which another program then holds (an editor: reading, sharing reading only; an
-// indexer: sharing reading and writing, not deleting): the next transaction cannot give the copy
+// indexer: sharing reading and writing, not deleting), or the kept copy (a scanner sharing
+// nothing, so that it cannot be read to compare): the next transaction cannot give the copy
 // back, keeps the copy it wrote over and the step, and the records name no version of the copy;
 // what would write over it or check it in is refused, saying so. Once it is let go, the next
 // write gives it back, and the check-out hands out the latest version whole, the check-in of the
@@ -1106,13 +1116,15 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
         const char *label;
         Call call;
         DWORD share;
+        bool keptHeld;
     } rows[] = {
-        {"a get, an editor holding the copy", Get, FILE_SHARE_READ},
-        {"a get, an indexer holding the copy", Get, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        {"a check-out, an editor holding the copy", CheckOut, FILE_SHARE_READ},
-        {"a check-out, an indexer holding the copy", CheckOut, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        {"an undo of a check-out, an editor holding the copy", Undo, FILE_SHARE_READ},
-        {"an undo of a check-out, an indexer holding the copy", Undo, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"a get, an editor holding the copy", Get, FILE_SHARE_READ, false},
+        {"a get, an indexer holding the copy", Get, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a check-out, an editor holding the copy", CheckOut, FILE_SHARE_READ, false},
+        {"a check-out, an indexer holding the copy", CheckOut, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"an undo of a check-out, an editor holding the copy", Undo, FILE_SHARE_READ, false},
+        {"an undo of a check-out, an indexer holding the copy", Undo, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a get, a scanner holding the kept copy", Get, 0, true},
     };
     const std::wstring log = mRoot + L"\\.zemvault\\diskwork.log";
     int row = 0;
@@ -1134,11 +1146,12 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
                                                      : file->UndoCheckOut(0, 0));
         KillNextWriteAt(NoKill);
         const std::string torn = ReadLocal(copy);
-        ASSERT_NE(former, torn);
-        LocalHandle holder(copy, GENERIC_READ, r.share);
-        ASSERT_TRUE(holder.Valid());
+        ASSERT_FALSE(SameBytes(torn, former));
         const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\" + folder);
         ASSERT_EQ(1u, kept.size());
+        const std::wstring keptPath = mRoot + L"\\" + folder + L"\\" + kept[0];
+        LocalHandle holder(r.keptHeld ? keptPath : copy, GENERIC_READ, r.share);
+        ASSERT_TRUE(holder.Valid());
 
         CComPtr<IZemVaultEx> next = Login();
         ASSERT_TRUE(next);
@@ -1148,8 +1161,10 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
         EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
         EXPECT_EQ(0, localVersion);
         EXPECT_EQ(0, isLatest);
-        EXPECT_EQ(torn, ReadLocal(copy));
-        EXPECT_EQ(former, ReadLocal(mRoot + L"\\" + folder + L"\\" + kept[0]));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), torn));
+        if (!r.keptHeld) {
+            EXPECT_TRUE(SameBytes(ReadLocal(keptPath), former));
+        }
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
         const std::wstring told = L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: it is kept as '" + kept[0]
             + L"' beside it (" + WindowsErrorText(ERROR_SHARING_VIOLATION)
@@ -1159,16 +1174,16 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
             + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"): it is neither written over nor checked in until a write has given it back.";
         EXPECT_EQ(E_ZEM_IO_ERROR, r.call == Undo ? again->CheckInFile(0, CComBSTR(L"edit"), 0, 0) : again->CheckOutFile(0, 0, 0));
         EXPECT_EQ(refused, ErrorDescription());
-        EXPECT_EQ(torn, ReadLocal(copy));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), torn));
 
         holder.Release();
         if (r.call == Undo) {
             ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"edit"), 0, 0));
-            EXPECT_EQ(edit, ReadLocal(copy));
-            EXPECT_EQ(edit, ReadLocal(ArchivePath(again, 3)));
+            EXPECT_TRUE(SameBytes(ReadLocal(copy), edit));
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(again, 3)), edit));
         } else {
             ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
-            EXPECT_EQ(second, ReadLocal(copy));
+            EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
             EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
             EXPECT_EQ(2, localVersion);
             ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"unchanged"), 0, 0));
@@ -1226,24 +1241,24 @@ TEST_F(VaultDiskSave, AGiveBackKilledHalfwayIsFinishedByTheNextTransaction)
         KillNextWriteAt(NoKill);
         const std::string halfway = ReadLocal(copy);
         if (r.getKilledAt == 0) {
-            EXPECT_NE(former, halfway);
+            EXPECT_FALSE(SameBytes(halfway, former));
         }
         EXPECT_EQ(0, halfway.compare(0, 1 << 16, former, 0, 1 << 16));
-        EXPECT_EQ(former, ReadLocal(mRoot + L"\\" + folder + L"\\" + kept[0]));
+        EXPECT_TRUE(SameBytes(ReadLocal(mRoot + L"\\" + folder + L"\\" + kept[0]), former));
 
         CComPtr<IZemVaultEx> next = Login();
         ASSERT_TRUE(next);
         const std::wstring incoming = WriteLocal(L"Incoming\\" + folder + L".txt", "another file");
         CComPtr<IZemFile> added, again;
         ASSERT_EQ(S_OK, FolderIn(next, folder)->AddLocalFile(0, CComBSTR(incoming.c_str()), nullptr, 0, &added));
-        EXPECT_EQ(former, ReadLocal(copy));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), former));
         EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\" + folder));
         ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
         long isLatest = -1, localVersion = -1;
         EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
         EXPECT_EQ(r.heldFirst ? 0 : formerVersion, localVersion);
         ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
-        EXPECT_EQ(second, ReadLocal(copy));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
         ASSERT_EQ(S_OK, again->UndoCheckOut(0, 0));
     }
 }
@@ -1282,18 +1297,18 @@ TEST_F(VaultDiskSave, AKeptCopyHeldAtTheSaveIsNoLaterGetsAndGoesOnceLetGo)
     for (const auto &g : gets) {
         SCOPED_TRACE("a get of version " + std::to_string(g.version));
         ASSERT_EQ(S_OK, again->FetchLocalCopy(0, CComVariant(g.version), CComVariant(), 0, nullptr)) << Narrow(ErrorDescription());
-        EXPECT_EQ(g.bytes, ReadLocal(copy));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), g.bytes));
         long isLatest = -1, localVersion = -1;
         EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
         EXPECT_EQ(g.version, localVersion);
         EXPECT_EQ(std::vector<std::wstring>{kept[0]}, KeptCopies(folder));
     }
     ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
-    EXPECT_EQ(second, ReadLocal(copy));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
     ASSERT_EQ(S_OK, again->UndoCheckOut(0, 0));
     holder.reset();
     ASSERT_EQ(S_OK, again->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
-    EXPECT_EQ(first, ReadLocal(copy));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
     EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(folder));
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
 }
