@@ -494,8 +494,10 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
+// Looked up through the state itself: an index built before a load may miss what the load read.
 bool VaultStore::ForgetLocalVersion(const std::wstring &copy)
 {
+    mIndexValid = false;
     auto file = mState.files.find(VaultRules::FileByPath(*this, mState, copy, nullptr));
     if (file == mState.files.end() || !file->second.localVersion)
         return false;
