@@ -1098,6 +1098,21 @@ std::string Narrow(const std::wstring &text)
     return std::string(text.begin(), text.end());
 }
 
+// The version a file's records name for its local copy.
+long LocalVersion(IZemFile *file)
+{
+    long isLatest = -1, localVersion = -1;
+    EXPECT_EQ(S_OK, file->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+    return localVersion;
+}
+
+// The log's line of a local copy whose give-back waits while another program holds it.
+std::string WaitingLine(const std::wstring &copy, const std::wstring &kept)
+{
+    return Narrow(L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: it is kept as '" + kept + L"' beside it ("
+                  + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"); every write tries again, and until then no record names a version for it.\r\n");
+}
+
 // A get, a check-out that fetches and an undo of a check-out, killed halfway through writing the
 // local copy, which another program then holds (an editor: reading, sharing reading only; an
 // indexer: sharing reading and writing, not deleting), or the kept copy (a scanner sharing
@@ -1166,10 +1181,7 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
             EXPECT_TRUE(SameBytes(ReadLocal(keptPath), former));
         }
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
-        const std::wstring told = L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: it is kept as '" + kept[0]
-            + L"' beside it (" + WindowsErrorText(ERROR_SHARING_VIOLATION)
-            + L"); every write tries again, and until then no record names a version for it.\r\n";
-        EXPECT_NE(std::string::npos, ReadLocal(log).find(Narrow(told))) << ReadLocal(log);
+        EXPECT_NE(std::string::npos, ReadLocal(log).find(WaitingLine(copy, kept[0]))) << ReadLocal(log);
         const std::wstring refused = L"The local copy '" + copy + L"' waits to be given back the copy an unfinished get wrote over ("
             + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"): it is neither written over nor checked in until a write has given it back.";
         EXPECT_EQ(E_ZEM_IO_ERROR, r.call == Undo ? again->CheckInFile(0, CComBSTR(L"edit"), 0, 0) : again->CheckOutFile(0, 0, 0));
@@ -1184,8 +1196,7 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
         } else {
             ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
             EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
-            EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
-            EXPECT_EQ(2, localVersion);
+            EXPECT_EQ(2, LocalVersion(again));
             ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"unchanged"), 0, 0));
             EXPECT_EQ("<missing>", ReadLocal(ArchivePath(again, 3)));
         }
@@ -1254,9 +1265,7 @@ TEST_F(VaultDiskSave, AGiveBackKilledHalfwayIsFinishedByTheNextTransaction)
         EXPECT_TRUE(SameBytes(ReadLocal(copy), former));
         EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\" + folder));
         ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
-        long isLatest = -1, localVersion = -1;
-        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
-        EXPECT_EQ(r.heldFirst ? 0 : formerVersion, localVersion);
+        EXPECT_EQ(r.heldFirst ? 0 : formerVersion, LocalVersion(again));
         ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
         EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
         ASSERT_EQ(S_OK, again->UndoCheckOut(0, 0));
@@ -1298,9 +1307,7 @@ TEST_F(VaultDiskSave, AKeptCopyHeldAtTheSaveIsNoLaterGetsAndGoesOnceLetGo)
         SCOPED_TRACE("a get of version " + std::to_string(g.version));
         ASSERT_EQ(S_OK, again->FetchLocalCopy(0, CComVariant(g.version), CComVariant(), 0, nullptr)) << Narrow(ErrorDescription());
         EXPECT_TRUE(SameBytes(ReadLocal(copy), g.bytes));
-        long isLatest = -1, localVersion = -1;
-        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
-        EXPECT_EQ(g.version, localVersion);
+        EXPECT_EQ(g.version, LocalVersion(again));
         EXPECT_EQ(std::vector<std::wstring>{kept[0]}, KeptCopies(folder));
     }
     ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
@@ -1311,6 +1318,40 @@ TEST_F(VaultDiskSave, AKeptCopyHeldAtTheSaveIsNoLaterGetsAndGoesOnceLetGo)
     EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
     EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(folder));
     EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+}
+
+// A get whose save fails once it has written the local copy, which an indexer holds meanwhile
+// (reading, sharing reading and writing, not deleting): its undo cannot give the copy back, which
+// waits, and from the next write on the records name no version of it, though the failed write
+// could not save that either; once the copy is let go, a check-out hands out the latest version.
+TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
+{
+    const std::string first = VersionBytes(120000, 'a', 23), second = VersionBytes(90000, 'A', 19);
+    const std::wstring copy = mRoot + L"\\Failed\\big.bin";
+    CComPtr<IZemFile> file = AddTwoVersions(L"Failed\\big.bin", first, second);
+    auto indexer = std::make_unique<LocalHandle>(copy, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(indexer->Valid());
+    {
+        // Keeps the state file from being replaced.
+        LocalHandle reader(mRoot + L"\\.zemvault\\state.zem", GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(reader.Valid());
+        EXPECT_EQ(E_ZEM_IO_ERROR, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+    }
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
+    const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\Failed");
+    ASSERT_EQ(1u, kept.size());
+    const std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(WaitingLine(copy, kept[0]))) << log;
+    EXPECT_EQ(E_ZEM_IO_ERROR, file->CheckOutFile(0, 0, 0));
+    CComPtr<IZemVaultEx> next = Login();
+    ASSERT_TRUE(next);
+    CComPtr<IZemFile> again;
+    ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+    EXPECT_EQ(0, LocalVersion(again));
+    indexer.reset();
+    ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+    EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\Failed"));
 }
 
 // A process killed at a random moment while it gets one version after the other to a file's own

@@ -590,9 +590,12 @@ HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(Vau
         return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
             || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
     });
-    // Saved with the write: the settle that left them waiting saved it too, unless it was killed first.
+    // The settle or the failed write that left them waiting saved this already, unless it was killed
+    // or its save failed first.
+    std::vector<std::wstring> copies;
     for (const auto &[copy, error] : waiting)
-        ForgetLocalVersion(copy);
+        copies.push_back(copy);
+    ForgetLocalVersions(copies);
     mIndexValid = false;
     VaultState before = mState;
     VaultDiskWork disk(mWriteRoot, mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
