@@ -1,6 +1,7 @@
 // The vault's records and the local copies on disk stay in step: a name the file system cannot
 // hold, a local move that fails and a local copy another program is writing change no record.
 #include "VaultFixture.h"
+#include "VaultErrors.h"
 #include "VaultStore.h"
 #include <algorithm>
 #include <climits>
@@ -444,6 +445,15 @@ struct DiskCall
 class VaultDiskSave : public VaultDisk
 {
 protected:
+    // A file of two versions, its local copy the second.
+    CComPtr<IZemFile> AddTwoVersions(const std::wstring &relative, const std::string &first, const std::string &second)
+    {
+        CComPtr<IZemFile> file = AddFile(relative, first);
+        EXPECT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        WriteLocal(relative, second);
+        EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+        return file;
+    }
     CComPtr<IZemFile> FileIn(IZemVaultEx *vault, const std::wstring &relative)
     {
         CComPtr<IZemFile> file;
@@ -1012,10 +1022,7 @@ TEST_F(VaultDiskSave, AGetKilledWhileItWritesLeavesTheFormerCopyOrTheWholeNewOne
     for (const auto &r : rows) {
         SCOPED_TRACE(r.label);
         const std::wstring folder = L"Got" + std::to_wstring(++row), relative = folder + L"\\big.bin", copy = mRoot + L"\\" + relative;
-        CComPtr<IZemFile> file = AddFile(relative, first);
-        ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
-        WriteLocal(relative, second);
-        ASSERT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
         if (!r.copyThere) {
             SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
             ASSERT_TRUE(DeleteFileW(copy.c_str()));
@@ -1051,6 +1058,300 @@ TEST_F(VaultDiskSave, AGetKilledWhileItWritesLeavesTheFormerCopyOrTheWholeNewOne
         EXPECT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
         EXPECT_STREQ("version 2", named(ReadLocal(copy)));
     }
+}
+
+// The bytes of a version of a size, each version's its own.
+std::string VersionBytes(size_t size, char first, int period)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(first + i % period);
+    return bytes;
+}
+
+// The names of the kept copies in a local folder.
+std::vector<std::wstring> KeptCopies(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\~zemkept*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// Bytes compared, told by their sizes and the first place they differ.
+testing::AssertionResult SameBytes(const std::string &got, const std::string &want)
+{
+    const size_t differ = std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()), want.begin()).first - got.begin();
+    if (got == want)
+        return testing::AssertionSuccess() << "the same " << got.size() << " bytes";
+    return testing::AssertionFailure() << got.size() << " bytes where " << want.size() << " were wanted, the first difference at " << differ;
+}
+
+std::string Narrow(const std::wstring &text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The version a file's records name for its local copy.
+long LocalVersion(IZemFile *file)
+{
+    long isLatest = -1, localVersion = -1;
+    EXPECT_EQ(S_OK, file->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+    return localVersion;
+}
+
+// The log's line of a local copy whose give-back waits while another program holds it.
+std::string WaitingLine(const std::wstring &copy, const std::wstring &kept)
+{
+    return Narrow(L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: it is kept as '" + kept + L"' beside it ("
+                  + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"); every write tries again, and until then no record names a version for it.\r\n");
+}
+
+// A get, a check-out that fetches and an undo of a check-out, killed halfway through writing the
+// local copy, which another program then holds (an editor: reading, sharing reading only; an
+// indexer: sharing reading and writing, not deleting), or the kept copy (a scanner sharing
+// nothing, so that it cannot be read to compare): the next transaction cannot give the copy
+// back, keeps the copy it wrote over and the step, and the records name no version of the copy;
+// what would write over it or check it in is refused, saying so. Once it is let go, the next
+// write gives it back, and the check-out hands out the latest version whole, the check-in of the
+// person's edit stores that edit.
+TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
+{
+    constexpr long HalfwayThroughGetting = -3;
+    const std::string first = VersionBytes(200000, 'a', 23), second = VersionBytes(150000, 'A', 19), edit = VersionBytes(170000, '0', 7);
+    enum Call { Get, CheckOut, Undo };
+    const struct
+    {
+        const char *label;
+        Call call;
+        DWORD share;
+        bool keptHeld;
+    } rows[] = {
+        {"a get, an editor holding the copy", Get, FILE_SHARE_READ, false},
+        {"a get, an indexer holding the copy", Get, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a check-out, an editor holding the copy", CheckOut, FILE_SHARE_READ, false},
+        {"a check-out, an indexer holding the copy", CheckOut, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"an undo of a check-out, an editor holding the copy", Undo, FILE_SHARE_READ, false},
+        {"an undo of a check-out, an indexer holding the copy", Undo, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a get, a scanner holding the kept copy", Get, 0, true},
+    };
+    const std::wstring log = mRoot + L"\\.zemvault\\diskwork.log";
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"Held" + std::to_wstring(++row), relative = folder + L"\\big.bin", copy = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
+        if (r.call == CheckOut) {
+            ASSERT_EQ(S_OK, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+        }
+        if (r.call == Undo) {
+            ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+            WriteLocal(relative, edit);
+        }
+        const std::string former = ReadLocal(copy);
+        KillNextWriteAt(HalfwayThroughGetting);
+        EXPECT_EQ(E_UNEXPECTED, r.call == Get        ? file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr)
+                                : r.call == CheckOut ? file->CheckOutFile(0, 0, 0)
+                                                     : file->UndoCheckOut(0, 0));
+        KillNextWriteAt(NoKill);
+        const std::string torn = ReadLocal(copy);
+        ASSERT_FALSE(SameBytes(torn, former));
+        const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\" + folder);
+        ASSERT_EQ(1u, kept.size());
+        const std::wstring keptPath = mRoot + L"\\" + folder + L"\\" + kept[0];
+        LocalHandle holder(r.keptHeld ? keptPath : copy, GENERIC_READ, r.share);
+        ASSERT_TRUE(holder.Valid());
+
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        CComPtr<IZemFile> again;
+        ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+        long isLatest = -1, localVersion = -1;
+        EXPECT_EQ(S_OK, again->QueryLocalCopy(CComVariant(), &isLatest, &localVersion));
+        EXPECT_EQ(0, localVersion);
+        EXPECT_EQ(0, isLatest);
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), torn));
+        if (!r.keptHeld) {
+            EXPECT_TRUE(SameBytes(ReadLocal(keptPath), former));
+        }
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        EXPECT_NE(std::string::npos, ReadLocal(log).find(WaitingLine(copy, kept[0]))) << ReadLocal(log);
+        const std::wstring refused = L"The local copy '" + copy + L"' waits to be given back the copy an unfinished get wrote over ("
+            + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"): it is neither written over nor checked in until a write has given it back.";
+        EXPECT_EQ(E_ZEM_IO_ERROR, r.call == Undo ? again->CheckInFile(0, CComBSTR(L"edit"), 0, 0) : again->CheckOutFile(0, 0, 0));
+        EXPECT_EQ(refused, ErrorDescription());
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), torn));
+
+        holder.Release();
+        if (r.call == Undo) {
+            ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"edit"), 0, 0));
+            EXPECT_TRUE(SameBytes(ReadLocal(copy), edit));
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(again, 3)), edit));
+        } else {
+            ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+            EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+            EXPECT_EQ(2, LocalVersion(again));
+            ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"unchanged"), 0, 0));
+            EXPECT_EQ("<missing>", ReadLocal(ArchivePath(again, 3)));
+        }
+        EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\" + folder));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+    }
+}
+
+// A settle, or a write that tries a waiting give-back again, killed while it gives a local copy
+// back what an unfinished get wrote over: the next transaction recognises what the kill left,
+// gives the copy back whole and only then removes the kept copy.
+TEST_F(VaultDiskSave, AGiveBackKilledHalfwayIsFinishedByTheNextTransaction)
+{
+    constexpr long HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4;
+    const std::string first = VersionBytes(200000, 'a', 23), second = VersionBytes(150000, 'A', 19);
+    const struct
+    {
+        const char *label;
+        long version;  // fetched over the copy of the other
+        long getKilledAt;
+        bool heldFirst;  // the copy held at the first settle, the give-back then killed in the next write
+    } rows[] = {
+        {"a larger version, the get cut short", 1, HalfwayThroughGetting, false},
+        {"a larger version, the get whole before its save", 1, 0, false},
+        {"a smaller version, the get cut short", 2, HalfwayThroughGetting, false},
+        {"a smaller version, the get whole before its save", 2, 0, false},
+        {"a larger version, the copy held at the settle", 1, 0, true},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"GivenBack" + std::to_wstring(++row), relative = folder + L"\\big.bin",
+                           copy = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
+        const long formerVersion = r.version == 1 ? 2 : 1;
+        ASSERT_EQ(S_OK, file->FetchLocalCopy(0, CComVariant(formerVersion), CComVariant(), 0, nullptr));
+        const std::string former = formerVersion == 1 ? first : second;
+        KillNextWriteAt(r.getKilledAt);
+        EXPECT_EQ(E_UNEXPECTED, file->FetchLocalCopy(0, CComVariant(r.version), CComVariant(), 0, nullptr));
+        const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\" + folder);
+        ASSERT_EQ(1u, kept.size());
+        if (r.heldFirst) {
+            // This process's store settles again only once another has written.
+            KillNextWriteAt(NoKill);
+            LocalHandle holder(copy, GENERIC_READ, FILE_SHARE_READ);
+            CComPtr<IZemVaultEx> settled = Login();
+            ASSERT_TRUE(settled);
+        }
+        // The settle of the first transaction after the kill, or the write that tries again.
+        KillNextWriteAt(HalfwayThroughGivingBack);
+        CComPtr<IZemFile> seen;
+        EXPECT_EQ(E_UNEXPECTED, r.heldFirst ? file->CheckOutFile(0, 0, 0) : mVault->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &seen));
+        KillNextWriteAt(NoKill);
+        const std::string halfway = ReadLocal(copy);
+        if (r.getKilledAt == 0) {
+            EXPECT_FALSE(SameBytes(halfway, former));
+        }
+        EXPECT_EQ(0, halfway.compare(0, 1 << 16, former, 0, 1 << 16));
+        EXPECT_TRUE(SameBytes(ReadLocal(mRoot + L"\\" + folder + L"\\" + kept[0]), former));
+
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        const std::wstring incoming = WriteLocal(L"Incoming\\" + folder + L".txt", "another file");
+        CComPtr<IZemFile> added, again;
+        ASSERT_EQ(S_OK, FolderIn(next, folder)->AddLocalFile(0, CComBSTR(incoming.c_str()), nullptr, 0, &added));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), former));
+        EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\" + folder));
+        ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+        EXPECT_EQ(r.heldFirst ? 0 : formerVersion, LocalVersion(again));
+        ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+        ASSERT_EQ(S_OK, again->UndoCheckOut(0, 0));
+    }
+}
+
+// A kept copy another program holds when the get that kept it is saved stays, and the write after
+// it is let go removes it; meanwhile gets of versions of the same size keep copies of their own, so
+// that none gives the copy back what another get kept.
+TEST_F(VaultDiskSave, AKeptCopyHeldAtTheSaveIsNoLaterGetsAndGoesOnceLetGo)
+{
+    const std::string first = VersionBytes(100000, 'a', 23), second = VersionBytes(100000, 'A', 19);
+    const std::wstring folder = mRoot + L"\\Kept", copy = folder + L"\\same.bin";
+    CComPtr<IZemFile> file = AddTwoVersions(L"Kept\\same.bin", first, second);
+    // Saved, its kept copy not yet removed: the next transaction removes it.
+    KillNextWriteAt(-1);
+    EXPECT_EQ(E_UNEXPECTED, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+    KillNextWriteAt(NoKill);
+    const std::vector<std::wstring> kept = KeptCopies(folder);
+    ASSERT_EQ(1u, kept.size());
+    const std::wstring keptPath = folder + L"\\" + kept[0];
+    auto holder = std::make_unique<LocalHandle>(keptPath, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(holder->Valid());
+    CComPtr<IZemVaultEx> next = Login();
+    ASSERT_TRUE(next);
+    CComPtr<IZemFile> again;
+    ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+    const std::wstring told = L"'" + keptPath + L"', the copy a get kept, is left, named by no record: it cannot be removed now ("
+        + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"); every write tries again.\r\n";
+    const std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(Narrow(told))) << log;
+
+    const struct
+    {
+        long version;
+        const std::string &bytes;
+    } gets[] = {{1, first}, {2, second}, {2, second}, {1, first}};
+    for (const auto &g : gets) {
+        SCOPED_TRACE("a get of version " + std::to_string(g.version));
+        ASSERT_EQ(S_OK, again->FetchLocalCopy(0, CComVariant(g.version), CComVariant(), 0, nullptr)) << Narrow(ErrorDescription());
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), g.bytes));
+        EXPECT_EQ(g.version, LocalVersion(again));
+        EXPECT_EQ(std::vector<std::wstring>{kept[0]}, KeptCopies(folder));
+    }
+    ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+    ASSERT_EQ(S_OK, again->UndoCheckOut(0, 0));
+    holder.reset();
+    ASSERT_EQ(S_OK, again->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
+    EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(folder));
+    EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+}
+
+// A get whose save fails once it has written the local copy, which an indexer holds meanwhile
+// (reading, sharing reading and writing, not deleting): its undo cannot give the copy back, which
+// waits, and from the next write on the records name no version of it, though the failed write
+// could not save that either; once the copy is let go, a check-out hands out the latest version.
+TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
+{
+    const std::string first = VersionBytes(120000, 'a', 23), second = VersionBytes(90000, 'A', 19);
+    const std::wstring copy = mRoot + L"\\Failed\\big.bin";
+    CComPtr<IZemFile> file = AddTwoVersions(L"Failed\\big.bin", first, second);
+    auto indexer = std::make_unique<LocalHandle>(copy, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(indexer->Valid());
+    {
+        // Keeps the state file from being replaced.
+        LocalHandle reader(mRoot + L"\\.zemvault\\state.zem", GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(reader.Valid());
+        EXPECT_EQ(E_ZEM_IO_ERROR, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+    }
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
+    const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\Failed");
+    ASSERT_EQ(1u, kept.size());
+    const std::string log = ReadLocal(mRoot + L"\\.zemvault\\diskwork.log");
+    EXPECT_NE(std::string::npos, log.find(WaitingLine(copy, kept[0]))) << log;
+    EXPECT_EQ(E_ZEM_IO_ERROR, file->CheckOutFile(0, 0, 0));
+    CComPtr<IZemVaultEx> next = Login();
+    ASSERT_TRUE(next);
+    CComPtr<IZemFile> again;
+    ASSERT_EQ(S_OK, next->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &again));
+    EXPECT_EQ(0, LocalVersion(again));
+    indexer.reset();
+    ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
+    EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+    EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\Failed"));
 }
 
 // A process killed at a random moment while it gets one version after the other to a file's own

@@ -87,7 +87,7 @@ std::wstring ContentHash(HANDLE file)
 std::atomic<long> gKillAt{VaultDiskWork::NoKill};
 std::function<void()> gBeforeSettle;
 
-const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made", L"Overwrite"};
+const wchar_t *const KindNames[] = {L"Create", L"MakeFolder", L"Move", L"Attributes", L"Remove", L"Made", L"Overwrite", L"GiveBack"};
 
 // The writes of this thread whose notes are open, innermost first.
 thread_local VaultDiskWork *tRunning = nullptr;
@@ -328,15 +328,31 @@ bool LiesInRoot(const DiskWorkFolder &folder, const std::wstring &relative)
     return !folder.finalRoot.empty() && FinalPath(item, reached) && StepsBelow(folder.finalRoot, reached, steps);
 }
 
-// The name a get keeps a local copy's former bytes under, beside it: of a fixed length, whatever
-// the copy's name, and one no person's file is likely to have.
-std::wstring KeptName(const std::wstring &name)
+std::wstring Digits(uint64_t value)
 {
-    const std::wstring key = VaultStore::IndexKey(name);
-    const uint64_t hash = ContinueChecksum(ChecksumBasis, reinterpret_cast<const char *>(key.data()), key.size() * sizeof(wchar_t));
     wchar_t digits[17];
-    _snwprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
-    return L"~zemkept" + std::wstring(digits, 16);
+    _snwprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(value));
+    return std::wstring(digits, 16);
+}
+
+// The name a get keeps a local copy's former bytes under, beside it: of a fixed length, whatever
+// the copy's name, and one no person's file is likely to have. tag: the get's own 16 digits, so
+// that no later get takes a kept copy left behind for its own; a note of the builds before holds
+// none, and its kept copy was named by the copy's name.
+std::wstring KeptName(const std::wstring &name, const std::wstring &tag)
+{
+    if (!tag.empty())
+        return L"~zemkept" + tag;
+    const std::wstring key = VaultStore::IndexKey(name);
+    return L"~zemkept" + Digits(ContinueChecksum(ChecksumBasis, reinterpret_cast<const char *>(key.data()), key.size() * sizeof(wchar_t)));
+}
+
+// 16 random digits; empty when none can be drawn.
+std::wstring NewKeptTag()
+{
+    uint64_t value = 0;
+    return BCryptGenRandom(nullptr, reinterpret_cast<UCHAR *>(&value), sizeof value, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0 ? Digits(value)
+                                                                                                                      : std::wstring();
 }
 
 long long SizeOf(HANDLE file)
@@ -351,31 +367,40 @@ bool Rewind(HANDLE file)
     return SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
 }
 
+enum class Left { ByGet, BySomebody, Unreadable };
+
 // Whether a local copy is what a get writing `fresh` in place over `former` (none: null) can have
-// left, killed or not: the fresh bytes up to a point and the former's after it. The copy grows from
-// the former's size and is cut to the fresh one's only once it is whole.
-bool LeftByGet(HANDLE copy, HANDLE fresh, HANDLE former)
+// left, killed or not, and its undo after it, killed or not: the former's bytes up to a point (the
+// undo's), the fresh bytes up to a later one (the get's) and the former's after it. A get grows
+// the copy from the former's size and cuts it to the fresh one's once it is whole; an undo cuts it
+// to the former's once it is whole. Unreadable: a read failed, which proves nothing.
+Left LeftByGet(HANDLE copy, HANDLE fresh, HANDLE former)
 {
-    const long long size = SizeOf(copy), formerSize = former ? SizeOf(former) : 0;
-    if (size < 0 || formerSize < 0 || !Rewind(copy) || !Rewind(fresh) || (former && !Rewind(former)))
-        return false;
+    const long long size = SizeOf(copy), freshSize = SizeOf(fresh), formerSize = former ? SizeOf(former) : 0;
+    if (size < 0 || freshSize < 0 || formerSize < 0 || !Rewind(copy) || !Rewind(fresh) || (former && !Rewind(former)))
+        return Left::Unreadable;
     constexpr DWORD block = 1 << 16;
     std::vector<char> held(block), fromFresh(block), fromFormer(block);
-    bool pastFresh = false;
+    enum { GivenBack, Fresh, Former } part = GivenBack;
     for (long long at = 0; at < size; at += block) {
         DWORD got = 0, gotFresh = 0, gotFormer = 0;
         if (!ReadFile(copy, held.data(), block, &got, nullptr) || !ReadFile(fresh, fromFresh.data(), block, &gotFresh, nullptr)
             || (former && !ReadFile(former, fromFormer.data(), block, &gotFormer, nullptr)) || !got)
-            return false;
+            return Left::Unreadable;
         for (DWORD i = 0; i < got; ++i) {
-            if (!pastFresh && i < gotFresh && held[i] == fromFresh[i])
-                continue;
-            pastFresh = true;
-            if (i >= gotFormer || held[i] != fromFormer[i])
-                return false;
+            const bool asFormer = i < gotFormer && held[i] == fromFormer[i];
+            if (part == GivenBack && !asFormer)
+                part = Fresh;
+            if (part == Fresh && !(i < gotFresh && held[i] == fromFresh[i]))
+                part = Former;
+            if (part == Former && !asFormer)
+                return Left::BySomebody;
         }
     }
-    return pastFresh ? size == formerSize : size == SizeOf(fresh) || size >= formerSize;
+    const bool sized = part == GivenBack ? size == formerSize || size >= freshSize
+        : part == Fresh                  ? size == freshSize || size >= formerSize
+                                         : size == formerSize;
+    return sized ? Left::ByGet : Left::BySomebody;
 }
 
 } // namespace
@@ -476,7 +501,7 @@ std::wstring VaultDiskWork::FromFields(const std::wstring &root, const std::vect
         || !digits || (hash.size() != 0 && hash.size() != 16 && hash.size() != 64))
         return L"is malformed";
     step.kind = static_cast<Kind>(kind - std::begin(KindNames));
-    if (hash.size() == 64)
+    if (hash.size() == 64 || ((step.kind == Kind::Overwrite || step.kind == Kind::GiveBack) && hash.size() == 16))
         step.hash = hash;
     else if (step.kind == Kind::Create || step.kind == Kind::Made)
         step.size = -1;
@@ -618,10 +643,16 @@ HRESULT VaultDiskWork::Move(HANDLE item, HANDLE fromFolder, const std::wstring &
 
 HRESULT VaultDiskWork::WillOverwrite(const std::wstring &path, const std::wstring &source, HANDLE former)
 {
+    HRESULT hr = CheckNotWaiting(path);
+    if (FAILED(hr))
+        return hr;
     if (std::any_of(mSteps.begin(), mSteps.end(), [&](const Step &s) { return s.kind == Kind::Overwrite && s.path == path; }))
         return S_FALSE;
     Step step{Kind::Overwrite, path, source};
     step.size = -2;
+    step.hash = NewKeptTag();
+    if (step.hash.empty())
+        return VaultFail(E_ZEM_IO_ERROR, L"'" + path + L"' cannot be written: no name can be drawn for the copy a get keeps.");
     BY_HANDLE_FILE_INFORMATION information;
     if (former && !GetFileInformationByHandle(former, &information))
         return VaultFail(E_ZEM_IO_ERROR, L"'" + path + L"' cannot be read: " + WindowsErrorText(GetLastError()) + L".");
@@ -635,7 +666,8 @@ HRESULT VaultDiskWork::WillOverwrite(const std::wstring &path, const std::wstrin
 
 HRESULT VaultDiskWork::KeepFormer(HANDLE folder, HANDLE former, const std::wstring &path)
 {
-    const std::wstring name = KeptName(path.substr(path.find_last_of(L'\\') + 1));
+    auto step = std::find_if(mSteps.rbegin(), mSteps.rend(), [&](const Step &s) { return s.kind == Kind::Overwrite && s.path == path; });
+    const std::wstring name = KeptName(path.substr(path.find_last_of(L'\\') + 1), step == mSteps.rend() ? std::wstring() : step->hash);
     FileHandle kept(OpenBelow(folder, name, GENERIC_WRITE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
     if (!kept.Valid() || !Rewind(former) || !CopyBytes(former, kept, HalfwayThroughKeeping) || !FlushFileBuffers(kept))
         return VaultFail(E_ZEM_IO_ERROR, L"The copy of '" + path + L"' cannot be kept beside it as '" + name + L"' before a get writes over it: "
@@ -702,7 +734,7 @@ HRESULT VaultDiskWork::RemoveAfterSave(const std::wstring &path)
     return Note(step);
 }
 
-void VaultDiskWork::Undo(const DiskWorkFolder &folder, const Step &step)
+DWORD VaultDiskWork::Undo(const DiskWorkFolder &folder, const Step &step)
 {
     const std::wstring path = folder.Below(step.path), other = folder.Below(step.other);
     switch (step.kind) {
@@ -725,12 +757,13 @@ void VaultDiskWork::Undo(const DiskWorkFolder &folder, const Step &step)
         break;
     }
     case Kind::Overwrite:
-        UndoOverwrite(folder, step);
-        break;
+    case Kind::GiveBack:
+        return UndoOverwrite(folder, step);
     case Kind::Remove:
     case Kind::Made:
         break;
     }
+    return ERROR_SUCCESS;
 }
 
 // A created file goes only while it is the one shown whole: one that was never shown so (its
@@ -748,90 +781,99 @@ void VaultDiskWork::UndoCreate(const DiskWorkFolder &folder, const Step &step)
         Tell(folder, L"'" + step.path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error) + L").");
 }
 
+std::wstring VaultDiskWork::KeptBelow(const DiskWorkFolder &folder, const Step &step)
+{
+    const std::wstring path = folder.Below(step.path);
+    const size_t slash = path.find_last_of(L'\\');
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + KeptName(path.substr(slash + 1), step.hash);
+}
+
 // Through the local copy's folder, where the former copy was kept: a folder swapped with a link
 // since holds no kept copy of that name, and nothing is written there. No kept copy means none was
 // written over yet; one cut short, the same. A copy not shown to be what the get left was written
-// since by somebody, whose copy it is now; one that cannot be looked at keeps the kept copy.
-void VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step)
+// since by somebody, whose copy it is now. A copy or kept copy that cannot be opened, read or
+// written now (another program holds it) proves nothing: the kept copy stays for a later try. The
+// give-back writes over the copy in place, so that a kill halfway leaves what the next try
+// recognises; the kept copy goes only once it is done.
+DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step)
 {
     const std::wstring path = folder.Below(step.path);
     const size_t slash = path.find_last_of(L'\\');
     const std::wstring name = path.substr(slash + 1);
     const bool hadCopy = step.size != -2;
     auto gone = [](DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; };
-    auto notGivenBack = [&](DWORD error) {
-        Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over"
-                         + (hadCopy ? L": it is kept as '" + KeptName(name) + L"' beside it (" : std::wstring(L" ("))
-                         + WindowsErrorText(error) + L").");
-    };
+    auto failed = [] { return GetLastError() ? GetLastError() : static_cast<DWORD>(ERROR_GEN_FAILURE); };
     FileHandle parent(slash == std::wstring::npos ? INVALID_HANDLE_VALUE
                                                   : OpenBelow(folder.handle, path.substr(0, slash), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
                                                               ShareAll, FILE_DIRECTORY_FILE));
     const HANDLE in = slash == std::wstring::npos ? folder.handle : static_cast<HANDLE>(parent);
-    FileHandle kept(hadCopy ? OpenBelow(in, KeptName(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ)
+    FileHandle kept(hadCopy ? OpenBelow(in, KeptName(name, step.hash), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ)
                             : INVALID_HANDLE_VALUE);
     DWORD error = kept.Valid() || !hadCopy ? ERROR_SUCCESS : GetLastError();
     if (error != ERROR_SUCCESS)
-        return gone(error) ? void() : notGivenBack(error);
-    if (hadCopy && SizeOf(kept) != step.size) {
-        Delete(kept, error);
-        return;
-    }
+        return gone(error) ? ERROR_SUCCESS : error;
+    auto removeKept = [&] { return !kept.Valid() || Delete(kept, error) == Removal::Removed ? ERROR_SUCCESS : error; };
+    if (hadCopy && SizeOf(kept) != step.size)
+        return removeKept();
     // Made writable through one handle, then held against other writers while it is looked at.
     FileHandle look(OpenBelow(in, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll));
     BY_HANDLE_FILE_INFORMATION information;
     if (!look.Valid() || !GetFileInformationByHandle(look, &information)) {
-        error = GetLastError();
+        error = failed();
         // Removed since by somebody: what was there before the get went with it.
-        if (gone(error) && kept.Valid())
-            Delete(kept, error);
-        return gone(error) ? void() : notGivenBack(error);
+        return gone(error) ? removeKept() : error;
     }
     SetAttributes(look, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
     FileHandle copy(OpenBelow(in, name, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
-    error = copy.Valid() ? ERROR_SUCCESS : GetLastError();
+    error = copy.Valid() ? ERROR_SUCCESS : failed();
     FileHandle source(error ? INVALID_HANDLE_VALUE : OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
     if (!error && !source.Valid())
-        error = GetLastError();
+        error = failed();
     ULONGLONG looked = 0, opened = 1;
     if (!error && (ReadFileIndex(look, looked) != ERROR_SUCCESS || ReadFileIndex(copy, opened) != ERROR_SUCCESS || looked != opened))
         error = ERROR_FILE_INVALID;
-    if (error) {
+    const Left left = error ? Left::Unreadable : LeftByGet(copy, source, kept.Valid() ? static_cast<HANDLE>(kept) : nullptr);
+    if (left == Left::Unreadable && !error)
+        error = failed();
+    if (left != Left::ByGet)
         SetAttributes(look, information.dwFileAttributes);
-        return notGivenBack(error);
-    }
-    if (!LeftByGet(copy, source, kept.Valid() ? static_cast<HANDLE>(kept) : nullptr)) {
-        SetAttributes(look, information.dwFileAttributes);
-        if (kept.Valid())
-            Delete(kept, error);
+    if (left == Left::Unreadable)
+        return error;
+    if (left == Left::BySomebody) {
         Tell(folder, L"'" + step.path + L"' is left: it is not shown to be what an unfinished get wrote there, and the copy that get"
                                         L" wrote over goes.");
-        return;
+        return removeKept();
     }
-    if (!hadCopy) {
-        if (Delete(copy, error) != Removal::Removed)
-            notGivenBack(error);
-        return;
-    }
+    if (!hadCopy)
+        return Delete(copy, error) == Removal::Removed ? ERROR_SUCCESS : error;
     FILE_BASIC_INFO basic = {};
     basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(step.written);
     basic.FileAttributes = step.value ? step.value : FILE_ATTRIBUTE_NORMAL;
-    if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, NoKill)
+    if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, HalfwayThroughGivingBack)
         || !SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic))
-        return notGivenBack(GetLastError());
-    Delete(kept, error);
+        return failed();
+    return removeKept();
 }
 
-void VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
+DWORD VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
 {
-    const std::wstring path = folder.Below(step.path);
-    const size_t slash = path.find_last_of(L'\\');
-    const std::wstring kept = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + KeptName(path.substr(slash + 1));
-    if (step.size == -2)
-        return;
-    if (DWORD error = RemoveOwnFile(folder.handle, kept))
-        Tell(folder, L"'" + folder.root + L"\\" + kept + L"', the copy a get kept, is left: it cannot be removed now (" + WindowsErrorText(error)
-                         + L").");
+    return step.size == -2 ? ERROR_SUCCESS : RemoveOwnFile(folder.handle, KeptBelow(folder, step));
+}
+
+void VaultDiskWork::Wait(const DiskWorkFolder &folder, const std::vector<NotGiven> &waiting)
+{
+    std::string records;
+    for (NotGiven given : waiting) {
+        const std::wstring kept = KeptBelow(folder, given.step);
+        given.step.kind = Kind::GiveBack;
+        records += VaultJournal::FieldsRecord(Fields(folder.root, given.generation, given.step));
+        Tell(folder, L"'" + given.step.path + L"' cannot be given back the copy an unfinished get wrote over"
+                         + (given.step.size != -2 ? L": it is kept as '" + kept.substr(kept.find_last_of(L'\\') + 1) + L"' beside it ("
+                                                  : std::wstring(L" ("))
+                         + WindowsErrorText(given.error) + L"); every write tries again, and until then no record names a version"
+                                                             L" for it.");
+    }
+    AppendToRetryList(folder, records);
 }
 
 // Only the vault writes in its archive folder, and a settle comes before any later write: an
@@ -856,10 +898,8 @@ DWORD VaultDiskWork::Finish(const DiskWorkFolder &folder, const Step &step)
         Delete(step.held.get(), error);
         return error;
     }
-    if (step.kind == Kind::Overwrite) {
-        RemoveKept(folder, step);
-        return ERROR_SUCCESS;
-    }
+    if (step.kind == Kind::Overwrite)
+        return RemoveKept(folder, step);
     const std::wstring path = folder.Below(step.path);
     DWORD attributes = step.kind == Kind::Remove ? AttributesBelow(folder.handle, path) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -874,32 +914,30 @@ DWORD VaultDiskWork::Finish(const DiskWorkFolder &folder, const Step &step)
 }
 
 // Removals that cannot be finished now (another program holds the file) are tried again by each
-// write, so that no file named by no record stays in the way of a later add.
+// write, so that no file named by no record stays in the way of a later add, and no kept copy
+// stays beside a local copy.
 void VaultDiskWork::FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps)
 {
     std::string left;
     for (const Step &step : steps)
         if (DWORD error = Finish(folder, step)) {
-            Tell(folder, L"'" + step.path + L"' is left, named by no record: it cannot be removed now ("
-                             + WindowsErrorText(error) + L"); every write tries again.");
+            Tell(folder, (step.kind == Kind::Overwrite ? L"'" + folder.root + L"\\" + KeptBelow(folder, step) + L"', the copy a get kept,"
+                                                       : L"'" + step.path + L"'")
+                             + L" is left, named by no record: it cannot be removed now (" + WindowsErrorText(error)
+                             + L"); every write tries again.");
             left += VaultJournal::FieldsRecord(Fields(folder.root, 0, step));
         }
-    if (left.empty())
-        return;
-    FileHandle file(OpenBelow(folder.handle, BesideBelow(folder, L"removals.zem"), FILE_APPEND_DATA, FILE_SHARE_READ,
-                              FILE_NON_DIRECTORY_FILE, FILE_OPEN_IF));
-    DWORD written = 0;
-    if (file.Valid())
-        WriteFile(file, left.data(), static_cast<DWORD>(left.size()), &written, nullptr);
+    AppendToRetryList(folder, left);
 }
 
-void VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
-                                  const std::function<bool(const std::wstring &)> &recorded)
+VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
+                                                    const std::function<bool(const std::wstring &)> &recorded)
 {
     const std::wstring path = RetryPath(notePath);
     std::wstring relative;
+    Waiting waiting;
     if (!RelativeTo(root, path, relative) || AttributesBelow(rootFolder, relative) == INVALID_FILE_ATTRIBUTES)
-        return;
+        return waiting;
     const DiskWorkFolder folder(rootFolder, root, notePath);
     std::string text, left;
     std::vector<std::pair<long, Step>> steps;
@@ -909,7 +947,7 @@ void VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, c
         code = list.Valid() ? ReadNote(list, MaxRetryListBytes, text) : GetLastError();
     }
     if (code != ERROR_SUCCESS && code != ERROR_FILE_TOO_LARGE)
-        return;
+        return waiting;
     size_t consumed = 0;
     std::wstring damage = code == ERROR_FILE_TOO_LARGE ? std::wstring(L"it is larger than such a list can be")
                                                        : StepsOf(folder, text, steps, RetriedByOneWrite, consumed);
@@ -920,27 +958,43 @@ void VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, c
             RenameBelow(list, rootFolder, relative + L".damaged", true);
         Tell(folder, L"The list of removals to try again is damaged (" + damage + L"): it is kept as '" + aside
                          + L"', and the files it names are left.");
-        return;
+        return waiting;
     }
     for (const auto &[generation, step] : steps) {
-        // An item added in place since is the vault's again.
-        if (recorded(step.path))
+        DWORD error = ERROR_SUCCESS;
+        // An item added in place since is the vault's again; a local copy is a record's by design.
+        if (step.kind == Kind::GiveBack) {
+            if ((error = UndoOverwrite(folder, step)))
+                waiting.emplace_back(step.path, error);
+        } else if (step.kind == Kind::Remove && recorded(step.path)) {
             Tell(folder, L"'" + step.path + L"' is no longer removed: a record names it again.");
-        else if (Finish(folder, step) != ERROR_SUCCESS)
+        } else {
+            error = Finish(folder, step);
+        }
+        if (error)
             left += VaultJournal::FieldsRecord(Fields(root, generation, step));
     }
+    // Those not tried by this write wait all the same.
+    std::vector<std::pair<long, Step>> rest;
+    size_t restConsumed = 0;
+    StepsOf(folder, text.substr(consumed), rest, SIZE_MAX, restConsumed);
+    for (const auto &[generation, step] : rest)
+        if (step.kind == Kind::GiveBack)
+            waiting.emplace_back(step.path, ERROR_SUCCESS);
     // Those still left go behind the rest, so that every one has its turn.
     left = text.substr(consumed) + left;
     if (left.empty())
         RemoveOwnFile(rootFolder, relative);
     else if (left != text)
         ReplaceFileContents(rootFolder, relative, left);
+    return waiting;
 }
 
 void VaultDiskWork::UndoSince(size_t mark)
 {
     while (mSteps.size() > mark) {
-        Undo(*mFolder, mSteps.back());
+        if (DWORD error = Undo(*mFolder, mSteps.back()))
+            mNotGivenBack.push_back(NotGiven{mGeneration, mSteps.back(), error});
         mSteps.pop_back();
     }
     mWholeLooked = std::min(mWholeLooked, mSteps.size());
@@ -952,6 +1006,8 @@ void VaultDiskWork::End(bool saved)
         FinishAll(*mFolder, mSteps);
     else
         UndoSince(0);
+    if (!mNotGivenBack.empty())
+        Wait(*mFolder, mNotGivenBack);
     mSteps.clear();
     if (mNote == INVALID_HANDLE_VALUE)
         return;
@@ -959,6 +1015,24 @@ void VaultDiskWork::End(bool saved)
     FILE_DISPOSITION_INFO disposition = {TRUE};
     SetFileInformationByHandle(mNote, FileDispositionInfo, &disposition, sizeof disposition);
     Release();
+}
+
+std::vector<std::wstring> VaultDiskWork::NotGivenBack() const
+{
+    std::vector<std::wstring> paths;
+    for (const NotGiven &given : mNotGivenBack)
+        paths.push_back(given.step.path);
+    return paths;
+}
+
+HRESULT VaultDiskWork::CheckNotWaiting(const std::wstring &path) const
+{
+    for (const auto &[copy, error] : mWaiting)
+        if (VaultRules::SameName(copy, path))
+            return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' waits to be given back the copy an unfinished get wrote over"
+                                                 + (error ? L" (" + WindowsErrorText(error) + L")" : std::wstring())
+                                                 + L": it is neither written over nor checked in until a write has given it back.");
+    return S_OK;
 }
 
 bool VaultDiskWork::HeldByRunningWrite(const std::wstring &notePath)
@@ -981,7 +1055,8 @@ HRESULT NoteInUse(const std::wstring &notePath, std::wstring &error)
 } // namespace
 
 HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
-                              const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error)
+                              const std::function<bool(const std::wstring &)> &unnamedArchive,
+                              const std::function<HRESULT(const std::vector<std::wstring> &)> &forget, std::wstring &error)
 {
     if (gBeforeSettle)
         std::exchange(gBeforeSettle, nullptr)();
@@ -1019,13 +1094,27 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
         else if (generation == savedGeneration + 1)
             undo.push_back(step);
     }
+    std::vector<NotGiven> waiting;
+    std::vector<std::wstring> copies;
     std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) {
         if (step.kind == Kind::Create && unnamedArchive(step.path))
             UndoArchive(folder, step);
-        else
-            Undo(folder, step);
+        else if (DWORD failed = Undo(folder, step)) {
+            waiting.push_back(NotGiven{savedGeneration + 1, step, failed});
+            copies.push_back(step.path);
+        }
     });
     FinishAll(folder, finish);
+    // Waiting in the list before the records forget the copies' versions, and both before the note
+    // goes: a kill in between has the next settle do its steps again.
+    if (!waiting.empty()) {
+        Wait(folder, waiting);
+        HRESULT hr = forget(copies);
+        if (FAILED(hr)) {
+            error = L"The records cannot be saved without a version for the local copies that wait to be given back.";
+            return hr;
+        }
+    }
     // Until it goes, no state may be saved over it: a later save would make its steps look saved. A
     // read-only attribute set by anyone else is the vault's own to clear.
     if (Delete(note, code) != Removal::Removed) {
@@ -1108,4 +1197,15 @@ DWORD VaultDiskWork::ReadNote(HANDLE note, long long most, std::string &text)
     if (!text.empty() && (!ReadFile(note, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
         return read != text.size() && GetLastError() == ERROR_SUCCESS ? ERROR_HANDLE_EOF : GetLastError();
     return ERROR_SUCCESS;
+}
+
+void VaultDiskWork::AppendToRetryList(const DiskWorkFolder &folder, const std::string &records)
+{
+    if (records.empty())
+        return;
+    FileHandle file(OpenBelow(folder.handle, BesideBelow(folder, L"removals.zem"), FILE_APPEND_DATA, FILE_SHARE_READ,
+                              FILE_NON_DIRECTORY_FILE, FILE_OPEN_IF));
+    DWORD written = 0;
+    if (file.Valid())
+        WriteFile(file, records.data(), static_cast<DWORD>(records.size()), &written, nullptr);
 }

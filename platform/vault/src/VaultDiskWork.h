@@ -77,11 +77,20 @@ public:
     // A get that writes `source` (an archive file) in place over a file's own local copy `path`:
     // noted before the copy there is kept or made. former: the copy there now, open (null when
     // none). Undone, the copy gets back the former bytes, last write and attributes (or goes, when
-    // there was none) while it is shown to be what the get left: the source's bytes up to a point and
-    // the former's after it. S_FALSE: a get of the path earlier in this write noted it already.
+    // there was none) while it is shown to be what the get or its undo left: the former's bytes up to
+    // a point, the source's up to a later one and the former's after it. S_FALSE: a get of the path
+    // earlier in this write noted it already. Refused while the copy waits to be given back.
     HRESULT WillOverwrite(const std::wstring &path, const std::wstring &source, HANDLE former);
-    // Then keeps the former copy, open to read, beside it in its folder held, before it is written over.
+    // Then keeps the former copy, open to read, beside it in its folder held, before it is written
+    // over: under a name of this get's own, which its note holds.
     HRESULT KeepFormer(HANDLE folder, HANDLE former, const std::wstring &path);
+    // S_OK, or E_ZEM_IO_ERROR, described, while a file's own local copy waits to be given back what
+    // an unfinished get wrote over: it is no version to write over or to check in until then.
+    HRESULT CheckNotWaiting(const std::wstring &path) const;
+    // The local copies that wait so, each with the Windows error that kept its give-back from being
+    // done (ERROR_SUCCESS: not tried by this write); set by the write before its operation.
+    using Waiting = std::vector<std::pair<std::wstring, DWORD>>;
+    void SetWaiting(Waiting waiting) { mWaiting = std::move(waiting); }
 
     // Notes the files created since the last step as whole; the store calls it before its save.
     HRESULT NoteWholeFiles();
@@ -90,7 +99,10 @@ public:
     size_t Mark() const { return mSteps.size(); }
     void UndoSince(size_t mark);
     // Ends the write: its steps are finished when the state was saved, undone when not; the note goes.
+    // A give-back that cannot be done now waits in the list of steps to try again.
     void End(bool saved);
+    // The local copies whose give-back End left waiting: no record may name a version for them.
+    std::vector<std::wstring> NotGivenBack() const;
 
     // Settles the note a write left (its process died, or an exception ended it) against the
     // generation of the saved state, each of its steps taken in the root folder open (with the log
@@ -100,26 +112,31 @@ public:
     // refused (no transaction may save over it) with its description in error. rootFolder: the root,
     // open and shown to be the vault's folder: the note is read, settled and removed in it, whatever
     // its drive letter comes to map meanwhile. unnamedArchive: whether a path is an archive file that no
-    // record of the saved state names; one the unsaved write created goes, proven or not.
+    // record of the saved state names; one the unsaved write created goes, proven or not. A local copy
+    // that cannot be given back now waits in the list of steps to try again, and forget is called
+    // with their paths before the note goes, to save records that name no version for them.
     static HRESULT Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
-                          const std::function<bool(const std::wstring &)> &unnamedArchive, std::wstring &error);
+                          const std::function<bool(const std::wstring &)> &unnamedArchive,
+                          const std::function<HRESULT(const std::vector<std::wstring> &)> &forget, std::wstring &error);
 
-    // Tries again the removals that another program's handle kept from being finished, but not of
-    // a path that a record names again (recorded); each write does, before its own work, with the
-    // first RetriedByOneWrite of them (the rest wait for later writes). Each write reads and
-    // rewrites what it keeps: a list longer than MaxRetryListBytes (thousands of files held open at
-    // once) is set aside, as a damaged one is.
+    // Tries again the removals that another program's handle kept from being finished (a file not
+    // of a path that a record names again, recorded; a get's kept copy) and the give-backs that could
+    // not be done; each write does, before its own work, with the first RetriedByOneWrite of them
+    // (the rest wait for later writes). Each write reads and rewrites what it keeps: a list longer
+    // than MaxRetryListBytes (thousands of files held open at once) is set aside, as a damaged one is.
     static constexpr size_t RetriedByOneWrite = 64;
     static constexpr long long MaxRetryListBytes = 1 << 20;
     // rootFolder: the root, open and checked by the write; the list and the files go below it.
-    static void RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
-                              const std::function<bool(const std::wstring &)> &recorded);
+    // Returns the local copies that still wait to be given back.
+    static Waiting RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
+                                 const std::function<bool(const std::wstring &)> &recorded);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save, or
     // one of the points halfway through a copy below.
     static void KillNextWriteAt(long point);
-    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3;
+    // HalfwayThroughGivingBack: a settle's or a write's give-back of a get's copy.
+    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4;
     static constexpr long NoKill = LONG_MIN;  // a copy no kill ends
     // Copies a file's bytes from where each handle stands, the target cut at their end; the write
     // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
@@ -136,8 +153,10 @@ public:
 private:
     // Made: a created file shown whole, noted after its Create. Overwrite: a get's, its path the
     // local copy, other the source; size the former copy's (-2: none), value and written its
-    // attributes and last write.
-    enum class Kind { Create, MakeFolder, Move, Attributes, Remove, Made, Overwrite };
+    // attributes and last write, hash the 16 digits that name its kept copy (none in a note of the
+    // builds before: named by the copy's name). GiveBack: an Overwrite whose undo waits in the list
+    // of steps to try again.
+    enum class Kind { Create, MakeFolder, Move, Attributes, Remove, Made, Overwrite, GiveBack };
     struct Step
     {
         Kind kind;
@@ -165,13 +184,26 @@ private:
     HRESULT Append(const Step &step);
     HRESULT Unwritable() const;
     void Release();
-    static void Undo(const DiskWorkFolder &folder, const Step &step);
+    // ERROR_SUCCESS, or the Windows error of a give-back that cannot be done now.
+    static DWORD Undo(const DiskWorkFolder &folder, const Step &step);
     static void UndoCreate(const DiskWorkFolder &folder, const Step &step);
     static void UndoArchive(const DiskWorkFolder &folder, const Step &step);
-    static void UndoOverwrite(const DiskWorkFolder &folder, const Step &step);
-    static void RemoveKept(const DiskWorkFolder &folder, const Step &step);
+    static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step);
+    static DWORD RemoveKept(const DiskWorkFolder &folder, const Step &step);
     static DWORD Finish(const DiskWorkFolder &folder, const Step &step);
     static void FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps);
+    static void AppendToRetryList(const DiskWorkFolder &folder, const std::string &records);
+    // A give-back that cannot be done now: the step of a write of a generation, and the Windows error.
+    struct NotGiven
+    {
+        long generation;
+        Step step;
+        DWORD error;
+    };
+    // Puts them in the list of steps to try again, told in the log.
+    static void Wait(const DiskWorkFolder &folder, const std::vector<NotGiven> &waiting);
+    // The kept copy of a get's step, by its path below the root.
+    static std::wstring KeptBelow(const DiskWorkFolder &folder, const Step &step);
     // Empty, or what is wrong with the first `most` records of a note; consumed: their length. A
     // created file shown whole is told by the Create step's size, last write and hash.
     static std::wstring StepsOf(const DiskWorkFolder &folder, const std::string &text, std::vector<std::pair<long, Step>> &steps,
@@ -198,5 +230,7 @@ private:
     VaultDiskWork *mOuter = nullptr;  // the write this one runs inside, on this thread, while its note is open
     std::vector<Step> mSteps;
     size_t mWholeLooked = 0;  // of the steps, those whose created file was looked at
+    std::vector<NotGiven> mNotGivenBack;  // by the undo of this write
+    Waiting mWaiting;
     long mNoted = 0;
 };

@@ -516,6 +516,33 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
+// Looked up through the state itself: an index built before a load may miss what the load read.
+bool VaultStore::ForgetLocalVersion(const std::wstring &copy)
+{
+    mIndexValid = false;
+    auto file = mState.files.find(VaultRules::FileByPath(*this, mState, copy, nullptr));
+    if (file == mState.files.end() || !file->second.localVersion)
+        return false;
+    file->second.localVersion = 0;
+    return true;
+}
+
+// Saved a generation further than the unfinished write's: its note, which goes after this save,
+// names steps of no write this state can be taken to have saved.
+HRESULT VaultStore::ForgetLocalVersions(const std::vector<std::wstring> &copies)
+{
+    bool changed = false;
+    for (const std::wstring &copy : copies)
+        changed = ForgetLocalVersion(copy) || changed;
+    if (!changed)
+        return S_OK;
+    ++mState.generation;
+    HRESULT hr = Save();
+    if (FAILED(hr))
+        mLoaded = false;
+    return hr;
+}
+
 HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
 {
     if (!lock.Held())
@@ -535,8 +562,9 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
         const std::shared_ptr<void> root = RootFolder();
         hr = CheckRootIsTheLocksFolder(root.get());
         if (SUCCEEDED(hr))
-            hr = VaultDiskWork::Settle(root.get(), mRoot, DiskWorkFilePath(), mState.generation,
-                                       [this](const std::wstring &path) { return IsUnnamedArchive(path); }, mError);
+            hr = VaultDiskWork::Settle(
+                root.get(), mRoot, DiskWorkFilePath(), mState.generation, [this](const std::wstring &path) { return IsUnnamedArchive(path); },
+                [this](const std::vector<std::wstring> &copies) { return ForgetLocalVersions(copies); }, mError);
     }
     if (FAILED(hr)) {
         mLoaded = false;
@@ -580,13 +608,20 @@ HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(Vau
     HRESULT hr = LoadUnder(lock, Access::Write);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::RetryRemovals(mWriteRoot, mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
+    VaultDiskWork::Waiting waiting = VaultDiskWork::RetryRemovals(mWriteRoot, mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
         return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
             || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
     });
+    // The settle or the failed write that left them waiting saved this already, unless it was killed
+    // or its save failed first.
+    std::vector<std::wstring> copies;
+    for (const auto &[copy, error] : waiting)
+        copies.push_back(copy);
+    ForgetLocalVersions(copies);
     mIndexValid = false;
     VaultState before = mState;
     VaultDiskWork disk(mWriteRoot, mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });
+    disk.SetWaiting(std::move(waiting));
     mDisk = &disk;
     try {
         hr = operation(mState);
@@ -605,7 +640,9 @@ HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(Vau
             mState = std::move(before);
             disk.End(false);
             mDisk = nullptr;
-            return FAILED(hr) ? hr : VaultFail(saved, mError);
+            HRESULT failed = FAILED(hr) ? hr : VaultFail(saved, mError);
+            ForgetLocalVersions(disk.NotGivenBack());
+            return failed;
         }
         VaultDiskWork::KillPoint(-1);
         disk.End(true);

@@ -103,6 +103,11 @@ private:
     enum class Access { Read, Write };
     HRESULT LoadUnder(const Lock &lock, Access access);
     HRESULT Save();
+    // A local copy that is not shown to be the version its record names: the record names none, so
+    // that a get or a check-out fetches it again. true when the record changed.
+    bool ForgetLocalVersion(const std::wstring &copy);
+    // The same of each, saved: by a settle or a failed write whose give-backs wait.
+    HRESULT ForgetLocalVersions(const std::vector<std::wstring> &copies);
     // Applies the journal's lines from an offset (0: from its header) to a state of its
     // generation. S_FALSE when the journal is no longer the one read up to that offset.
     HRESULT ReadJournal(VaultState &state, size_t &bytes);

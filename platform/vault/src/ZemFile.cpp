@@ -153,7 +153,9 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
     PathOnDisk disk;
-    HRESULT hr = CheckOwnLocalCopy(session, state, file, true, disk);
+    HRESULT hr = session.Store().DiskWork().CheckNotWaiting(local);
+    if (SUCCEEDED(hr))
+        hr = CheckOwnLocalCopy(session, state, file, true, disk);
     if (FAILED(hr))
         return hr;
     // Read once, through the folder looked at: what is compared is what is archived, whatever
