@@ -1206,24 +1206,27 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
 }
 
 // A settle, or a write that tries a waiting give-back again, killed while it gives a local copy
-// back what an unfinished get wrote over: the next transaction recognises what the kill left,
-// gives the copy back whole and only then removes the kept copy.
+// back what an unfinished get wrote over, or once the copy is whole and before the kept copy goes:
+// the next transaction recognises what the kill left, gives the copy back whole and only then
+// removes the kept copy.
 TEST_F(VaultDiskSave, AGiveBackKilledHalfwayIsFinishedByTheNextTransaction)
 {
-    constexpr long HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4;
+    constexpr long HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5;
     const std::string first = VersionBytes(200000, 'a', 23), second = VersionBytes(150000, 'A', 19);
     const struct
     {
         const char *label;
         long version;  // fetched over the copy of the other
-        long getKilledAt;
+        long getKilledAt, giveBackKilledAt;
         bool heldFirst;  // the copy held at the first settle, the give-back then killed in the next write
     } rows[] = {
-        {"a larger version, the get cut short", 1, HalfwayThroughGetting, false},
-        {"a larger version, the get whole before its save", 1, 0, false},
-        {"a smaller version, the get cut short", 2, HalfwayThroughGetting, false},
-        {"a smaller version, the get whole before its save", 2, 0, false},
-        {"a larger version, the copy held at the settle", 1, 0, true},
+        {"a larger version, the get cut short", 1, HalfwayThroughGetting, HalfwayThroughGivingBack, false},
+        {"a larger version, the get whole before its save", 1, 0, HalfwayThroughGivingBack, false},
+        {"a smaller version, the get cut short", 2, HalfwayThroughGetting, HalfwayThroughGivingBack, false},
+        {"a smaller version, the get whole before its save", 2, 0, HalfwayThroughGivingBack, false},
+        {"a larger version, the copy held at the settle", 1, 0, HalfwayThroughGivingBack, true},
+        {"a larger version, the copy given back, the kept copy not yet gone", 1, 0, GivenBack, false},
+        {"a smaller version, the copy held at the settle, then given back", 2, 0, GivenBack, true},
     };
     int row = 0;
     for (const auto &r : rows) {
@@ -1246,12 +1249,14 @@ TEST_F(VaultDiskSave, AGiveBackKilledHalfwayIsFinishedByTheNextTransaction)
             ASSERT_TRUE(settled);
         }
         // The settle of the first transaction after the kill, or the write that tries again.
-        KillNextWriteAt(HalfwayThroughGivingBack);
+        KillNextWriteAt(r.giveBackKilledAt);
         CComPtr<IZemFile> seen;
         EXPECT_EQ(E_UNEXPECTED, r.heldFirst ? file->CheckOutFile(0, 0, 0) : mVault->LookUpFileByPath(CComBSTR(copy.c_str()), nullptr, &seen));
         KillNextWriteAt(NoKill);
         const std::string halfway = ReadLocal(copy);
-        if (r.getKilledAt == 0) {
+        if (r.giveBackKilledAt == GivenBack) {
+            EXPECT_TRUE(SameBytes(halfway, former));
+        } else if (r.getKilledAt == 0) {
             EXPECT_FALSE(SameBytes(halfway, former));
         }
         EXPECT_EQ(0, halfway.compare(0, 1 << 16, former, 0, 1 << 16));

@@ -852,6 +852,7 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
     if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, HalfwayThroughGivingBack)
         || !SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic))
         return failed();
+    KillPoint(GivenBack);
     return removeKept();
 }
 

@@ -135,8 +135,9 @@ public:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save, or
     // one of the points halfway through a copy below.
     static void KillNextWriteAt(long point);
-    // HalfwayThroughGivingBack: a settle's or a write's give-back of a get's copy.
-    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4;
+    // HalfwayThroughGivingBack: a settle's or a write's give-back of a get's copy; GivenBack: once
+    // that copy is whole again, before the kept copy goes.
+    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5;
     static constexpr long NoKill = LONG_MIN;  // a copy no kill ends
     // Copies a file's bytes from where each handle stands, the target cut at their end; the write
     // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
