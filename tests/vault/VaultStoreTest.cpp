@@ -33,6 +33,7 @@ protected:
         CreateDirectoryW(mParent.c_str(), nullptr);
         return mParent + L"\\" + NameOf(fresh);
     }
+    // The copies' folders a letter maps go with the parent, once the letter has gone.
     void TearDown() override
     {
         VaultTest::TearDown();
@@ -1026,8 +1027,6 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     const VaultState saved = SavedState();
     EXPECT_EQ(mName + L" still", saved.name);
     EXPECT_EQ(1u, saved.dictionaries.count(L"Kept"));
-    RemoveTree(copy);
-    RemoveDirectoryW(copies.c_str());
 }
 
 // A settle is a write: a store whose drive letter comes to map another folder holding the vault
@@ -1080,8 +1079,6 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere
     EXPECT_EQ(note, ReadLocal(notePath));
     EXPECT_EQ("a", ReadLocal(copy + L"\\Parts\\b.txt"));
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\Parts\\a.txt"));
-    RemoveTree(copy);
-    RemoveDirectoryW(copies.c_str());
 }
 
 // A letter mapped on the vault's parent changes the serial of the root between the root's read and
