@@ -1416,8 +1416,8 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeAnArchiveFileIsMadeLeavesTheOtherV
     }
 }
 
-// A file that stands where an add's or a check-in's archive file is to be (left by anyone) is never
-// written over: the call fails, says so, and leaves it as it was.
+// A file that stands where an add's or a check-in's archive file, or the file it is written as, is to
+// be (left by anyone) is never written over: the call fails, names it, and leaves it as it was.
 TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
 {
     CComPtr<IZemFile> checkedOut = AddFile(L"Parts\\c.txt", "c", false);
@@ -1426,17 +1426,20 @@ TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
     ASSERT_EQ(S_OK, checkedOut->FileId(&id));
     const std::wstring archives = mRoot + L"\\.zemvault\\archive\\";
     const std::wstring added = archives + std::to_wstring(SavedState().nextId) + L"_1", checkedIn = archives + std::to_wstring(id) + L"_2";
-    for (const std::wstring &path : {added, checkedIn})
+    // The add's archive file itself, the check-in's as it is written.
+    const std::wstring left[] = {added, checkedIn + L".new"};
+    for (const std::wstring &path : left)
         std::ofstream(path.c_str(), std::ios::binary) << "left";
     const std::wstring local = WriteLocal(L"Parts\\n.txt", "n");
     CComPtr<IZemFile> file;
     EXPECT_EQ(E_ZEM_IO_ERROR, Folder(L"Parts")->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &file));
-    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: a file of that name is there already.", ErrorDescription());
+    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: '" + left[0] + L"' is there already.", ErrorDescription());
     WriteLocal(L"Parts\\c.txt", "c changed");
     EXPECT_EQ(E_ZEM_IO_ERROR, checkedOut->CheckInFile(0, CComBSTR(L"in"), 0, 0));
-    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: a file of that name is there already.", ErrorDescription());
-    for (const std::wstring &path : {added, checkedIn})
+    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: '" + left[1] + L"' is there already.", ErrorDescription());
+    for (const std::wstring &path : left)
         EXPECT_EQ("left", ReadLocal(path));
+    EXPECT_EQ("<missing>", ReadLocal(checkedIn));
     EXPECT_FALSE(Found(L"Parts\\n.txt"));
     long version = 0;
     EXPECT_EQ(S_OK, checkedOut->CurrentVersion(&version));
