@@ -86,7 +86,8 @@ bool SwapFromOutsideWine(const std::wstring &folder, const std::wstring &link);
 
 // A drive letter mapped to a folder for as long as it lives, as Wine maps its own; an empty letter
 // when none was free or Wine offers no way to map one. Made and gone once the process sees the
-// folder's serial change.
+// folder's serial change. The folder goes only after the letter: Wine would take a new folder that
+// reuses its file index for the letter's root until it looks at its drives again.
 class MappedDrive
 {
 public:

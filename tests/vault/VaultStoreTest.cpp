@@ -33,6 +33,7 @@ protected:
         CreateDirectoryW(mParent.c_str(), nullptr);
         return mParent + L"\\" + NameOf(fresh);
     }
+    // The copies' folders a letter maps go with the parent, once the letter has gone.
     void TearDown() override
     {
         VaultTest::TearDown();
@@ -1026,8 +1027,6 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderRefusesEveryWrite)
     const VaultState saved = SavedState();
     EXPECT_EQ(mName + L" still", saved.name);
     EXPECT_EQ(1u, saved.dictionaries.count(L"Kept"));
-    RemoveTree(copy);
-    RemoveDirectoryW(copies.c_str());
 }
 
 // A settle is a write: a store whose drive letter comes to map another folder holding the vault
@@ -1080,8 +1079,6 @@ TEST_F(VaultStoreTest, AStoreWhoseDriveLetterMapsAnotherFolderSettlesNoNoteThere
     EXPECT_EQ(note, ReadLocal(notePath));
     EXPECT_EQ("a", ReadLocal(copy + L"\\Parts\\b.txt"));
     EXPECT_EQ("<missing>", ReadLocal(copy + L"\\Parts\\a.txt"));
-    RemoveTree(copy);
-    RemoveDirectoryW(copies.c_str());
 }
 
 // A letter mapped on the vault's parent changes the serial of the root between the root's read and
@@ -1419,8 +1416,8 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeAnArchiveFileIsMadeLeavesTheOtherV
     }
 }
 
-// A file that stands where an add's or a check-in's archive file is to be (left by anyone) is never
-// written over: the call fails, says so, and leaves it as it was.
+// A file that stands where an add's or a check-in's archive file, or the file it is written as, is to
+// be (left by anyone) is never written over: the call fails, names it, and leaves it as it was.
 TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
 {
     CComPtr<IZemFile> checkedOut = AddFile(L"Parts\\c.txt", "c", false);
@@ -1429,17 +1426,20 @@ TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
     ASSERT_EQ(S_OK, checkedOut->FileId(&id));
     const std::wstring archives = mRoot + L"\\.zemvault\\archive\\";
     const std::wstring added = archives + std::to_wstring(SavedState().nextId) + L"_1", checkedIn = archives + std::to_wstring(id) + L"_2";
-    for (const std::wstring &path : {added, checkedIn})
+    // The add's archive file itself, the check-in's as it is written.
+    const std::wstring left[] = {added, checkedIn + L".new"};
+    for (const std::wstring &path : left)
         std::ofstream(path.c_str(), std::ios::binary) << "left";
     const std::wstring local = WriteLocal(L"Parts\\n.txt", "n");
     CComPtr<IZemFile> file;
     EXPECT_EQ(E_ZEM_IO_ERROR, Folder(L"Parts")->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &file));
-    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: a file of that name is there already.", ErrorDescription());
+    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: '" + left[0] + L"' is there already.", ErrorDescription());
     WriteLocal(L"Parts\\c.txt", "c changed");
     EXPECT_EQ(E_ZEM_IO_ERROR, checkedOut->CheckInFile(0, CComBSTR(L"in"), 0, 0));
-    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: a file of that name is there already.", ErrorDescription());
-    for (const std::wstring &path : {added, checkedIn})
+    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: '" + left[1] + L"' is there already.", ErrorDescription());
+    for (const std::wstring &path : left)
         EXPECT_EQ("left", ReadLocal(path));
+    EXPECT_EQ("<missing>", ReadLocal(checkedIn));
     EXPECT_FALSE(Found(L"Parts\\n.txt"));
     long version = 0;
     EXPECT_EQ(S_OK, checkedOut->CurrentVersion(&version));

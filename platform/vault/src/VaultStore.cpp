@@ -148,11 +148,13 @@ HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::funct
     const std::wstring relative = BelowRoot(path);
     FileHandle file(OpenBelow(root.get(), relative + L".new", GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
     DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    std::wstring taken = path + L".new";
     if (file.Valid()) {
         if (write(file) && FlushFileBuffers(file))
             error = RenameBelow(file, root.get(), relative);
         else
-            error = GetLastError();
+            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        taken = path;
         if (error != ERROR_SUCCESS) {
             FILE_DISPOSITION_INFO disposition = {TRUE};
             SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
@@ -162,7 +164,7 @@ HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::funct
         return S_OK;
     return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + path + L"' cannot be written: "
                                          + (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
-                                                ? std::wstring(L"a file of that name is there already")
+                                                ? L"'" + taken + L"' is there already"
                                                 : WindowsErrorText(error))
                                          + L".");
 }
