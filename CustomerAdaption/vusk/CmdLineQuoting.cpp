@@ -17,6 +17,8 @@ void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
         if (joined.empty() || joined.back().bValue != piece.bValue)
             joined.push_back({CString(), piece.bValue});
         joined.back().sText += piece.sText;
+        if (joined.back().sUndefinedName.IsEmpty())
+            joined.back().sUndefinedName = piece.sUndefinedName;
     }
     pieces.swap(joined);
 }
@@ -121,21 +123,28 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
 
 namespace
 {
+// The program that the quoted text at the start of the line names, a path with a blank; empty when
+// there is none. The quotes are those of sShape, the line as the administrator wrote it; sLine is
+// the line with its values, which name the program.
+CString quotedProgramWithBlank(const CString &sShape, const CString &sLine, const CString &sFolder)
+{
+    int iClose = sShape.Find(L'"', 1);
+    if (sShape.Left(1) != L"\"" || iClose < 0)
+        return CString();
+    CString sName = sLine.Mid(1, iClose - 1);
+    if (sName.FindOneOf(L" \t") < 0)
+        return CString();
+    return ShellProgram::goFindFileOfCmd(sName, sFolder);
+}
+
 // cmd keeps the quotes of a line like "C:\Program Files\tool.exe" -x: two quotes, the first at the
-// start, a blank and no special character between them, and a program between them. The quotes and
-// special characters are those of sShape, the line as the administrator wrote it; sLine is the
-// line with its values, which name the program.
+// start, a blank and no special character between them, and a program between them.
 bool isQuotedProgramLine(const CString &sShape, const CString &sLine, const CString &sFolder)
 {
-    if (sShape.IsEmpty() || sShape[0] != L'"')
+    if (quotedProgramWithBlank(sShape, sLine, sFolder).IsEmpty())
         return false;
     int iClose = sShape.Find(L'"', 1);
-    if (iClose < 0 || sShape.Find(L'"', iClose + 1) >= 0 || sShape.Mid(1, iClose - 1).FindOneOf(L"&<>()@^|") >= 0)
-        return false;
-    CString sName = sLine.Mid(1, iClose - 1);
-    if (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0)
-        return false;
-    return !ShellProgram::goFindFileOfCmd(sName, sFolder).IsEmpty();
+    return sShape.Find(L'"', iClose + 1) < 0 && sShape.Mid(1, iClose - 1).FindOneOf(L"&<>()@^|") < 0;
 }
 
 // Backslashes reach the program as written, unless a quote follows them: then each counts twice.
@@ -195,16 +204,16 @@ void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows,
 }
 } // namespace
 
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder)
+bool gbStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder)
 {
     if (pieces.empty() || pieces.front().bValue)
-        return;
+        return false;
     CString &sFirst = pieces.front().sText;
     int iStart = 0;
     while (iStart < sFirst.GetLength() && isBlank(sFirst[iStart]))
         iStart++;
     if (iStart >= sFirst.GetLength() || sFirst[iStart] != L'"')
-        return;
+        return false;
     // A value reaches cmd in quotes of its own: its quotes and special characters are its text.
     CString sLine, sShape;
     for (const CmdLinePiece &piece : pieces) {
@@ -217,15 +226,34 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, co
         sShape += sPart;
     }
     if (!bSwitchS && isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart), sFolder))
-        return;
+        return false;
+    bool bBreaksPath = !quotedProgramWithBlank(sShape.Mid(iStart), sLine.Mid(iStart), sFolder).IsEmpty();
     sFirst = sFirst.Mid(iStart + 1);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         int iLast = it->bValue ? -1 : it->sText.ReverseFind(L'"');
         if (iLast >= 0) {
             it->sText.Delete(iLast);
-            return;
+            break;
         }
     }
+    return bBreaksPath;
+}
+
+CString goRefusalOfBrokenPath(const std::vector<CmdLinePiece> &pieces, const CString &sText)
+{
+    CString sMessage;
+    for (const CmdLinePiece &piece : pieces)
+        if (piece.bValue) {
+            sMessage.Format(goVuskText(255, L"Error, cmd takes away the first and the last quote of the line '%s' (it "
+                                            L"holds more quotes than those of the program's path, or a sign such as ( "
+                                            L"or & between them), so that the path ends at its first blank: the line "
+                                            L"cannot run as written, whatever its values hold: nothing was run. Give "
+                                            L"cmd /s and put the whole line in quotes once more (/s /c \"\"C:\\...\\"
+                                            L"tool.exe\" ...\")."),
+                            static_cast<const wchar_t *>(sText));
+            break;
+        }
+    return sMessage;
 }
 
 namespace
@@ -362,14 +390,17 @@ void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows
         doubleTrailingBackslashes(sOut);
 }
 
-// A value inside the program's quotes, with cmd inside its own or not.
-void appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules,
+// A value inside the program's quotes, with cmd inside its own or not; true where cmd is not, so
+// that carets keep cmd from acting on the value's signs.
+bool appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules,
                         QuoteState state)
 {
-    if (state.bCmd == state.bProgram)
+    if (state.bCmd == state.bProgram) {
         appendQuotedValue(sOut, sValue, bQuoteFollows, rules, state.bNameSigns);
-    else
-        appendEscapedValue(sOut, sValue, bQuoteFollows, state.bNameSigns);
+        return false;
+    }
+    appendEscapedValue(sOut, sValue, bQuoteFollows, state.bNameSigns);
+    return true;
 }
 
 // Takes back the quote that ends the line and closed the program's quotes, so that a value joins the
@@ -394,7 +425,7 @@ CString goReopenQuotes(CString &sOut, QuoteState &state)
 // Returns how many signs of the text after the value it took, or -1 when a quote of the other kind
 // follows: between the two no spelling reaches cmd and the program alike.
 int appendJoiningValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules,
-                       QuoteState &state)
+                       QuoteState &state, bool &bEscaped)
 {
     QuoteState closed = state;
     int iQuoteAhead = quoteAhead(sNext, rules, closed);
@@ -402,22 +433,25 @@ int appendJoiningValue(CString &sOut, const CString &sValue, const CString &sNex
     if (iQuoteAhead > 0 && sNext.Left(iQuoteAhead) != sClosing)
         return -1;
     if (iQuoteAhead > 0) {
-        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, state) > 0, rules, state);
+        bEscaped = appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, state) > 0, rules, state);
         return iQuoteAhead;
     }
-    appendInsideQuotes(sOut, sValue, true, rules, state);
+    bEscaped = appendInsideQuotes(sOut, sValue, true, rules, state);
     sOut += sClosing;
     state = closed;
     return 0;
 }
 
 // Appends the value for the state the text before it leaves; returns how many signs of the text
-// after it the value took, or -1 when no spelling of the value fits there.
-int appendValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules, QuoteState &state)
+// after it the value took, or -1 when no spelling of the value fits there. bEscaped: the value
+// stands outside cmd's quotes inside the program's.
+int appendValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules, QuoteState &state,
+                bool &bEscaped)
 {
     int iQuoteAhead = quoteAhead(sNext, rules, state);
+    bEscaped = false;
     if (state.bProgram) {
-        appendInsideQuotes(sOut, sValue, iQuoteAhead > 0, rules, state);
+        bEscaped = appendInsideQuotes(sOut, sValue, iQuoteAhead > 0, rules, state);
         state.iClosing = 0;
         return 0;
     }
@@ -427,7 +461,7 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
         return 0;
     }
     if (state.iClosing)
-        return appendJoiningValue(sOut, sValue, sNext, rules, state);
+        return appendJoiningValue(sOut, sValue, sNext, rules, state, bEscaped);
     // The value's own quotes, of the kind of the quote that follows it, if one does: a closing
     // quote right before an opening one would read as a literal quote, so the value's quote stays
     // open into the quoted text that follows, in place of that text's opening quote.
@@ -437,12 +471,13 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
     // The value's own opening quote already stands inside any name that could span it.
     QuoteState inside = {bProgramOnly ? state.bCmd : !state.bCmd, true};
     if (iQuoteAhead > 0) {
-        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
+        bEscaped =
+            appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
         inside.bNameSigns = state.bNameSigns;
         state = inside;
         return iQuoteAhead;
     }
-    appendInsideQuotes(sOut, sValue, true, rules, inside);
+    bEscaped = appendInsideQuotes(sOut, sValue, true, rules, inside);
     sOut += L'"';
     state.iClosing = 1;
     return 0;
@@ -532,7 +567,9 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
             continue;
         }
         CString sBefore = sOut;
-        iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state);
+        // Inside the administrator's quotes, for cmd and the program alike.
+        bool bInTextQuotes = state.bCmd && state.bProgram, bEscaped = false;
+        iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state, bEscaped);
         if (iTaken < 0) {
             sRefusal.Format(goVuskText(222, L"Error, the value '%s' stands between a quote that ends quoted text and "
                                             L"one that begins it again, which cmd and the program read differently, "
@@ -540,7 +577,7 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
                             static_cast<const wchar_t *>(piece.sText));
             return CString();
         }
-        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), static_cast<int>(i)});
+        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), static_cast<int>(i), bEscaped, bInTextQuotes});
         if (rules == ArgumentRules::e_BatchFile)
             state.second = secondReadingOf(sOut);
     }
@@ -581,16 +618,26 @@ namespace
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
 // split and joins the arguments again; in a command that for runs; where no reading of the reader
-// reached it (in or after a command it does not read as cmd does), which every sign starts at; or
-// where cmd takes what to run.
+// reached it (in or after a command it does not read as cmd does), which every sign starts at; there
+// where a command may begin; in cmd's own grammar (if's condition, for's words, start's title and
+// switches, cmd's switches, a redirection's target), where cmd may take a value for one of its
+// words; or where cmd takes what to run. The order is the join: where two readings reach a sign,
+// the later one holds, which refuses every sign the earlier one does (start's reading, which lets
+// parentheses pass, before the reading once more, which does not).
 enum class Reach
 {
     e_Direct,
     e_DirectTwice,
-    e_Reread,
     e_RereadByStart,
+    e_Reread,
     e_UnderFor,
     e_Unread,
+    e_UnreadCommand,
+    e_IfCondition,
+    e_ForWords,
+    e_StartSwitches,
+    e_CmdSwitches,
+    e_RedirectionTarget,
     e_Program,
 };
 
@@ -674,6 +721,8 @@ bool isExactName(const CString &sName, bool bQuoted)
 struct Word
 {
     CString sText;
+    // The word as it stands, its quotes too.
+    CString sSpelling;
     // A value stands in it.
     bool bValue = false;
     // One whole quoted text, or a word without a quote, as isExactName reads it.
@@ -685,9 +734,11 @@ struct Word
 class CmdLineReader
 {
 public:
-    CmdLineReader(const std::vector<LineSign> &signs, bool bQuotedForBatch, const CString &sFolder)
-        : mSigns(signs), mReaches(signs.size(), Reach::e_Unread), mBatch(signs.size(), false), msFolder(sFolder),
-          mbQuotedForBatch(bQuotedForBatch)
+    // inTextQuotes: for each value, whether it stands inside the administrator's quotes.
+    CmdLineReader(const std::vector<LineSign> &signs, const std::vector<bool> &inTextQuotes, bool bQuotedForBatch,
+                  const CString &sFolder)
+        : mSigns(signs), mInTextQuotes(inTextQuotes), mReaches(signs.size(), Reach::e_Unread),
+          mBatch(signs.size(), false), msFolder(sFolder), mbQuotedForBatch(bQuotedForBatch)
     {
     }
 
@@ -699,10 +750,11 @@ public:
         while (mbActive(i, L" \t"))
             i++;
         // A launcher's cmd may keep or take away the line's first and last quote: none of it is read.
-        if (!bQuoteRuleKnown && i < mSigns.size() && mSigns[i].c == L'"')
-            return;
+        bool bRead = bQuoteRuleKnown || i >= mSigns.size() || mSigns[i].c != L'"';
         i = 0;
-        mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
+        if (bRead)
+            mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
+        mvMarkUnreadCommandStarts(bInFirstCommand);
     }
 
     Reach mGetReach(size_t iSign) const { return mReaches[iSign]; }
@@ -762,6 +814,7 @@ private:
         // for runs its command once for each item, with items a value may make.
         if (holdsKeyword(name.sText, {L"for"})) {
             mvMark(i, mSigns.size(), Reach::e_UnderFor);
+            mvMarkValues(i, mSigns.size(), Reach::e_ForWords, false);
             return mvStop(i);
         }
         if (holdsKeyword(name.sText, gPlainCommands))
@@ -804,7 +857,118 @@ private:
     {
         size_t iEnd = mEndOfCommand(i);
         mvMark(i, iEnd, reach, bBatch);
+        mvMarkRedirectionTargets(i, iEnd);
         i = iEnd;
+    }
+
+    // A redirection's target (>, >>, <, 2>&): cmd opens a file or a handle a value names.
+    void mvMarkRedirectionTargets(size_t iFrom, size_t iTo)
+    {
+        for (size_t k = iFrom; k < iTo;) {
+            if (!mbActive(k, L"<>")) {
+                k++;
+                continue;
+            }
+            while (mbActive(k, L"<>&"))
+                k++;
+            size_t iTarget = k;
+            mReadWord(k);
+            mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
+        }
+    }
+
+    // In what the reader did not read, or for runs, a value may stand where cmd takes what to run:
+    // every value of a command before a word that names a program, or one of cmd's commands that
+    // runs none, is refused whatever it holds. for's own words up to its do (its options and set)
+    // begin no command, but ('…') and (`…`) there run one. bProgramNamed: the line continues a
+    // command whose program is named already.
+    void mvMarkUnreadCommandStarts(bool bProgramNamed)
+    {
+        bool bSeeking = !bProgramNamed, bFirst = !bProgramNamed, bFor = false, bTitleNext = false;
+        for (size_t i = 0; i < mSigns.size();) {
+            if (mbActive(i, L" \t,;=@")) {
+                i++;
+                continue;
+            }
+            if (mbActive(i, L"&|()")) {
+                bool bRunsInFor = mbActive(i, L"(") && i + 1 < mSigns.size() && wcschr(L"'`", mSigns[i + 1].c);
+                if (!bFor || bRunsInFor || mbActive(i, L"&|"))
+                    bSeeking = bFirst = true, bFor = false;
+                i++;
+                continue;
+            }
+            if (mbActive(i, L"<>")) {
+                while (mbActive(i, L"<>&"))
+                    i++;
+                mReadWord(i);
+                continue;
+            }
+            size_t iWord = i;
+            Word word = mReadWord(i);
+            // start takes its first quoted text for a title.
+            bool bTitle = bTitleNext && word.sSpelling.Left(1) == L"\"";
+            bTitleNext = false;
+            if (!bSeeking || bTitle)
+                continue;
+            if (word.bValue) {
+                if (!bFor)
+                    mvMarkUnreadValues(iWord, i);
+                continue;
+            }
+            bFor = bFor || (bFirst && startsWithCommand(word.sSpelling, L"for"));
+            bTitleNext = startsWithCommand(word.sSpelling, L"start");
+            bFirst = false;
+            if (bFor) {
+                if (word.sText.CompareNoCase(L"do") == 0)
+                    bFor = false, bFirst = true;
+                continue;
+            }
+            bSeeking = !mbRunsNothingAfter(word.sSpelling);
+        }
+    }
+
+    void mvMarkUnreadValues(size_t iFrom, size_t iTo)
+    {
+        for (size_t k = iFrom; k < iTo; k++)
+            if (mSigns[k].iValue >= 0 && (mReaches[k] == Reach::e_Unread || mReaches[k] == Reach::e_UnderFor))
+                mReaches[k] = Reach::e_UnreadCommand;
+    }
+
+    // The name of a word glued to a sign (start/wait, call"…") begins with one of cmd's commands.
+    static bool startsWithCommand(const CString &sWord, const wchar_t *pszCommand)
+    {
+        int iLength = static_cast<int>(wcslen(pszCommand));
+        return sWord.Left(iLength).CompareNoCase(pszCommand) == 0 &&
+               (sWord.GetLength() == iLength || !iswalnum(sWord[iLength]));
+    }
+
+    // Whether what follows the word (as it stands) in its command is that command's arguments, not a
+    // command cmd takes: the word names a program cmd finds (not cmd), or one of cmd's own commands
+    // that runs nothing (echo, echo., set); after call, start, if and for cmd may still take a
+    // command, as after a name that leads to no program.
+    bool mbRunsNothingAfter(const CString &sWord) const
+    {
+        for (const wchar_t *psz : gpszCmdCommands) {
+            if (!startsWithCommand(sWord, psz))
+                continue;
+            if (!holdsKeyword(psz, {L"call", L"start", L"if", L"for"}))
+                return true;
+            // call"prog" and the like name the program right after the command.
+            CString sRest = sWord.Mid(static_cast<int>(wcslen(psz)));
+            return !sRest.IsEmpty() && mbNamesProgram(sRest);
+        }
+        return mbNamesProgram(sWord);
+    }
+
+    bool mbNamesProgram(CString sName) const
+    {
+        // cmd runs a name that ends in dots as without them.
+        sName.Remove(L'"');
+        CString sFile = ShellProgram::goFindFileOfCmd(sName.TrimRight(L"."), msFolder);
+        if (sFile.IsEmpty())
+            return false;
+        ShellProgram program(sFile, L"open");
+        return program.mbFound() && !program.mbIsCmd();
     }
 
     void mvReadGroup(size_t &i)
@@ -821,9 +985,14 @@ private:
     void mvReadIf(size_t &i)
     {
         size_t iCondition = i;
-        if (!mbReadCondition(i))
+        bool bRead = mbReadCondition(i);
+        if (bRead)
+            mvMark(iCondition, i, Reach::e_Reread);
+        // A value may spell one of the condition's words (/i, not, exist, equ): only one the
+        // administrator quoted is an operand.
+        mvMarkValues(iCondition, i, Reach::e_IfCondition, false);
+        if (!bRead)
             return mvStop(i);
-        mvMark(iCondition, i, Reach::e_Reread);
         mvReadCommand(i, Reach::e_Reread, false);
         size_t iElse = i;
         Word otherwise = mReadWord(iElse);
@@ -873,17 +1042,23 @@ private:
     {
         while (mbActive(i, L" \t"))
             i++;
-        if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue)
+        size_t iTitle = i;
+        if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue) {
+            mvMarkValues(iTitle, i, Reach::e_StartSwitches, false);
             return mvStop(i);
+        }
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
             if (!mbActive(i, L"/"))
                 break;
             // /d, /node and /affinity take the word after them.
+            size_t iOption = i;
             Word option = mReadWord(i);
-            if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
+            if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue)) {
+                mvMarkValues(iOption, i, Reach::e_StartSwitches, false);
                 return mvStop(i);
+            }
         }
         // Wine's start finds the program of a name that begins with semicolons as without them.
         while (mbActive(i, L";"))
@@ -905,11 +1080,12 @@ private:
         for (;;) {
             while (mbActive(i, L" \t"))
                 i++;
-            if (!mbActive(i, L"/"))
-                return mvStop(i);
             size_t iSwitch = i;
+            bool bSwitch = mbActive(i, L"/");
             Word option = mReadWord(i);
-            if (option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
+            // cmd looks for its switches in the whole line, quoted text too.
+            mvMarkValues(iSwitch, i, Reach::e_CmdSwitches, true);
+            if (!bSwitch || option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
                 return mvStop(i);
             wchar_t cLetter = towupper(option.sText[1]);
             if (cLetter == L'C' || cLetter == L'K') {
@@ -938,6 +1114,7 @@ private:
             if (!bQuoted && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
                 break;
             word.bValue |= sign.iValue >= 0;
+            word.sSpelling += sign.c;
             if (sign.c == L'"' && sign.bActive) {
                 bQuoted = !bQuoted;
                 iQuotes++;
@@ -984,6 +1161,17 @@ private:
         }
     }
 
+    // A value in cmd's own grammar, where cmd may take it for one of its words; one the administrator
+    // quoted is an operand there, unless bQuotedToo.
+    void mvMarkValues(size_t iFrom, size_t iTo, Reach grammar, bool bQuotedToo)
+    {
+        for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
+            int iValue = mSigns[k].iValue;
+            if (iValue >= 0 && (bQuotedToo || !mInTextQuotes[iValue]))
+                mReaches[k] = std::max(mReaches[k], grammar);
+        }
+    }
+
     // Windows runs each side of a pipe in a child cmd that reads it once more; a sign no reading
     // reached stays unread.
     void mvRereadPipeSide(size_t iFrom, size_t iTo)
@@ -993,6 +1181,7 @@ private:
     }
 
     const std::vector<LineSign> &mSigns;
+    const std::vector<bool> &mInTextQuotes;
     std::vector<Reach> mReaches;
     std::vector<bool> mBatch;
     CString msFolder;
@@ -1001,11 +1190,9 @@ private:
     int miGroups = 0;
 };
 
-// The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
-// for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
-// parentheses count only where bParentheses. szSplitting: the signs that split or expand the value
-// where a reading takes it bare (gszSplittingAt), named after the others.
-CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSplitting)
+// The first sign of a value that cmd acts on outside its quotes or expands, or a control sign,
+// named for a box; empty when it has none. Parentheses count only where bParentheses.
+CString goCmdSignOf(const CString &sValue, bool bParentheses)
 {
     for (int i = 0; i < sValue.GetLength(); i++) {
         if (sValue[i] < L' ')
@@ -1013,6 +1200,18 @@ CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSpli
         if (wcschr(bParentheses ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
             return CString(L"'") + sValue[i] + L"'";
     }
+    return CString();
+}
+
+// The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
+// for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
+// parentheses count only where bParentheses. szSplitting: the signs that split or expand the value
+// where a reading takes it bare (gszSplittingAt), named after the others.
+CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSplitting)
+{
+    CString sSign = goCmdSignOf(sValue, bParentheses);
+    if (!sSign.IsEmpty())
+        return sSign;
     if (sValue.Right(1) == L"\\")
         return goVuskText(243, L"a backslash at its end");
     const int iSplit = sValue.FindOneOf(szSplitting);
@@ -1028,9 +1227,39 @@ const wchar_t *gszSplittingAt(Reach reach)
     return reach == Reach::e_Unread ? L" " : reach == Reach::e_UnderFor ? L" ,;=*?" : L"";
 }
 
+// Where in cmd's grammar a value stands that cmd may take for one of its words, for a box.
+CString grammarPlaceOf(Reach reach)
+{
+    switch (reach) {
+    case Reach::e_IfCondition:
+        return goVuskText(248, L"the condition of if");
+    case Reach::e_ForWords:
+        return goVuskText(249, L"the options, set or command of for");
+    case Reach::e_StartSwitches:
+        return goVuskText(250, L"the title or switches of start");
+    case Reach::e_CmdSwitches:
+        return goVuskText(251, L"the switches of cmd");
+    default:
+        return goVuskText(252, L"the target of a redirection");
+    }
+}
+
 CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
 {
     CString sMessage;
+    if (reach > Reach::e_UnreadCommand && reach < Reach::e_Program) {
+        sMessage.Format(goVuskText(247, L"Error, the value '%s' stands in %s, where cmd may take a value for one of its "
+                                        L"own words (/i, not, exist, equ, in, do, /wait, /c) whatever it holds: "
+                                        L"nothing was run. Quote the value (\"%%V%%\") where it is a text or a path, or "
+                                        L"keep values out of that place."),
+                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(grammarPlaceOf(reach)));
+        return sMessage;
+    }
+    // A value with no sign where a command may begin in a line not read may name the program.
+    if (reach == Reach::e_UnreadCommand && goSignOf(sValue, true, gszSplittingAt(Reach::e_Unread)).IsEmpty())
+        reach = Reach::e_Program;
+    if (reach == Reach::e_UnreadCommand)
+        reach = Reach::e_Unread;
     if (reach == Reach::e_Program) {
         sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
                                         L"program): nothing was run. Name the program in the shell command's "
@@ -1075,6 +1304,34 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
     return sMessage;
 }
 
+// Carets would keep cmd from acting on the value's signs in this reading only, and a program the line
+// runs may hand its arguments to cmd once more.
+CString refusalOfEscaped(const CString &sValue)
+{
+    CString sMessage, sSign = goCmdSignOf(sValue, true);
+    if (sSign.IsEmpty())
+        return sMessage;
+    sMessage.Format(goVuskText(253, L"Error, the value '%s' holds %s and stands outside cmd's quotes where the program "
+                                    L"reads it inside its own (after the line's \\\" or ^\"), where only carets would keep "
+                                    L"cmd from acting on it, which a program that hands its line to cmd once more does "
+                                    L"not keep: nothing was run. Quote the value plainly (\"%%V%%\")."),
+                    static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign));
+    return sMessage;
+}
+
+// A value refused that is the "N/A" of a name nothing defines: the administrator meant cmd's own
+// variable (%COMSPEC%, %SystemRoot%), which the add-in expands before cmd reads the line.
+CString refusalOfUndefined(const CString &sName)
+{
+    CString sMessage;
+    sMessage.Format(goVuskText(254, L"Error, the line names '%%%s%%', which is not defined: no variable of the action, "
+                                    L"standard variable or card value has that name, and the add-in expands every "
+                                    L"name between percent signs before cmd reads the line: nothing was run. Write "
+                                    L"the path itself, or define the variable in the action."),
+                    static_cast<const wchar_t *>(sName));
+    return sMessage;
+}
+
 // The first sign of the administrator's text that begins or ends a name for cmd, or 0.
 wchar_t nameSignOf(const std::vector<CmdLinePiece> &pieces)
 {
@@ -1084,6 +1341,26 @@ wchar_t nameSignOf(const std::vector<CmdLinePiece> &pieces)
             return piece.sText[i];
     }
     return 0;
+}
+
+// Whether the line begins with a quoted text of the administrator's with a blank (a program path
+// under Program Files): a launcher's cmd either keeps its quotes and reads the line as written, or
+// takes them away with the line's last, and then the path ends at its blank and names no program
+// of the administrator's.
+bool beginsWithQuotedPathWithBlank(const std::vector<LineSign> &signs)
+{
+    size_t i = 0;
+    while (i < signs.size() && isBlank(signs[i].c))
+        i++;
+    if (i >= signs.size() || signs[i].c != L'"')
+        return false;
+    bool bBlank = false;
+    for (i++; i < signs.size() && signs[i].c != L'"'; i++) {
+        if (signs[i].iValue >= 0)
+            return false;
+        bBlank |= isBlank(signs[i].c);
+    }
+    return bBlank && i < signs.size();
 }
 
 bool holdsPercent(const std::vector<CmdLinePiece> &pieces, CString &sRefusal)
@@ -1108,8 +1385,20 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             return CString();
         std::vector<int> valueAt = goValueAt(sLine.GetLength(), spans);
         std::vector<LineSign> signs = signsOf(sLine, valueAt);
-        CmdLineReader reader(signs, rules == ArgumentRules::e_BatchFile, sFolder);
+        std::vector<bool> inTextQuotes(pieces.size(), false), escaped(pieces.size(), false);
+        for (const CmdLineSpan &span : spans) {
+            inTextQuotes[span.iPiece] = span.bInTextQuotes;
+            escaped[span.iPiece] = span.bEscaped;
+        }
+        CmdLineReader reader(signs, inTextQuotes, rules == ArgumentRules::e_BatchFile, sFolder);
         reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
+        // The reading in which a launcher's cmd keeps the line's first quote, where that is the one
+        // that runs the administrator's program.
+        CmdLineReader kept(signs, inTextQuotes, false, sFolder);
+        bool bKept = !bQuoteRuleKnown && beginsWithQuotedPathWithBlank(signs);
+        if (bKept)
+            kept.mvReadLine(bInFirstCommand, true);
+        bKept = bKept && !kept.mbStartsBatch();
         // A batch file that the line starts reads it once more, as when the shell starts it: the line
         // is quoted again for it.
         if (reader.mbStartsBatch() && rules != ArgumentRules::e_BatchFile) {
@@ -1126,11 +1415,19 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
                 continue;
             const CString &sValue = pieces[sign.iValue].sText;
             Reach reach = reader.mGetReach(k);
+            // A value with blanks and no other sign in the administrator's quotes is one literal there.
+            if (bKept && reach == Reach::e_Unread && kept.mGetReach(k) == Reach::e_Direct && inTextQuotes[sign.iValue] &&
+                goSignOf(sValue, true, L"").IsEmpty())
+                reach = Reach::e_Direct;
             if (reach < Reach::e_UnderFor && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
                 sValue.Find(L'%') >= 0)
                 sRefusal = percentRefusal(sValue);
             else
                 sRefusal = refusalOfValue(sValue, reach, sign.cUnsure, cNameSign, second.changed[sign.iValue]);
+            if (sRefusal.IsEmpty() && escaped[sign.iValue])
+                sRefusal = refusalOfEscaped(sValue);
+            if (!sRefusal.IsEmpty() && !pieces[sign.iValue].sUndefinedName.IsEmpty())
+                sRefusal = refusalOfUndefined(pieces[sign.iValue].sUndefinedName);
             if (!sRefusal.IsEmpty())
                 return CString();
         }

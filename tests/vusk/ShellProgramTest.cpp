@@ -392,17 +392,24 @@ TEST_F(ShellProgramTest, ABatchFileThatCmdsLineStartsGetsABatchFilesRules)
     EXPECT_FALSE(Exists(mPwn));
 }
 
-// The administrator's own line may end cmd with 9009: the box says that cmd ended so.
+// The administrator's own line may end cmd with 9009, and so may the cmd to which a launcher given
+// cmd's rules (mode 1) hands a line whose program it does not find: the box says that cmd ended so.
 TEST_F(ShellProgramTest, CmdEndingWith9009IsToldAsItsExitCode)
 {
-    UiDriver ui;
-    ui.OnMessageBox(IDOK);
-    EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), L"/c exit 9009", 0));
-    ASSERT_EQ(1u, ui.MessageBoxes().size());
-    EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() +
-                  L"' with the parameters '/c exit 9009': the code cmd gives when it finds no program or command for "
-                  L"its line.",
-              ui.MessageBoxes()[0].text);
+    const struct
+    {
+        std::wstring program, parameters;
+        int mode;
+    } lines[] = {{cmdExe(), L"/c exit 9009", 0}, {cmdLauncherExe(), L"vusk_no_such_program 12", 1}};
+    for (const auto &l : lines) {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_EQ("<missing>", RunWith(L"", l.program, l.parameters, l.mode));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + l.program + L"' with the parameters '" +
+                      l.parameters + L"': the code cmd gives when it finds no program or command for its line.",
+                  ui.MessageBoxes()[0].text);
+    }
 }
 
 // cmd keeps the two quotes around a program path with a blank when they name a program, which it
