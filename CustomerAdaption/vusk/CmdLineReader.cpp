@@ -83,18 +83,58 @@ bool holdsKeyword(const CString &sWord, std::initializer_list<const wchar_t *> k
     return false;
 }
 
-// cmd's own commands that take their arguments as cmd hands them on and run nothing.
-const std::initializer_list<const wchar_t *> gPlainCommands = {
-    L"echo", L"cd", L"chdir", L"copy", L"move", L"del", L"erase", L"md", L"mkdir", L"rd", L"rmdir",
-    L"ren", L"rename", L"type", L"pushd", L"dir"};
+// cmd's own words: its commands (one that takes its arguments as cmd hands them on and runs
+// nothing, one that runs a command, or another), which it takes also where a sign is glued to the
+// name, and the words of if's condition (/i and not before it, a test, a comparing word).
+enum class CmdWord
+{
+    e_None,
+    e_Plain,
+    e_Runs,
+    e_Command,
+    e_IfPrefix,
+    e_IfTest,
+    e_Comparison,
+};
 
-// Every name cmd takes for one of its own commands, also where a sign is glued to it.
-const wchar_t *const gpszCmdCommands[] = {
-    L"assoc", L"break", L"call",  L"cd",     L"chdir",    L"cls",    L"color", L"copy", L"date",   L"del",
-    L"dir",   L"dpath", L"echo",  L"endlocal", L"erase",  L"exit",   L"for",   L"ftype", L"goto",  L"if",
-    L"keys",  L"md",    L"mkdir", L"mklink", L"move",     L"path",   L"pause", L"popd", L"prompt", L"pushd",
-    L"rd",    L"rem",   L"ren",   L"rename", L"rmdir",    L"set",    L"setlocal", L"shift", L"start", L"time",
-    L"title", L"type",  L"ver",   L"verify", L"vol"};
+const struct
+{
+    const wchar_t *pszWord;
+    CmdWord kind;
+} gCmdWords[] = {
+    {L"echo", CmdWord::e_Plain},        {L"cd", CmdWord::e_Plain},          {L"chdir", CmdWord::e_Plain},
+    {L"copy", CmdWord::e_Plain},        {L"move", CmdWord::e_Plain},        {L"del", CmdWord::e_Plain},
+    {L"erase", CmdWord::e_Plain},       {L"md", CmdWord::e_Plain},          {L"mkdir", CmdWord::e_Plain},
+    {L"rd", CmdWord::e_Plain},          {L"rmdir", CmdWord::e_Plain},       {L"ren", CmdWord::e_Plain},
+    {L"rename", CmdWord::e_Plain},      {L"type", CmdWord::e_Plain},        {L"pushd", CmdWord::e_Plain},
+    {L"dir", CmdWord::e_Plain},         {L"call", CmdWord::e_Runs},         {L"if", CmdWord::e_Runs},
+    {L"start", CmdWord::e_Runs},        {L"for", CmdWord::e_Runs},          {L"assoc", CmdWord::e_Command},
+    {L"break", CmdWord::e_Command},     {L"cls", CmdWord::e_Command},       {L"color", CmdWord::e_Command},
+    {L"date", CmdWord::e_Command},      {L"dpath", CmdWord::e_Command},     {L"endlocal", CmdWord::e_Command},
+    {L"exit", CmdWord::e_Command},      {L"ftype", CmdWord::e_Command},     {L"goto", CmdWord::e_Command},
+    {L"keys", CmdWord::e_Command},      {L"mklink", CmdWord::e_Command},    {L"path", CmdWord::e_Command},
+    {L"pause", CmdWord::e_Command},     {L"popd", CmdWord::e_Command},      {L"prompt", CmdWord::e_Command},
+    {L"rem", CmdWord::e_Command},       {L"set", CmdWord::e_Command},       {L"setlocal", CmdWord::e_Command},
+    {L"shift", CmdWord::e_Command},     {L"time", CmdWord::e_Command},      {L"title", CmdWord::e_Command},
+    {L"ver", CmdWord::e_Command},       {L"verify", CmdWord::e_Command},    {L"vol", CmdWord::e_Command},
+    {L"/i", CmdWord::e_IfPrefix},       {L"not", CmdWord::e_IfPrefix},      {L"exist", CmdWord::e_IfTest},
+    {L"defined", CmdWord::e_IfTest},    {L"errorlevel", CmdWord::e_IfTest}, {L"cmdextversion", CmdWord::e_IfTest},
+    {L"equ", CmdWord::e_Comparison},    {L"neq", CmdWord::e_Comparison},    {L"lss", CmdWord::e_Comparison},
+    {L"leq", CmdWord::e_Comparison},    {L"gtr", CmdWord::e_Comparison},    {L"geq", CmdWord::e_Comparison},
+};
+
+CmdWord kindOfWord(const CString &sWord)
+{
+    for (const auto &word : gCmdWords)
+        if (sWord.CompareNoCase(word.pszWord) == 0)
+            return word.kind;
+    return CmdWord::e_None;
+}
+
+bool isCommand(CmdWord kind)
+{
+    return kind == CmdWord::e_Plain || kind == CmdWord::e_Runs || kind == CmdWord::e_Command;
+}
 
 // A name spelt so that cmd reads it as the reader does: one whole quoted text, or letters, digits
 // and the signs of a path, never ending in a dot (cmd and Windows drop it), and no name of cmd's
@@ -108,9 +148,10 @@ bool isExactName(const CString &sName, bool bQuoted)
     for (int i = 0; i < sName.GetLength(); i++)
         if (!iswalnum(sName[i]) && !wcschr(L"\\:.-_~", sName[i]))
             return false;
-    for (const wchar_t *psz : gpszCmdCommands) {
-        int iLength = static_cast<int>(wcslen(psz));
-        if (sName.GetLength() > iLength && sName.Left(iLength).CompareNoCase(psz) == 0 && !iswalnum(sName[iLength]))
+    for (const auto &word : gCmdWords) {
+        int iLength = static_cast<int>(wcslen(word.pszWord));
+        if (isCommand(word.kind) && sName.GetLength() > iLength && sName.Left(iLength).CompareNoCase(word.pszWord) == 0 &&
+            !iswalnum(sName[iLength]))
             return false;
     }
     return true;
@@ -189,8 +230,7 @@ private:
     {
         if (bArguments)
             return mvReadArguments(i, reach, false);
-        while (mbActive(i, L" \t;,=@"))
-            i++;
+        i = mSkipLeadingSigns(i);
         if (mbActive(i, L"("))
             return mvReadGroup(i);
         if (i >= mSigns.size() || mbActive(i, L"&|)"))
@@ -204,24 +244,25 @@ private:
             return mvMarkName(iWord, i);
         if (!name.bExact)
             return mvStop(i);
-        if (holdsKeyword(name.sText, {L"call"}))
+        CmdWord kind = kindOfWord(name.sText);
+        if (name.sText.CompareNoCase(L"call") == 0)
             return mvReadCommand(i, Reach::e_Reread, false);
-        if (holdsKeyword(name.sText, {L"if"}))
+        if (name.sText.CompareNoCase(L"if") == 0)
             return mvReadIf(i);
-        if (holdsKeyword(name.sText, {L"start"}))
+        if (name.sText.CompareNoCase(L"start") == 0)
             return mvReadStart(i);
         // for runs its command once for each item, with items a value may make.
-        if (holdsKeyword(name.sText, {L"for"})) {
+        if (name.sText.CompareNoCase(L"for") == 0) {
             mvMark(i, mSigns.size(), Reach::e_UnderFor);
             mvMarkValues(i, mSigns.size(), Reach::e_ForWords, false);
             return mvStop(i);
         }
-        if (holdsKeyword(name.sText, gPlainCommands))
+        if (kind == CmdWord::e_Plain)
             return mvReadArguments(i, reach, false);
         CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
         ShellProgram program(sFile, L"open");
         // Another of cmd's own commands, or a name that leads to no program this reader knows.
-        if (sFile.IsEmpty() || !program.mbFound() || isCmdCommand(name.sText))
+        if (sFile.IsEmpty() || !program.mbFound() || isCommand(kind))
             return mvStop(i);
         if (program.mbIsCmd())
             return mvReadCmdItself(i, reach);
@@ -235,22 +276,16 @@ private:
         mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
     }
 
-    static bool isCmdCommand(const CString &sName)
+    // The blanks, ;, =, comma and @ that cmd skips before a command, from i.
+    size_t mSkipLeadingSigns(size_t i) const
     {
-        for (const wchar_t *psz : gpszCmdCommands)
-            if (sName.CompareNoCase(psz) == 0)
-                return true;
-        return false;
-    }
-
-    // Where the line's first command's name begins.
-    size_t mFirstName() const
-    {
-        size_t i = 0;
         while (mbActive(i, L" \t;,=@"))
             i++;
         return i;
     }
+
+    // Where the line's first command's name begins.
+    size_t mFirstName() const { return mSkipLeadingSigns(0); }
 
     void mvReadArguments(size_t &i, Reach reach, bool bBatch)
     {
@@ -285,8 +320,8 @@ private:
     {
         bool bSeeking = !bProgramNamed, bFirst = !bProgramNamed, bFor = false, bTitleNext = false;
         for (size_t i = 0; i < mSigns.size();) {
-            if (mbActive(i, L" \t,;=@")) {
-                i++;
+            if (mSkipLeadingSigns(i) > i) {
+                i = mSkipLeadingSigns(i);
                 continue;
             }
             if (mbActive(i, L"&|()")) {
@@ -347,13 +382,13 @@ private:
     // command, as after a name that leads to no program.
     bool mbRunsNothingAfter(const CString &sWord) const
     {
-        for (const wchar_t *psz : gpszCmdCommands) {
-            if (!startsWithCommand(sWord, psz))
+        for (const auto &word : gCmdWords) {
+            if (!isCommand(word.kind) || !startsWithCommand(sWord, word.pszWord))
                 continue;
-            if (!holdsKeyword(psz, {L"call", L"start", L"if", L"for"}))
+            if (word.kind != CmdWord::e_Runs)
                 return true;
             // call"prog" and the like name the program right after the command.
-            CString sRest = sWord.Mid(static_cast<int>(wcslen(psz)));
+            CString sRest = sWord.Mid(static_cast<int>(wcslen(word.pszWord)));
             return !sRest.IsEmpty() && mbNamesProgram(sRest);
         }
         return mbNamesProgram(sWord);
@@ -406,12 +441,13 @@ private:
     {
         size_t iWord = i;
         Word word = mReadWord(i);
-        for (const wchar_t *pszPrefix : {L"/i", L"not"})
-            if (!word.bValue && word.sText.CompareNoCase(pszPrefix) == 0) {
+        // /i, then not, each at most once.
+        for (const auto &prefix : gCmdWords)
+            if (prefix.kind == CmdWord::e_IfPrefix && !word.bValue && word.sText.CompareNoCase(prefix.pszWord) == 0) {
                 iWord = i;
                 word = mReadWord(i);
             }
-        if (!word.bValue && holdsKeyword(word.sText, {L"exist", L"defined", L"errorlevel", L"cmdextversion"})) {
+        if (!word.bValue && kindOfWord(word.sText) == CmdWord::e_IfTest) {
             mReadWord(i);
             return true;
         }
@@ -429,7 +465,7 @@ private:
             i += 2;
         else {
             Word comparison = mReadWord(i);
-            if (comparison.bValue || !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
+            if (comparison.bValue || kindOfWord(comparison.sText) != CmdWord::e_Comparison)
                 return false;
         }
         mReadWord(i);
