@@ -641,7 +641,7 @@ CString goCmdSignOf(const CString &sValue, bool bParentheses)
 // The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
 // for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
 // parentheses count only where bParentheses. szSplitting: the signs that split or expand the value
-// where a reading takes it bare (gszSplittingAt), named after the others.
+// where a reading takes it bare (gReachRules), named after the others.
 CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSplitting)
 {
     CString sSign = goCmdSignOf(sValue, bParentheses);
@@ -655,59 +655,84 @@ CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSpli
     return sValue[iSplit] == L' ' ? goVuskText(246, L"a blank") : CString(L"'") + sValue[iSplit] + L"'";
 }
 
-// What else a reading may act on in a value: in a line not read, a blank that splits it; under for,
-// which may take it into its set, also the set's other separators and the wildcards it expands.
-const wchar_t *gszSplittingAt(Reach reach)
+// How a reach refuses a value: never; as one read once more (the value holds a sign a reading acts
+// on, or follows one of the line); as one not read (it holds such a sign, or one that splits or
+// expands it); as one in cmd's grammar, or where cmd takes what to run, whatever it holds; as one
+// where a command may begin in a line not read (where it holds no sign, as a program's name).
+enum class Refusal
 {
-    return reach == Reach::e_Unread ? L" " : reach == Reach::e_UnderFor ? L" ,;=*?" : L"";
-}
+    e_None,
+    e_ReadAgain,
+    e_NotRead,
+    e_Grammar,
+    e_Program,
+    e_CommandNotRead,
+};
 
-// Where in cmd's grammar a value stands that cmd may take for one of its words, for a box.
-CString grammarPlaceOf(Reach reach)
+// Each reach, the signs its readings act on in a value (cmd's, with parentheses but for start's
+// reading, whose Wine split hands a word without blanks on bare; and those that split or expand a
+// value taken bare: a blank in a line not read, also for's other separators and wildcards under
+// for), its refusal and the place its box names.
+const struct
 {
-    switch (reach) {
-    case Reach::e_IfCondition:
-        return goVuskText(248, L"the condition of if");
-    case Reach::e_ForWords:
-        return goVuskText(249, L"the options, set or command of for");
-    case Reach::e_StartSwitches:
-        return goVuskText(250, L"the title or switches of start");
-    case Reach::e_CmdSwitches:
-        return goVuskText(251, L"the switches of cmd");
-    default:
-        return goVuskText(252, L"the target of a redirection");
-    }
+    Reach reach;
+    bool bParentheses;
+    const wchar_t *pszSplitting;
+    Refusal refusal;
+    UINT nPlace;
+    const wchar_t *pszPlace;
+} gReachRules[] = {
+    {Reach::e_Direct, true, L"", Refusal::e_None, 0, L""},
+    {Reach::e_DirectTwice, true, L"", Refusal::e_ReadAgain, 0, L""},
+    {Reach::e_RereadByStart, false, L"", Refusal::e_ReadAgain, 0, L""},
+    {Reach::e_Reread, true, L"", Refusal::e_ReadAgain, 0, L""},
+    {Reach::e_UnderFor, true, L" ,;=*?", Refusal::e_NotRead, 244, L"a command that for runs"},
+    {Reach::e_Unread, true, L" ", Refusal::e_NotRead, 245, L"a line the add-in cannot read"},
+    {Reach::e_UnreadCommand, true, L" ", Refusal::e_CommandNotRead, 245, L"a line the add-in cannot read"},
+    {Reach::e_IfCondition, true, L"", Refusal::e_Grammar, 248, L"the condition of if"},
+    {Reach::e_ForWords, true, L"", Refusal::e_Grammar, 249, L"the options, set or command of for"},
+    {Reach::e_StartSwitches, true, L"", Refusal::e_Grammar, 250, L"the title or switches of start"},
+    {Reach::e_CmdSwitches, true, L"", Refusal::e_Grammar, 251, L"the switches of cmd"},
+    {Reach::e_RedirectionTarget, true, L"", Refusal::e_Grammar, 252, L"the target of a redirection"},
+    {Reach::e_Program, true, L"", Refusal::e_Program, 0, L""},
+};
+
+static_assert(std::size(gReachRules) == static_cast<size_t>(Reach::e_Program) + 1, "a row for each reach, in order");
+
+const auto &ruleOf(Reach reach)
+{
+    return gReachRules[static_cast<size_t>(reach)];
 }
 
 CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
 {
     CString sMessage;
-    if (reach > Reach::e_UnreadCommand && reach < Reach::e_Program) {
+    const auto &rule = ruleOf(reach);
+    CString sSign = goSignOf(sValue, rule.bParentheses, rule.pszSplitting);
+    Refusal refusal = rule.refusal;
+    // A value with no sign where a command may begin in a line not read may name the program.
+    if (refusal == Refusal::e_CommandNotRead)
+        refusal = sSign.IsEmpty() ? Refusal::e_Program : Refusal::e_NotRead;
+    if (refusal == Refusal::e_Grammar) {
         sMessage.Format(goVuskText(247, L"Error, the value '%s' stands in %s, where cmd may take a value for one of its "
                                         L"own words (/i, not, exist, equ, in, do, /wait, /c) whatever it holds: "
                                         L"nothing was run. Quote the value (\"%%V%%\") where it is a text or a path, or "
                                         L"keep values out of that place."),
-                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(grammarPlaceOf(reach)));
+                        static_cast<const wchar_t *>(sValue),
+                        static_cast<const wchar_t *>(goVuskText(rule.nPlace, rule.pszPlace)));
         return sMessage;
     }
-    // A value with no sign where a command may begin in a line not read may name the program.
-    if (reach == Reach::e_UnreadCommand && goSignOf(sValue, true, gszSplittingAt(Reach::e_Unread)).IsEmpty())
-        reach = Reach::e_Program;
-    if (reach == Reach::e_UnreadCommand)
-        reach = Reach::e_Unread;
-    if (reach == Reach::e_Program) {
+    if (refusal == Refusal::e_Program) {
         sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
                                         L"program): nothing was run. Name the program in the shell command's "
                                         L"program field, where it is found and read as any program."),
                         static_cast<const wchar_t *>(sValue));
         return sMessage;
     }
-    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart, gszSplittingAt(reach));
-    if (reach == Reach::e_Direct || (sSign.IsEmpty() && reach >= Reach::e_UnderFor))
+    if (refusal == Refusal::e_None || (sSign.IsEmpty() && refusal == Refusal::e_NotRead))
         return sMessage;
-    if (reach >= Reach::e_UnderFor) {
-        CString sReason = reach == Reach::e_UnderFor ? goVuskText(244, L"a command that for runs")
-                                                     : goVuskText(245, L"a line the add-in cannot read");
+    if (refusal == Refusal::e_NotRead) {
+        CString sReason = goVuskText(rule.nPlace, rule.pszPlace);
         sMessage.Format(goVuskText(241, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
                                         L"tell how cmd takes it: nothing was run. Run the program directly (mode 0, "
                                         L"the program in the program field), or keep such signs out of the value."),
