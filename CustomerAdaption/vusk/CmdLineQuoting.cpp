@@ -5,6 +5,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "CmdReading.h"
 #include "ShellProgram.h"
 #include "VuskText.h"
 
@@ -17,17 +18,19 @@ void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
         if (joined.empty() || joined.back().bValue != piece.bValue)
             joined.push_back({CString(), piece.bValue});
         joined.back().sText += piece.sText;
+        if (joined.back().sUndefinedName.IsEmpty())
+            joined.back().sUndefinedName = piece.sUndefinedName;
     }
     pieces.swap(joined);
 }
 
-namespace
-{
-bool isBlank(wchar_t c)
+bool gbIsBlank(wchar_t c)
 {
     return c == L' ' || c == L'\t';
 }
 
+namespace
+{
 // A switch of cmd other than /C and /K, without its slash: one that cmd documents.
 bool isKnownCmdSwitch(CString sSwitch)
 {
@@ -52,7 +55,7 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
     const CString &sText = pieces.front().sText;
     bool bStripQuotes = false;
     for (int i = 0;;) {
-        while (i < sText.GetLength() && isBlank(sText[i]))
+        while (i < sText.GetLength() && gbIsBlank(sText[i]))
             i++;
         if (i + 1 >= sText.GetLength() || sText[i] != L'/')
             return false;
@@ -68,7 +71,7 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
             return true;
         }
         int iEnd = i + 1;
-        while (iEnd < sText.GetLength() && !isBlank(sText[iEnd]) && sText[iEnd] != L'/')
+        while (iEnd < sText.GetLength() && !gbIsBlank(sText[iEnd]) && sText[iEnd] != L'/')
             iEnd++;
         CString sSwitch = sText.Mid(i + 1, iEnd - i - 1);
         if (!isKnownCmdSwitch(sSwitch))
@@ -78,9 +81,7 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
     }
 }
 
-namespace
-{
-CString percentRefusal(const CString &sValue)
+CString goPercentRefusal(const CString &sValue)
 {
     CString sMessage;
     sMessage.Format(goVuskText(221, L"Error, the value '%s' holds a '%%' sign, which a batch file does not receive as it "
@@ -88,7 +89,6 @@ CString percentRefusal(const CString &sValue)
                     static_cast<const wchar_t *>(sValue));
     return sMessage;
 }
-} // namespace
 
 CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules rules, bool bSwitchesTaken,
                         const CString &sText)
@@ -114,28 +114,35 @@ CString goRefusalOfLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules r
         // The batch reads its arguments for percent signs once more; no spelling of the value passes
         // both readings unchanged under every cmd.
         if (rules == ArgumentRules::e_BatchFile && piece.sText.Find(L'%') >= 0)
-            return percentRefusal(piece.sText);
+            return goPercentRefusal(piece.sText);
     }
     return sMessage;
 }
 
 namespace
 {
+// The program that the quoted text at the start of the line names, a path with a blank; empty when
+// there is none. The quotes are those of sShape, the line as the administrator wrote it; sLine is
+// the line with its values, which name the program.
+CString quotedProgramWithBlank(const CString &sShape, const CString &sLine, const CString &sFolder)
+{
+    int iClose = sShape.Find(L'"', 1);
+    if (sShape.Left(1) != L"\"" || iClose < 0)
+        return CString();
+    CString sName = sLine.Mid(1, iClose - 1);
+    if (sName.FindOneOf(L" \t") < 0)
+        return CString();
+    return ShellProgram::goFindFileOfCmd(sName, sFolder);
+}
+
 // cmd keeps the quotes of a line like "C:\Program Files\tool.exe" -x: two quotes, the first at the
-// start, a blank and no special character between them, and a program between them. The quotes and
-// special characters are those of sShape, the line as the administrator wrote it; sLine is the
-// line with its values, which name the program.
+// start, a blank and no special character between them, and a program between them.
 bool isQuotedProgramLine(const CString &sShape, const CString &sLine, const CString &sFolder)
 {
-    if (sShape.IsEmpty() || sShape[0] != L'"')
+    if (quotedProgramWithBlank(sShape, sLine, sFolder).IsEmpty())
         return false;
     int iClose = sShape.Find(L'"', 1);
-    if (iClose < 0 || sShape.Find(L'"', iClose + 1) >= 0 || sShape.Mid(1, iClose - 1).FindOneOf(L"&<>()@^|") >= 0)
-        return false;
-    CString sName = sLine.Mid(1, iClose - 1);
-    if (sName.Find(L' ') < 0 && sName.Find(L'\t') < 0)
-        return false;
-    return !ShellProgram::goFindFileOfCmd(sName, sFolder).IsEmpty();
+    return sShape.Find(L'"', iClose + 1) < 0 && sShape.Mid(1, iClose - 1).FindOneOf(L"&<>()@^|") < 0;
 }
 
 // Backslashes reach the program as written, unless a quote follows them: then each counts twice.
@@ -195,16 +202,16 @@ void appendQuotedValue(CString &sOut, const CString &sValue, bool bQuoteFollows,
 }
 } // namespace
 
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder)
+bool gbStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder)
 {
     if (pieces.empty() || pieces.front().bValue)
-        return;
+        return false;
     CString &sFirst = pieces.front().sText;
     int iStart = 0;
-    while (iStart < sFirst.GetLength() && isBlank(sFirst[iStart]))
+    while (iStart < sFirst.GetLength() && gbIsBlank(sFirst[iStart]))
         iStart++;
     if (iStart >= sFirst.GetLength() || sFirst[iStart] != L'"')
-        return;
+        return false;
     // A value reaches cmd in quotes of its own: its quotes and special characters are its text.
     CString sLine, sShape;
     for (const CmdLinePiece &piece : pieces) {
@@ -217,15 +224,34 @@ void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, co
         sShape += sPart;
     }
     if (!bSwitchS && isQuotedProgramLine(sShape.Mid(iStart), sLine.Mid(iStart), sFolder))
-        return;
+        return false;
+    bool bBreaksPath = !quotedProgramWithBlank(sShape.Mid(iStart), sLine.Mid(iStart), sFolder).IsEmpty();
     sFirst = sFirst.Mid(iStart + 1);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         int iLast = it->bValue ? -1 : it->sText.ReverseFind(L'"');
         if (iLast >= 0) {
             it->sText.Delete(iLast);
-            return;
+            break;
         }
     }
+    return bBreaksPath;
+}
+
+CString goRefusalOfBrokenPath(const std::vector<CmdLinePiece> &pieces, const CString &sText)
+{
+    CString sMessage;
+    for (const CmdLinePiece &piece : pieces)
+        if (piece.bValue) {
+            sMessage.Format(goVuskText(255, L"Error, cmd takes away the first and the last quote of the line '%s' (it "
+                                            L"holds more quotes than those of the program's path, or a sign such as ( "
+                                            L"or & between them), so that the path ends at its first blank: the line "
+                                            L"cannot run as written, whatever its values hold: nothing was run. Give "
+                                            L"cmd /s and put the whole line in quotes once more (/s /c \"\"C:\\...\\"
+                                            L"tool.exe\" ...\")."),
+                            static_cast<const wchar_t *>(sText));
+            break;
+        }
+    return sMessage;
 }
 
 namespace
@@ -237,29 +263,6 @@ bool isPlainWord(const CString &sValue, bool bQuoteFollows, bool bNameSigns)
     return !bNameSigns && !sValue.IsEmpty() && sValue.FindOneOf(L" \t\"&|<>()^%!,;=") < 0 &&
            !(bQuoteFollows && sValue.Right(1) == L"\\");
 }
-
-// One reading of a line by cmd: outside its quotes a caret makes the next sign plain and goes,
-// and every other quote opens or closes them.
-struct CmdReading
-{
-    bool bQuoted = false;
-    bool bCaret = false;
-
-    // Whether cmd hands the sign on.
-    bool mbHands(wchar_t c)
-    {
-        if (bCaret) {
-            bCaret = false;
-            return true;
-        }
-        if (!bQuoted && c == L'^') {
-            bCaret = true;
-            return false;
-        }
-        bQuoted ^= c == L'"';
-        return true;
-    }
-};
 
 // Whether cmd and the program that gets the line are inside quotes. Outside its quotes cmd takes
 // the sign after a caret as it is: a quote so escaped opens or closes nothing for cmd, but cmd
@@ -362,14 +365,17 @@ void appendEscapedValue(CString &sOut, const CString &sValue, bool bQuoteFollows
         doubleTrailingBackslashes(sOut);
 }
 
-// A value inside the program's quotes, with cmd inside its own or not.
-void appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules,
+// A value inside the program's quotes, with cmd inside its own or not; true where cmd is not, so
+// that carets keep cmd from acting on the value's signs.
+bool appendInsideQuotes(CString &sOut, const CString &sValue, bool bQuoteFollows, ArgumentRules rules,
                         QuoteState state)
 {
-    if (state.bCmd == state.bProgram)
+    if (state.bCmd == state.bProgram) {
         appendQuotedValue(sOut, sValue, bQuoteFollows, rules, state.bNameSigns);
-    else
-        appendEscapedValue(sOut, sValue, bQuoteFollows, state.bNameSigns);
+        return false;
+    }
+    appendEscapedValue(sOut, sValue, bQuoteFollows, state.bNameSigns);
+    return true;
 }
 
 // Takes back the quote that ends the line and closed the program's quotes, so that a value joins the
@@ -394,7 +400,7 @@ CString goReopenQuotes(CString &sOut, QuoteState &state)
 // Returns how many signs of the text after the value it took, or -1 when a quote of the other kind
 // follows: between the two no spelling reaches cmd and the program alike.
 int appendJoiningValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules,
-                       QuoteState &state)
+                       QuoteState &state, bool &bEscaped)
 {
     QuoteState closed = state;
     int iQuoteAhead = quoteAhead(sNext, rules, closed);
@@ -402,22 +408,25 @@ int appendJoiningValue(CString &sOut, const CString &sValue, const CString &sNex
     if (iQuoteAhead > 0 && sNext.Left(iQuoteAhead) != sClosing)
         return -1;
     if (iQuoteAhead > 0) {
-        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, state) > 0, rules, state);
+        bEscaped = appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, state) > 0, rules, state);
         return iQuoteAhead;
     }
-    appendInsideQuotes(sOut, sValue, true, rules, state);
+    bEscaped = appendInsideQuotes(sOut, sValue, true, rules, state);
     sOut += sClosing;
     state = closed;
     return 0;
 }
 
 // Appends the value for the state the text before it leaves; returns how many signs of the text
-// after it the value took, or -1 when no spelling of the value fits there.
-int appendValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules, QuoteState &state)
+// after it the value took, or -1 when no spelling of the value fits there. bEscaped: the value
+// stands outside cmd's quotes inside the program's.
+int appendValue(CString &sOut, const CString &sValue, const CString &sNext, ArgumentRules rules, QuoteState &state,
+                bool &bEscaped)
 {
     int iQuoteAhead = quoteAhead(sNext, rules, state);
+    bEscaped = false;
     if (state.bProgram) {
-        appendInsideQuotes(sOut, sValue, iQuoteAhead > 0, rules, state);
+        bEscaped = appendInsideQuotes(sOut, sValue, iQuoteAhead > 0, rules, state);
         state.iClosing = 0;
         return 0;
     }
@@ -427,7 +436,7 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
         return 0;
     }
     if (state.iClosing)
-        return appendJoiningValue(sOut, sValue, sNext, rules, state);
+        return appendJoiningValue(sOut, sValue, sNext, rules, state, bEscaped);
     // The value's own quotes, of the kind of the quote that follows it, if one does: a closing
     // quote right before an opening one would read as a literal quote, so the value's quote stays
     // open into the quoted text that follows, in place of that text's opening quote.
@@ -437,12 +446,13 @@ int appendValue(CString &sOut, const CString &sValue, const CString &sNext, Argu
     // The value's own opening quote already stands inside any name that could span it.
     QuoteState inside = {bProgramOnly ? state.bCmd : !state.bCmd, true};
     if (iQuoteAhead > 0) {
-        appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
+        bEscaped =
+            appendInsideQuotes(sOut, sValue, quoteAhead(sNext.Mid(iQuoteAhead), rules, inside) > 0, rules, inside);
         inside.bNameSigns = state.bNameSigns;
         state = inside;
         return iQuoteAhead;
     }
-    appendInsideQuotes(sOut, sValue, true, rules, inside);
+    bEscaped = appendInsideQuotes(sOut, sValue, true, rules, inside);
     sOut += L'"';
     state.iClosing = 1;
     return 0;
@@ -469,20 +479,9 @@ int commonPrefixLength(const CString &sFirst, const CString &sSecond)
         i++;
     return i;
 }
+} // namespace
 
-// How cmd's second reading of a line (a batch file's %*, cmd inside cmd) takes each value: the
-// second reading takes the line as the first hands it on, without the carets the first dropped,
-// so that a quote the first met behind a caret opens or closes quotes there. A value reaches its
-// reader as it is only where the second acts on none of its signs either (drops no caret, meets no
-// special sign outside its quotes); cmd may also read the handed line for percent signs once more
-// (Wine's cmd does), so a percent sign of the text before a value is noted too.
-struct SecondReading
-{
-    std::vector<bool> changed;
-    std::vector<bool> percentBefore;
-};
-
-SecondReading secondReadingOfValues(const CString &sLine, const std::vector<int> &valueAt, size_t iValues)
+SecondReading goSecondReadingOfValues(const CString &sLine, const std::vector<int> &valueAt, size_t iValues)
 {
     SecondReading reading = {std::vector<bool>(iValues, false), std::vector<bool>(iValues, false)};
     CmdReading first, second;
@@ -503,7 +502,6 @@ SecondReading secondReadingOfValues(const CString &sLine, const std::vector<int>
     }
     return reading;
 }
-} // namespace
 
 std::vector<int> goValueAt(int iLength, const std::vector<CmdLineSpan> &spans)
 {
@@ -532,7 +530,9 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
             continue;
         }
         CString sBefore = sOut;
-        iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state);
+        // Inside the administrator's quotes, for cmd and the program alike.
+        bool bInTextQuotes = state.bCmd && state.bProgram, bEscaped = false;
+        iTaken = appendValue(sOut, piece.sText, bLast ? CString() : pieces[i + 1].sText, rules, state, bEscaped);
         if (iTaken < 0) {
             sRefusal.Format(goVuskText(222, L"Error, the value '%s' stands between a quote that ends quoted text and "
                                             L"one that begins it again, which cmd and the program read differently, "
@@ -540,7 +540,7 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
                             static_cast<const wchar_t *>(piece.sText));
             return CString();
         }
-        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), static_cast<int>(i)});
+        spans.push_back({commonPrefixLength(sBefore, sOut), sOut.GetLength(), static_cast<int>(i), bEscaped, bInTextQuotes});
         if (rules == ArgumentRules::e_BatchFile)
             state.second = secondReadingOf(sOut);
     }
@@ -548,7 +548,7 @@ CString goQuoteCmdLine(const std::vector<CmdLinePiece> &pieces, ArgumentRules ru
         return sOut;
     // cmd reads a batch file's line twice; a value reaches the batch as it is only where both
     // readings take it alike and no percent sign of the text stands before it.
-    SecondReading second = secondReadingOfValues(sOut, goValueAt(sOut.GetLength(), spans), pieces.size());
+    SecondReading second = goSecondReadingOfValues(sOut, goValueAt(sOut.GetLength(), spans), pieces.size());
     for (const CmdLineSpan &span : spans) {
         const CString &sValue = pieces[span.iPiece].sText;
         if (second.percentBefore[span.iPiece])
@@ -572,568 +572,4 @@ CString goCmdParametersOf(const CmdSwitches &switches, const CString &sQuotedLin
     sParameters += L"/S /";
     sParameters += switches.cRun;
     return sParameters + L" \"" + sQuotedLine + L"\"";
-}
-
-namespace
-{
-// How a value of cmd's line reaches what its own command runs: in the line's first command, whose
-// program the line is quoted for; there too through cmd inside cmd, which reads the handed text
-// again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
-// runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
-// split and joins the arguments again; in a command that for runs; where no reading of the reader
-// reached it (in or after a command it does not read as cmd does), which every sign starts at; or
-// where cmd takes what to run.
-enum class Reach
-{
-    e_Direct,
-    e_DirectTwice,
-    e_Reread,
-    e_RereadByStart,
-    e_UnderFor,
-    e_Unread,
-    e_Program,
-};
-
-// A sign of the line that runs, as cmd's first reading takes it. bActive: outside cmd's quotes and
-// not after a caret, which cmd acts on (a quote not after a caret always). iValue: the piece whose
-// spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
-// administrator's before it that another reading takes otherwise than cmd's first (a caret outside
-// quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
-struct LineSign
-{
-    wchar_t c;
-    int iValue;
-    bool bActive;
-    wchar_t cUnsure;
-};
-
-std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valueAt)
-{
-    std::vector<LineSign> signs;
-    CmdReading reading;
-    wchar_t cUnsure = 0, cBefore = 0;
-    for (int k = 0; k < sLine.GetLength(); k++) {
-        wchar_t c = sLine[k];
-        int iValue = valueAt[k];
-        bool bWasQuoted = reading.bQuoted, bEscaped = reading.bCaret;
-        if (!reading.mbHands(c)) {
-            if (iValue < 0)
-                cUnsure = c;
-            continue;
-        }
-        if (iValue < 0 && c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
-            cUnsure = c;
-        signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure});
-        cBefore = iValue < 0 ? c : 0;
-    }
-    return signs;
-}
-
-bool holdsKeyword(const CString &sWord, std::initializer_list<const wchar_t *> keywords)
-{
-    for (const wchar_t *psz : keywords)
-        if (sWord.CompareNoCase(psz) == 0)
-            return true;
-    return false;
-}
-
-// cmd's own commands that take their arguments as cmd hands them on and run nothing.
-const std::initializer_list<const wchar_t *> gPlainCommands = {
-    L"echo", L"cd", L"chdir", L"copy", L"move", L"del", L"erase", L"md", L"mkdir", L"rd", L"rmdir",
-    L"ren", L"rename", L"type", L"pushd", L"dir"};
-
-// Every name cmd takes for one of its own commands, also where a sign is glued to it.
-const wchar_t *const gpszCmdCommands[] = {
-    L"assoc", L"break", L"call",  L"cd",     L"chdir",    L"cls",    L"color", L"copy", L"date",   L"del",
-    L"dir",   L"dpath", L"echo",  L"endlocal", L"erase",  L"exit",   L"for",   L"ftype", L"goto",  L"if",
-    L"keys",  L"md",    L"mkdir", L"mklink", L"move",     L"path",   L"pause", L"popd", L"prompt", L"pushd",
-    L"rd",    L"rem",   L"ren",   L"rename", L"rmdir",    L"set",    L"setlocal", L"shift", L"start", L"time",
-    L"title", L"type",  L"ver",   L"verify", L"vol"};
-
-// A name spelt so that cmd reads it as the reader does: one whole quoted text, or letters, digits
-// and the signs of a path, never ending in a dot (cmd and Windows drop it), and no name of cmd's
-// own commands with a sign glued to it (start/wait, echo., cd\).
-bool isExactName(const CString &sName, bool bQuoted)
-{
-    if (sName.IsEmpty() || sName.Right(1) == L".")
-        return false;
-    if (bQuoted)
-        return sName.Find(L'"') < 0;
-    for (int i = 0; i < sName.GetLength(); i++)
-        if (!iswalnum(sName[i]) && !wcschr(L"\\:.-_~", sName[i]))
-            return false;
-    for (const wchar_t *psz : gpszCmdCommands) {
-        int iLength = static_cast<int>(wcslen(psz));
-        if (sName.GetLength() > iLength && sName.Left(iLength).CompareNoCase(psz) == 0 && !iswalnum(sName[iLength]))
-            return false;
-    }
-    return true;
-}
-
-// A command's name or an operand as cmd reads it, up to a blank or a sign that ends it.
-struct Word
-{
-    CString sText;
-    // A value stands in it.
-    bool bValue = false;
-    // One whole quoted text, or a word without a quote, as isExactName reads it.
-    bool bExact = false;
-};
-
-// Reads cmd's line command by command and tells each sign how it reaches its reader: a sign stays
-// unread until a reading of the command it stands in reaches it.
-class CmdLineReader
-{
-public:
-    CmdLineReader(const std::vector<LineSign> &signs, bool bQuotedForBatch, const CString &sFolder)
-        : mSigns(signs), mReaches(signs.size(), Reach::e_Unread), mBatch(signs.size(), false), msFolder(sFolder),
-          mbQuotedForBatch(bQuotedForBatch)
-    {
-    }
-
-    // bInFirstCommand: the line continues a command whose program is read already (a batch file's
-    // parameters). bQuoteRuleKnown: a quote that begins the line is read as cmd takes it.
-    void mvReadLine(bool bInFirstCommand, bool bQuoteRuleKnown)
-    {
-        size_t i = 0;
-        while (mbActive(i, L" \t"))
-            i++;
-        // A launcher's cmd may keep or take away the line's first and last quote: none of it is read.
-        if (!bQuoteRuleKnown && i < mSigns.size() && mSigns[i].c == L'"')
-            return;
-        i = 0;
-        mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
-    }
-
-    Reach mGetReach(size_t iSign) const { return mReaches[iSign]; }
-    bool mbEndsInBatch(size_t iSign) const { return mBatch[iSign]; }
-    // The line's first command starts a batch file that cmd finds for it.
-    bool mbStartsBatch() const { return mbFirstIsBatch; }
-
-private:
-    bool mbActive(size_t i, const wchar_t *pszSigns) const
-    {
-        return i < mSigns.size() && mSigns[i].bActive && wcschr(pszSigns, mSigns[i].c);
-    }
-
-    // Commands joined by &, &&, || and |, up to the end or the ) that closes a group.
-    void mvReadSequence(size_t &i, Reach reach, bool bInFirstCommand)
-    {
-        for (bool bFirst = true;; bFirst = false) {
-            size_t iStart = i;
-            mvReadCommand(i, bFirst ? reach : Reach::e_Reread, bFirst && bInFirstCommand);
-            // What stands after a group or a command read only in part stays unread.
-            i = mEndOfCommand(i);
-            if (i >= mSigns.size() || mbActive(i, L")"))
-                return;
-            bool bPipe = mSigns[i].c == L'|' && !mbActive(i + 1, L"|");
-            if (bPipe)
-                mvRereadPipeSide(iStart, i);
-            i += mbActive(i + 1, mSigns[i].c == L'&' ? L"&" : L"|") ? 2 : 1;
-        }
-    }
-
-    // One command from i; bArguments: the command's program is already read (a batch file's line).
-    void mvReadCommand(size_t &i, Reach reach, bool bArguments)
-    {
-        if (bArguments)
-            return mvReadArguments(i, reach, false);
-        while (mbActive(i, L" \t;,=@"))
-            i++;
-        if (mbActive(i, L"("))
-            return mvReadGroup(i);
-        if (i >= mSigns.size() || mbActive(i, L"&|)"))
-            return;
-        size_t iWord = i;
-        // A redirection before the name: cmd takes the name after it, which this reader does not.
-        if (mbActive(i, L"<>"))
-            return mvStop(i);
-        Word name = mReadWord(i);
-        if (name.bValue)
-            return mvMarkName(iWord, i);
-        if (!name.bExact)
-            return mvStop(i);
-        if (holdsKeyword(name.sText, {L"call"}))
-            return mvReadCommand(i, Reach::e_Reread, false);
-        if (holdsKeyword(name.sText, {L"if"}))
-            return mvReadIf(i);
-        if (holdsKeyword(name.sText, {L"start"}))
-            return mvReadStart(i);
-        // for runs its command once for each item, with items a value may make.
-        if (holdsKeyword(name.sText, {L"for"})) {
-            mvMark(i, mSigns.size(), Reach::e_UnderFor);
-            return mvStop(i);
-        }
-        if (holdsKeyword(name.sText, gPlainCommands))
-            return mvReadArguments(i, reach, false);
-        CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
-        ShellProgram program(sFile, L"open");
-        // Another of cmd's own commands, or a name that leads to no program this reader knows.
-        if (sFile.IsEmpty() || !program.mbFound() || isCmdCommand(name.sText))
-            return mvStop(i);
-        if (program.mbIsCmd())
-            return mvReadCmdItself(i, reach);
-        // The line is quoted for a program or a batch file named as such, but for a batch file only
-        // where the line is quoted by its rules; a shortcut or a document the shell opens reaches its
-        // program only through another reading.
-        bool bDirect = ShellProgram::mbIsProgramPath(sFile) &&
-                       (!program.mbIsBatchFile() || (reach == Reach::e_Direct && mbQuotedForBatch));
-        if (reach == Reach::e_Direct && iWord == mFirstName())
-            mbFirstIsBatch = program.mbIsBatchFile() && ShellProgram::mbIsProgramPath(sFile);
-        mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
-    }
-
-    static bool isCmdCommand(const CString &sName)
-    {
-        for (const wchar_t *psz : gpszCmdCommands)
-            if (sName.CompareNoCase(psz) == 0)
-                return true;
-        return false;
-    }
-
-    // Where the line's first command's name begins.
-    size_t mFirstName() const
-    {
-        size_t i = 0;
-        while (mbActive(i, L" \t;,=@"))
-            i++;
-        return i;
-    }
-
-    void mvReadArguments(size_t &i, Reach reach, bool bBatch)
-    {
-        size_t iEnd = mEndOfCommand(i);
-        mvMark(i, iEnd, reach, bBatch);
-        i = iEnd;
-    }
-
-    void mvReadGroup(size_t &i)
-    {
-        i++;
-        miGroups++;
-        mvReadSequence(i, Reach::e_Reread, false);
-        miGroups--;
-        if (mbActive(i, L")"))
-            i++;
-    }
-
-    // if [/i] [not] and its condition, then the command it runs, and one after else.
-    void mvReadIf(size_t &i)
-    {
-        size_t iCondition = i;
-        if (!mbReadCondition(i))
-            return mvStop(i);
-        mvMark(iCondition, i, Reach::e_Reread);
-        mvReadCommand(i, Reach::e_Reread, false);
-        size_t iElse = i;
-        Word otherwise = mReadWord(iElse);
-        if (!otherwise.bValue && otherwise.sText.CompareNoCase(L"else") == 0) {
-            i = iElse;
-            mvReadCommand(i, Reach::e_Reread, false);
-        }
-    }
-
-    // if's condition: a test of a name, a file or a number, or a comparison.
-    bool mbReadCondition(size_t &i)
-    {
-        size_t iWord = i;
-        Word word = mReadWord(i);
-        for (const wchar_t *pszPrefix : {L"/i", L"not"})
-            if (!word.bValue && word.sText.CompareNoCase(pszPrefix) == 0) {
-                iWord = i;
-                word = mReadWord(i);
-            }
-        if (!word.bValue && holdsKeyword(word.sText, {L"exist", L"defined", L"errorlevel", L"cmdextversion"})) {
-            mReadWord(i);
-            return true;
-        }
-        i = iWord;
-        return mbReadComparison(i);
-    }
-
-    // An operand, == or a comparing word, an operand.
-    bool mbReadComparison(size_t &i)
-    {
-        mReadWord(i);
-        while (mbActive(i, L" \t"))
-            i++;
-        if (mbActive(i, L"=") && mbActive(i + 1, L"="))
-            i += 2;
-        else {
-            Word comparison = mReadWord(i);
-            if (comparison.bValue || !holdsKeyword(comparison.sText, {L"equ", L"neq", L"lss", L"leq", L"gtr", L"geq"}))
-                return false;
-        }
-        mReadWord(i);
-        return true;
-    }
-
-    // start ["title"] [/options] program arguments: the program found as the shell finds it.
-    void mvReadStart(size_t &i)
-    {
-        while (mbActive(i, L" \t"))
-            i++;
-        if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue)
-            return mvStop(i);
-        for (;;) {
-            while (mbActive(i, L" \t"))
-                i++;
-            if (!mbActive(i, L"/"))
-                break;
-            // /d, /node and /affinity take the word after them.
-            Word option = mReadWord(i);
-            if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue))
-                return mvStop(i);
-        }
-        // Wine's start finds the program of a name that begins with semicolons as without them.
-        while (mbActive(i, L";"))
-            i++;
-        size_t iProgram = i;
-        Word name = mReadWord(i);
-        if (name.bValue)
-            return mvMarkName(iProgram, i);
-        ShellProgram program(name.sText, L"open");
-        if (!name.bExact || !program.mbFound() || program.mbIsCmd())
-            return mvStop(i);
-        mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
-    }
-
-    // cmd inside cmd reads its line once more; with /s, or a line that begins with a quote, it may
-    // take quotes away.
-    void mvReadCmdItself(size_t &i, Reach reach)
-    {
-        for (;;) {
-            while (mbActive(i, L" \t"))
-                i++;
-            if (!mbActive(i, L"/"))
-                return mvStop(i);
-            size_t iSwitch = i;
-            Word option = mReadWord(i);
-            if (option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
-                return mvStop(i);
-            wchar_t cLetter = towupper(option.sText[1]);
-            if (cLetter == L'C' || cLetter == L'K') {
-                i = iSwitch + 2;
-                while (mbActive(i, L" \t"))
-                    i++;
-                if (i < mSigns.size() && mSigns[i].c == L'"')
-                    return mvStop(i);
-                return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
-            }
-        }
-    }
-
-    // A word as cmd takes a command's name or an operand: quoted text and what joins it, up to a
-    // blank or a sign that ends it.
-    Word mReadWord(size_t &i)
-    {
-        while (mbActive(i, L" \t"))
-            i++;
-        Word word;
-        bool bQuoted = false;
-        int iQuotes = 0;
-        bool bOpensQuoted = i < mSigns.size() && mSigns[i].c == L'"' && mSigns[i].bActive;
-        for (; i < mSigns.size(); i++) {
-            const LineSign &sign = mSigns[i];
-            if (!bQuoted && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
-                break;
-            word.bValue |= sign.iValue >= 0;
-            if (sign.c == L'"' && sign.bActive) {
-                bQuoted = !bQuoted;
-                iQuotes++;
-            } else
-                word.sText += sign.c;
-        }
-        bool bWholeQuoted = bOpensQuoted && iQuotes == 2 && mSigns[i - 1].c == L'"';
-        word.bExact = iQuotes == 0 ? isExactName(word.sText, false) : bWholeQuoted && isExactName(word.sText, true);
-        return word;
-    }
-
-    // The end of the command from i: a &, | or, in a group, a ) that cmd acts on; a & right after
-    // a redirection's sign (2>&1) names a handle.
-    size_t mEndOfCommand(size_t i) const
-    {
-        for (; i < mSigns.size(); i++) {
-            if (!mbActive(i, miGroups ? L"&|)" : L"&|"))
-                continue;
-            if (mSigns[i].c == L'&' && i > 0 && mbActive(i - 1, L"<>"))
-                continue;
-            break;
-        }
-        return i;
-    }
-
-    // A value in the name of what cmd runs: refused whatever it holds; the rest of the line is not
-    // read.
-    void mvMarkName(size_t iFrom, size_t &i)
-    {
-        mvMark(iFrom, i, Reach::e_Program);
-        mvStop(i);
-    }
-
-    // Reads no more of the line: what follows stays unread.
-    void mvStop(size_t &i) const { i = mSigns.size(); }
-
-    // The signs between as a reading reaches them; where another reading reached a sign already,
-    // the less sure of the two holds.
-    void mvMark(size_t iFrom, size_t iTo, Reach reach, bool bBatch = false)
-    {
-        for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
-            mReaches[k] = mReaches[k] == Reach::e_Unread ? reach : std::max(mReaches[k], reach);
-            mBatch[k] = mBatch[k] || bBatch;
-        }
-    }
-
-    // Windows runs each side of a pipe in a child cmd that reads it once more; a sign no reading
-    // reached stays unread.
-    void mvRereadPipeSide(size_t iFrom, size_t iTo)
-    {
-        for (size_t k = iFrom; k < iTo; k++)
-            mReaches[k] = std::max(mReaches[k], Reach::e_Reread);
-    }
-
-    const std::vector<LineSign> &mSigns;
-    std::vector<Reach> mReaches;
-    std::vector<bool> mBatch;
-    CString msFolder;
-    bool mbQuotedForBatch;
-    bool mbFirstIsBatch = false;
-    int miGroups = 0;
-};
-
-// The first sign of a value that some reading of cmd, call, start or a batch file acts on, named
-// for a box; empty when it has none. start under Wine hands a word without blanks on bare, so
-// parentheses count only where bParentheses. szSplitting: the signs that split or expand the value
-// where a reading takes it bare (gszSplittingAt), named after the others.
-CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSplitting)
-{
-    for (int i = 0; i < sValue.GetLength(); i++) {
-        if (sValue[i] < L' ')
-            return goVuskText(242, L"a control sign");
-        if (wcschr(bParentheses ? L"\"%!^&|<>()" : L"\"%!^&|<>", sValue[i]))
-            return CString(L"'") + sValue[i] + L"'";
-    }
-    if (sValue.Right(1) == L"\\")
-        return goVuskText(243, L"a backslash at its end");
-    const int iSplit = sValue.FindOneOf(szSplitting);
-    if (iSplit < 0)
-        return CString();
-    return sValue[iSplit] == L' ' ? goVuskText(246, L"a blank") : CString(L"'") + sValue[iSplit] + L"'";
-}
-
-// What else a reading may act on in a value: in a line not read, a blank that splits it; under for,
-// which may take it into its set, also the set's other separators and the wildcards it expands.
-const wchar_t *gszSplittingAt(Reach reach)
-{
-    return reach == Reach::e_Unread ? L" " : reach == Reach::e_UnderFor ? L" ,;=*?" : L"";
-}
-
-CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
-{
-    CString sMessage;
-    if (reach == Reach::e_Program) {
-        sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
-                                        L"program): nothing was run. Name the program in the shell command's "
-                                        L"program field, where it is found and read as any program."),
-                        static_cast<const wchar_t *>(sValue));
-        return sMessage;
-    }
-    CString sSign = goSignOf(sValue, reach != Reach::e_RereadByStart, gszSplittingAt(reach));
-    if (reach == Reach::e_Direct || (sSign.IsEmpty() && reach >= Reach::e_UnderFor))
-        return sMessage;
-    if (reach >= Reach::e_UnderFor) {
-        CString sReason = reach == Reach::e_UnderFor ? goVuskText(244, L"a command that for runs")
-                                                     : goVuskText(245, L"a line the add-in cannot read");
-        sMessage.Format(goVuskText(241, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
-                                        L"tell how cmd takes it: nothing was run. Run the program directly (mode 0, "
-                                        L"the program in the program field), or keep such signs out of the value."),
-                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign),
-                        static_cast<const wchar_t *>(sReason));
-        return sMessage;
-    }
-    bool bSure = !cUnsure && !cNameSign;
-    if (reach == Reach::e_DirectTwice && !bChanged && bSure)
-        return sMessage;
-    if (!sSign.IsEmpty() && (reach != Reach::e_DirectTwice || bChanged)) {
-        sMessage.Format(goVuskText(238, L"Error, the value '%s' holds %s and stands in a command that cmd reads once "
-                                        L"more or hands on (after &, &&, || or |, in parentheses, or run by call, "
-                                        L"start, if or cmd inside cmd), which may take it otherwise: nothing was run. "
-                                        L"Move the value into the line's first command, or run the program directly "
-                                        L"(mode 0)."),
-                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign));
-        return sMessage;
-    }
-    if (bSure)
-        return sMessage;
-    CString sBefore = CString(L"'") + (cUnsure ? cUnsure : cNameSign) + L"'";
-    sMessage.Format(goVuskText(240, L"Error, the value '%s' follows the sign %s of the line in a command that cmd "
-                                    L"reads once more or hands on (after &, &&, || or |, in parentheses, or run by "
-                                    L"call, start, if or cmd inside cmd), which may take the value otherwise: nothing "
-                                    L"was run. Quote the value plainly (\"%%V%%\") with no such sign before it, move "
-                                    L"it into the line's first command, or run the program directly (mode 0)."),
-                    static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sBefore));
-    return sMessage;
-}
-
-// The first sign of the administrator's text that begins or ends a name for cmd, or 0.
-wchar_t nameSignOf(const std::vector<CmdLinePiece> &pieces)
-{
-    for (const CmdLinePiece &piece : pieces) {
-        int i = piece.bValue ? -1 : piece.sText.FindOneOf(L"%!");
-        if (i >= 0)
-            return piece.sText[i];
-    }
-    return 0;
-}
-
-bool holdsPercent(const std::vector<CmdLinePiece> &pieces, CString &sRefusal)
-{
-    for (const CmdLinePiece &piece : pieces)
-        if (piece.bValue && piece.sText.Find(L'%') >= 0) {
-            sRefusal = percentRefusal(piece.sText);
-            return true;
-        }
-    return false;
-}
-} // namespace
-
-CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstCommand, bool bQuoteRuleKnown,
-                      const CString &sFolder, CString &sRefusal)
-{
-    ArgumentRules rules = bInFirstCommand ? ArgumentRules::e_BatchFile : ArgumentRules::e_Cmd;
-    for (;;) {
-        std::vector<CmdLineSpan> spans;
-        CString sLine = goQuoteCmdLine(pieces, rules, sRefusal, spans);
-        if (!sRefusal.IsEmpty())
-            return CString();
-        std::vector<int> valueAt = goValueAt(sLine.GetLength(), spans);
-        std::vector<LineSign> signs = signsOf(sLine, valueAt);
-        CmdLineReader reader(signs, rules == ArgumentRules::e_BatchFile, sFolder);
-        reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
-        // A batch file that the line starts reads it once more, as when the shell starts it: the line
-        // is quoted again for it.
-        if (reader.mbStartsBatch() && rules != ArgumentRules::e_BatchFile) {
-            if (holdsPercent(pieces, sRefusal))
-                return CString();
-            rules = ArgumentRules::e_BatchFile;
-            continue;
-        }
-        SecondReading second = secondReadingOfValues(sLine, valueAt, pieces.size());
-        wchar_t cNameSign = nameSignOf(pieces);
-        for (size_t k = 0; k < signs.size(); k++) {
-            const LineSign &sign = signs[k];
-            if (sign.iValue < 0)
-                continue;
-            const CString &sValue = pieces[sign.iValue].sText;
-            Reach reach = reader.mGetReach(k);
-            if (reach < Reach::e_UnderFor && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
-                sValue.Find(L'%') >= 0)
-                sRefusal = percentRefusal(sValue);
-            else
-                sRefusal = refusalOfValue(sValue, reach, sign.cUnsure, cNameSign, second.changed[sign.iValue]);
-            if (!sRefusal.IsEmpty())
-                return CString();
-        }
-        return sLine;
-    }
 }

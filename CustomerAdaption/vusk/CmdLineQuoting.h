@@ -17,6 +17,9 @@ struct CmdLinePiece
     bool bWholePath = false;
     // A value read as it stands (a card value): even a text "N/A" is that text, not a missing value.
     bool bLiteral = false;
+    // The name whose reference gave the value "N/A" because nothing of that name is defined (cmd's
+    // own names, such as COMSPEC, are not the add-in's); empty otherwise.
+    CString sUndefinedName;
 };
 
 // Joins neighbouring pieces of one kind and drops empty text: values next to each other form one
@@ -42,8 +45,13 @@ bool gbTakeCmdSwitches(std::vector<CmdLinePiece> &pieces, CmdSwitches &switches)
 
 // Applies what cmd does to the line after its /C or /K when it starts with a quote: with /S, or
 // unless the line is exactly one quoted program name with a blank and no special characters, the
-// first and the last quote go. cmd looks for the program in sFolder, as goFindFileOfCmd does.
-void gvStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder);
+// first and the last quote go. cmd looks for the program in sFolder, as goFindFileOfCmd does. True
+// when the quotes that went held a program's path with a blank, which then ends at the blank.
+bool gbStripQuotesAsCmdDoes(std::vector<CmdLinePiece> &pieces, bool bSwitchS, const CString &sFolder);
+
+// Why a line whose quotes cmd took away from a program's path cannot run as written, when it holds
+// a value; empty otherwise. sText is the line as written.
+CString goRefusalOfBrokenPath(const std::vector<CmdLinePiece> &pieces, const CString &sText);
 
 // Who reads a line: cmd (the line after its /C), cmd's own parameters (its switches, /C or /K and
 // such a line), a batch file (such a line, which cmd reads once more in the batch, percent signs
@@ -70,6 +78,11 @@ struct CmdLineSpan
     int iStart;
     int iEnd;
     int iPiece;
+    // Outside cmd's quotes while inside the program's (after a \" or ^" of the line), where only
+    // carets keep cmd from acting on the value's signs.
+    bool bEscaped = false;
+    // Inside the quotes of the administrator's text, for cmd and the program alike.
+    bool bInTextQuotes = false;
 };
 
 // For every sign of a quoted line of iLength signs, the piece whose spelling it belongs to, or -1

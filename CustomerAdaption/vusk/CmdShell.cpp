@@ -189,9 +189,11 @@ bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rul
 {
     std::unique_ptr<void, decltype(&CloseHandle)> process(hProcess, &CloseHandle);
     WaitForSingleObject(hProcess, INFINITE);
-    // cmd that found no program for its line says so only in its console, which closes with it.
+    // cmd that found no program for its line says so only in its console, which closes with it. A
+    // program given cmd's rules hands its line to cmd, and is read as ending with cmd's code.
     DWORD dwExit = 0;
-    bool bCmdReads = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile;
+    bool bCmdReads = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile ||
+                     rules == ArgumentRules::e_Cmd;
     if (!bCmdReads || !GetExitCodeProcess(hProcess, &dwExit) || dwExit != giCmdFoundNoCommand)
         return true;
     CString sText;

@@ -235,7 +235,8 @@ std::vector<CmdLinePiece> VarHandler::moExpandReference(const CString &sName, in
     const Resolution &resolution = it->second;
     if (!resolution.bValue)
         return moExpand(resolution.sText, false, iDepth + 1);
-    return {{resolution.sText, true, resolution.bWholePath, resolution.bLiteral}};
+    return {{resolution.sText, true, resolution.bWholePath, resolution.bLiteral,
+             resolution.bUndefined ? sName : CString()}};
 }
 
 CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &sText, ArgumentRules rules,
@@ -251,8 +252,10 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
     sRefusal = goRefusalOfLine(pieces, rules, bSwitches, sText);
     if (!sRefusal.IsEmpty())
         return CString();
-    if (bSwitches)
-        gvStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder);
+    if (bSwitches && gbStripQuotesAsCmdDoes(pieces, switches.bStripQuotes, sFolder))
+        sRefusal = goRefusalOfBrokenPath(pieces, sText);
+    if (!sRefusal.IsEmpty())
+        return CString();
     // cmd reads the line after its switches, a batch file's line, and the line a program given cmd's
     // rules hands to cmd, whose own quote rule for a leading quote is not known here.
     std::vector<CmdLineSpan> spans;
@@ -302,7 +305,9 @@ VarHandler::Resolution VarHandler::moResolve(const CString &sName, int iDepth)
         return {moGetNextSerialNumber(sName), true, false};
     if (sName.Find(L"ReuseSerialNumber(") == 0)
         return {moReuseSerialNumber(sName), true, false};
-    return moResolveCardValue(sName, CString());
+    Resolution card = moResolveCardValue(sName, CString());
+    card.bUndefined = !card.bLiteral && card.sText == gszNotAvailable;
+    return card;
 }
 
 VarHandler::Resolution VarHandler::moResolveByType(const CString &sName, int iType, const CString &sValue,

@@ -84,6 +84,8 @@ private:
         bool bValue;
         bool bWholePath;
         bool bLiteral = false;
+        // The name is no variable of the action, no standard one and no card value: "N/A".
+        bool bUndefined = false;
     };
 
     void mvBeginText();

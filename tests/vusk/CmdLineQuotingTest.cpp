@@ -67,12 +67,33 @@ protected:
 
     std::wstring mInjected;
 };
+
+// The first sign of a value that cmd acts on outside its quotes, as the boxes name it.
+std::wstring cmdSignOf(const std::wstring &value)
+{
+    for (wchar_t c : value) {
+        if (c < L' ')
+            return L"a control sign";
+        if (wcschr(L"\"%!^&|<>()", c))
+            return std::wstring(L"'") + c + L"'";
+    }
+    return L"";
+}
+
+std::wstring caretText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' holds " + cmdSignOf(value) +
+           L" and stands outside cmd's quotes where the program reads it inside its own (after the line's \\\" or "
+           L"^\"), where only carets would keep cmd from acting on it, which a program that hands its line to cmd once "
+           L"more does not keep: nothing was run. Quote the value plainly (\"%V%\").";
+}
 } // namespace
 
 // cmd takes the sign after a caret as it is: a caret before a value's own quote would open a way
 // out of the quotes, and a caret before a quote opens nothing for cmd while the program still takes
-// the quote. In both modes nothing runs, cmd's echo shows the value as the quotes written around it
-// make it, and the program gets every value exactly.
+// the quote. In both modes nothing runs: cmd's echo shows the value as the quotes written around it
+// make it, the program gets every value without cmd's signs exactly, and a value with them that
+// only carets would keep from cmd (after ^") is refused, naming the sign.
 TEST_F(CaretLineTest, ACaretBeforeAValueOrItsQuotesRunsNothingAndKeepsTheValue)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -85,17 +106,20 @@ TEST_F(CaretLineTest, ACaretBeforeAValueOrItsQuotesRunsNothingAndKeepsTheValue)
         int mode;
         const char *received;
     } echoes[] = {
-        {L"/c echo ^\"%V%^\"> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
-        {L"/c echo ^\"%V%^\"> {O}", 1, "\"&echo INJECTED>x.txt&\"\r\n"},
         {L"/c echo ^%V%> {O}", 0, "\"&echo INJECTED>x.txt&\"\r\n"},
         {L"/c echo ^^%V%> {O}", 0, "^\"&echo INJECTED>x.txt&\"\r\n"},
     };
-    UiDriver ui;
-    for (const auto &e : echoes) {
-        bool injected = false;
-        EXPECT_EQ(e.received, RunLine(e.line, e.mode, injection, injected)) << narrow(e.line) << " " << e.mode;
-        EXPECT_FALSE(injected) << narrow(e.line) << " " << e.mode;
+    {
+        UiDriver ui;
+        for (const auto &e : echoes) {
+            bool injected = false;
+            EXPECT_EQ(e.received, RunLine(e.line, e.mode, injection, injected)) << narrow(e.line) << " " << e.mode;
+            EXPECT_FALSE(injected) << narrow(e.line) << " " << e.mode;
+        }
+        EXPECT_TRUE(ui.MessageBoxes().empty());
     }
+    for (int mode : {0, 1})
+        ExpectRefused(L"cmd.exe", L"/c echo ^\"%V%^\"> {O}", injection, caretText(injection), mode);
     const wchar_t *values[] = {injection.c_str(), L"say \"hi\" (two)&echo INJECTED>x.txt", L"50% !x! ^a",
                                L"C:\\dir\\"};
     const struct
@@ -108,12 +132,17 @@ TEST_F(CaretLineTest, ACaretBeforeAValueOrItsQuotesRunsNothingAndKeepsTheValue)
     };
     for (const auto &p : programs)
         for (const wchar_t *value : values) {
+            if (!cmdSignOf(value).empty()) {
+                ExpectRefused(L"cmd.exe", p.line, value, caretText(value));
+                continue;
+            }
+            UiDriver ui;
             bool injected = false;
             const std::string expected = narrow(filled(filled(p.received, L"{V}", value), L"{W}", w));
             EXPECT_EQ(expected, RunLine(p.line, 0, value, injected)) << narrow(p.line) << " " << narrow(value);
             EXPECT_FALSE(injected) << narrow(p.line) << " " << narrow(value);
+            EXPECT_TRUE(ui.MessageBoxes().empty());
         }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
 // A value right between a quote that ends quoted text and a quote of the other kind that begins it
@@ -169,21 +198,28 @@ TEST_F(CaretLineTest, AValueBetweenTheAdministratorsSignsNamesNoVariable)
 }
 
 // The administrator's \" in a line that cmd reads is a literal quote for the program cmd starts, as
-// for a program alone: the value between two of them arrives as one argument with the quotes.
+// for a program alone: the value between two of them arrives as one argument with the quotes. cmd
+// stands outside its quotes there, so that a value with cmd's signs is refused, naming the sign.
 TEST_F(CaretLineTest, TheAdministratorsEscapedQuotesAreLiteralQuotesForTheProgram)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     const wchar_t *lines[] = {L"/c {E} L \\\"%V%\\\"", L"/s /c \"{E} L \\\"%V%\\\"\""};
-    UiDriver ui;
     for (const wchar_t *line : lines)
-        for (const wchar_t *value : {L"two words", L"x & echo INJECTED>x.txt", L"a|b (c)", L"x\" & echo INJECTED>x.txt"})
-            for (int mode : {0, 1}) {
-                bool injected = false;
-                const std::wstring shown = std::wstring(line) + L" " + value;
-                EXPECT_EQ("[L]\n[\"" + narrow(value) + "\"]\n", RunLine(line, mode, value, injected)) << narrow(shown);
-                EXPECT_FALSE(injected) << narrow(shown);
+        for (int mode : {0, 1}) {
+            {
+                UiDriver ui;
+                for (const wchar_t *value : {L"two words", L"C:\\dir\\a-b.txt"}) {
+                    bool injected = false;
+                    const std::wstring shown = std::wstring(line) + L" " + value;
+                    EXPECT_EQ("[L]\n[\"" + narrow(value) + "\"]\n", RunLine(line, mode, value, injected))
+                        << narrow(shown);
+                    EXPECT_FALSE(injected) << narrow(shown);
+                }
+                EXPECT_TRUE(ui.MessageBoxes().empty());
             }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+            for (const wchar_t *value : {L"x & echo INJECTED>x.txt", L"a|b (c)", L"x\" & echo INJECTED>x.txt"})
+                ExpectRefused(L"cmd.exe", line, value, caretText(value), mode);
+        }
 }
 
 namespace
@@ -191,12 +227,9 @@ namespace
 // The first sign of a value that some reading of cmd acts on, as the boxes name it.
 std::wstring signOf(const std::wstring &value)
 {
-    for (wchar_t c : value) {
-        if (c < L' ')
-            return L"a control sign";
-        if (wcschr(L"\"%!^&|<>()", c))
-            return std::wstring(L"'") + c + L"'";
-    }
+    const std::wstring sign = cmdSignOf(value);
+    if (!sign.empty())
+        return sign;
     if (value.back() == L'\\')
         return L"a backslash at its end";
     const size_t split = value.find_first_of(L" ,;=*?");
@@ -239,7 +272,8 @@ const wchar_t *const gszUnread = L"a line the add-in cannot read";
 
 // A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
 // program it starts, so the administrator's \" is a literal quote for that program while cmd opens
-// or closes its quotes there, as in cmd's own line. Every value arrives whole.
+// or closes its quotes there, as in cmd's own line. Every value arrives whole, but one with cmd's
+// signs after the \", where only carets would keep them from cmd, is refused.
 TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -251,21 +285,21 @@ TEST_F(CaretLineTest, ALauncherGivenCmdsRulesPassesEveryValueThroughCmd)
         {L"{E} L %V% \\\"%V%\\\"", L"[L]\n[{V}]\n[\"{V}\"]\n"},
         {L"{E} L \"%V%\" -m \\\"x %V%\\\" end", L"[L]\n[{V}]\n[-m]\n[\"x]\n[{V}\"]\n[end]\n"},
     };
-    {
-        UiDriver ui;
-        for (const auto &l : lines)
-            for (const wchar_t *value : {L"two words", L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
-                                         L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""}) {
+    for (const auto &l : lines) {
+        {
+            UiDriver ui;
+            for (const wchar_t *value : {L"two words", L"C:\\dir\\a-b.txt"}) {
                 bool injected = false;
                 const std::string shown = narrow(l.line) + " " + narrow(value);
-                const std::string received = RunProgram(launcher, l.line, 1, value, injected);
-                // Wine's cmd keeps the value's first caret there after the quoted text, which cmd drops.
-                if (value[0] != L'^') {
-                    EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), received) << shown;
-                }
+                EXPECT_EQ(narrow(filled(l.received, L"{V}", value)), RunProgram(launcher, l.line, 1, value, injected))
+                    << shown;
                 EXPECT_FALSE(injected) << shown;
             }
-        EXPECT_TRUE(ui.MessageBoxes().empty());
+            EXPECT_TRUE(ui.MessageBoxes().empty());
+        }
+        for (const wchar_t *value : {L"\"&echo INJECTED>x.txt&\"", L"x\" & echo INJECTED>x.txt",
+                                     L"a\\\" & echo INJECTED>x.txt & \\\"", L"^\"&echo INJECTED>x.txt&^\""})
+            ExpectRefused(launcher, l.line, value, caretText(value), 1);
     }
     // cmd reads the launcher's line as its own: a batch file it starts reads the line twice, and a
     // command after & is read once more.
@@ -372,16 +406,21 @@ TEST_F(CaretLineTest, TheAdministratorsCaretRightAfterAQuotedValue)
         const wchar_t *line, *value;
         const char *received;
     } lines[] = {
-        {L"/d /s /c \"{E} L ^\"\"%V%^^x\"", L"\"&echo INJECTED>x.txt&\"", "[L]\n[\"&echo INJECTED>x.txt&\"^^x]\n"},
+        {L"/d /s /c \"{E} L ^\"\"%V%^^x\"", L"a b", "[L]\n[a b^^x]\n"},
         {L"/c {E} L ^\"\"%V%^^x\\\"\"", L"a b", "[L]\n[a b^^x\"]\n"},
     };
-    UiDriver ui;
-    for (const auto &l : lines) {
-        bool injected = false;
-        EXPECT_EQ(l.received, RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
-        EXPECT_FALSE(injected) << narrow(l.line);
+    {
+        UiDriver ui;
+        for (const auto &l : lines) {
+            bool injected = false;
+            EXPECT_EQ(l.received, RunLine(l.line, 0, l.value, injected)) << narrow(l.line);
+            EXPECT_FALSE(injected) << narrow(l.line);
+        }
+        EXPECT_TRUE(ui.MessageBoxes().empty());
     }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    // There cmd stands outside its quotes and the program inside its own.
+    const std::wstring injection = L"\"&echo INJECTED>x.txt&\"";
+    ExpectRefused(L"cmd.exe", lines[0].line, injection, caretText(injection));
 }
 
 
@@ -550,9 +589,9 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
         {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
         {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
-        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, "[L]\n[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
-        {L"cmd.exe", L"/c for %%i in (%V%) do {E} \"%%i\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c for %%i in (\"%V%\") do {E} %%~i", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
     };
@@ -649,8 +688,10 @@ TEST_F(CaretLineTest, ACaretBeforeAValueAndARedirectionBeforeAPipeAreReadAsTheyR
             ExpectRefused(L"cmd.exe", line, value, rereadText(value));
 }
 
-// The forms administrators write every day keep working with plain values: a copy by cmd, cd and a
-// program after &&, a batch file in cmd's line, and the line of a launcher that hands it to cmd (mode 1).
+// The forms administrators write every day keep working with plain values, a file name with a blank
+// and, where cmd reads the line once, a name with cmd's signs: a copy by cmd, cd and a program after
+// &&, a batch file in cmd's line, and the line of a launcher that hands it to cmd (mode 1), also one
+// that begins with a quoted program path with a blank.
 TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -658,6 +699,10 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
     const std::wstring echo = argEchoExe();
     const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(echo) + "\" %*\r\n");
     const std::wstring source = WriteLocal(L"source file.txt", "x");
+    // A tool under a folder with a blank, as under Program Files.
+    const std::wstring tools = mRoot + L"\\Program Tools";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(echo.c_str(), (tools + L"\\tool.exe").c_str(), FALSE));
     const struct
     {
         std::wstring program, line, v, w;
@@ -668,6 +713,17 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"C:\\dir\\a-b.txt", L"1234", "[C:\\dir\\a-b.txt]\n[1234]\n"},
         {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
          "[1234]\n[two words.txt]\n"},
+        // A file name with a blank, and a name with cmd's signs where cmd reads the line once.
+        {L"cmd.exe", L"/c " + echo + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
+         "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
+        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"Smith & Sons (2024).ipt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"Gear box.ipt", "[Gear box.ipt]\n"},
+        {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
+         "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
+        {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"Smith & Sons (2024)", "[1234]\n[Smith & Sons (2024)]\n"},
+        {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"Gear box.ipt", "[1234]\n[Gear box.ipt]\n"},
+        {cmdLauncherExe(), L"\"" + tools + L"\\tool.exe\" \"%V%\" \"%W%\"", L"Gear box.ipt", L"1234",
+         "[Gear box.ipt]\n[1234]\n"},
     };
     UiDriver ui;
     for (const auto &l : lines) {
@@ -676,5 +732,245 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
         EXPECT_EQ(l.received, RunProgram(l.program, l.line, 1, l.v, injected)) << narrow(l.line);
     }
     EXPECT_TRUE(Exists(mRoot + L"\\copy 1.txt"));
+    EXPECT_TRUE(Exists(mRoot + L"\\Smith & Sons (2024).ipt"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+namespace
+{
+std::wstring grammarText(const std::wstring &value, const std::wstring &place)
+{
+    return L"Error, the value '" + value + L"' stands in " + place +
+           L", where cmd may take a value for one of its own words (/i, not, exist, equ, in, do, /wait, /c) whatever "
+           L"it holds: nothing was run. Quote the value (\"%V%\") where it is a text or a path, or keep values out of "
+           L"that place.";
+}
+} // namespace
+
+// A value may spell one of cmd's own words or name a program or a batch file. Wherever cmd's grammar
+// stands in a line (if's condition, for's options, set and command, start's title and switches,
+// cmd's switches, a redirection's target, a command's name), read or not (after ver &, >nul,
+// start/wait, if/i, echo.&, cmd /s /c, in for /f's ('…'), a launcher's quoted program), cmd never
+// takes it for its word or a command: the program the next value names never runs, nor one a value
+// names itself.
+TEST_F(CaretLineTest, AValueThatSpellsCmdsWordsOrAProgramRunsNothingAnywhereInTheLine)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring injected = injectedExe();
+    f.mvAddVariable(L"X", Variable::e_Runtime, injected.c_str());
+    const std::wstring batch = WriteLocal(L"Pwn.bat", "@\"" + narrow(injected) + "\"\r\n");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", mInjected.c_str()));
+    const std::wstring launcher = cmdLauncherExe();
+    const struct
+    {
+        const wchar_t *line;
+        int mode;
+        bool viaLauncher;
+    } lines[] = {
+        {L"/c if %V% equ x {E} %X%", 0},
+        {L"/c if x equ %V% {E} %X%", 0},
+        {L"/c if x %V% x {E} %X%", 0},
+        {L"/c if not %V%==x {E} %X%", 0},
+        {L"/c if exist %V% {E} %X%", 0},
+        {L"/c if defined %V% {E} %X%", 0},
+        {L"/c if 1==1 ({E} x) else %V% {E} %X%", 0},
+        {L"/c for %%i in (%V%) do {E} %X%", 0},
+        {L"/c for %V% %%i in (1) do {E} %X%", 0},
+        {L"/c for %%i in (1) %V% {E} %X%", 0},
+        {L"/c for %%i in (1) do %V% {E} %X%", 0},
+        {L"/c for /f %%i in ('%V%') do {E} %X%", 0},
+        {L"/c start %V% /wait {E} %X%", 0},
+        {L"/c start \"\" %V% {E} %X%", 0},
+        {L"/c start \"\" /d %V% /wait {E} %X%", 0},
+        {L"/c cmd %V% /c {E} %X%", 0},
+        {L"/c {E} %X% > %V%", 0},
+        {L"/c %V% {E} %X%", 0},
+        {L"/c call %V% {E} %X%", 0},
+        {L"/c ver & %V% {E} %X%", 0},
+        {L"/c >nul %V% {E} %X%", 0},
+        {L"/c start/wait %V% {E} %X%", 0},
+        {L"/c if/i a==a %V% {E} %X%", 0},
+        {L"/c echo.&%V% {E} %X%", 0},
+        {L"/c cmd /s /c \"%V% {E} %X%\"", 0},
+        {L"\"%V%\" {E} %X%", 1, true},
+        {L"%V% {E} %X%", 1, true},
+    };
+    const std::wstring values[] = {L"/i",  L"not", L"exist", L"defined", L"errorlevel", L"equ", L"neq",
+                                   L"lss", L"gtr", L"else",  L"do",      L"in",         L"/c",  L"/k",
+                                   L"/s",  L"/wait", L"/b",  L"call",    L"start",      injected, batch};
+    std::vector<std::string> ran;
+    for (const auto &l : lines)
+        for (const std::wstring &value : values) {
+            UiDriver ui;
+            ui.OnAnyMessageBoxes(IDOK);
+            bool wasInjected = false;
+            RunProgram(l.viaLauncher ? launcher : L"cmd.exe", l.line, l.mode, value, wasInjected);
+            if (wasInjected)
+                ran.push_back(narrow(l.line) + " with " + narrow(value));
+        }
+    SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
+    EXPECT_EQ(std::vector<std::string>(), ran);
+}
+
+// The boxes: a value in cmd's grammar names the place; one where a command may begin in a line the
+// reader does not read is refused as a program's name, whatever it holds.
+TEST_F(CaretLineTest, AValueInCmdsGrammarOrWhereACommandMayBeginIsRefusedWhateverItHolds)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring tool = injectedExe();
+    const struct
+    {
+        const wchar_t *program, *line;
+        int mode;
+        const wchar_t *value, *place;
+    } lines[] = {
+        {L"cmd.exe", L"/c if %V% equ neq {E} x", 0, L"/i", L"the condition of if"},
+        {L"cmd.exe", L"/c if not x==%V% {E} x", 0, L"not", L"the condition of if"},
+        {L"cmd.exe", L"/c for %%i in (%V%) do {E} %%i", 0, L"in", L"the options, set or command of for"},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} %V%", 0, L"do", L"the options, set or command of for"},
+        {L"cmd.exe", L"/c start %V% {E} x", 0, L"/wait", L"the title or switches of start"},
+        {L"cmd.exe", L"/c start \"\" /d %V% {E} x", 0, L"C:\\dir", L"the title or switches of start"},
+        {L"cmd.exe", L"/c cmd %V% /c {E} x", 0, L"/k", L"the switches of cmd"},
+        {L"cmd.exe", L"/c {E} x 2>%V%", 0, L"out.txt", L"the target of a redirection"},
+        {L"cmd.exe", L"/c {E} x <%V%", 0, L"in.txt", L"the target of a redirection"},
+        {L"cmd.exe", L"/c ver & %V% x", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c title x & %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c >nul %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c start/wait %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c start/b %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c if/i a==a %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c echo.&%V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, L"a-b.txt", nullptr},
+        {L"cmd.exe", L"/c for /f %%i in ('%V%') do {E} %%i", 0, tool.c_str(), L"the options, set or command of for"},
+        {L"{L}", L"\"%V%\" 12", 1, tool.c_str(), nullptr},
+    };
+    for (const auto &l : lines)
+        ExpectRefused(filled(l.program, L"{L}", cmdLauncherExe()), l.line, l.value,
+                      l.place ? grammarText(l.value, l.place) : programText(l.value), l.mode);
+}
+
+// Values the administrator quoted stay operands and paths there; a plain value after a program that
+// a line the reader does not read names passes as before.
+TEST_F(CaretLineTest, AQuotedOperandOrAValueAfterTheProgramPasses)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    const struct
+    {
+        const wchar_t *line;
+        const char *received;
+    } lines[] = {
+        {L"/c if not \"%V%\"==\"x\" call {B} \"%V%\"", "[not]\n"},
+        {L"/c if /i not \"%V%\"==\"X\" call {B} \"%V%\"", "[not]\n"},
+        {L"/c for %%i in (\"%V%\") do {E} %%~i", "[not]\n"},
+        {L"/c start \"%V%\" /wait {B} \"%V%\"", "[not]\n"},
+        {L"/c {E} \"%V%\" 2>\"{R}\\e %V%.txt\"", "[not]\n"},
+        {L"/c start/wait {B} %V%", "[not]\n"},
+        {L"/c >nul {B} %V%", "[not]\n"},
+    };
+    UiDriver ui;
+    for (const auto &l : lines) {
+        bool injected = false;
+        const std::wstring line = filled(filled(l.line, L"{B}", batch), L"{R}", mRoot);
+        EXPECT_EQ(l.received, RunLine(line, 0, L"not", injected)) << narrow(line);
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// Carets keep cmd from acting on a value's signs in one reading only, and a program that cmd's line
+// names may hand its own line to cmd once more (a launcher): a value that would need them (after the
+// line's \" or ^", outside cmd's quotes) is refused, naming the sign, whether the launcher is the
+// first command of cmd's line or the program of a launcher's line (mode 1). In plain quotes, or
+// bare, the same values reach the program through both cmds exactly.
+TEST_F(CaretLineTest, AValueThatWouldNeedACaretIsRefusedAndOnePlainlyQuotedPassesALauncher)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring launcher = cmdLauncherExe();
+    const std::wstring values[] = {L"x & echo INJECTED>>" + mInjected, L"\"&echo INJECTED>>" + mInjected + L"&\"",
+                                   L"a|b (c)", L"R&D <1>", L"Smith & Sons (2024)"};
+    const struct
+    {
+        const wchar_t *program, *line;
+        int mode;
+    } escaped[] = {
+        {L"cmd.exe", L"/c {L} {E} 12 \\\"%V%\\\"", 0},
+        {L"cmd.exe", L"/c {L} {E} 12 ^\"%V%^\"", 0},
+        {L"cmd.exe", L"/s /c \"{L} {E} 12 \\\"%V%\\\"\"", 0},
+        {L"cmd.exe", L"/c {L} {L} {E} 12 \\\"%V%\\\"", 1},
+        {L"{L}", L"{L} {E} 12 \\\"%V%\\\"", 1},
+    }, plain[] = {
+        {L"cmd.exe", L"/c {L} {E} 12 \"%V%\"", 0},
+        {L"cmd.exe", L"/c {L} {E} 12 %V%", 0},
+        {L"{L}", L"{L} {E} 12 \"%V%\"", 1},
+        {L"{L}", L"{L} {E} 12 %V%", 1},
+    };
+    for (const auto &l : escaped)
+        for (const std::wstring &value : values)
+            ExpectRefused(filled(l.program, L"{L}", launcher), filled(l.line, L"{L}", launcher), value,
+                          caretText(value), l.mode);
+    UiDriver ui;
+    for (const auto &l : plain)
+        for (const std::wstring &value : values) {
+            bool injected = false;
+            const std::wstring line = filled(l.line, L"{L}", launcher);
+            EXPECT_EQ("[12]\n[" + narrow(value) + "]\n",
+                      RunProgram(filled(l.program, L"{L}", launcher), line, l.mode, value, injected))
+                << narrow(line) << " " << narrow(value);
+            EXPECT_FALSE(injected) << narrow(line) << " " << narrow(value);
+        }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// Each side of a pipe is read once more by a child cmd; a value there is refused for the signs the
+// stricter of the two readings acts on (start's reading lets parentheses pass, the pipe's does
+// not), and one the reader does not read stays unread.
+TEST_F(CaretLineTest, APipeSideRefusesWhatEveryReadingOfItActsOn)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    f.mvAddVariable(L"Tool", Variable::e_Environment, L"VUSK_TOOL");
+    const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
+    ASSERT_EQ(0, _wputenv_s(L"VUSK_TOOL", batch.c_str()));
+    ExpectRefused(L"cmd.exe", L"/c start \"\" /wait {E} \"%V%\" | more", L"a(b", rereadText(L"a(b"));
+    ExpectRefused(L"cmd.exe", L"/c start/wait " + batch + L" 12 \\\"%V%\\\" | more", L"two words",
+                  unreadText(L"two words", gszUnread));
+    ExpectRefused(L"cmd.exe", L"/c %Tool% 12 \\\"%V%\\\" | more", L"two words", programText(batch));
+    _wputenv_s(L"VUSK_TOOL", L"");
+}
+
+// cmd takes away the first and last quote of a line that begins with a program's path with a blank
+// and holds more quotes, or a sign such as ( between them: the path ends at its blank, and no value
+// makes the line run; the box says so. With /s and the line quoted once more it runs.
+TEST_F(CaretLineTest, ALineWhoseQuotesCmdTakesFromTheProgramsPathCannotRunAsWritten)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring tools = mRoot + L"\\Tools (x86)";
+    CreateDirectoryW(tools.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(argEchoExe().c_str(), (tools + L"\\tool.exe").c_str(), FALSE));
+    const std::wstring line = L"/c \"" + tools + L"\\tool.exe\" \"%V%\"";
+    for (const wchar_t *value : {L"Gear box.ipt", L"1234"})
+        ExpectRefused(L"cmd.exe", line, value,
+                      L"Error, cmd takes away the first and the last quote of the line '" + line +
+                          L"' (it holds more quotes than those of the program's path, or a sign such as ( or & between "
+                          L"them), so that the path ends at its first blank: the line cannot run as written, whatever "
+                          L"its values hold: nothing was run. Give cmd /s and put the whole line in quotes once more "
+                          L"(/s /c \"\"C:\\...\\tool.exe\" ...\").");
+    UiDriver ui;
+    bool injected = false;
+    EXPECT_EQ("[Gear box.ipt]\n", RunLine(L"/s /c \"\"" + tools + L"\\tool.exe\" \"%V%\"\"", 0, L"Gear box.ipt", injected));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// cmd's own variables (%COMSPEC%, %SystemRoot%) are no names of the add-in's: the box names the one
+// the line refers to and says that it is not defined, not that a value 'N/A' stands there.
+TEST_F(CaretLineTest, AnUndefinedNameInCmdsLineIsNamedAsNotDefined)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    for (const wchar_t *line : {L"/c %COMSPEC% /c {E} \"%V%\"", L"/c %SystemRoot%\\System32\\cmd.exe /c {E} \"%V%\""}) {
+        const std::wstring name = std::wstring(line).substr(3, std::wstring(line).find(L'%', 4) - 2);
+        ExpectRefused(L"cmd.exe", line, L"1234",
+                      L"Error, the line names '" + name +
+                          L"', which is not defined: no variable of the action, standard variable or card value has "
+                          L"that name, and the add-in expands every name between percent signs before cmd reads the "
+                          L"line: nothing was run. Write the path itself, or define the variable in the action.");
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -421,15 +422,17 @@ TEST(InputFuzz, CaretsAndQuotesBesideValuesKeepEveryValueExact)
             checked++;
         }
     }
-    EXPECT_GE(checked, samples / 4);
-    EXPECT_GE(batchChecked, 1);
+    // A count below the samples' takes fewer of them.
+    const int sampled = std::min(count, samples);
+    EXPECT_GE(checked, sampled / 4);
+    EXPECT_GE(batchChecked, sampled / samples);
     DeleteFileW(cmdLink.c_str());
     DeleteFileW(batchLink.c_str());
     DeleteFileW(batch.c_str());
     if (SUCCEEDED(com))
         CoUninitialize();
     // Such lines are few among random ones (about one in a hundred).
-    EXPECT_LT(refused, count / 20);
+    EXPECT_LE(refused, count / 20);
 }
 
 namespace
@@ -784,8 +787,9 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandThroughCmdsOwnCommands)
 // cmd's line in every spelling cmd reads, not only the usual one: its keywords glued to the sign
 // after them, carets before and after values, redirections before and after the command, program
 // names with a trailing dot or blank, in odd case and with forward slashes, named by a value, and
-// lines that begin with the program in quotes; with the forms above. No value runs a command, and a
-// value in a line that runs arrives as it is: what cannot pass unchanged is refused.
+// lines that begin with the program in quotes; with the forms above. No value runs a command, one
+// that spells cmd's own words or names a program neither, and a value in a line that runs arrives as
+// it is: what cannot pass unchanged is refused.
 TEST_F(AdministratorLineFuzz, NoValueRunsACommandOrArrivesChangedInAnySpellingOfCmdsLine)
 {
     const std::wstring pwn = mRoot + L"\\pwn.txt";
@@ -797,7 +801,16 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandOrArrivesChangedInAnySpellingOf
         L"%PATH%",
         L"two words",
         L"1234",
+        // cmd's own words, and a program: one that runs writes pwn.txt.
+        L"/i",
+        L"not",
+        L"equ",
+        L"do",
+        L"/c",
+        L"call",
+        injectedExe(),
     };
+    SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", pwn.c_str());
     std::vector<LineForm> forms = {
         {"start/wait", L"start/wait {X} {A}"},
         {"start/b", L"start/b {X} {A}"},
@@ -832,6 +845,7 @@ TEST_F(AdministratorLineFuzz, NoValueRunsACommandOrArrivesChangedInAnySpellingOf
     // One line a form by default, each in turn to the next target and reader (a minute and more
     // under a busy Wine); VUSK_FUZZ_COUNT=3 takes every form to every target.
     const LineTally tally = JudgeForms(forms, giFuzzCount(1), values, 65);
+    SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
     EXPECT_EQ(0, tally.injected);
     EXPECT_EQ(0, tally.Count(tally.changed));
 }

@@ -47,6 +47,12 @@ inline std::wstring cmdLauncherExe()
     return besideTests(L"vusk_cmdlauncher.exe");
 }
 
+// The program that writes INJECTED to the file VUSK_INJECTED_OUT names: a value must never run it.
+inline std::wstring injectedExe()
+{
+    return besideTests(L"vusk_injected.exe");
+}
+
 inline std::wstring replaced(std::wstring text, const std::wstring &from, const std::wstring &to)
 {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))

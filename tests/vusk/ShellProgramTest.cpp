@@ -243,8 +243,8 @@ TEST_F(ShellProgramTest, ALineLongerThanItsReaderTakesIsRefused)
 
 // Only a line whose quoted program path holds a blank shows whether cmd's /S is read: without it
 // cmd keeps the two quotes around the path and starts the program; with it cmd drops them and
-// finds no program, so that the line is one the reader cannot read: a value with cmd's signs is
-// refused with a box.
+// finds no program, so that the line cannot run as written: with a value it is refused with a box
+// that says so.
 TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuotes)
 {
     const std::wstring tools = mRoot + L"\\my tools", rec = tools + L"\\rec.exe";
@@ -263,10 +263,12 @@ TEST_F(ShellProgramTest, CmdsSwitchSDecidesWhetherAQuotedProgramPathKeepsItsQuot
         EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), parameters, 0)) << utf8(parameters);
         EXPECT_FALSE(Exists(mPwn)) << utf8(parameters);
         ASSERT_EQ(1u, ui.MessageBoxes().size()) << utf8(parameters);
-        EXPECT_EQ(L"Error, the value '" + std::wstring(kCmdValues[0]) +
-                      L"' holds '&' and stands in a line the add-in cannot read, where the add-in cannot tell how cmd "
-                      L"takes it: nothing was run. Run the program directly (mode 0, the program in the program "
-                      L"field), or keep such signs out of the value.",
+        // With /s cmd takes the quotes away from the path, which then ends at its blank.
+        EXPECT_EQ(L"Error, cmd takes away the first and the last quote of the line '" + parameters +
+                      L"' (it holds more quotes than those of the program's path, or a sign such as ( or & between "
+                      L"them), so that the path ends at its first blank: the line cannot run as written, whatever its "
+                      L"values hold: nothing was run. Give cmd /s and put the whole line in quotes once more (/s /c "
+                      L"\"\"C:\\...\\tool.exe\" ...\").",
                   ui.MessageBoxes()[0].text);
     }
     RemoveTree(tools);
@@ -392,17 +394,24 @@ TEST_F(ShellProgramTest, ABatchFileThatCmdsLineStartsGetsABatchFilesRules)
     EXPECT_FALSE(Exists(mPwn));
 }
 
-// The administrator's own line may end cmd with 9009: the box says that cmd ended so.
+// The administrator's own line may end cmd with 9009, and so may the cmd to which a launcher given
+// cmd's rules (mode 1) hands a line whose program it does not find: the box says that cmd ended so.
 TEST_F(ShellProgramTest, CmdEndingWith9009IsToldAsItsExitCode)
 {
-    UiDriver ui;
-    ui.OnMessageBox(IDOK);
-    EXPECT_EQ("<missing>", RunWith(L"", cmdExe(), L"/c exit 9009", 0));
-    ASSERT_EQ(1u, ui.MessageBoxes().size());
-    EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + cmdExe() +
-                  L"' with the parameters '/c exit 9009': the code cmd gives when it finds no program or command for "
-                  L"its line.",
-              ui.MessageBoxes()[0].text);
+    const struct
+    {
+        std::wstring program, parameters;
+        int mode;
+    } lines[] = {{cmdExe(), L"/c exit 9009", 0}, {cmdLauncherExe(), L"vusk_no_such_program 12", 1}};
+    for (const auto &l : lines) {
+        UiDriver ui;
+        ui.OnMessageBox(IDOK);
+        EXPECT_EQ("<missing>", RunWith(L"", l.program, l.parameters, l.mode));
+        ASSERT_EQ(1u, ui.MessageBoxes().size());
+        EXPECT_EQ(L"Error, cmd ended with exit code 9009 for the line of '" + l.program + L"' with the parameters '" +
+                      l.parameters + L"': the code cmd gives when it finds no program or command for its line.",
+                  ui.MessageBoxes()[0].text);
+    }
 }
 
 // cmd keeps the two quotes around a program path with a blank when they name a program, which it
