@@ -184,6 +184,7 @@ private:
     HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, const std::vector<size_t> &queued,
                                VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    void mvNoteCheckIn(const CString &path, HRESULT checkedIn);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Deletes the file the vault does not know at a new output's path, named in the log.

@@ -1132,6 +1132,64 @@ protected:
         instance->ReadInstanceId(&id);
         return "A task host ended during the run of task instance " + narrow(id.m_str) + ":";
     }
+
+    // A's and X's hosts, started before they have their roles, so that the test chooses which of
+    // the two process ids each role gets: A's is the lower one when the first killed is to be
+    // recovered first.
+    void startHostsOfAAndX(HostProcess (&early)[2], std::set<DWORD> &hosts, HostProcess *&hostA, HostProcess *&hostX)
+    {
+        for (HostProcess &host : early)
+            startHostAwaitingItsRole(host, hosts);
+        hostA = (early[0].id < early[1].id) == GetParam().killedFirstRecoveredFirst ? &early[0] : &early[1];
+        hostX = hostA == &early[0] ? &early[1] : &early[0];
+    }
+
+    // A host given a replace over the part, which stops once it has written the output.
+    void runToItsStop(HostProcess &host, IZemTaskInstance *instance, const wchar_t *part)
+    {
+        handRole(host, instance, L"pause", {part});
+        ASSERT_TRUE(host.reached(L"Starting"));
+        letGo(L"Start", host.id);
+        ASSERT_TRUE(host.reached(L"There")) << "at its stop";
+    }
+
+    // D, whose recovery takes A's and X's ended runs in the order the test chose, and E after it;
+    // D's log.
+    std::string recoverAAndX(IZemTaskInstance *a, IZemTaskInstance *x, const std::wstring &folder)
+    {
+        Run d = startRun(folder + L"D", false);
+        EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
+        std::string logD = ReadLocal(logOf(d.instance));
+        size_t atA = logD.find(recoveryHeader(a)), atX = logD.find(recoveryHeader(x));
+        EXPECT_NE(std::string::npos, atA) << logD;
+        EXPECT_NE(std::string::npos, atX) << logD;
+        EXPECT_EQ(GetParam().killedFirstRecoveredFirst, atA < atX) << "the order of recovery: " << logD;
+        Run e = startRun(folder + L"E", false);
+        EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
+        return logD;
+    }
+
+    // Nothing of the runs is left: no file checked out below the root, no kept copy but those
+    // from before, no run in the journal, no application.
+    void expectNothingLeft(const std::vector<std::wstring> &keptBefore, std::set<DWORD> hosts,
+                           const std::vector<std::wstring> &runsBefore, const std::string &logD)
+    {
+        for (const std::wstring &path : filesBelow(mRoot))
+            EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
+        for (const std::wstring &copy : keptCopies())
+            if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
+                ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
+                DeleteFileW(copy.c_str());
+            }
+        std::vector<std::string> left;
+        checkLeftNothing({}, hosts, runsBefore, left);
+        for (const std::string &fault : left)
+            ADD_FAILURE() << fault;
+        hosts.insert(GetCurrentProcessId());
+        EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
+        if (HasFailure())
+            std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
+    }
 };
 
 // Three hosts of one account on one output path that the vault holds. A replaces it: killed once
@@ -1153,17 +1211,13 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &b));
     ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &x));
     std::set<DWORD> hosts;
-    HostProcess early[2], hostB;
-    for (HostProcess &host : early)
-        startHostAwaitingItsRole(host, hosts);
-    const bool lowerIsA = GetParam().killedFirstRecoveredFirst;
-    HostProcess &hostA = (early[0].id < early[1].id) == lowerIsA ? early[0] : early[1];
-    HostProcess &hostX = &hostA == &early[0] ? early[1] : early[0];
+    HostProcess early[2], hostB, *pA = nullptr, *pX = nullptr;
+    startHostsOfAAndX(early, hosts, pA, pX);
+    HostProcess &hostA = *pA, &hostX = *pX;
 
-    handRole(hostA, a.instance, L"pause", {L"Parts\\b.kdxprt"});
-    ASSERT_TRUE(hostA.reached(L"Starting"));
-    letGo(L"Start", hostA.id);
-    ASSERT_TRUE(hostA.reached(L"There")) << "A at its stop";
+    runToItsStop(hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
     startHostAwaitingItsRole(hostB, hosts);
     handRole(hostB, b, L"pause", {L"Parts\\b.kdxprt"});
@@ -1199,35 +1253,59 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
         << "X kept a copy of B's version";
     EXPECT_EQ(kKilledCode, hostX.killed());
 
-    Run d = startRun(L"ThreeD", false);
-    EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
-    std::string logD = ReadLocal(logOf(d.instance));
-    size_t atA = logD.find(recoveryHeader(a.instance)), atX = logD.find(recoveryHeader(x));
-    ASSERT_NE(std::string::npos, atA) << logD;
-    ASSERT_NE(std::string::npos, atX) << logD;
-    EXPECT_EQ(lowerIsA, atA < atX) << "the order of recovery: " << logD;
-    Run e = startRun(L"ThreeE", false);
-    EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
-
+    std::string logD = recoverAAndX(a.instance, x, L"Three");
     EXPECT_TRUE(vaultHolds(output));
     std::string content = ReadLocal(output);
     EXPECT_TRUE(content == versionX || content == versionB)
         << (content == a.old ? std::string("the version from before B's run") : content.substr(0, 40));
-    for (const std::wstring &path : filesBelow(mRoot))
-        EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
-    for (const std::wstring &copy : keptCopies())
-        if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
-            ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
-            DeleteFileW(copy.c_str());
-        }
-    std::vector<std::string> left;
-    checkLeftNothing({}, hosts, runsBefore, left);
-    for (const std::string &fault : left)
-        ADD_FAILURE() << fault;
-    hosts.insert(GetCurrentProcessId());
-    EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
-    if (HasFailure())
-        std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
+    expectNothingLeft(keptBefore, hosts, runsBefore, logD);
+}
+
+// Two replaces of one account on one output path that the vault holds, with a person's version
+// between them. A is stopped once it has written its file and taken the vault's version out; a
+// person writes their own file at the path and adds it, checked in; X, over another part of the
+// same name, replaces the person's version and is stopped once it has written its own. Both are
+// killed, and a person edits X's file. The next run (D) recovers A's and X's runs in the order the
+// journal takes them: the vault then holds the person's version, the edit is set aside whole, and
+// no kept copy, note, check-out or application is left. A's copy of the version from before the
+// person's never goes back over it.
+TEST_P(ThreeHostsOnOneOutputPath, APersonsVersionBetweenTwoKilledReplacesGoesBack)
+{
+    addSecondPart();
+    const std::vector<std::wstring> keptBefore = keptCopies(), runsBefore = journalRuns();
+    Run a = startRun(L"Between", true);
+    const std::wstring output = mRoot + L"\\" + a.output;
+    CComPtr<IZemTaskInstance> x;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Between"), &x));
+    std::set<DWORD> hosts;
+    HostProcess early[2], *hostA = nullptr, *hostX = nullptr;
+    startHostsOfAAndX(early, hosts, hostA, hostX);
+
+    runToItsStop(*hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    const std::string persons = "the person's version, whole\r\n";
+    AddFile(a.output, persons, true);
+
+    runToItsStop(*hostX, x, kSecondPart);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "X took the person's version out";
+    EXPECT_NE(persons, ReadLocal(output)) << "X wrote its own";
+    EXPECT_EQ(kKilledCode, hostA->killed());
+    EXPECT_EQ(kKilledCode, hostX->killed());
+    const std::string edit = "the person's edit of X's file\r\n";
+    WriteLocal(a.output, edit);
+
+    std::string logD = recoverAAndX(a.instance, x, L"Between");
+    EXPECT_TRUE(vaultHolds(output));
+    EXPECT_EQ(persons, ReadLocal(output)) << (ReadLocal(output) == a.old ? "the version from before the person's" : "");
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(edit, ReadLocal(aside[0]));
+    DeleteFileW(aside[0].c_str());
+    expectNothingLeft(keptBefore, hosts, runsBefore, logD);
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,
