@@ -194,6 +194,31 @@ void killOnceAdded()
     ChangeKiller::gvActAt(1, killOnceAdded);
 }
 
+// The outputs of a host whose selection is a and b: a's two configurations and b's.
+constexpr int kSeveralOutputs = 3;
+
+// Or, its every output queued for the add and noted, it ends at the vault's commit of the add,
+// before the commit does anything: the add never made.
+void killAtTheAddsCommit()
+{
+    SAFEARRAY *calls = nullptr;
+    int queued = 0;
+    if (SUCCEEDED(s_testing->ReadCallLog(&calls))) {
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+            CComBSTR call;
+            SafeArrayGetElement(calls, &i, &call);
+            queued += call == L"QueueLocalFile";
+        }
+        SafeArrayDestroy(calls);
+    }
+    if (queued == kSeveralOutputs)
+        s_testing->EndProcessAtCall(1, kKilledCode);
+    else
+        ChangeKiller::gvActAt(1, killAtTheAddsCommit);
+}
+
 std::vector<DWORD> applicationsOf(const std::set<DWORD> &parents)
 {
     std::vector<DWORD> running;
@@ -871,14 +896,15 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (mAddIn->moKXManager().mpGetApp())
                 TerminateProcess(GetCurrentProcess(), kKilledCode);
         };
-    } else if (step == L"wait" || step == L"pause") {
-        // Once there, killed by the test, or, let go on, killed in its add ("wait") or run to its
-        // end ("pause"). A pausing host waits at its application's start too, its recovery over.
-        const bool killInAdd = step == L"wait";
+    } else if (step == L"wait" || step == L"waitcommit" || step == L"pause") {
+        // Once there, killed by the test, or, let go on, killed in its add ("wait": once made,
+        // "waitcommit": at its commit) or run to its end ("pause"). A pausing host waits at its
+        // application's start too, its recovery over.
+        const bool killInAdd = step != L"pause";
         if (!killInAdd)
             ChangeKiller::gvActAtProcessStart([] { pauseAt(L"Starting", L"Start"); });
         s_testing = mTesting;
-        mSleeper.onWait = [this, killInAdd, waited = false]() mutable {
+        mSleeper.onWait = [this, killInAdd, step, waited = false]() mutable {
             if (waited || !mAddIn->moKXManager().mpGetApp())
                 return;
             waited = true;
@@ -886,7 +912,7 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (!killInAdd)
                 return;
             mTesting->ClearCallLog();
-            ChangeKiller::gvActAt(1, killOnceAdded);
+            ChangeKiller::gvActAt(1, step == L"wait" ? killOnceAdded : killAtTheAddsCommit);
         };
     } else if (step == L"started") {
         ChangeKiller::gvEndOnceAProcessStarted(kKilledCode);
@@ -997,39 +1023,57 @@ TEST_F(RunWalkTest, AReplaceWhoseCopyCannotBeKeptIsPutRightByTheNextRun)
 // Two hosts of one account run the same replace of several outputs that the vault holds, on one
 // output path: A once it has written its outputs and taken the vault's versions out (their copies
 // kept) waits while it stops its application, B comes to the same point, and A is killed. A run of
-// another task recovers while B still runs; B is then killed in its add (made, not noted). The runs
-// after it leave every output in the vault, whole, nothing checked out, no kept copy and no note.
-TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInItsAdd)
+// another task recovers while B still runs; B is then killed in its add: made, not noted, or at its
+// commit, not made. The next run, and the one after it, leave every output in the vault, whole,
+// nothing checked out, no kept copy and no note.
+struct KillInAdd
 {
+    const char *name;
+    const wchar_t *step;   // the host's step (see the killed host)
+    const wchar_t *folder; // the runs' output folder
+};
+
+void PrintTo(const KillInAdd &kill, std::ostream *out)
+{
+    *out << kill.name;
+}
+
+class TwoHostsOnOneOutputPath : public RunWalkTest, public testing::WithParamInterface<KillInAdd>
+{
+};
+
+TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
+{
+    const std::wstring folder = GetParam().folder;
     mSeveral = true;
     std::map<std::wstring, std::string> fresh; // each output's name and contents as a run writes them
-    Run reference = startRun(L"TwoRef", false);
+    Run reference = startRun(folder + L"Ref", false);
     ASSERT_EQ(S_OK, runItems(reference.instance, walkSelection()));
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((mRoot + L"\\Out\\TwoRef\\*.step").c_str(), &found);
+    HANDLE search = FindFirstFileW((mRoot + L"\\Out\\" + folder + L"Ref\\*.step").c_str(), &found);
     for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        fresh[found.cFileName] = withoutRoot(ReadLocal(mRoot + L"\\Out\\TwoRef\\" + found.cFileName));
+        fresh[found.cFileName] = withoutRoot(ReadLocal(mRoot + L"\\Out\\" + folder + L"Ref\\" + found.cFileName));
     FindClose(search);
-    ASSERT_EQ(3u, fresh.size()) << "a's two configurations and b";
+    ASSERT_EQ(static_cast<size_t>(kSeveralOutputs), fresh.size()) << "a's two configurations and b";
 
     std::set<DWORD> hosts;
     std::vector<std::wstring> runsBefore = journalRuns();
-    Run a = startRun(L"Two", true);
+    Run a = startRun(folder, true);
     std::map<std::wstring, std::string> former; // each output's version in the vault before the runs
     for (const auto &output : fresh) {
-        std::wstring path = L"Out\\Two\\" + output.first;
+        std::wstring path = L"Out\\" + folder + L"\\" + output.first;
         former[output.first] = path == a.output ? a.old : "version one of " + narrow(output.first) + ", whole\r\n";
         if (path != a.output)
             AddFile(path, former[output.first], true);
     }
     CComPtr<IZemTaskInstance> second;
-    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Two"), &second));
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(folder.c_str()), &second));
     SetEnvironmentVariableW(kSeveral, L"1");
     DWORD ids[2] = {};
     HANDLE processes[2] = {};
     const CComPtr<IZemTaskInstance> instances[2] = {a.instance, second};
     for (int host = 0; host < 2; ++host) {
-        processes[host] = startKilledHost(L"wait", instances[host], kWalkHost, &ids[host]);
+        processes[host] = startKilledHost(GetParam().step, instances[host], kWalkHost, &ids[host]);
         ASSERT_TRUE(processes[host]);
         hosts.insert(ids[host]);
         ASSERT_TRUE(reached(L"There", ids[host], processes[host])) << "host " << host << " at its wait";
@@ -1039,34 +1083,41 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
     EXPECT_EQ(kKilledCode, glEndCode(processes[0]));
 
     mSeveral = false;
-    Run recovering = startRun(L"TwoC", false);
+    Run recovering = startRun(folder + L"C", false);
     EXPECT_EQ(S_OK, runItems(recovering.instance, walkSelection()));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(processes[1], 0)) << "B ran on while C recovered";
     letGo(L"Go", ids[1]);
     EXPECT_EQ(kKilledCode, glEndCode(processes[1])) << "B killed in its add";
-    for (const wchar_t *next : {L"TwoD", L"TwoE"}) {
-        Run run = startRun(next, false);
+    // The vault is whole after the next run already: no note waits on B's, whose recovery puts no
+    // file in.
+    for (const wchar_t *next : {L"D", L"E"}) {
+        SCOPED_TRACE(narrow(next));
+        Run run = startRun(folder + next, false);
         EXPECT_EQ(S_OK, runItems(run.instance, walkSelection()));
+        for (const auto &output : fresh) {
+            std::wstring path = mRoot + L"\\Out\\" + folder + L"\\" + output.first;
+            EXPECT_TRUE(vaultHolds(path)) << narrow(path);
+            EXPECT_FALSE(isCheckedOut(path)) << narrow(path);
+            std::string content = ReadLocal(path);
+            EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
+                << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
+            for (const std::wstring &kept : keptCopies())
+                if (ReadLocal(kept) == former[output.first]) {
+                    ADD_FAILURE() << "a kept copy is left: " << narrow(kept);
+                    DeleteFileW(kept.c_str());
+                }
+        }
+        std::vector<std::string> left;
+        checkLeftNothing({}, hosts, runsBefore, left);
+        EXPECT_TRUE(left.empty()) << left.front();
     }
-
-    for (const auto &output : fresh) {
-        std::wstring path = mRoot + L"\\Out\\Two\\" + output.first;
-        EXPECT_TRUE(vaultHolds(path)) << narrow(path);
-        EXPECT_FALSE(isCheckedOut(path)) << narrow(path);
-        std::string content = ReadLocal(path);
-        EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
-            << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
-        for (const std::wstring &kept : keptCopies())
-            if (ReadLocal(kept) == former[output.first]) {
-                ADD_FAILURE() << "a kept copy is left: " << narrow(kept);
-                DeleteFileW(kept.c_str());
-            }
-    }
-    std::vector<std::string> left;
-    checkLeftNothing({}, hosts, runsBefore, left);
-    EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kill, TwoHostsOnOneOutputPath,
+                         testing::Values(KillInAdd{"AddMade", L"wait", L"Two"},
+                                         KillInAdd{"AddNotCommitted", L"waitcommit", L"Uncommitted"}),
+                         [](const testing::TestParamInfo<KillInAdd> &info) { return std::string(info.param.name); });
 
 // The order in which a run recovers two ended runs: the journal takes them in the order of their
 // names, which begin with their processes' ids.
