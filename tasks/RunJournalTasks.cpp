@@ -108,6 +108,12 @@ bool isTaskOfVault(HKEY runs, const CString &runName, const wchar_t *vaultRoot)
         && CompareStringOrdinal(readText(notes.mhGetKey(), kVaultRoot), -1, vaultRoot, -1, TRUE) == CSTR_EQUAL;
 }
 
+// A replace's written copy goes in at its recovery; no other note's does.
+bool addsWrittenCopy(const OutputNote &note)
+{
+    return (note.flags & kOutputReplaced) && !(note.flags & (kOutputSucceeded | kOutputSuperseded));
+}
+
 // Each output's written copies that the other runs noted at its path.
 void noteOthersWritten(std::vector<AbandonedTask> &tasks)
 {
@@ -116,8 +122,40 @@ void noteOthersWritten(std::vector<AbandonedTask> &tasks)
             for (const AbandonedTask &other : tasks)
                 for (const OutputNote &written : other.outputs)
                     if (&other != &task && written.hasCopy && (written.flags & kOutputWritten)
-                        && CompareStringOrdinal(written.path, -1, note.path, -1, TRUE) == CSTR_EQUAL)
+                        && CompareStringOrdinal(written.path, -1, note.path, -1, TRUE) == CSTR_EQUAL) {
                         note.othersWritten.push_back(written.copy);
+                        if (addsWrittenCopy(written))
+                            note.othersToAdd.push_back(written.copy);
+                    }
+}
+
+// A replace's note at a path where another ended run's copy goes in, which it would wait for.
+bool mayWait(const OutputNote &note)
+{
+    return addsWrittenCopy(note) && !note.othersToAdd.empty();
+}
+
+// A run whose recovery puts its written copy in at a path where another ended run's note would
+// wait for it goes first: that note then finds the file in the vault, and is settled in the same
+// pass rather than by the next run. The others keep the order in which they were claimed.
+void putFirstTheRunsWaitedFor(std::vector<AbandonedTask> &tasks)
+{
+    std::vector<CString> waitedAt;
+    for (const AbandonedTask &task : tasks)
+        for (const OutputNote &note : task.outputs)
+            if (mayWait(note))
+                waitedAt.push_back(note.path);
+    auto isWaitedAt = [&](const CString &path) {
+        return std::any_of(waitedAt.begin(), waitedAt.end(), [&](const CString &waited) {
+            return CompareStringOrdinal(waited, -1, path, -1, TRUE) == CSTR_EQUAL;
+        });
+    };
+    std::stable_partition(tasks.begin(), tasks.end(), [&](const AbandonedTask &task) {
+        return std::any_of(task.outputs.begin(), task.outputs.end(), [&](const OutputNote &note) {
+            return addsWrittenCopy(note) && (note.flags & kOutputWritten) && note.hasCopy && isWaitedAt(note.path)
+                && note.copy.mbIsAt(note.path);
+        });
+    });
 }
 } // namespace
 
@@ -170,6 +208,7 @@ void gvRecoverAbandonedTasks(const wchar_t *vaultRoot,
             tasks.push_back(readTask(runs.mhGetKey(), runName));
     }
     noteOthersWritten(tasks);
+    putFirstTheRunsWaitedFor(tasks);
     for (const AbandonedTask &task : tasks) {
         UnfinishedTask unfinished = work(task);
         Lock lock;
@@ -315,19 +354,46 @@ void gvNoteKeptCopy(const wchar_t *path, const wchar_t *kept)
         RawRegistryValue::moText(kept).mbWrite(copies.mhGetKey(), gsOutputPath(path));
 }
 
-void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fileId)
+namespace
 {
-    Lock lock;
+// Under the journal's lock: the runs but the one named that noted a kept copy at the path, those
+// still alive too when live.
+template <typename Note>
+void forKeptCopyAt(const CString &run, const CString &name, bool live, Note note)
+{
     Registry runs;
     if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
         return;
-    CString name = gsOutputPath(path);
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         Registry copies;
-        if (runName != run && !isRunAlive(runName) && copies.mbOpen(runs.mhGetKey(), runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
-            && RegQueryValueExW(copies.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-            noteOutput(runName, name, kOutputSucceeded, fileId);
+        if (runName != run && copies.mbOpen(runs.mhGetKey(), runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
+            && RegQueryValueExW(copies.mhGetKey(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS
+            && (live || !isRunAlive(runName)))
+            note(runs.mhGetKey(), runName);
     }
+}
+} // namespace
+
+void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fileId)
+{
+    Lock lock;
+    CString name = gsOutputPath(path);
+    forKeptCopyAt(run, name, false, [&](HKEY, const CString &runName) { noteOutput(runName, name, kOutputSucceeded, fileId); });
+}
+
+// A live run's note too: its host may be killed before its own file takes the path.
+void gvNoteTakingOut(const wchar_t *path, unsigned long fileId)
+{
+    Lock lock;
+    CString name = gsOutputPath(path);
+    forKeptCopyAt(gsCurrentRunName(), name, true, [&](HKEY runs, const CString &runName) {
+        Registry outputs;
+        outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE);
+        // A note whose id is not known tells nothing of the file at the path.
+        unsigned long noted = readOutput(outputs.mhGetKey(), name).fileId;
+        if (noted && noted != fileId)
+            noteOutput(runName, name, kOutputSuperseded, 0);
+    });
 }
 
 void gvForgetKeptCopy(const wchar_t *path)

@@ -28,6 +28,8 @@ enum OutputNoteFlags : DWORD
     kOutputReplaced = 32,  // a vault file the run takes out of the vault (noted with its id), to add its output anew
     kOutputWritten = 64,   // the local copy noted is one the application had finished writing
     kOutputSucceeded = 128, // a later run added its own output at the path: the note's id is that file's
+    kOutputSuperseded = 256, // a later run took out another file at the path: the kept copy's version is not the latest
+    kOutputCheckedIn = 512,  // the run's check-in of it succeeded: nothing of it is the run's to hold any more
 };
 void gvNoteOutput(const wchar_t *path, DWORD flags, unsigned long fileId = 0);
 // The same for an output of an ended run that this run's recovery has claimed.
@@ -59,6 +61,9 @@ struct OutputNote
     // The copies other ended runs of the vault noted as written at the path: a vault file that
     // holds one of them is a run's output, not a person's.
     std::vector<LocalCopy> othersWritten;
+    // Those of them that their own recovery puts in the vault, found at the path: a replace's, where
+    // no later file took the path since. Another run's copy there is only that run's to put right then.
+    std::vector<LocalCopy> othersToAdd;
 };
 
 // What a run whose host has ended left of its task.
@@ -104,4 +109,10 @@ bool gbIsOutputOfLiveRun(const wchar_t *path);
 // added its own output at the path: the kept copy of the version another ended run took out there
 // is no longer needed, whatever comes after, which that run's note now says for its recovery.
 void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fileId);
+// The run current is about to take the vault file of this id out at the path: where another run's
+// note of a kept copy there names another file, a later file took that version's place in the
+// vault meanwhile (a person's add, another run's), whose copy this run keeps. That note says so
+// for a recovery of that run, so that the copy never goes back, whichever ended run is put right
+// first.
+void gvNoteTakingOut(const wchar_t *path, unsigned long fileId);
 } // namespace RunJournal

@@ -184,6 +184,8 @@ private:
     HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, const std::vector<size_t> &queued,
                                VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
+    // Notes an output's check-in done, or hands the output over to the next run when it failed.
+    void mvNoteCheckIn(const CString &path, HRESULT checkedIn);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Deletes the file the vault does not know at a new output's path, named in the log.

@@ -338,14 +338,22 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
     long flags = 1 | (gbIsVariantTrue(refToSource) ? 0x10000 : 0);
     RefPtr<CheckInCallback> callback(new CheckInCallback);
     hr = checkIn(batch, vault, files, flags, callback);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
         logText(log, hr, L"Unlocking files.");
-        // Left checked out, they would be locked for everybody: the next run checks them in.
-        for (const File &output : m_outputs)
-            if (output.checkedOut)
-                RunJournal::gvHandOverOutput(output.path);
-    }
+    for (const File &output : m_outputs)
+        if (output.checkedOut)
+            mvNoteCheckIn(output.path, hr);
     return hr;
+}
+
+// A check-out of an output after the run's check-in is somebody else's, never the run's to put
+// right. Left checked out, it would be locked for everybody: the next run checks it in.
+void ZemManager::mvNoteCheckIn(const CString &path, HRESULT checkedIn)
+{
+    if (SUCCEEDED(checkedIn))
+        RunJournal::gvNoteOutput(path, RunJournal::kOutputCheckedIn);
+    else
+        RunJournal::gvHandOverOutput(path);
 }
 
 HRESULT ZemManager::mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags)
@@ -433,6 +441,9 @@ HRESULT ZemManager::mlCheckInFile(const CString &path)
         return hr;
     IdPairs files({VaultIdPairRecord{fileId, folderId}});
     hr = checkIn(gpRequired(batch.p), m_vault, files, 1, nullptr);
+    // A check-out of the log after its check-in is somebody else's.
+    if (SUCCEEDED(hr))
+        RunJournal::gvNoteOutput(path, RunJournal::kOutputCheckedIn);
     File record;
     record.path = path;
     record.outputPath = gsOutputPath(path);

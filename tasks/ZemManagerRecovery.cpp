@@ -179,19 +179,22 @@ enum class PathHolder
 {
     kEndedRun,        // the file the run took out (never removed), or the run's own new file
     kLaterRunsOutput, // a later run noted that its output took the path: the copy goes, whatever came after
+    kLaterFile,       // a later run took out another file that had taken the path: that run keeps its copy
     kAnotherRunsCopy, // a file holding a copy another ended run noted as written there
     kSomeoneElse,     // any other file took the place of the version, which stays where it was kept
 };
 
-// The vault's file at the path; none only where a later run's output took it.
+// The vault's file at the path; none where a later file took it.
 PathHolder holderOf(IZemFile *file, const RunJournal::OutputNote &note)
 {
     if (note.flags & RunJournal::kOutputSucceeded)
         return PathHolder::kLaterRunsOutput;
+    if (file && (hasId(file, note.fileId) || isRunsFile(file, note)))
+        return PathHolder::kEndedRun;
+    if (note.flags & RunJournal::kOutputSuperseded)
+        return PathHolder::kLaterFile;
     if (!file)
         return PathHolder::kSomeoneElse;
-    if (hasId(file, note.fileId) || isRunsFile(file, note))
-        return PathHolder::kEndedRun;
     return glVaultVersionIsOneOf(file, note.othersWritten) == S_OK ? PathHolder::kAnotherRunsCopy
                                                                      : PathHolder::kSomeoneElse;
 }
@@ -326,7 +329,7 @@ bool ZemManager::mbRecoverVaultOutput(const CString &run, const RunJournal::Outp
         }
     }
     // A later run's file at the path is never the ended run's.
-    bool held = (note.flags & kHeld) && !(note.flags & RunJournal::kOutputSucceeded)
+    bool held = (note.flags & kHeld) && !(note.flags & (RunJournal::kOutputSucceeded | RunJournal::kOutputCheckedIn))
                 && isHeldHere(file, note, userId, computer);
     return (!held || mbRecoverHeldOutput(note, folder, file, log, checkIns)) && mbSettleKeptCopy(note, file, log);
 }
@@ -400,6 +403,10 @@ bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *
         log.mvLogLine(formatted(L"A later run's output took the place of '%s' in the vault: the version the ended run "
                                 L"took out is no longer needed, and its copy '%s' goes.",
                                 note.path, note.kept));
+    else if (holder == PathHolder::kLaterFile)
+        log.mvLogLine(formatted(L"A later file took the place of '%s' in the vault, and a later run took that file out "
+                                L"in turn: the version the ended run took out is no longer needed, and its copy '%s' goes.",
+                                note.path, note.kept));
     else if (holder == PathHolder::kAnotherRunsCopy)
         log.mvLogLine(formatted(L"'%s' in the vault is a later run's output: the version the ended run took out is no "
                                 L"longer needed, and its copy '%s' goes.",
@@ -417,7 +424,7 @@ bool ZemManager::mbRemoveKeptCopy(const CString &kept, RecoveryLog &log)
 
 // A file the vault does not know, below the vault root: an output the ended run took out of the
 // vault goes back in, as the new file the run wrote or, when there is none, as the version it
-// kept, unless a later run's output took its place since; one it wrote where there was none is
+// kept, unless a later file took its place since; one it wrote where there was none is
 // removed only while it is provably the file the application wrote for the run. Any other file at
 // the path is left.
 bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, const RunJournal::OutputNote &note,
@@ -428,7 +435,9 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
         return true;
     if (note.flags & RunJournal::kOutputLog)
         return mbAddEndedRunLog(task, note.path, checkIns, log);
-    if (note.flags & RunJournal::kOutputSucceeded)
+    // A later file took the place of the version the run took out: whatever is at the path now is
+    // not the run's to put in, and the version never goes back.
+    if (note.flags & (RunJournal::kOutputSucceeded | RunJournal::kOutputSuperseded))
         return mbSettleKeptCopy(note, nullptr, log);
     if (note.flags & RunJournal::kOutputReplaced)
         return mbRecoverReplacedOutput(task, note, checkIns, log, waiting);
@@ -454,9 +463,10 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
 }
 
 // The file at a replaced output's path goes in while it is the one the run wrote, and the kept
-// copy goes after it. A file another ended run noted as written there is that run's to put right:
-// the kept copy waits, noted, for a run after that one. Any other file (one cut short by the kill,
-// one the application finished before the run noted it, a person's) is set aside beside it, whole,
+// copy goes after it. A file another ended run noted as written there, which that run's recovery
+// puts in, is that run's to put right: the kept copy waits, noted, for a run after that one. Any
+// other file (one cut short by the kill, one the application finished before the run noted it, a
+// person's, another ended run's that no recovery puts in) is set aside beside it, whole,
 // and the kept copy goes back in its place: the vault takes no file over one it does not know.
 // Only a file that cannot be moved (held with no sharing) keeps the copy waiting, noted, for the
 // next run.
@@ -478,7 +488,7 @@ bool ZemManager::mbRecoverReplacedOutput(const RunJournal::AbandonedTask &task, 
         log.mvLogLine(formatted(L"'%s' was left: nothing shows that it is the file the ended run wrote.", note.path));
         return true;
     }
-    if (std::any_of(note.othersWritten.begin(), note.othersWritten.end(), isAt)) {
+    if (std::any_of(note.othersToAdd.begin(), note.othersToAdd.end(), isAt)) {
         log.mvLogLine(formatted(L"'%s' waits: another ended run wrote the file there, which that run puts right; what "
                                 L"the ended run (%s) left there stays noted for a run after that one.",
                                 note.path, endedRunName(task)));
@@ -524,7 +534,8 @@ bool ZemManager::mbReturnKeptCopy(const RunJournal::AbandonedTask &task, const R
                                   std::vector<VaultIdPairRecord> &checkIns, RecoveryLog &log)
 {
     if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES) {
-        log.mvLogLine(formatted(L"'%s' was taken out of the vault by the ended run, and no local copy is left to add again.",
+        log.mvLogLine(formatted(L"'%s' is not in the vault, and no copy of the version the ended run noted it would "
+                                L"take out is left to add again.",
                                 note.path));
         return true;
     }

@@ -194,6 +194,31 @@ void killOnceAdded()
     ChangeKiller::gvActAt(1, killOnceAdded);
 }
 
+// The outputs of a host whose selection is a and b: a's two configurations and b's.
+constexpr int kSeveralOutputs = 3;
+
+// Or, its every output queued for the add and noted, it ends at the vault's commit of the add,
+// before the commit does anything: the add never made.
+void killAtTheAddsCommit()
+{
+    SAFEARRAY *calls = nullptr;
+    int queued = 0;
+    if (SUCCEEDED(s_testing->ReadCallLog(&calls))) {
+        LONG upper = -1;
+        SafeArrayGetUBound(calls, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+            CComBSTR call;
+            SafeArrayGetElement(calls, &i, &call);
+            queued += call == L"QueueLocalFile";
+        }
+        SafeArrayDestroy(calls);
+    }
+    if (queued == kSeveralOutputs)
+        s_testing->EndProcessAtCall(1, kKilledCode);
+    else
+        ChangeKiller::gvActAt(1, killAtTheAddsCommit);
+}
+
 std::vector<DWORD> applicationsOf(const std::set<DWORD> &parents)
 {
     std::vector<DWORD> running;
@@ -871,14 +896,15 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (mAddIn->moKXManager().mpGetApp())
                 TerminateProcess(GetCurrentProcess(), kKilledCode);
         };
-    } else if (step == L"wait" || step == L"pause") {
-        // Once there, killed by the test, or, let go on, killed in its add ("wait") or run to its
-        // end ("pause"). A pausing host waits at its application's start too, its recovery over.
-        const bool killInAdd = step == L"wait";
+    } else if (step == L"wait" || step == L"waitcommit" || step == L"pause") {
+        // Once there, killed by the test, or, let go on, killed in its add ("wait": once made,
+        // "waitcommit": at its commit) or run to its end ("pause"). A pausing host waits at its
+        // application's start too, its recovery over.
+        const bool killInAdd = step != L"pause";
         if (!killInAdd)
             ChangeKiller::gvActAtProcessStart([] { pauseAt(L"Starting", L"Start"); });
         s_testing = mTesting;
-        mSleeper.onWait = [this, killInAdd, waited = false]() mutable {
+        mSleeper.onWait = [this, killInAdd, step, waited = false]() mutable {
             if (waited || !mAddIn->moKXManager().mpGetApp())
                 return;
             waited = true;
@@ -886,7 +912,7 @@ TEST_F(RunWalkTest, DISABLED_AHostKilledAtAStep)
             if (!killInAdd)
                 return;
             mTesting->ClearCallLog();
-            ChangeKiller::gvActAt(1, killOnceAdded);
+            ChangeKiller::gvActAt(1, step == L"wait" ? killOnceAdded : killAtTheAddsCommit);
         };
     } else if (step == L"started") {
         ChangeKiller::gvEndOnceAProcessStarted(kKilledCode);
@@ -997,39 +1023,57 @@ TEST_F(RunWalkTest, AReplaceWhoseCopyCannotBeKeptIsPutRightByTheNextRun)
 // Two hosts of one account run the same replace of several outputs that the vault holds, on one
 // output path: A once it has written its outputs and taken the vault's versions out (their copies
 // kept) waits while it stops its application, B comes to the same point, and A is killed. A run of
-// another task recovers while B still runs; B is then killed in its add (made, not noted). The runs
-// after it leave every output in the vault, whole, nothing checked out, no kept copy and no note.
-TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInItsAdd)
+// another task recovers while B still runs; B is then killed in its add: made, not noted, or at its
+// commit, not made. The next run, and the one after it, leave every output in the vault, whole,
+// nothing checked out, no kept copy and no note.
+struct KillInAdd
 {
+    const char *name;
+    const wchar_t *step;   // the host's step (see the killed host)
+    const wchar_t *folder; // the runs' output folder
+};
+
+void PrintTo(const KillInAdd &kill, std::ostream *out)
+{
+    *out << kill.name;
+}
+
+class TwoHostsOnOneOutputPath : public RunWalkTest, public testing::WithParamInterface<KillInAdd>
+{
+};
+
+TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
+{
+    const std::wstring folder = GetParam().folder;
     mSeveral = true;
     std::map<std::wstring, std::string> fresh; // each output's name and contents as a run writes them
-    Run reference = startRun(L"TwoRef", false);
+    Run reference = startRun(folder + L"Ref", false);
     ASSERT_EQ(S_OK, runItems(reference.instance, walkSelection()));
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((mRoot + L"\\Out\\TwoRef\\*.step").c_str(), &found);
+    HANDLE search = FindFirstFileW((mRoot + L"\\Out\\" + folder + L"Ref\\*.step").c_str(), &found);
     for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
-        fresh[found.cFileName] = withoutRoot(ReadLocal(mRoot + L"\\Out\\TwoRef\\" + found.cFileName));
+        fresh[found.cFileName] = withoutRoot(ReadLocal(mRoot + L"\\Out\\" + folder + L"Ref\\" + found.cFileName));
     FindClose(search);
-    ASSERT_EQ(3u, fresh.size()) << "a's two configurations and b";
+    ASSERT_EQ(static_cast<size_t>(kSeveralOutputs), fresh.size()) << "a's two configurations and b";
 
     std::set<DWORD> hosts;
     std::vector<std::wstring> runsBefore = journalRuns();
-    Run a = startRun(L"Two", true);
+    Run a = startRun(folder, true);
     std::map<std::wstring, std::string> former; // each output's version in the vault before the runs
     for (const auto &output : fresh) {
-        std::wstring path = L"Out\\Two\\" + output.first;
+        std::wstring path = L"Out\\" + folder + L"\\" + output.first;
         former[output.first] = path == a.output ? a.old : "version one of " + narrow(output.first) + ", whole\r\n";
         if (path != a.output)
             AddFile(path, former[output.first], true);
     }
     CComPtr<IZemTaskInstance> second;
-    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Two"), &second));
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(folder.c_str()), &second));
     SetEnvironmentVariableW(kSeveral, L"1");
     DWORD ids[2] = {};
     HANDLE processes[2] = {};
     const CComPtr<IZemTaskInstance> instances[2] = {a.instance, second};
     for (int host = 0; host < 2; ++host) {
-        processes[host] = startKilledHost(L"wait", instances[host], kWalkHost, &ids[host]);
+        processes[host] = startKilledHost(GetParam().step, instances[host], kWalkHost, &ids[host]);
         ASSERT_TRUE(processes[host]);
         hosts.insert(ids[host]);
         ASSERT_TRUE(reached(L"There", ids[host], processes[host])) << "host " << host << " at its wait";
@@ -1039,34 +1083,41 @@ TEST_F(RunWalkTest, TwoHostsOnOneOutputPathTheOneKilledWaitsForTheOtherKilledInI
     EXPECT_EQ(kKilledCode, glEndCode(processes[0]));
 
     mSeveral = false;
-    Run recovering = startRun(L"TwoC", false);
+    Run recovering = startRun(folder + L"C", false);
     EXPECT_EQ(S_OK, runItems(recovering.instance, walkSelection()));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(processes[1], 0)) << "B ran on while C recovered";
     letGo(L"Go", ids[1]);
     EXPECT_EQ(kKilledCode, glEndCode(processes[1])) << "B killed in its add";
-    for (const wchar_t *next : {L"TwoD", L"TwoE"}) {
-        Run run = startRun(next, false);
+    // The vault is whole after the next run already: no note waits on B's, whose recovery puts no
+    // file in.
+    for (const wchar_t *next : {L"D", L"E"}) {
+        SCOPED_TRACE(narrow(next));
+        Run run = startRun(folder + next, false);
         EXPECT_EQ(S_OK, runItems(run.instance, walkSelection()));
+        for (const auto &output : fresh) {
+            std::wstring path = mRoot + L"\\Out\\" + folder + L"\\" + output.first;
+            EXPECT_TRUE(vaultHolds(path)) << narrow(path);
+            EXPECT_FALSE(isCheckedOut(path)) << narrow(path);
+            std::string content = ReadLocal(path);
+            EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
+                << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
+            for (const std::wstring &kept : keptCopies())
+                if (ReadLocal(kept) == former[output.first]) {
+                    ADD_FAILURE() << "a kept copy is left: " << narrow(kept);
+                    DeleteFileW(kept.c_str());
+                }
+        }
+        std::vector<std::string> left;
+        checkLeftNothing({}, hosts, runsBefore, left);
+        EXPECT_TRUE(left.empty()) << left.front();
     }
-
-    for (const auto &output : fresh) {
-        std::wstring path = mRoot + L"\\Out\\Two\\" + output.first;
-        EXPECT_TRUE(vaultHolds(path)) << narrow(path);
-        EXPECT_FALSE(isCheckedOut(path)) << narrow(path);
-        std::string content = ReadLocal(path);
-        EXPECT_TRUE(content == former[output.first] || withoutRoot(content) == output.second)
-            << "not whole: " << narrow(path) << ": " << content.substr(0, 40);
-        for (const std::wstring &kept : keptCopies())
-            if (ReadLocal(kept) == former[output.first]) {
-                ADD_FAILURE() << "a kept copy is left: " << narrow(kept);
-                DeleteFileW(kept.c_str());
-            }
-    }
-    std::vector<std::string> left;
-    checkLeftNothing({}, hosts, runsBefore, left);
-    EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kill, TwoHostsOnOneOutputPath,
+                         testing::Values(KillInAdd{"AddMade", L"wait", L"Two"},
+                                         KillInAdd{"AddNotCommitted", L"waitcommit", L"Uncommitted"}),
+                         [](const testing::TestParamInfo<KillInAdd> &info) { return std::string(info.param.name); });
 
 // The order in which a run recovers two ended runs: the journal takes them in the order of their
 // names, which begin with their processes' ids.
@@ -1132,6 +1183,64 @@ protected:
         instance->ReadInstanceId(&id);
         return "A task host ended during the run of task instance " + narrow(id.m_str) + ":";
     }
+
+    // A's and X's hosts, started before they have their roles, so that the test chooses which of
+    // the two process ids each role gets: A's is the lower one when the first killed is to be
+    // recovered first.
+    void startHostsOfAAndX(HostProcess (&early)[2], std::set<DWORD> &hosts, HostProcess *&hostA, HostProcess *&hostX)
+    {
+        for (HostProcess &host : early)
+            startHostAwaitingItsRole(host, hosts);
+        hostA = (early[0].id < early[1].id) == GetParam().killedFirstRecoveredFirst ? &early[0] : &early[1];
+        hostX = hostA == &early[0] ? &early[1] : &early[0];
+    }
+
+    // A host given a replace over the part, which stops once it has written the output.
+    void runToItsStop(HostProcess &host, IZemTaskInstance *instance, const wchar_t *part)
+    {
+        handRole(host, instance, L"pause", {part});
+        ASSERT_TRUE(host.reached(L"Starting"));
+        letGo(L"Start", host.id);
+        ASSERT_TRUE(host.reached(L"There")) << "at its stop";
+    }
+
+    // D, whose recovery takes A's and X's ended runs in the order the test chose, and E after it;
+    // D's log.
+    std::string recoverAAndX(IZemTaskInstance *a, IZemTaskInstance *x, const std::wstring &folder)
+    {
+        Run d = startRun(folder + L"D", false);
+        EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
+        std::string logD = ReadLocal(logOf(d.instance));
+        size_t atA = logD.find(recoveryHeader(a)), atX = logD.find(recoveryHeader(x));
+        EXPECT_NE(std::string::npos, atA) << logD;
+        EXPECT_NE(std::string::npos, atX) << logD;
+        EXPECT_EQ(GetParam().killedFirstRecoveredFirst, atA < atX) << "the order of recovery: " << logD;
+        Run e = startRun(folder + L"E", false);
+        EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
+        return logD;
+    }
+
+    // Nothing of the runs is left: no file checked out below the root, no kept copy but those
+    // from before, no run in the journal, no application.
+    void expectNothingLeft(const std::vector<std::wstring> &keptBefore, std::set<DWORD> hosts,
+                           const std::vector<std::wstring> &runsBefore, const std::string &logD)
+    {
+        for (const std::wstring &path : filesBelow(mRoot))
+            EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
+        for (const std::wstring &copy : keptCopies())
+            if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
+                ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
+                DeleteFileW(copy.c_str());
+            }
+        std::vector<std::string> left;
+        checkLeftNothing({}, hosts, runsBefore, left);
+        for (const std::string &fault : left)
+            ADD_FAILURE() << fault;
+        hosts.insert(GetCurrentProcessId());
+        EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
+        if (HasFailure())
+            std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
+    }
 };
 
 // Three hosts of one account on one output path that the vault holds. A replaces it: killed once
@@ -1153,17 +1262,13 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &b));
     ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Three"), &x));
     std::set<DWORD> hosts;
-    HostProcess early[2], hostB;
-    for (HostProcess &host : early)
-        startHostAwaitingItsRole(host, hosts);
-    const bool lowerIsA = GetParam().killedFirstRecoveredFirst;
-    HostProcess &hostA = (early[0].id < early[1].id) == lowerIsA ? early[0] : early[1];
-    HostProcess &hostX = &hostA == &early[0] ? early[1] : early[0];
+    HostProcess early[2], hostB, *pA = nullptr, *pX = nullptr;
+    startHostsOfAAndX(early, hosts, pA, pX);
+    HostProcess &hostA = *pA, &hostX = *pX;
 
-    handRole(hostA, a.instance, L"pause", {L"Parts\\b.kdxprt"});
-    ASSERT_TRUE(hostA.reached(L"Starting"));
-    letGo(L"Start", hostA.id);
-    ASSERT_TRUE(hostA.reached(L"There")) << "A at its stop";
+    runToItsStop(hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
     startHostAwaitingItsRole(hostB, hosts);
     handRole(hostB, b, L"pause", {L"Parts\\b.kdxprt"});
@@ -1199,35 +1304,59 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
         << "X kept a copy of B's version";
     EXPECT_EQ(kKilledCode, hostX.killed());
 
-    Run d = startRun(L"ThreeD", false);
-    EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
-    std::string logD = ReadLocal(logOf(d.instance));
-    size_t atA = logD.find(recoveryHeader(a.instance)), atX = logD.find(recoveryHeader(x));
-    ASSERT_NE(std::string::npos, atA) << logD;
-    ASSERT_NE(std::string::npos, atX) << logD;
-    EXPECT_EQ(lowerIsA, atA < atX) << "the order of recovery: " << logD;
-    Run e = startRun(L"ThreeE", false);
-    EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
-
+    std::string logD = recoverAAndX(a.instance, x, L"Three");
     EXPECT_TRUE(vaultHolds(output));
     std::string content = ReadLocal(output);
     EXPECT_TRUE(content == versionX || content == versionB)
         << (content == a.old ? std::string("the version from before B's run") : content.substr(0, 40));
-    for (const std::wstring &path : filesBelow(mRoot))
-        EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
-    for (const std::wstring &copy : keptCopies())
-        if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
-            ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
-            DeleteFileW(copy.c_str());
-        }
-    std::vector<std::string> left;
-    checkLeftNothing({}, hosts, runsBefore, left);
-    for (const std::string &fault : left)
-        ADD_FAILURE() << fault;
-    hosts.insert(GetCurrentProcessId());
-    EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
-    if (HasFailure())
-        std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
+    expectNothingLeft(keptBefore, hosts, runsBefore, logD);
+}
+
+// Two replaces of one account on one output path that the vault holds, with a person's version
+// between them. A is stopped once it has written its file and taken the vault's version out; a
+// person writes their own file at the path and adds it, checked in; X, over another part of the
+// same name, replaces the person's version and is stopped once it has written its own. Both are
+// killed, and a person edits X's file. The next run (D) recovers A's and X's runs in the order the
+// journal takes them: the vault then holds the person's version, the edit is set aside whole, and
+// no kept copy, note, check-out or application is left. A's copy of the version from before the
+// person's never goes back over it.
+TEST_P(ThreeHostsOnOneOutputPath, APersonsVersionBetweenTwoKilledReplacesGoesBack)
+{
+    addSecondPart();
+    const std::vector<std::wstring> keptBefore = keptCopies(), runsBefore = journalRuns();
+    Run a = startRun(L"Between", true);
+    const std::wstring output = mRoot + L"\\" + a.output;
+    CComPtr<IZemTaskInstance> x;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Between"), &x));
+    std::set<DWORD> hosts;
+    HostProcess early[2], *hostA = nullptr, *hostX = nullptr;
+    startHostsOfAAndX(early, hosts, hostA, hostX);
+
+    runToItsStop(*hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    const std::string persons = "the person's version, whole\r\n";
+    AddFile(a.output, persons, true);
+
+    runToItsStop(*hostX, x, kSecondPart);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "X took the person's version out";
+    EXPECT_NE(persons, ReadLocal(output)) << "X wrote its own";
+    EXPECT_EQ(kKilledCode, hostA->killed());
+    EXPECT_EQ(kKilledCode, hostX->killed());
+    const std::string edit = "the person's edit of X's file\r\n";
+    WriteLocal(a.output, edit);
+
+    std::string logD = recoverAAndX(a.instance, x, L"Between");
+    EXPECT_TRUE(vaultHolds(output));
+    EXPECT_EQ(persons, ReadLocal(output)) << (ReadLocal(output) == a.old ? "the version from before the person's" : "");
+    std::vector<std::wstring> aside = setAsideBeside(output);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(edit, ReadLocal(aside[0]));
+    DeleteFileW(aside[0].c_str());
+    expectNothingLeft(keptBefore, hosts, runsBefore, logD);
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,

@@ -641,3 +641,52 @@ TEST_F(RunJournalTest, ALocalCopyIsNotedByItsSizeLastWriteAndContentHash)
     EXPECT_EQ(std::vector<BYTE>(std::begin(expected), std::end(expected)), noted.data);
     DeleteFileW(written.c_str());
 }
+
+// A replace about to take a file out notes, in every other run's note of a kept copy at its path
+// (a live run's too) that names another known file, that a later file took that version's place;
+// a note of the same file, of an unknown one, without a kept copy, or at another path is left.
+TEST_F(RunJournalTest, ATakeOutMarksTheKeptCopiesOfEarlierVersionsAtItsPath)
+{
+    const CString path = L"C:\\Vault\\Out\\a.pdf", other = L"C:\\Vault\\Out\\b.pdf",
+                  live = RunJournal::gsCurrentRunName() + L"-0000FFF1";
+    const struct
+    {
+        CString run;
+        const CString *path;
+        unsigned long fileId;
+        bool kept;
+        bool marked;
+    } cases[] = {
+        {deadRun() + L"-00000001", &path, 7, true, true},
+        {deadRun() + L"-00000002", &path, 9, true, false},
+        {deadRun() + L"-00000003", &path, 0, true, false},
+        {deadRun() + L"-00000004", &path, 7, false, false},
+        {deadRun() + L"-00000005", &other, 7, true, false},
+        {live, &path, 7, true, true},
+    };
+    for (const auto &c : cases) {
+        RunJournal::gvNoteTask(L"C:\\Vault", L"instance");
+        RunJournal::gvNoteOutput(*c.path, RunJournal::kOutputReplaced, c.fileId);
+        if (c.kept)
+            RunJournal::gvNoteKeptCopy(*c.path, L"kept");
+        moveRun(RunJournal::gsCurrentRunName(), c.run);
+    }
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance");
+    RunJournal::gvNoteOutput(path, RunJournal::kOutputReplaced, 7);
+    RunJournal::gvNoteKeptCopy(path, L"kept");
+
+    RunJournal::gvNoteTakingOut(L"c:\\vault\\out\\A.pdf", 9);
+
+    auto flagsOf = [](const CString &run, const CString &output) {
+        DWORD note[2] = {};
+        DWORD size = sizeof(note);
+        RegGetValueW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + run + L"\\Outputs", output,
+                     RRF_RT_REG_BINARY, nullptr, note, &size);
+        return note[0];
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(DWORD(RunJournal::kOutputReplaced | (c.marked ? RunJournal::kOutputSuperseded : 0)), flagsOf(c.run, *c.path));
+    }
+    EXPECT_EQ(DWORD(RunJournal::kOutputReplaced), flagsOf(RunJournal::gsCurrentRunName(), path));
+}

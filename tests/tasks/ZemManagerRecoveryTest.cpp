@@ -12,6 +12,7 @@
 #include <ZemErrorCodes.h>
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <memory>
 
 namespace
@@ -1766,8 +1767,7 @@ TEST_F(ZemManagerRecoveryTest, AFileTheVaultKnowsAtAReplacedOutputsPathIsLeftByT
 // in A's notes that it took the path) or a person's add; X replaces that file in turn and is killed
 // once it has written its own. Whichever ended run the next runs put right first, the vault then
 // holds X's file, checked in, and no kept copy, set-aside file or note is left: A's copy of a
-// version that a later file replaced never goes back. A file X wrote is X's to put right: A's copy
-// waits for X's recovery rather than setting it aside.
+// version that a later file replaced never goes back, and goes in the first recovery.
 TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBack)
 {
     const struct
@@ -1825,21 +1825,16 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBac
         std::wstring added = Line(L"Added '%s' to the vault again: the ended run had taken it out to replace it.", path),
                      tookPlace = Line(L"A later run's output took the place of '%s' in the vault: the version the ended "
                                       L"run took out is no longer needed, and its copy '%s' goes.", path, keptA),
-                     laterInVault = Line(L"'%s' in the vault is a later run's output: the version the ended run took out "
-                                         L"is no longer needed, and its copy '%s' goes.", path, keptA),
-                     waits = Line(L"'%s' waits: another ended run wrote the file there, which that run puts right; what "
-                                  L"the ended run (task instance %s) left there stays noted for a run after that one.",
-                                  path, L"A");
+                     // X's take-out of the person's file noted in A's notes that a later file took the path.
+                     takenInTurn = Line(L"A later file took the place of '%s' in the vault, and a later run took that "
+                                        L"file out in turn: the version the ended run took out is no longer needed, and "
+                                        L"its copy '%s' goes.", path, keptA),
+                     settledA = c.byRun ? tookPlace : takenInTurn;
         std::vector<std::wstring> next, after;
-        if (c.aFirst && c.byRun) {
-            next = {header[0], tookPlace, header[1], added};
-        } else if (c.aFirst) {
-            // X's recovery notes in A's notes that its output took the path.
-            next = {header[0], waits, header[1], added};
-            after = {header[0], tookPlace};
-        } else {
-            next = {header[1], added, header[0], c.byRun ? tookPlace : laterInVault};
-        }
+        if (c.aFirst)
+            next = {header[0], settledA, header[1], added};
+        else
+            next = {header[1], added, header[0], settledA};
         EXPECT_EQ(next, Recover());
         EXPECT_TRUE(mFinished);
         EXPECT_EQ(after, Recover());
@@ -1953,4 +1948,219 @@ TEST_F(ZemManagerRecoveryTest, AVersionCheckedInOverAnUnnotedAddLetsTheKeptCopyG
         EXPECT_TRUE(mFinished);
         EXPECT_FALSE(runNoted(deadRun()));
     }
+}
+
+namespace
+{
+// A step at one output path that the vault holds as "v1": an ended run's, or a person's.
+struct PathStep
+{
+    enum Kind
+    {
+        kReplace,      // a replace killed once it has written its file (contents) and noted it
+        kReplaceUnnoted, // a replace killed once it has written its file, before the note
+        kAddKilledInAdd, // a new output, written and noted, killed in its add, which never committed
+        kPersonAdds,     // a person saves contents at the path and adds it, checked in
+        kPersonChecksIn, // a person checks out the vault's file, saves contents and checks it in
+        kPersonEdits,    // a person saves contents at the path
+        kReplaceKilledBeforeTakeOut, // a replace killed once it kept its copy, before it took the file out
+    } kind;
+    const char *contents;
+};
+
+// Every order of the runs 0..count-1.
+std::vector<std::vector<int>> ordersOf(int count)
+{
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    std::vector<std::vector<int>> orders;
+    do
+        orders.push_back(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    return orders;
+}
+} // namespace
+
+// Two or three ended runs on one output path, with a person's add, check-in or edit between their
+// steps. The recovery takes them in every order (the journal takes runs in the order of their
+// names), and the outcome is the same in each: the vault holds the latest file that can be proven,
+// checked in; every other file at the path is set aside whole; no kept copy and no note is left.
+TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
+{
+    using S = PathStep;
+    const struct
+    {
+        const char *name;
+        std::vector<PathStep> steps;
+        const char *inVault;
+        std::vector<std::string> setAside;
+    } cases[] = {
+        {"a person's add, then a replace killed before its note",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"}},
+         "by a person", {"by X"}},
+        {"a person's add, then a replace whose file a person edits",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplace, "by X"}, {S::kPersonEdits, "an edit"}},
+         "by a person", {"an edit"}},
+        {"a person's add, then a replace",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplace, "by X"}},
+         "by X", {}},
+        {"a person's check-in over the add, then a replace killed before its note",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kPersonChecksIn, "checked in by a person"},
+          {S::kReplaceUnnoted, "by X"}},
+         "checked in by a person", {"by X"}},
+        {"a new output killed in its add over a replace's file",
+         {{S::kReplace, "by A"}, {S::kAddKilledInAdd, "by B"}},
+         "v1", {"by B"}},
+        {"three replaces, a person's add between each",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"},
+          {S::kPersonAdds, "again by a person"}, {S::kReplace, "by Y"}},
+         "by Y", {}},
+        {"three replaces, the last killed before its note",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplace, "by X"},
+          {S::kPersonAdds, "again by a person"}, {S::kReplaceUnnoted, "by Y"}},
+         "again by a person", {"by Y"}},
+        {"a replace killed before its take-out, then a replace of the same version",
+         {{S::kReplaceKilledBeforeTakeOut, "by A"}, {S::kReplace, "by X"}},
+         "by X", {}},
+        {"two replaces, then a new output killed in its add",
+         {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"},
+          {S::kAddKilledInAdd, "by Y"}},
+         "by a person", {"by Y"}},
+    };
+    const int keptBefore = KeptCopies();
+    int number = 0;
+    for (const auto &c : cases) {
+        int runs = static_cast<int>(std::count_if(c.steps.begin(), c.steps.end(), [](const PathStep &step) {
+            return step.kind == S::kReplace || step.kind == S::kReplaceUnnoted || step.kind == S::kAddKilledInAdd
+                || step.kind == S::kReplaceKilledBeforeTakeOut;
+        }));
+        for (const std::vector<int> &order : ordersOf(runs)) {
+            std::string trace = c.name;
+            for (int run : order)
+                trace += " " + std::to_string(run);
+            SCOPED_TRACE(trace);
+            RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+            std::wstring relative = L"Out\\settled" + std::to_wstring(++number) + L".pdf", path = Local(relative);
+            AddFile(relative, "v1");
+            // Each run's manager outlives the recoveries: its end would put its kept copy back.
+            std::list<ZemManager> managers;
+            std::vector<CString> names;
+            for (const PathStep &step : c.steps) {
+                switch (step.kind) {
+                case S::kPersonAdds: {
+                    SaveAnew(path, step.contents);
+                    CComPtr<IZemFile> added;
+                    ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &added));
+                    ASSERT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"a person's"), 0, 0));
+                    break;
+                }
+                case S::kPersonChecksIn:
+                    ASSERT_EQ(S_OK, VaultFile(path)->CheckOutFile(0, 0, 0));
+                    SaveAnew(path, step.contents);
+                    ASSERT_EQ(S_OK, VaultFile(path)->CheckInFile(0, CComBSTR(L"a person's"), 0, 0));
+                    break;
+                case S::kPersonEdits:
+                    SaveAnew(path, step.contents);
+                    break;
+                default: {
+                    RunJournal::RunScope scope;
+                    RunJournal::gvNoteTask(mRoot.c_str(), CString(step.contents));
+                    if (step.kind == S::kReplaceKilledBeforeTakeOut) {
+                        long id = 0;
+                        ASSERT_EQ(S_OK, VaultFile(path)->FileId(&id));
+                        std::wstring kept = KeptCopy::msNewPath().GetString();
+                        RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(id));
+                        RunJournal::gvNoteKeptCopy(path.c_str(), kept.c_str());
+                        ASSERT_TRUE(CopyFileW(path.c_str(), kept.c_str(), TRUE));
+                    } else {
+                        ZemManager &run = managers.emplace_back();
+                        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, step.kind != S::kAddKilledInAdd));
+                        run.mvRecordOutputFile(path.c_str(), L"Default");
+                        SaveAnew(path, step.contents);
+                        if (step.kind != S::kReplaceUnnoted)
+                            run.mvNoteWrittenOutputs();
+                        if (step.kind == S::kAddKilledInAdd)
+                            RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputAdding);
+                    }
+                    CString name;
+                    name.Format(L"%s-%08X", deadRun().GetString(), order[names.size()] + 1);
+                    moveRun(RunJournal::gsCurrentRunName(), name);
+                    names.push_back(name);
+                }
+                }
+            }
+
+            Recover();
+            EXPECT_TRUE(mFinished);
+            EXPECT_EQ("in", VaultState(path));
+            EXPECT_EQ(c.inVault, ReadLocal(path));
+            std::vector<std::string> aside;
+            for (const std::wstring &file : setAsideBeside(path)) {
+                aside.push_back(ReadLocal(file));
+                DeleteFileW(file.c_str());
+            }
+            std::sort(aside.begin(), aside.end());
+            EXPECT_EQ(c.setAside, aside);
+            EXPECT_EQ(keptBefore, KeptCopies());
+            for (size_t run = 0; run < names.size(); ++run)
+                EXPECT_FALSE(runNoted(names[run])) << "run " << run << " noted";
+        }
+    }
+}
+
+// A run killed after its check-in of its outputs, before its end; a person then checks an output
+// out under the host's account on its computer, and may edit it. That check-out is the person's:
+// the recovery neither checks their file in nor undoes their check-out.
+TEST_F(ZemManagerRecoveryTest, ACheckOutAfterTheRunsCheckInIsNotTheRuns)
+{
+    std::wstring edited = Write(Local(L"Out\\edited.pdf"), "the run's"),
+                 unedited = Write(Local(L"Out\\checked-out.pdf"), "the run's");
+    mKilled.mvNoteWrittenOutputs();
+    RecordingLog passLog;
+    ASSERT_EQ(S_OK, mKilled.mlAddOutputFilesToVault(mVault, mInstance, passLog));
+    abandonCurrentRun();
+    for (const std::wstring &output : {edited, unedited}) {
+        ASSERT_EQ("in", VaultState(output));
+        ASSERT_EQ(S_OK, VaultFile(output)->CheckOutFile(0, 0, 0));
+    }
+    SaveAnew(edited, "a person's edit");
+
+    EXPECT_EQ((std::vector<std::wstring>{Header(), Ended()}), Recover());
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("out", VaultState(edited));
+    EXPECT_EQ("out", VaultState(unedited));
+    EXPECT_EQ("a person's edit", ReadLocal(edited));
+    EXPECT_EQ("the run's", ReadLocal(unedited));
+    EXPECT_TRUE(setAsideBeside(edited).empty());
+    EXPECT_FALSE(runNoted(deadRun()));
+}
+
+// A replace killed once it noted its kept copy, before the copy was written; a person then removes
+// the file from the vault. The journal shows no take-out by the run: the log says only what it
+// shows.
+TEST_F(ZemManagerRecoveryTest, AFileGoneFromTheVaultIsNotToldAsTheEndedRunsTakeOut)
+{
+    CComPtr<IZemFile> file = AddFile(L"Out\\removed.pdf", "v1");
+    long id = 0;
+    ASSERT_EQ(S_OK, file->FileId(&id));
+    file.Release();
+    std::wstring path = Local(L"Out\\removed.pdf"), kept = KeptCopy::msNewPath().GetString();
+    RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputReplaced, static_cast<unsigned long>(id));
+    RunJournal::gvNoteKeptCopy(path.c_str(), kept.c_str());
+    abandonCurrentRun();
+    ASSERT_EQ(S_OK, Folder(L"Out")->RemoveFileFromFolder(0, id, VARIANT_TRUE));
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+
+    EXPECT_EQ((std::vector<std::wstring>{Header(),
+                                         Line(L"'%s' is not in the vault, and no copy of the version the ended run "
+                                              L"noted it would take out is left to add again.",
+                                              path),
+                                         Ended()}),
+              Recover());
+    EXPECT_EQ("unknown", VaultState(path));
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(mFinished);
+    EXPECT_FALSE(runNoted(deadRun()));
 }
