@@ -1359,6 +1359,40 @@ TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
     EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\Failed"));
 }
 
+// A get over a copy an editor holds (reading, sharing reading only) fails before it writes a byte:
+// nothing waits to be given back, the records still name the copy's version, and the undo of a
+// check-out that failed so leaves the copy to be checked in as it is.
+TEST_F(VaultDiskSave, AGetOverACopyAnEditorHoldsLeavesItAndItsVersionAsTheyWere)
+{
+    const std::string first = VersionBytes(120000, 'a', 23), second = VersionBytes(90000, 'A', 19);
+    struct Row
+    {
+        const wchar_t *name;
+        bool checkedOut;  // the get is a check-out's undo, which a check-in follows
+    } rows[] = {{L"get.bin", false}, {L"undo.bin", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.name);
+        const std::wstring relative = std::wstring(L"Held\\") + row.name, copy = mRoot + L"\\" + relative;
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
+        if (row.checkedOut)
+            ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+        {
+            LocalHandle editor(copy, GENERIC_READ, FILE_SHARE_READ);
+            ASSERT_TRUE(editor.Valid());
+            EXPECT_EQ(E_ZEM_IO_ERROR, row.checkedOut ? file->UndoCheckOut(0, 0) : file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+            EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\Held"));
+            EXPECT_EQ(2, LocalVersion(FileIn(Login(), relative)));
+            if (row.checkedOut)
+                EXPECT_EQ(S_OK, file->CheckInFile(0, CComBSTR(L"as it was"), 0, 0));
+        }
+        EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+        VARIANT_BOOL checkedOut = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, FileIn(Login(), relative)->IsCheckedOut(&checkedOut));
+        EXPECT_EQ(VARIANT_FALSE, checkedOut);
+    }
+    EXPECT_EQ(std::string::npos, ReadLocal(mRoot + L"\\.zemvault\\diskwork.log").find("cannot be given back"));
+}
+
 // A process killed at a random moment while it gets one version after the other to a file's own
 // local copy: the next transaction leaves the version the records name, whole.
 TEST_F(VaultDiskSave, AProcessKilledWhileItGetsLeavesTheVersionTheRecordsName)

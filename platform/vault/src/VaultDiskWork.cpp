@@ -367,6 +367,23 @@ bool Rewind(HANDLE file)
     return SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
 }
 
+// Whether two files hold the same bytes, read from their starts; false when a read fails.
+bool SameBytes(HANDLE one, HANDLE other)
+{
+    const long long size = SizeOf(one);
+    if (size < 0 || size != SizeOf(other) || !Rewind(one) || !Rewind(other))
+        return false;
+    constexpr DWORD block = 1 << 16;
+    std::vector<char> a(block), b(block);
+    for (long long at = 0; at < size; at += block) {
+        DWORD gotA = 0, gotB = 0;
+        if (!ReadFile(one, a.data(), block, &gotA, nullptr) || !ReadFile(other, b.data(), block, &gotB, nullptr) || !gotA || gotA != gotB
+            || memcmp(a.data(), b.data(), gotA) != 0)
+            return false;
+    }
+    return true;
+}
+
 enum class Left { ByGet, BySomebody, Unreadable };
 
 // Whether a local copy is what a get writing `fresh` in place over `former` (none: null) can have
@@ -788,6 +805,27 @@ std::wstring VaultDiskWork::KeptBelow(const DiskWorkFolder &folder, const Step &
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + KeptName(path.substr(slash + 1), step.hash);
 }
 
+namespace {
+
+// The last write and attributes a get's step noted of the copy it wrote over.
+FILE_BASIC_INFO BasicOf(ULONGLONG written, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {};
+    basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(written);
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return basic;
+}
+
+// A copy another program holds against writers, which the get never came to write: it still holds
+// the kept bytes, so nothing is to be given back. Read through the item looked at.
+bool HoldsKeptBytes(HANDLE in, const std::wstring &name, HANDLE look, HANDLE kept)
+{
+    FileHandle copy(OpenBelow(in, name, GENERIC_READ, ShareAll));
+    return copy.Valid() && IsSameOpenItem(look, copy) && SameBytes(copy, kept);
+}
+
+} // namespace
+
 // Through the local copy's folder, where the former copy was kept: a folder swapped with a link
 // since holds no kept copy of that name, and nothing is written there. No kept copy means none was
 // written over yet; one cut short, the same. A copy not shown to be what the get left was written
@@ -826,6 +864,9 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
     SetAttributes(look, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
     FileHandle copy(OpenBelow(in, name, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
     error = copy.Valid() ? ERROR_SUCCESS : failed();
+    FILE_BASIC_INFO basic = BasicOf(step.written, step.value);
+    if (error == ERROR_SHARING_VIOLATION && hadCopy && HoldsKeptBytes(in, name, look, kept))
+        return SetFileInformationByHandle(look, FileBasicInfo, &basic, sizeof basic) ? removeKept() : failed();
     FileHandle source(error ? INVALID_HANDLE_VALUE : OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
     if (!error && !source.Valid())
         error = failed();
@@ -846,9 +887,6 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
     }
     if (!hadCopy)
         return Delete(copy, error) == Removal::Removed ? ERROR_SUCCESS : error;
-    FILE_BASIC_INFO basic = {};
-    basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(step.written);
-    basic.FileAttributes = step.value ? step.value : FILE_ATTRIBUTE_NORMAL;
     if (!Rewind(copy) || !Rewind(kept) || !CopyBytes(kept, copy, HalfwayThroughGivingBack)
         || !SetFileInformationByHandle(copy, FileBasicInfo, &basic, sizeof basic))
         return failed();
