@@ -3,6 +3,7 @@
 #include "ClientProcess.h"
 #include "VaultFixture.h"
 #include "VaultFolder.h"
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +13,21 @@ protected:
     VaultClientWaysOut() : VaultFolderTest(L"ClientWays_") {}
     ClientRun MakeDemo() { return RunVaultClient(L"create-demo " + Quoted(mFolder) + L" " + mName); }
 };
+
+// The names of the files in a folder, sorted; none when it is missing.
+std::vector<std::wstring> FileNames(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 constexpr wchar_t VaultsKeyPath[] = L"Software\\Kadrix\\Applications\\Malvetta Enterprise\\Vaults\\";
 
@@ -54,9 +70,13 @@ TEST_F(VaultClientWaysOut, AVaultThisComputerLostIsMadeKnownAgain)
     EXPECT_EQ(0u, RunVaultClient(L"checkout " + Quoted(mFolder) + L" " + Quoted(mFolder + L"\\Parts\\shaft.kdxprt")).exitCode);
 }
 
+// The former vault's archive is set aside whole, never mixed with the new vault's.
 TEST_F(VaultClientWaysOut, AVaultWhoseStateWasDeletedIsMadeAgain)
 {
     ASSERT_EQ(0u, MakeDemo().exitCode);
+    const std::wstring archive = mFolder + L"\\.zemvault\\archive";
+    const std::vector<std::wstring> kept = FileNames(archive);
+    ASSERT_FALSE(kept.empty());
     ASSERT_TRUE(DeleteFileW((mFolder + L"\\.zemvault\\state.zem").c_str()));
     ClientRun gone = RunVaultClient(L"addins " + Quoted(mFolder));
     EXPECT_EQ(1u, gone.exitCode);
@@ -64,6 +84,8 @@ TEST_F(VaultClientWaysOut, AVaultWhoseStateWasDeletedIsMadeAgain)
     ClientRun made = MakeDemo();
     EXPECT_EQ(0u, made.exitCode);
     EXPECT_EQ(L"Demo vault made in " + mFolder + L"\n", made.output);
+    EXPECT_EQ(kept, FileNames(archive + L".former1"));
+    EXPECT_EQ(kept.size(), FileNames(archive).size());
 }
 
 TEST_F(VaultClientWaysOut, ACommandIdMustBeANumber)

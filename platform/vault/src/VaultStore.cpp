@@ -285,6 +285,25 @@ HRESULT VaultStore::CheckRootIsTheLocksFolder(HANDLE root)
     return E_ZEM_CANT_OPEN_DATABASE;
 }
 
+namespace {
+
+// A vault whose state file was deleted leaves the archive of the versions it kept: a new vault made
+// there sets it aside whole, as "archive.former<n>", so that its own archive files never meet them.
+HRESULT SetFormerArchiveAside(const std::wstring &admin)
+{
+    const std::wstring archive = admin + L"\\archive";
+    if (GetFileAttributesW(archive.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return S_OK;
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int n = 1; n <= 1000 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++n)
+        error = MoveFileExW(archive.c_str(), (archive + L".former" + std::to_wstring(n)).c_str(), 0) ? ERROR_SUCCESS : GetLastError();
+    return error == ERROR_SUCCESS ? S_OK
+                                  : VaultFail(HRESULT_FROM_WIN32(error), L"The archive folder '" + archive + L"' of a former vault cannot be set aside: "
+                                                                             + WindowsErrorText(error) + L".");
+}
+
+} // namespace
+
 HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &name)
 {
     if (rootPath.empty() || name.empty())
@@ -312,6 +331,9 @@ HRESULT VaultStore::Create(const std::wstring &rootPath, const std::wstring &nam
     std::wstring admin = root + L"\\.zemvault";
     CreateDirectoryW(admin.c_str(), nullptr);
     SetFileAttributesW(admin.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    HRESULT hr = SetFormerArchiveAside(admin);
+    if (FAILED(hr))
+        return hr;
     CreateDirectoryW((admin + L"\\archive").c_str(), nullptr);
     VaultState state;
     state.name = name;
