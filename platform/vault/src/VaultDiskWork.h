@@ -57,6 +57,15 @@ public:
     // once the write notes its next step or comes to its save, and its size, last write and content
     // hash are noted then; one never shown whole is left for its undo, and the log tells it.
     HRESULT WillCreate(const std::wstring &path);
+    // Before a new archive file is made (a path no record names; the lock keeps every other write
+    // out): what a dead write left at its path or at the name it is made under goes; one another
+    // program holds goes in the list of removals to try again, and the file is then made under a
+    // name of this write's own, noted. made: the name to make it under; error: ERROR_SUCCESS, or the
+    // Windows error of a leftover at the path itself that cannot go now.
+    HRESULT WillMakeArchive(const std::wstring &path, std::wstring &made, DWORD &error);
+    // Removes what a dead write left at a path no record names; one another program holds goes in
+    // the list of removals to try again. ERROR_SUCCESS when the path is free.
+    DWORD ClearLeftover(const std::wstring &path) { return RemoveLeftover(Folder(), path); }
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
@@ -128,8 +137,10 @@ public:
     static constexpr long long MaxRetryListBytes = 1 << 20;
     // rootFolder: the root, open and checked by the write; the list and the files go below it.
     // Returns the local copies that still wait to be given back.
+    // unnamedArchive: as Settle's; an archive file a record names since is that record's.
     static Waiting RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
-                                 const std::function<bool(const std::wstring &)> &recorded);
+                                 const std::function<bool(const std::wstring &)> &recorded,
+                                 const std::function<bool(const std::wstring &)> &unnamedArchive);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save, or
@@ -137,7 +148,9 @@ public:
     static void KillNextWriteAt(long point);
     // HalfwayThroughGivingBack: a settle's or a write's give-back of a get's copy; GivenBack: once
     // that copy is whole again, before the kept copy goes.
-    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5;
+    // ArchiveWritten: a new archive file written under the name it is made under, before its rename.
+    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5,
+                          ArchiveWritten = -6;
     static constexpr long NoKill = LONG_MIN;  // a copy no kill ends
     // Copies a file's bytes from where each handle stands, the target cut at their end; the write
     // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
@@ -189,6 +202,9 @@ private:
     static DWORD Undo(const DiskWorkFolder &folder, const Step &step);
     static void UndoCreate(const DiskWorkFolder &folder, const Step &step);
     static void UndoArchive(const DiskWorkFolder &folder, const Step &step);
+    // Removes one of the vault's own files that no record names; one that cannot go now goes in
+    // the list of removals to try again (once), told in the log. ERROR_SUCCESS or the Windows error.
+    static DWORD RemoveLeftover(const DiskWorkFolder &folder, const std::wstring &path);
     static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step);
     static DWORD RemoveKept(const DiskWorkFolder &folder, const Step &step);
     static DWORD Finish(const DiskWorkFolder &folder, const Step &step);
