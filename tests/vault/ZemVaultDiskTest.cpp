@@ -1125,7 +1125,7 @@ std::string WaitingLine(const std::wstring &copy, const std::wstring &kept)
 // indexer: sharing reading and writing, not deleting), or the kept copy (a scanner sharing
 // nothing, so that it cannot be read to compare): the next transaction cannot give the copy
 // back, keeps the copy it wrote over and the step, and the records name no version of the copy;
-// what would write over it or check it in is refused, saying so. Once it is let go, the next
+// what would write over it, check it in or move it is refused, saying so and what to do. Once it is let go, the next
 // write gives it back, and the check-out hands out the latest version whole, the check-in of the
 // person's edit stores that edit.
 TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
@@ -1189,9 +1189,13 @@ TEST_F(VaultDiskSave, ACopyHeldAfterAKilledGetIsGivenBackOnceItIsLetGo)
         }
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
         EXPECT_NE(std::string::npos, ReadLocal(log).find(WaitingLine(copy, kept[0]))) << ReadLocal(log);
-        const std::wstring refused = L"The local copy '" + copy + L"' waits to be given back the copy an unfinished get wrote over ("
-            + WindowsErrorText(ERROR_SHARING_VIOLATION) + L"): it is neither written over nor checked in until a write has given it back.";
+        const std::wstring refused = L"The local copy '" + copy
+            + L"' waits to be given back the copy an unfinished get wrote over: another program holds it, or the copy kept beside it ("
+            + WindowsErrorText(ERROR_SHARING_VIOLATION)
+            + L"). Once that program closes it, the next write gives it back; until then it is neither written over, checked in nor moved.";
         EXPECT_EQ(E_ZEM_IO_ERROR, r.call == Undo ? again->CheckInFile(0, CComBSTR(L"edit"), 0, 0) : again->CheckOutFile(0, 0, 0));
+        EXPECT_EQ(refused, ErrorDescription());
+        EXPECT_EQ(E_ZEM_IO_ERROR, again->RenameFile(0, CComBSTR(L"renamed.bin"), 0));
         EXPECT_EQ(refused, ErrorDescription());
         EXPECT_TRUE(SameBytes(ReadLocal(copy), torn));
 
@@ -1334,8 +1338,9 @@ TEST_F(VaultDiskSave, AKeptCopyHeldAtTheSaveIsNoLaterGetsAndGoesOnceLetGo)
 
 // A get whose save fails once it has written the local copy, which an indexer holds meanwhile
 // (reading, sharing reading and writing, not deleting): its undo cannot give the copy back, which
-// waits, and from the next write on the records name no version of it, though the failed write
-// could not save that either; once the copy is let go, a check-out hands out the latest version.
+// waits, and no reader (of this login or another, while the state file still cannot be written)
+// is told a version of it, though the failed write could not save that either; once the copy is
+// let go, a check-out hands out the latest version.
 TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
 {
     const std::string first = VersionBytes(120000, 'a', 23), second = VersionBytes(90000, 'A', 19);
@@ -1348,6 +1353,8 @@ TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
         LocalHandle reader(mRoot + L"\\.zemvault\\state.zem", GENERIC_READ, FILE_SHARE_READ);
         ASSERT_TRUE(reader.Valid());
         EXPECT_EQ(E_ZEM_IO_ERROR, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+        EXPECT_EQ(0, LocalVersion(file));
+        EXPECT_EQ(0, LocalVersion(FileIn(Login(), L"Failed\\big.bin")));
     }
     EXPECT_TRUE(SameBytes(ReadLocal(copy), first));
     const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\Failed");
@@ -1364,6 +1371,168 @@ TEST_F(VaultDiskSave, AFailedGetWhoseCopyIsHeldLeavesItsGiveBackWaiting)
     ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0));
     EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
     EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\Failed"));
+}
+
+// The log's line of a give-back that can no longer be done, its kept copy set aside.
+std::string SetAsideLine(const std::wstring &copy, const std::wstring &why, const std::wstring &aside)
+{
+    return Narrow(L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: " + why + L"; that copy is kept as '" + aside
+                  + L"' beside it.\r\n");
+}
+
+// A get killed halfway through writing a local copy that an editor then holds, so that its
+// give-back waits; then what makes the give-back impossible: the file removed from the vault
+// keeping its copy (the copy then left, deleted or renamed by the user, and a file added again at
+// its path), or, the file still in the vault, its copy deleted or renamed. Within two writes the
+// step ends, the copy the get wrote over (version 2's bytes) set aside beside the file under a
+// name that says what it is, told in the log; a file added again at that path is another record,
+// which no step of the old one holds back: its check-in goes.
+TEST_F(VaultDiskSave, AGiveBackThatCanNoLongerBeDoneEndsAndSetsTheFormerCopyAside)
+{
+    constexpr long HalfwayThroughGetting = -3;
+    const std::string first = VersionBytes(200000, 'a', 23), second = VersionBytes(150000, 'A', 19), mine = "a file of my own";
+    enum class Then { Nothing, Delete, Rename };
+    const struct
+    {
+        const char *label;
+        bool removed;
+        Then then;
+    } rows[] = {
+        {"the file removed from the vault keeping its copy", true, Then::Nothing},
+        {"the file removed keeping its copy, the copy then deleted", true, Then::Delete},
+        {"the file removed keeping its copy, the copy then renamed", true, Then::Rename},
+        {"the copy deleted", false, Then::Delete},
+        {"the copy renamed", false, Then::Rename},
+    };
+    const std::wstring removals = mRoot + L"\\.zemvault\\removals.zem", log = mRoot + L"\\.zemvault\\diskwork.log";
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"Ended" + std::to_wstring(++row), relative = folder + L"\\big.bin", copy = mRoot + L"\\" + relative,
+                           renamed = mRoot + L"\\" + folder + L"\\torn.bin", aside = L"big (before an unfinished get).bin";
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
+        long id = 0;
+        file->FileId(&id);
+        KillNextWriteAt(HalfwayThroughGetting);
+        EXPECT_EQ(E_UNEXPECTED, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+        KillNextWriteAt(NoKill);
+        const std::string torn = ReadLocal(copy);
+        auto editor = std::make_unique<LocalHandle>(copy, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(editor->Valid());
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        ASSERT_NE("<missing>", ReadLocal(removals));
+        if (r.removed) {
+            ASSERT_EQ(S_OK, FolderIn(next, folder)->RemoveFileFromFolder(0, id, 0)) << Narrow(ErrorDescription());
+        }
+        editor.reset();
+        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (r.then == Then::Delete) {
+            ASSERT_TRUE(DeleteFileW(copy.c_str()));
+        }
+        if (r.then == Then::Rename) {
+            ASSERT_TRUE(MoveFileW(copy.c_str(), renamed.c_str()));
+        }
+        for (int write = 0; write < 2; ++write)
+            EXPECT_EQ(S_FALSE, next->RemoveDictionary(CComBSTR(L"None")));
+
+        EXPECT_EQ("<missing>", ReadLocal(removals));
+        EXPECT_EQ(std::vector<std::wstring>(), KeptCopies(mRoot + L"\\" + folder));
+        EXPECT_TRUE(SameBytes(ReadLocal(mRoot + L"\\" + folder + L"\\" + aside), second));
+        const std::wstring why = r.removed ? L"its file was removed from the vault" : L"the copy is gone from its place";
+        EXPECT_NE(std::string::npos, ReadLocal(log).find(SetAsideLine(copy, why, aside))) << ReadLocal(log);
+        if (r.then == Then::Rename) {
+            EXPECT_TRUE(SameBytes(ReadLocal(renamed), torn));
+        }
+        if (r.removed) {
+            if (r.then != Then::Nothing)
+                WriteLocal(relative, mine);
+            CComPtr<IZemFile> added;
+            ASSERT_EQ(S_OK, FolderIn(next, folder)->AddLocalFile(0, CComBSTR(copy.c_str()), nullptr, 0, &added)) << Narrow(ErrorDescription());
+            EXPECT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"again"), 0, 0)) << Narrow(ErrorDescription());
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(added, 1)), r.then == Then::Nothing ? torn : mine));
+        } else {
+            CComPtr<IZemFile> again = FileIn(next, relative);
+            EXPECT_EQ(0, LocalVersion(again));
+            ASSERT_EQ(S_OK, again->CheckOutFile(0, 0, 0)) << Narrow(ErrorDescription());
+            EXPECT_TRUE(SameBytes(ReadLocal(copy), second));
+        }
+        EXPECT_EQ("<missing>", ReadLocal(removals));
+    }
+}
+
+// Every kind of step the list of steps to try again keeps, left there by a program that held its
+// file, then made impossible once the program let go: its file deleted, or its folder renamed by
+// hand. Within two writes none is left; a kept copy whose folder was renamed stays there with the
+// bytes the get wrote over, and the log says where it went.
+TEST_F(VaultDiskSave, EveryStepLeftToTryAgainEndsOnceItCanNoLongerBeDone)
+{
+    constexpr long HalfwayThroughGetting = -3;
+    const std::string first = VersionBytes(120000, 'a', 23), second = VersionBytes(90000, 'A', 19);
+    enum class Step { LocalCopyRemoval, ArchiveFileRemoval, KeptCopyRemoval, GiveBack };
+    enum class Impossible { FileDeleted, FolderRenamed };
+    const struct
+    {
+        const char *label;
+        Step step;
+        Impossible impossible;
+    } rows[] = {
+        {"a local copy's removal, the copy deleted", Step::LocalCopyRemoval, Impossible::FileDeleted},
+        {"a local copy's removal, its folder renamed", Step::LocalCopyRemoval, Impossible::FolderRenamed},
+        {"an archive file's removal, the archive file deleted", Step::ArchiveFileRemoval, Impossible::FileDeleted},
+        {"a kept copy's removal, the kept copy deleted", Step::KeptCopyRemoval, Impossible::FileDeleted},
+        {"a kept copy's removal, its folder renamed", Step::KeptCopyRemoval, Impossible::FolderRenamed},
+        {"a give-back, the kept copy deleted", Step::GiveBack, Impossible::FileDeleted},
+        {"a give-back, its folder renamed", Step::GiveBack, Impossible::FolderRenamed},
+    };
+    const std::wstring removals = mRoot + L"\\.zemvault\\removals.zem", log = mRoot + L"\\.zemvault\\diskwork.log";
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"Impossible" + std::to_wstring(++row), relative = folder + L"\\big.bin",
+                           copy = mRoot + L"\\" + relative, moved = mRoot + L"\\" + folder + L"Moved";
+        CComPtr<IZemFile> file = AddTwoVersions(relative, first, second);
+        long id = 0;
+        file->FileId(&id);
+        std::wstring held = r.step == Step::ArchiveFileRemoval ? ArchivePath(file, 1) : copy;
+        if (r.step == Step::KeptCopyRemoval || r.step == Step::GiveBack) {
+            KillNextWriteAt(r.step == Step::KeptCopyRemoval ? -1 : HalfwayThroughGetting);
+            EXPECT_EQ(E_UNEXPECTED, file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr));
+            KillNextWriteAt(NoKill);
+            const std::vector<std::wstring> kept = KeptCopies(mRoot + L"\\" + folder);
+            ASSERT_EQ(1u, kept.size());
+            if (r.step == Step::KeptCopyRemoval)
+                held = mRoot + L"\\" + folder + L"\\" + kept[0];
+        }
+        const std::wstring gone = r.step == Step::GiveBack ? mRoot + L"\\" + folder + L"\\" + KeptCopies(mRoot + L"\\" + folder)[0] : held;
+        {
+            LocalHandle holder(held, GENERIC_READ, FILE_SHARE_READ);
+            ASSERT_TRUE(holder.Valid());
+            if (r.step == Step::LocalCopyRemoval || r.step == Step::ArchiveFileRemoval) {
+                EXPECT_EQ(S_OK, FolderIn(mVault, folder)->RemoveFileFromFolder(0, id, 1));
+            } else {
+                EXPECT_TRUE(Login());
+            }
+            ASSERT_NE("<missing>", ReadLocal(removals));
+        }
+        if (r.impossible == Impossible::FileDeleted) {
+            SetFileAttributesW(gone.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ASSERT_TRUE(DeleteFileW(gone.c_str()));
+        } else {
+            ASSERT_TRUE(MoveFileW((mRoot + L"\\" + folder).c_str(), moved.c_str()));
+        }
+        for (int write = 0; write < 2; ++write)
+            EXPECT_EQ(S_FALSE, mVault->RemoveDictionary(CComBSTR(L"None")));
+        EXPECT_EQ("<missing>", ReadLocal(removals));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        if (r.step == Step::GiveBack && r.impossible == Impossible::FolderRenamed) {
+            const std::wstring kept = NameOf(gone);
+            EXPECT_TRUE(SameBytes(ReadLocal(moved + L"\\" + kept), second));
+            const std::wstring told = L"'" + copy + L"' cannot be given back the copy an unfinished get wrote over: its folder is gone. If"
+                                      L" it was renamed or moved, that copy went with it, as '" + kept + L"'.\r\n";
+            EXPECT_NE(std::string::npos, ReadLocal(log).find(Narrow(told))) << ReadLocal(log);
+        }
+    }
 }
 
 // A get over a copy an editor holds (reading, sharing reading only) fails before it writes a byte:

@@ -142,10 +142,6 @@ std::wstring Beside(const std::wstring &notePath, const wchar_t *name)
     return notePath.substr(0, notePath.find_last_of(L'\\') + 1) + name;
 }
 
-std::wstring RetryPath(const std::wstring &notePath)
-{
-    return Beside(notePath, L"removals.zem");
-}
 
 // The identity of an item by its path below a folder, none when it cannot be opened; "" is the folder.
 std::optional<DiskIdentity> IdentityBelow(HANDLE folder, const std::wstring &relative)
@@ -673,7 +669,7 @@ HRESULT VaultDiskWork::Move(HANDLE item, HANDLE fromFolder, const std::wstring &
 
 HRESULT VaultDiskWork::WillOverwrite(const std::wstring &path, const std::wstring &source, HANDLE former)
 {
-    HRESULT hr = CheckNotWaiting(path);
+    HRESULT hr = CheckNotWaiting(FileIdOfArchive(source), path);
     if (FAILED(hr))
         return hr;
     if (std::any_of(mSteps.begin(), mSteps.end(), [&](const Step &s) { return s.kind == Kind::Overwrite && s.path == path; }))
@@ -846,7 +842,7 @@ bool HoldsKeptBytes(HANDLE in, const std::wstring &name, HANDLE look, HANDLE kep
 // written now (another program holds it) proves nothing: the kept copy stays for a later try. The
 // give-back writes over the copy in place, so that a kill halfway leaves what the next try
 // recognises; the kept copy goes only once it is done.
-DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step)
+DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &step, const std::wstring &impossible)
 {
     const std::wstring path = folder.Below(step.path);
     const size_t slash = path.find_last_of(L'\\');
@@ -857,22 +853,32 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
     FileHandle parent(slash == std::wstring::npos ? INVALID_HANDLE_VALUE
                                                   : OpenBelow(folder.handle, path.substr(0, slash), FILE_TRAVERSE | FILE_LIST_DIRECTORY,
                                                               ShareAll, FILE_DIRECTORY_FILE));
+    DWORD error = slash == std::wstring::npos || parent.Valid() ? ERROR_SUCCESS : GetLastError();
+    // Its folder renamed or removed by hand: what the get wrote over went with it, under its kept name.
+    if (gone(error) && hadCopy)
+        Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over: its folder is gone. If it was"
+                                        L" renamed or moved, that copy went with it, as '"
+                         + KeptName(name, step.hash) + L"'.");
+    if (error != ERROR_SUCCESS)
+        return gone(error) ? ERROR_SUCCESS : error;
     const HANDLE in = slash == std::wstring::npos ? folder.handle : static_cast<HANDLE>(parent);
     FileHandle kept(hadCopy ? OpenBelow(in, KeptName(name, step.hash), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ)
                             : INVALID_HANDLE_VALUE);
-    DWORD error = kept.Valid() || !hadCopy ? ERROR_SUCCESS : GetLastError();
+    error = kept.Valid() || !hadCopy ? ERROR_SUCCESS : GetLastError();
     if (error != ERROR_SUCCESS)
         return gone(error) ? ERROR_SUCCESS : error;
     auto removeKept = [&] { return !kept.Valid() || Delete(kept, error) == Removal::Removed ? ERROR_SUCCESS : error; };
     if (hadCopy && SizeOf(kept) != step.size)
         return removeKept();
+    if (!impossible.empty())
+        return SetKeptAside(folder, step, in, kept, impossible);
     // Made writable through one handle, then held against other writers while it is looked at.
     FileHandle look(OpenBelow(in, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ShareAll));
     BY_HANDLE_FILE_INFORMATION information;
     if (!look.Valid() || !GetFileInformationByHandle(look, &information)) {
         error = failed();
-        // Removed since by somebody: what was there before the get went with it.
-        return gone(error) ? removeKept() : error;
+        // Removed or moved since by somebody: what was there before the get is kept aside.
+        return gone(error) ? SetKeptAside(folder, step, in, kept, L"the copy is gone from its place") : error;
     }
     SetAttributes(look, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
     FileHandle copy(OpenBelow(in, name, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE));
@@ -881,8 +887,10 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
     if (error == ERROR_SHARING_VIOLATION && hadCopy && HoldsKeptBytes(in, name, look, kept))
         return SetFileInformationByHandle(look, FileBasicInfo, &basic, sizeof basic) ? removeKept() : failed();
     FileHandle source(error ? INVALID_HANDLE_VALUE : OpenBelow(folder.handle, folder.Below(step.other), GENERIC_READ, FILE_SHARE_READ));
-    if (!error && !source.Valid())
-        error = failed();
+    if (!error && !source.Valid() && gone(error = failed())) {
+        SetAttributes(look, information.dwFileAttributes);
+        return SetKeptAside(folder, step, in, kept, L"the version that get wrote is no longer in the vault");
+    }
     ULONGLONG looked = 0, opened = 1;
     if (!error && (ReadFileIndex(look, looked) != ERROR_SUCCESS || ReadFileIndex(copy, opened) != ERROR_SUCCESS || looked != opened))
         error = ERROR_FILE_INVALID;
@@ -905,6 +913,38 @@ DWORD VaultDiskWork::UndoOverwrite(const DiskWorkFolder &folder, const Step &ste
         return failed();
     KillPoint(GivenBack);
     return removeKept();
+}
+
+namespace {
+
+// The name a local copy's former bytes are set aside under beside it: its name with a note before
+// its extension, numbered past the first.
+std::wstring SetAsideName(const std::wstring &name, int number)
+{
+    const size_t dot = name.find_last_of(L'.');
+    const size_t cut = dot == std::wstring::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, cut) + L" (before an unfinished get" + (number > 1 ? L" " + std::to_wstring(number) : std::wstring()) + L")"
+        + name.substr(cut);
+}
+
+} // namespace
+
+// None kept: nothing was written over. A name that cannot be taken (too long for the disk, or a
+// hundred taken) leaves the kept copy under its own name: kept all the same, and told.
+DWORD VaultDiskWork::SetKeptAside(const DiskWorkFolder &folder, const Step &step, HANDLE in, HANDLE kept, const std::wstring &why)
+{
+    if (kept == INVALID_HANDLE_VALUE)
+        return ERROR_SUCCESS;
+    const std::wstring name = step.path.substr(step.path.find_last_of(L'\\') + 1);
+    std::wstring aside;
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int number = 1; number <= 100 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++number)
+        error = RenameBelow(kept, in, aside = SetAsideName(name, number));
+    if (error != ERROR_SUCCESS)
+        aside = KeptName(name, step.hash);
+    Tell(folder, L"'" + step.path + L"' cannot be given back the copy an unfinished get wrote over: " + why + L"; that copy is kept as '"
+                     + aside + L"' beside it.");
+    return ERROR_SUCCESS;
 }
 
 DWORD VaultDiskWork::RemoveKept(const DiskWorkFolder &folder, const Step &step)
@@ -1001,9 +1041,10 @@ void VaultDiskWork::FinishAll(const DiskWorkFolder &folder, const std::vector<St
 
 VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                                     const std::function<bool(const std::wstring &)> &recorded,
-                                                    const std::function<bool(const std::wstring &)> &unnamedArchive)
+                                                    const std::function<bool(const std::wstring &)> &unnamedArchive,
+                                                    const std::function<std::wstring(long)> &localCopyOf)
 {
-    const std::wstring path = RetryPath(notePath);
+    const std::wstring path = RetryListPath(notePath);
     std::wstring relative;
     Waiting waiting;
     if (!RelativeTo(root, path, relative) || AttributesBelow(rootFolder, relative) == INVALID_FILE_ATTRIBUTES)
@@ -1030,12 +1071,18 @@ VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std
                          + L"', and the files it names are left.");
         return waiting;
     }
-    for (const auto &[generation, step] : steps) {
+    for (auto [generation, step] : steps) {
         DWORD error = ERROR_SUCCESS;
         // An item added in place since is the vault's again; a local copy is a record's by design.
         if (step.kind == Kind::GiveBack) {
-            if ((error = UndoOverwrite(folder, step)))
-                waiting.emplace_back(step.path, error);
+            // Bound to the record the get wrote for, wherever a folder renamed in the vault took its
+            // copy and the kept copy beside it: once the record is gone, no give-back can be done.
+            const long fileId = FileIdOfArchive(step.other);
+            const std::wstring own = localCopyOf(fileId);
+            if (!own.empty() && Trespass(folder, own).empty())
+                step.path = own;
+            if ((error = UndoOverwrite(folder, step, own.empty() ? L"its file was removed from the vault" : std::wstring())))
+                waiting.push_back(WaitingCopy{step.path, fileId, error});
         } else if (step.kind == Kind::Remove && recorded(step.path)) {
             Tell(folder, L"'" + step.path + L"' is no longer removed: a record names it again.");
         } else if (step.kind == Kind::Create) {
@@ -1052,9 +1099,7 @@ VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std
     std::vector<std::pair<long, Step>> rest;
     size_t restConsumed = 0;
     StepsOf(folder, text.substr(consumed), rest, SIZE_MAX, restConsumed);
-    for (const auto &[generation, step] : rest)
-        if (step.kind == Kind::GiveBack)
-            waiting.emplace_back(step.path, ERROR_SUCCESS);
+    AddGiveBacks(rest, waiting);
     // Those still left go behind the rest, so that every one has its turn.
     left = text.substr(consumed) + left;
     if (left.empty())
@@ -1062,6 +1107,37 @@ VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std
     else if (left != text)
         ReplaceFileContents(rootFolder, relative, left);
     return waiting;
+}
+
+std::wstring VaultDiskWork::RetryListPath(const std::wstring &notePath)
+{
+    return Beside(notePath, L"removals.zem");
+}
+
+VaultDiskWork::Waiting VaultDiskWork::WaitingGiveBacks(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath)
+{
+    Waiting waiting;
+    std::wstring relative;
+    std::string text;
+    if (!RelativeTo(root, RetryListPath(notePath), relative))
+        return waiting;
+    {
+        FileHandle list(OpenBelow(rootFolder, relative, GENERIC_READ, FILE_SHARE_READ));
+        if (!list.Valid() || ReadNote(list, MaxRetryListBytes, text) != ERROR_SUCCESS)
+            return waiting;
+    }
+    std::vector<std::pair<long, Step>> steps;
+    size_t consumed = 0;
+    StepsOf(DiskWorkFolder(rootFolder, root, notePath), text, steps, SIZE_MAX, consumed);
+    AddGiveBacks(steps, waiting);
+    return waiting;
+}
+
+void VaultDiskWork::AddGiveBacks(const std::vector<std::pair<long, Step>> &steps, Waiting &waiting)
+{
+    for (const auto &[generation, step] : steps)
+        if (step.kind == Kind::GiveBack)
+            waiting.push_back(WaitingCopy{step.path, FileIdOfArchive(step.other), ERROR_SUCCESS});
 }
 
 void VaultDiskWork::UndoSince(size_t mark)
@@ -1091,22 +1167,34 @@ void VaultDiskWork::End(bool saved)
     Release();
 }
 
-std::vector<std::wstring> VaultDiskWork::NotGivenBack() const
+VaultDiskWork::Waiting VaultDiskWork::NotGivenBack() const
 {
-    std::vector<std::wstring> paths;
+    Waiting copies;
     for (const NotGiven &given : mNotGivenBack)
-        paths.push_back(given.step.path);
-    return paths;
+        copies.push_back(WaitingCopy{given.step.path, FileIdOfArchive(given.step.other), given.error});
+    return copies;
 }
 
-HRESULT VaultDiskWork::CheckNotWaiting(const std::wstring &path) const
+HRESULT VaultDiskWork::CheckNotWaiting(long fileId, const std::wstring &path) const
 {
-    for (const auto &[copy, error] : mWaiting)
-        if (VaultRules::SameName(copy, path))
-            return VaultFail(E_ZEM_IO_ERROR, L"The local copy '" + path + L"' waits to be given back the copy an unfinished get wrote over"
-                                                 + (error ? L" (" + WindowsErrorText(error) + L")" : std::wstring())
-                                                 + L": it is neither written over nor checked in until a write has given it back.");
-    return S_OK;
+    auto copy = std::find_if(mWaiting.begin(), mWaiting.end(), [&](const WaitingCopy &c) { return c.fileId == fileId; });
+    if (copy == mWaiting.end())
+        return S_OK;
+    const std::wstring waits = L"The local copy '" + path + L"' waits to be given back the copy an unfinished get wrote over";
+    if (copy->error == ERROR_SHARING_VIOLATION || copy->error == ERROR_LOCK_VIOLATION)
+        return VaultFail(E_ZEM_IO_ERROR, waits + L": another program holds it, or the copy kept beside it (" + WindowsErrorText(copy->error)
+                                             + L"). Once that program closes it, the next write gives it back; until then it is neither"
+                                               L" written over, checked in nor moved.");
+    return VaultFail(E_ZEM_IO_ERROR, waits + (copy->error ? L" (" + WindowsErrorText(copy->error) + L")" : std::wstring())
+                                         + L": it is neither written over, checked in nor moved until a write has given it back.");
+}
+
+long VaultDiskWork::FileIdOfArchive(const std::wstring &archive)
+{
+    const std::wstring name = archive.substr(archive.find_last_of(L'\\') + 1);
+    wchar_t *end = nullptr;
+    const long id = wcstol(name.c_str(), &end, 10);
+    return end != name.c_str() && *end == L'_' ? id : 0;
 }
 
 bool VaultDiskWork::HeldByRunningWrite(const std::wstring &notePath)
@@ -1130,7 +1218,7 @@ HRESULT NoteInUse(const std::wstring &notePath, std::wstring &error)
 
 HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
                               const std::function<bool(const std::wstring &)> &unnamedArchive,
-                              const std::function<HRESULT(const std::vector<std::wstring> &)> &forget, std::wstring &error)
+                              const std::function<HRESULT(const Waiting &)> &forget, std::wstring &error)
 {
     if (gBeforeSettle)
         std::exchange(gBeforeSettle, nullptr)();
@@ -1169,13 +1257,13 @@ HRESULT VaultDiskWork::Settle(HANDLE rootFolder, const std::wstring &root, const
             undo.push_back(step);
     }
     std::vector<NotGiven> waiting;
-    std::vector<std::wstring> copies;
+    Waiting copies;
     std::for_each(undo.rbegin(), undo.rend(), [&](const Step &step) {
         if (step.kind == Kind::Create && unnamedArchive(step.path))
             UndoArchive(folder, step);
         else if (DWORD failed = Undo(folder, step)) {
             waiting.push_back(NotGiven{savedGeneration + 1, step, failed});
-            copies.push_back(step.path);
+            copies.push_back(WaitingCopy{step.path, FileIdOfArchive(step.other), failed});
         }
     });
     FinishAll(folder, finish);

@@ -93,13 +93,23 @@ public:
     // Then keeps the former copy, open to read, beside it in its folder held, before it is written
     // over: under a name of this get's own, which its note holds.
     HRESULT KeepFormer(HANDLE folder, HANDLE former, const std::wstring &path);
-    // S_OK, or E_ZEM_IO_ERROR, described, while a file's own local copy waits to be given back what
-    // an unfinished get wrote over: it is no version to write over or to check in until then.
-    HRESULT CheckNotWaiting(const std::wstring &path) const;
-    // The local copies that wait so, each with the Windows error that kept its give-back from being
-    // done (ERROR_SUCCESS: not tried by this write); set by the write before its operation.
-    using Waiting = std::vector<std::pair<std::wstring, DWORD>>;
+    // S_OK, or E_ZEM_IO_ERROR, described, while the local copy of a file (by its record's id) waits
+    // to be given back what an unfinished get wrote over: it is no version to write over, to check
+    // in or to move until then. A new record at that path is not the one the get wrote for.
+    HRESULT CheckNotWaiting(long fileId, const std::wstring &path) const;
+    // The local copies that wait so: the path, the id of the record the get wrote for (told by the
+    // archive file it wrote), and the Windows error that kept its give-back from being done
+    // (ERROR_SUCCESS: not tried by this write); set by the write before its operation.
+    struct WaitingCopy
+    {
+        std::wstring path;
+        long fileId;
+        DWORD error;
+    };
+    using Waiting = std::vector<WaitingCopy>;
     void SetWaiting(Waiting waiting) { mWaiting = std::move(waiting); }
+    // The record id an archive file's name gives ("<file id>_<version>"); 0 when it gives none.
+    static long FileIdOfArchive(const std::wstring &archive);
 
     // Notes the files created since the last step as whole; the store calls it before its save.
     HRESULT NoteWholeFiles();
@@ -111,7 +121,7 @@ public:
     // A give-back that cannot be done now waits in the list of steps to try again.
     void End(bool saved);
     // The local copies whose give-back End left waiting: no record may name a version for them.
-    std::vector<std::wstring> NotGivenBack() const;
+    Waiting NotGivenBack() const;
 
     // Settles the note a write left (its process died, or an exception ended it) against the
     // generation of the saved state, each of its steps taken in the root folder open (with the log
@@ -126,7 +136,7 @@ public:
     // with their paths before the note goes, to save records that name no version for them.
     static HRESULT Settle(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath, long savedGeneration,
                           const std::function<bool(const std::wstring &)> &unnamedArchive,
-                          const std::function<HRESULT(const std::vector<std::wstring> &)> &forget, std::wstring &error);
+                          const std::function<HRESULT(const Waiting &)> &forget, std::wstring &error);
 
     // Tries again the removals that another program's handle kept from being finished (a file not
     // of a path that a record names again, recorded; a get's kept copy) and the give-backs that could
@@ -136,11 +146,21 @@ public:
     static constexpr size_t RetriedByOneWrite = 64;
     static constexpr long long MaxRetryListBytes = 1 << 20;
     // rootFolder: the root, open and checked by the write; the list and the files go below it.
-    // Returns the local copies that still wait to be given back.
-    // unnamedArchive: as Settle's; an archive file a record names since is that record's.
+    // recorded: whether a record names a path; unnamedArchive: as Settle's (an archive file a record
+    // names since is that record's); localCopyOf: the local path of a record by its id, empty when
+    // it is gone. A give-back follows its record's copy; one that can no longer be done (its
+    // record, its version or its copy gone) ends at once: the copy the get wrote over is set aside
+    // beside the local copy, told in the log. Returns the local copies that still wait to be given
+    // back.
     static Waiting RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                  const std::function<bool(const std::wstring &)> &recorded,
-                                 const std::function<bool(const std::wstring &)> &unnamedArchive);
+                                 const std::function<bool(const std::wstring &)> &unnamedArchive,
+                                 const std::function<std::wstring(long)> &localCopyOf);
+    // The local copies the list of steps to try again has waiting to be given back, read only:
+    // a reader answers as the records will once they are settled. rootFolder: the root, open.
+    static Waiting WaitingGiveBacks(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath);
+    // The path of that list, beside the note.
+    static std::wstring RetryListPath(const std::wstring &notePath);
 
     // Test seam: the next write of the process ends at a point as if its process were killed there:
     // n > 0 before its n-th disk step (noted, not taken), 0 before its save, -1 after its save, or
@@ -205,7 +225,13 @@ private:
     // Removes one of the vault's own files that no record names; one that cannot go now goes in
     // the list of removals to try again (once), told in the log. ERROR_SUCCESS or the Windows error.
     static DWORD RemoveLeftover(const DiskWorkFolder &folder, const std::wstring &path);
-    static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step);
+    // impossible: why the give-back can no longer be done (its record gone or elsewhere), which
+    // ends it at once; empty: it is tried.
+    static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step, const std::wstring &impossible = std::wstring());
+    // Ends a get's step that can no longer be undone, for a reason told in the log: its kept copy,
+    // open (or not there), is set aside beside the local copy in its folder `in`. ERROR_SUCCESS, or
+    // the Windows error of a kept copy that cannot be set aside now.
+    static DWORD SetKeptAside(const DiskWorkFolder &folder, const Step &step, HANDLE in, HANDLE kept, const std::wstring &why);
     static DWORD RemoveKept(const DiskWorkFolder &folder, const Step &step);
     static DWORD Finish(const DiskWorkFolder &folder, const Step &step);
     static void FinishAll(const DiskWorkFolder &folder, const std::vector<Step> &steps);
@@ -217,6 +243,8 @@ private:
         Step step;
         DWORD error;
     };
+    // The give-backs among the steps of the list to try again, not tried.
+    static void AddGiveBacks(const std::vector<std::pair<long, Step>> &steps, Waiting &waiting);
     // Puts them in the list of steps to try again, told in the log.
     static void Wait(const DiskWorkFolder &folder, const std::vector<NotGiven> &waiting);
     // The kept copy of a get's step, by its path below the root.

@@ -525,6 +525,7 @@ HRESULT VaultStore::Load(bool rootChecked)
         mLoaded = false;
         return hr;
     }
+    ForgetWaitingVersions(state);
     mState = std::move(state);
     mJournalBytes = journalBytes;
     mLoadedIdentity = identity;
@@ -557,24 +558,37 @@ HRESULT VaultStore::Save()
     return hr;
 }
 
-// Looked up through the state itself: an index built before a load may miss what the load read.
-bool VaultStore::ForgetLocalVersion(const std::wstring &copy)
+namespace {
+
+// true when the record changed.
+bool ForgetLocalVersion(VaultState &state, long fileId)
 {
-    mIndexValid = false;
-    auto file = mState.files.find(VaultRules::FileByPath(*this, mState, copy, nullptr));
-    if (file == mState.files.end() || !file->second.localVersion)
+    auto file = state.files.find(fileId);
+    if (file == state.files.end() || !file->second.localVersion)
         return false;
     file->second.localVersion = 0;
     return true;
 }
 
+} // namespace
+
+void VaultStore::ForgetWaitingVersions(VaultState &state) const
+{
+    const std::wstring list = VaultDiskWork::RetryListPath(DiskWorkFilePath());
+    if (OwnAttributes(list) == INVALID_FILE_ATTRIBUTES)
+        return;
+    const std::shared_ptr<void> root = RootFolder();
+    for (const VaultDiskWork::WaitingCopy &copy : VaultDiskWork::WaitingGiveBacks(root.get(), mRoot, DiskWorkFilePath()))
+        ForgetLocalVersion(state, copy.fileId);
+}
+
 // Saved a generation further than the unfinished write's: its note, which goes after this save,
 // names steps of no write this state can be taken to have saved.
-HRESULT VaultStore::ForgetLocalVersions(const std::vector<std::wstring> &copies)
+HRESULT VaultStore::ForgetLocalVersions(const VaultDiskWork::Waiting &copies)
 {
     bool changed = false;
-    for (const std::wstring &copy : copies)
-        changed = ForgetLocalVersion(copy) || changed;
+    for (const VaultDiskWork::WaitingCopy &copy : copies)
+        changed = ForgetLocalVersion(mState, copy.fileId) || changed;
     if (!changed)
         return S_OK;
     ++mState.generation;
@@ -605,7 +619,7 @@ HRESULT VaultStore::LoadUnder(const Lock &lock, Access access)
         if (SUCCEEDED(hr))
             hr = VaultDiskWork::Settle(
                 root.get(), mRoot, DiskWorkFilePath(), mState.generation, [this](const std::wstring &path) { return IsUnnamedArchive(path); },
-                [this](const std::vector<std::wstring> &copies) { return ForgetLocalVersions(copies); }, mError);
+                [this](const VaultDiskWork::Waiting &copies) { return ForgetLocalVersions(copies); }, mError);
     }
     if (FAILED(hr)) {
         mLoaded = false;
@@ -649,16 +663,18 @@ HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(Vau
     HRESULT hr = LoadUnder(lock, Access::Write);
     if (FAILED(hr))
         return hr;
-    VaultDiskWork::Waiting waiting = VaultDiskWork::RetryRemovals(mWriteRoot, mRoot, DiskWorkFilePath(), [&](const std::wstring &path) {
-        return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
-            || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
-    }, [this](const std::wstring &path) { return IsUnnamedArchive(path); });
-    // The settle or the failed write that left them waiting saved this already, unless it was killed
-    // or its save failed first.
-    std::vector<std::wstring> copies;
-    for (const auto &[copy, error] : waiting)
-        copies.push_back(copy);
-    ForgetLocalVersions(copies);
+    // The load forgot the versions of the copies that wait: this write's save keeps that.
+    VaultDiskWork::Waiting waiting = VaultDiskWork::RetryRemovals(
+        mWriteRoot, mRoot, DiskWorkFilePath(),
+        [&](const std::wstring &path) {
+            return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
+                || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
+        },
+        [this](const std::wstring &path) { return IsUnnamedArchive(path); },
+        [&](long fileId) {
+            auto file = mState.files.find(fileId);
+            return file == mState.files.end() ? std::wstring() : VaultRules::FileLocalPath(*this, mState, file->second);
+        });
     mIndexValid = false;
     VaultState before = mState;
     VaultDiskWork disk(mWriteRoot, mRoot, DiskWorkFilePath(), mState.generation + 1, [this] { AnnounceChange(ChangeKind::Append); });

@@ -7,12 +7,12 @@
 #pragma once
 #include "VaultState.h"
 #include "DiskIdentity.h"
+#include "VaultDiskWork.h"
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
-class VaultDiskWork;
 
 class VaultStore
 {
@@ -109,11 +109,14 @@ private:
     enum class Access { Read, Write };
     HRESULT LoadUnder(const Lock &lock, Access access);
     HRESULT Save();
-    // A local copy that is not shown to be the version its record names: the record names none, so
-    // that a get or a check-out fetches it again. true when the record changed.
-    bool ForgetLocalVersion(const std::wstring &copy);
-    // The same of each, saved: by a settle or a failed write whose give-backs wait.
-    HRESULT ForgetLocalVersions(const std::vector<std::wstring> &copies);
+    // The local copies that are not shown to be the versions their records name (by the records'
+    // ids): the records name none, so that a get or a check-out fetches them again. Saved: by a
+    // settle or a failed write whose give-backs wait.
+    HRESULT ForgetLocalVersions(const VaultDiskWork::Waiting &copies);
+    // The same in a state loaded, of the copies the list of steps to try again has waiting, unsaved:
+    // every reader answers as the records will once those are settled, whether or not the write that
+    // left them waiting came to save that.
+    void ForgetWaitingVersions(VaultState &state) const;
     // Applies the journal's lines from an offset (0: from its header) to a state of its
     // generation. S_FALSE when the journal is no longer the one read up to that offset.
     HRESULT ReadJournal(VaultState &state, size_t &bytes);

@@ -104,7 +104,10 @@ HRESULT CZemFile::MoveThisFile(F &&body)
         if (it == state.files.end())
             return FileGone();
         before = FileLocalPath(mSession->Store(), state, it->second);
-        HRESULT hr = body(state, it->second);
+        // A copy moved away could never be given back what an unfinished get wrote over.
+        HRESULT hr = mSession->Store().DiskWork().CheckNotWaiting(mId, before);
+        if (SUCCEEDED(hr))
+            hr = body(state, it->second);
         after = FileLocalPath(mSession->Store(), state, it->second);
         return hr;
     };
@@ -153,7 +156,7 @@ HRESULT CheckInVaultFile(VaultSession &session, VaultState &state, VaultFile &fi
     if (!LocalFileExists(local))
         return VaultFail(E_ZEM_LOCAL_FILE_NOT_FOUND, L"The local copy '" + local + L"' is missing.");
     PathOnDisk disk;
-    HRESULT hr = session.Store().DiskWork().CheckNotWaiting(local);
+    HRESULT hr = session.Store().DiskWork().CheckNotWaiting(file.id, local);
     if (SUCCEEDED(hr))
         hr = CheckOwnLocalCopy(session, state, file, true, disk);
     if (FAILED(hr))
