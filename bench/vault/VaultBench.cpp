@@ -4,7 +4,9 @@
 // 1 KB (its local copy and one version; the vault is locked meanwhile), of a get of one file to its
 // own local copy and to a file outside the vault, in both vaults and of a file of 300 MB. Targets: the call costs the
 // same in both, the listing stays under 0.5 s, a lock plus unlock under 2 ms, a call while 4
-// processes write under 20 ms; the removal has none.
+// processes write under 20 ms; the removal has none. And a check-out and check-in of one file
+// while another file's give-back waits (its torn copy held by another program) beside the same
+// once it is given back: the wait's retry has no target, only its cost beside the other.
 // Run: ./run wine build/bin/vault_bench.exe
 // (vault_bench.exe writer VAULT FILE_PATH STOP_EVENT is one of the writers: it renames a file to and
 // fro, each a write of the whole state, until the event is set.)
@@ -12,6 +14,7 @@
 #include <atlbase.h>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <cstdio>
 #include <string>
@@ -316,6 +319,74 @@ void measureLargeGet(long long bytes, double &own, double &away)
     }
     gvRemoveBenchVault(root, name);
 }
+// The bytes of a version of a file: each version its own.
+std::string versionBytes(size_t size, char first, int period)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(first + i % period);
+    return bytes;
+}
+
+// Seconds a check-out and a check-in of one file take, on average over `rounds`, in a vault of its
+// own where another file's give-back waits: a get of that file's first version (8 MB) over its
+// copy of the second was killed halfway, and an editor holds the torn copy, so that every write
+// tries the give-back again and cannot do it. given: the same once the editor lets go and the
+// give-back is done. Both negative when the vault cannot be set up so.
+void measureWaitingGiveBack(int rounds, double &waiting, double &given)
+{
+    waiting = given = -1;
+    using Seam = void(WINAPI *)(long);
+    auto killNextWriteAt = reinterpret_cast<Seam>(GetProcAddress(GetModuleHandleW(L"ZemVault.dll"), "ZemVaultKillNextWriteAt"));
+    constexpr long HalfwayThroughGetting = -3;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring name = L"VaultBenchWaiting_" + std::to_wstring(GetCurrentProcessId());
+    std::wstring root = std::wstring(temp) + name, big = root + L"\\big.bin", other = root + L"\\other.txt";
+    if (!killNextWriteAt || FAILED(ZemCreateVault(root.c_str(), name.c_str())))
+        return;
+    writeFile(big, versionBytes(8 << 20, 'a', 23));
+    writeFile(other, "another file");
+    {
+        CComPtr<IZemVaultEx> vault;
+        CComPtr<IZemFolder> folder;
+        CComPtr<IZemFile> file, another;
+        bool ready = SUCCEEDED(vault.CoCreateInstance(CLSID_ZemVault)) && SUCCEEDED(vault->LoginAuto(CComBSTR(name.c_str()), 0))
+            && SUCCEEDED(vault->QueryRootFolder(&folder)) && SUCCEEDED(folder->AddLocalFile(0, CComBSTR(big.c_str()), nullptr, 0, &file))
+            && SUCCEEDED(file->CheckInFile(0, CComBSTR(L"first"), 0, 0)) && SUCCEEDED(file->CheckOutFile(0, 0, 0));
+        if (ready)
+            writeFile(big, versionBytes(8 << 20, 'A', 19));
+        ready = ready && SUCCEEDED(file->CheckInFile(0, CComBSTR(L"second"), 0, 0))
+            && SUCCEEDED(folder->AddLocalFile(0, CComBSTR(other.c_str()), nullptr, 0, &another))
+            && SUCCEEDED(another->CheckInFile(0, CComBSTR(L"first"), 0, 0));
+        if (ready) {
+            killNextWriteAt(HalfwayThroughGetting);
+            ready = file->FetchLocalCopy(0, CComVariant(1L), CComVariant(), 0, nullptr) == E_UNEXPECTED;
+            killNextWriteAt(LONG_MIN);
+        }
+        auto pairs = [&] {
+            auto start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                if (FAILED(another->CheckOutFile(0, 0, 0)) || FAILED(another->CheckInFile(0, CComBSTR(L"again"), 0, 0)))
+                    return -1.0;
+            return secondsSince(start) / rounds;
+        };
+        HANDLE editor = ready ? CreateFileW(big.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                              : INVALID_HANDLE_VALUE;
+        if (editor != INVALID_HANDLE_VALUE) {
+            long isLatest = -1, local = -1;
+            // The first write settles the killed get and leaves its give-back waiting.
+            pairs();
+            if (SUCCEEDED(file->QueryLocalCopy(CComVariant(), &isLatest, &local)) && local == 0)
+                waiting = pairs();
+            CloseHandle(editor);
+            // The next write gives it back; a check-out, refused while it waits, then hands the copy out.
+            pairs();
+            given = waiting > 0 && SUCCEEDED(file->CheckOutFile(0, 0, 0)) ? pairs() : -1;
+        }
+    }
+    gvRemoveBenchVault(root, name);
+}
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -336,6 +407,8 @@ int wmain(int argc, wchar_t **argv)
     const double largeRemoval = measureRemoval(300ll << 20), smallRemoval = measureRemoval(1 << 10);
     double largeGet = -1, largeGetOutside = -1;
     measureLargeGet(300ll << 20, largeGet, largeGetOutside);
+    double waitingWrite = -1, givenWrite = -1;
+    measureWaitingGiveBack(20, waitingWrite, givenWrite);
     for (const auto &[files, r] : {std::make_pair(" 1,000", small), std::make_pair("10,000", large)})
         printf("vault of %s files: one call %8.1f us, listing 1,000 files %.3f s (%ld rows), lock plus unlock %.3f ms, "
                "a get %.2f ms (outside the vault %.2f ms)\n",
@@ -351,6 +424,8 @@ int wmain(int argc, wchar_t **argv)
     printf("a get of a file of 300 MB: to its own local copy %.2f s, outside the vault %.2f s\n", largeGet, largeGetOutside);
     printf("a get's own copy beyond one outside: %.2f ms in a vault of 1,000 files, %.2f ms in one of 10,000\n",
            (small.get - small.getOutside) * 1e3, (large.get - large.getOutside) * 1e3);
+    printf("a check-out and check-in of one file while another file's give-back waits: %.1f ms, once it is given back %.1f ms\n",
+           waitingWrite * 1e3, givenWrite * 1e3);
     printf("target: a call costs the same in both vaults (within half again): %s\n", flat ? "met" : "NOT met");
     printf("target: listing 1,000 files under 0.5 s: %s\n", fast ? "met" : "NOT met");
     printf("target: a lock plus unlock under 2 ms in a vault of 10,000 files (%.3f ms): %s\n", large.lock * 1e3,
