@@ -1417,8 +1417,9 @@ TEST_F(VaultStoreTest, ADriveLetterMovedBeforeAnArchiveFileIsMadeLeavesTheOtherV
 }
 
 // A file that stands where an add's or a check-in's archive file, or the file it is written as, is to
-// be (left by anyone) is never written over: the call fails, names it, and leaves it as it was.
-TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
+// be, named by no record, is what a dead write left (only the vault writes in its archive): it goes,
+// and the call writes its own archive file whole, never through the leftover's bytes.
+TEST_F(VaultStoreTest, AFileLeftWhereAnArchiveFileIsToBeGoesBeforeItIsMade)
 {
     CComPtr<IZemFile> checkedOut = AddFile(L"Parts\\c.txt", "c", false);
     ASSERT_TRUE(checkedOut);
@@ -1429,21 +1430,21 @@ TEST_F(VaultStoreTest, AnArchiveFileIsNeverWrittenOver)
     // The add's archive file itself, the check-in's as it is written.
     const std::wstring left[] = {added, checkedIn + L".new"};
     for (const std::wstring &path : left)
-        std::ofstream(path.c_str(), std::ios::binary) << "left";
+        std::ofstream(path.c_str(), std::ios::binary) << "left by a dead write";
     const std::wstring local = WriteLocal(L"Parts\\n.txt", "n");
     CComPtr<IZemFile> file;
-    EXPECT_EQ(E_ZEM_IO_ERROR, Folder(L"Parts")->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &file));
-    EXPECT_EQ(L"The archive file '" + added + L"' cannot be written: '" + left[0] + L"' is there already.", ErrorDescription());
+    ASSERT_EQ(S_OK, Folder(L"Parts")->AddLocalFile(0, CComBSTR(local.c_str()), nullptr, 0, &file));
+    long addedId = 0;
+    ASSERT_EQ(S_OK, file->FileId(&addedId));
+    EXPECT_EQ(added, archives + std::to_wstring(addedId) + L"_1");
+    EXPECT_EQ("n", ReadLocal(added));
     WriteLocal(L"Parts\\c.txt", "c changed");
-    EXPECT_EQ(E_ZEM_IO_ERROR, checkedOut->CheckInFile(0, CComBSTR(L"in"), 0, 0));
-    EXPECT_EQ(L"The archive file '" + checkedIn + L"' cannot be written: '" + left[1] + L"' is there already.", ErrorDescription());
-    for (const std::wstring &path : left)
-        EXPECT_EQ("left", ReadLocal(path));
-    EXPECT_EQ("<missing>", ReadLocal(checkedIn));
-    EXPECT_FALSE(Found(L"Parts\\n.txt"));
+    EXPECT_EQ(S_OK, checkedOut->CheckInFile(0, CComBSTR(L"in"), 0, 0));
+    EXPECT_EQ("c changed", ReadLocal(checkedIn));
+    EXPECT_EQ("<missing>", ReadLocal(left[1]));
     long version = 0;
     EXPECT_EQ(S_OK, checkedOut->CurrentVersion(&version));
-    EXPECT_EQ(1, version);
+    EXPECT_EQ(2, version);
 }
 
 // A file whose removal is noted is held from the note until it goes, keeping writers and movers

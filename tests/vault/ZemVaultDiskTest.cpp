@@ -1069,19 +1069,26 @@ std::string VersionBytes(size_t size, char first, int period)
     return bytes;
 }
 
-// The names of the kept copies in a local folder.
-std::vector<std::wstring> KeptCopies(const std::wstring &folder)
+// The names of the files in a folder that match a pattern.
+std::vector<std::wstring> FileNames(const std::wstring &folder, const wchar_t *pattern = L"*")
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\~zemkept*").c_str(), &found);
+    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do
-        names.push_back(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
     while (FindNextFileW(find, &found));
     FindClose(find);
     return names;
+}
+
+// The names of the kept copies in a local folder.
+std::vector<std::wstring> KeptCopies(const std::wstring &folder)
+{
+    return FileNames(folder, L"~zemkept*");
 }
 
 // Bytes compared, told by their sizes and the first place they differ.
@@ -1750,6 +1757,104 @@ TEST_F(VaultDiskSave, ARemovalLeftToTryAgainKeepsWhatIsNoLongerItsToRemove)
         EXPECT_EQ(r.kept, ReadLocal(local));
         EXPECT_EQ(r.added == AddedInPlace::WhileHeld || r.added == AddedInPlace::OnceLetGo, Found(relative));
         EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+    }
+}
+
+// The files in the vault's archive folder that no record names, as a new store reads the records.
+std::vector<std::wstring> ArchiveLeftovers(const std::wstring &root)
+{
+    std::shared_ptr<VaultStore> store;
+    std::wstring error;
+    std::vector<std::wstring> left;
+    EXPECT_EQ(S_OK, VaultStore::Open(root, store, error)) << error;
+    const std::wstring folder = root + L"\\.zemvault\\archive";
+    if (store)
+        store->Read([&](const VaultState &) {
+            for (const std::wstring &name : FileNames(folder))
+                if (store->IsUnnamedArchive(folder + L"\\" + name))
+                    left.push_back(name);
+            return S_OK;
+        });
+    return left;
+}
+
+// A check-in or an add killed with its new archive file written under the name it is made under
+// (before its rename) or under its own (before its save), the file then held by another program
+// (an indexer, a backup agent: reading, sharing reading and writing, not removal) while the next
+// transaction settles the write, and let go before the next write or only after it: the next
+// check-in of that file, or the next add, succeeds with its bytes whole, an add of a new file too,
+// and after two writes nothing the dead write left stays in the archive.
+TEST_F(VaultDiskSave, AnArchiveFileAKilledWriteLeftAndAnotherProgramHeldKeepsNoWriteOut)
+{
+    constexpr long ArchiveWritten = -6;
+    const std::string first = VersionBytes(200000, 'a', 23), second = VersionBytes(150000, 'A', 19);
+    const struct
+    {
+        const char *label;
+        bool add;
+        long point;
+        bool heldAtTheNextWrite;
+    } rows[] = {
+        {"a check-in killed before its rename", false, ArchiveWritten, false},
+        {"a check-in killed before its save", false, 0, false},
+        {"an add killed before its rename", true, ArchiveWritten, false},
+        {"an add killed before its save", true, 0, false},
+        {"a check-in killed before its rename, held at the next check-in", false, ArchiveWritten, true},
+        {"an add killed before its rename, held at the next add", true, ArchiveWritten, true},
+        {"an add killed before its save, held at the next add", true, 0, true},
+    };
+    const std::wstring archive = mRoot + L"\\.zemvault\\archive";
+    int row = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::wstring folder = L"Left" + std::to_wstring(++row), relative = folder + L"\\big.bin";
+        CComPtr<IZemFolder> into = Folder(folder);
+        const std::wstring source = WriteLocal(L"Incoming\\" + folder + L".bin", second);
+        CComPtr<IZemFile> file, added;
+        if (!r.add) {
+            file = AddFile(relative, first);
+            ASSERT_EQ(S_OK, file->CheckOutFile(0, 0, 0));
+            WriteLocal(relative, second);
+        }
+        const std::vector<std::wstring> before = FileNames(archive);
+        KillNextWriteAt(r.point);
+        EXPECT_EQ(E_UNEXPECTED, r.add ? into->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(L"big.bin"), 0, &added)
+                                      : file->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+        KillNextWriteAt(NoKill);
+        std::vector<std::wstring> left;
+        for (const std::wstring &name : FileNames(archive))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                left.push_back(name);
+        ASSERT_EQ(1u, left.size());
+        EXPECT_EQ(r.point == ArchiveWritten, left[0].size() > 4 && left[0].substr(left[0].size() - 4) == L".new") << left[0];
+        auto holder = std::make_unique<LocalHandle>(archive + L"\\" + left[0], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(holder->Valid());
+
+        CComPtr<IZemVaultEx> next = Login();
+        ASSERT_TRUE(next);
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\diskwork.zem"));
+        if (!r.heldAtTheNextWrite)
+            holder.reset();
+        if (r.add) {
+            CComPtr<IZemFolder> again = FolderIn(next, folder);
+            ASSERT_EQ(S_OK, again->AddLocalFile(0, CComBSTR(source.c_str()), CComBSTR(L"big.bin"), 0, &added));
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(added, 1)), second));
+        } else {
+            CComPtr<IZemFile> again = FileIn(next, relative);
+            ASSERT_EQ(S_OK, again->CheckInFile(0, CComBSTR(L"second"), 0, 0));
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(again, 2)), second));
+            EXPECT_TRUE(SameBytes(ReadLocal(ArchivePath(again, 1)), first));
+        }
+        CComPtr<IZemFile> other;
+        const std::wstring another = WriteLocal(L"Incoming\\" + folder + L"other.txt", "another file");
+        ASSERT_EQ(S_OK, FolderIn(next, folder)->AddLocalFile(0, CComBSTR(another.c_str()), nullptr, 0, &other));
+        EXPECT_EQ("another file", ReadLocal(ArchivePath(other, 1)));
+        holder.reset();
+        EXPECT_EQ(S_OK, other->CheckInFile(0, CComBSTR(L"first"), 0, 0));
+        EXPECT_EQ(S_OK, other->CheckOutFile(0, 0, 0));
+        EXPECT_EQ(std::vector<std::wstring>(), ArchiveLeftovers(mRoot));
+        EXPECT_EQ("<missing>", ReadLocal(mRoot + L"\\.zemvault\\removals.zem"));
+        EXPECT_EQ(std::vector<std::wstring>(), UnreadableRecordFiles());
     }
 }
 

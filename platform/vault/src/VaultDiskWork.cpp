@@ -624,6 +624,19 @@ HRESULT VaultDiskWork::WillCreate(const std::wstring &path)
     return Note(Step{Kind::Create, path, std::wstring()});
 }
 
+HRESULT VaultDiskWork::WillMakeArchive(const std::wstring &path, std::wstring &made, DWORD &error)
+{
+    made = path + L".new";
+    error = ClearLeftover(path);
+    if (ClearLeftover(made) == ERROR_SUCCESS)
+        return S_OK;
+    const std::wstring tag = NewKeptTag();
+    if (tag.empty())
+        return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + path + L"' cannot be written: no name can be drawn to make it under.");
+    made = path + L"." + tag + L".new";
+    return WillCreate(made);
+}
+
 HRESULT VaultDiskWork::WillMakeFolder(const std::wstring &path)
 {
     return Note(Step{Kind::MakeFolder, path, std::wstring()});
@@ -961,11 +974,28 @@ void VaultDiskWork::Wait(const DiskWorkFolder &folder, const std::vector<NotGive
 // written through.
 void VaultDiskWork::UndoArchive(const DiskWorkFolder &folder, const Step &step)
 {
-    const std::wstring relative = folder.Below(step.path);
-    for (const std::wstring &file : {relative, relative + L".new"})
-        if (DWORD error = RemoveOwnFile(folder.handle, file))
-            Tell(folder, L"'" + folder.root + L"\\" + file + L"' is left, named by no record: it cannot be removed now ("
-                             + WindowsErrorText(error) + L").");
+    for (const std::wstring &file : {step.path, step.path + L".new"})
+        RemoveLeftover(folder, file);
+}
+
+DWORD VaultDiskWork::RemoveLeftover(const DiskWorkFolder &folder, const std::wstring &path)
+{
+    const DWORD error = RemoveOwnFile(folder.handle, folder.Below(path));
+    if (error == ERROR_SUCCESS)
+        return error;
+    const std::string record = VaultJournal::FieldsRecord(Fields(folder.root, 0, Step{Kind::Create, path, std::wstring()}));
+    std::string listed;
+    {
+        FileHandle list(OpenBelow(folder.handle, BesideBelow(folder, L"removals.zem"), GENERIC_READ, FILE_SHARE_READ));
+        if (list.Valid())
+            ReadNote(list, MaxRetryListBytes, listed);
+    }
+    if (listed.find(record) == std::string::npos) {
+        Tell(folder, L"'" + path + L"' is left, named by no record: it cannot be removed now (" + WindowsErrorText(error)
+                         + L"); every write tries again.");
+        AppendToRetryList(folder, record);
+    }
+    return error;
 }
 
 // A file goes only while it is the one noted: one written at its path since, however late the
@@ -1011,6 +1041,7 @@ void VaultDiskWork::FinishAll(const DiskWorkFolder &folder, const std::vector<St
 
 VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                                     const std::function<bool(const std::wstring &)> &recorded,
+                                                    const std::function<bool(const std::wstring &)> &unnamedArchive,
                                                     const std::function<std::wstring(long)> &localCopyOf)
 {
     const std::wstring path = RetryListPath(notePath);
@@ -1054,6 +1085,10 @@ VaultDiskWork::Waiting VaultDiskWork::RetryRemovals(HANDLE rootFolder, const std
                 waiting.push_back(WaitingCopy{step.path, fileId, error});
         } else if (step.kind == Kind::Remove && recorded(step.path)) {
             Tell(folder, L"'" + step.path + L"' is no longer removed: a record names it again.");
+        } else if (step.kind == Kind::Create) {
+            // What a dead write left in the archive.
+            if (unnamedArchive(step.path))
+                error = RemoveOwnFile(rootFolder, folder.Below(step.path));
         } else {
             error = Finish(folder, step);
         }

@@ -57,6 +57,15 @@ public:
     // once the write notes its next step or comes to its save, and its size, last write and content
     // hash are noted then; one never shown whole is left for its undo, and the log tells it.
     HRESULT WillCreate(const std::wstring &path);
+    // Before a new archive file is made (a path no record names; the lock keeps every other write
+    // out): what a dead write left at its path or at the name it is made under goes; one another
+    // program holds goes in the list of removals to try again, and the file is then made under a
+    // name of this write's own, noted. made: the name to make it under; error: ERROR_SUCCESS, or the
+    // Windows error of a leftover at the path itself that cannot go now.
+    HRESULT WillMakeArchive(const std::wstring &path, std::wstring &made, DWORD &error);
+    // Removes what a dead write left at a path no record names; one another program holds goes in
+    // the list of removals to try again. ERROR_SUCCESS when the path is free.
+    DWORD ClearLeftover(const std::wstring &path) { return RemoveLeftover(Folder(), path); }
     HRESULT WillMakeFolder(const std::wstring &path);  // a new folder: undone by removing it when empty
     // Sets or clears a file's read-only attribute, noting the attributes it had.
     HRESULT SetReadOnly(const std::wstring &path, bool readOnly);
@@ -137,13 +146,14 @@ public:
     static constexpr size_t RetriedByOneWrite = 64;
     static constexpr long long MaxRetryListBytes = 1 << 20;
     // rootFolder: the root, open and checked by the write; the list and the files go below it.
-    // recorded: whether a record names a path; localCopyOf: the local path of a record by its id,
-    // empty when it is gone. A give-back follows its record's copy; one that can no longer be done
-    // (its record, its version or its copy gone) ends at once: the copy the get wrote over is set
-    // aside beside the local copy, told in the log. Returns the local copies that still wait to be
-    // given back.
+    // recorded: whether a record names a path; unnamedArchive: as Settle's (an archive file a record
+    // names since is that record's); localCopyOf: the local path of a record by its id, empty when
+    // it is gone. A give-back follows its record's copy; one that can no longer be done (its record,
+    // its version or its copy gone) ends at once: the copy the get wrote over is set aside beside
+    // the local copy, told in the log. Returns the local copies that still wait to be given back.
     static Waiting RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                  const std::function<bool(const std::wstring &)> &recorded,
+                                 const std::function<bool(const std::wstring &)> &unnamedArchive,
                                  const std::function<std::wstring(long)> &localCopyOf);
     // The local copies the list of steps to try again has waiting to be given back, read only:
     // a reader answers as the records will once they are settled. rootFolder: the root, open.
@@ -157,7 +167,9 @@ public:
     static void KillNextWriteAt(long point);
     // HalfwayThroughGivingBack: a settle's or a write's give-back of a get's copy; GivenBack: once
     // that copy is whole again, before the kept copy goes.
-    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5;
+    // ArchiveWritten: a new archive file written under the name it is made under, before its rename.
+    static constexpr long HalfwayThroughKeeping = -2, HalfwayThroughGetting = -3, HalfwayThroughGivingBack = -4, GivenBack = -5,
+                          ArchiveWritten = -6;
     static constexpr long NoKill = LONG_MIN;  // a copy no kill ends
     // Copies a file's bytes from where each handle stands, the target cut at their end; the write
     // ends at `halfway` after the first block when a kill is asked there. false with the Windows error set.
@@ -209,8 +221,11 @@ private:
     static DWORD Undo(const DiskWorkFolder &folder, const Step &step);
     static void UndoCreate(const DiskWorkFolder &folder, const Step &step);
     static void UndoArchive(const DiskWorkFolder &folder, const Step &step);
-    // impossible: why the give-back can no longer be done (its record gone or elsewhere), which
-    // ends it at once; empty: it is tried.
+    // Removes one of the vault's own files that no record names; one that cannot go now goes in
+    // the list of removals to try again (once), told in the log. ERROR_SUCCESS or the Windows error.
+    static DWORD RemoveLeftover(const DiskWorkFolder &folder, const std::wstring &path);
+    // impossible: why the give-back can no longer be done (its record gone), which ends it at once;
+    // empty: it is tried.
     static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step, const std::wstring &impossible = std::wstring());
     // Ends a get's step that can no longer be undone, for a reason told in the log: its kept copy,
     // open (or not there), is set aside beside the local copy in its folder `in`. ERROR_SUCCESS, or

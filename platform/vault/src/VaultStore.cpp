@@ -145,15 +145,27 @@ HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::funct
 {
     VaultRules::ReachSeam(VaultRules::Between::RootAndArchiveFile);
     const std::shared_ptr<void> root = RootFolder();
-    const std::wstring relative = BelowRoot(path);
-    FileHandle file(OpenBelow(root.get(), relative + L".new", GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
-    DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
-    std::wstring taken = path + L".new";
+    std::wstring made = path + L".new";
+    DWORD error = ERROR_SUCCESS;
+    if (IsUnnamedArchive(path)) {
+        HRESULT hr = mDisk->WillMakeArchive(path, made, error);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (error != ERROR_SUCCESS)
+        return VaultFail(E_ZEM_IO_ERROR, L"The archive file '" + path + L"' cannot be written: an unfinished write left a file there that"
+                                             L" cannot be removed now (" + WindowsErrorText(error)
+                                             + L"); every write tries again.");
+    FileHandle file(OpenBelow(root.get(), BelowRoot(made), GENERIC_WRITE | DELETE, 0, FILE_NON_DIRECTORY_FILE, FILE_CREATE));
+    error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+    std::wstring taken = made;
     if (file.Valid()) {
-        if (write(file) && FlushFileBuffers(file))
-            error = RenameBelow(file, root.get(), relative);
-        else
+        if (write(file) && FlushFileBuffers(file)) {
+            VaultDiskWork::KillPoint(VaultDiskWork::ArchiveWritten);
+            error = RenameBelow(file, root.get(), BelowRoot(path));
+        } else {
             error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        }
         taken = path;
         if (error != ERROR_SUCCESS) {
             FILE_DISPOSITION_INFO disposition = {TRUE};
@@ -167,6 +179,11 @@ HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::funct
                                                 ? L"'" + taken + L"' is there already"
                                                 : WindowsErrorText(error))
                                          + L".");
+}
+
+bool VaultStore::ArchiveNameHeld(const std::wstring &path)
+{
+    return IsUnnamedArchive(path) && mDisk->ClearLeftover(path) != ERROR_SUCCESS;
 }
 
 HRESULT VaultStore::CreateArchiveFile(const std::wstring &path, const std::string &contents)
@@ -653,6 +670,7 @@ HRESULT VaultStore::WriteUnder(const Lock &lock, const std::function<HRESULT(Vau
             return VaultRules::FileByPath(*this, mState, path, nullptr) != 0
                 || std::any_of(localFiles.begin(), localFiles.end(), [&](const std::wstring &file) { return IsSameDiskItem(path, file); });
         },
+        [this](const std::wstring &path) { return IsUnnamedArchive(path); },
         [&](long fileId) {
             auto file = mState.files.find(fileId);
             return file == mState.files.end() ? std::wstring() : VaultRules::FileLocalPath(*this, mState, file->second);
@@ -821,20 +839,29 @@ HRESULT VaultStore::Change(const std::function<HRESULT(const VaultState &, std::
 }
 
 // By the name the vault gives an archive file only ("<file id>_<version>"): any other spelling
-// might reach a file that a record names.
+// might reach a file that a record names. The names a new one is made under ("<name>.new",
+// "<name>.<16 digits>.new") no record names.
 bool VaultStore::IsUnnamedArchive(const std::wstring &path) const
 {
     const std::wstring folder = mRoot + L"\\.zemvault\\archive\\";
     if (path.size() <= folder.size() || !VaultRules::SameName(path.substr(0, folder.size()), folder))
         return false;
-    const std::wstring name = path.substr(folder.size());
+    std::wstring name = path.substr(folder.size());
+    const bool made = name.size() > 4 && name.compare(name.size() - 4, 4, L".new") == 0;
+    if (made) {
+        name.erase(name.size() - 4);
+        const size_t dot = name.find(L'.');
+        if (dot != std::wstring::npos && name.size() - dot == 17
+            && name.find_first_not_of(L"0123456789abcdef", dot + 1) == std::wstring::npos)
+            name.erase(dot);
+    }
     wchar_t *end = nullptr;
     const long id = wcstol(name.c_str(), &end, 10);
     const long version = *end == L'_' ? wcstol(end + 1, nullptr, 10) : 0;
     if (ArchivePath(id, version) != folder + name)
         return false;
     auto file = mState.files.find(id);
-    return file == mState.files.end()
+    return made || file == mState.files.end()
         || std::none_of(file->second.versions.begin(), file->second.versions.end(),
                         [&](const VaultVersion &v) { return v.version == version; });
 }

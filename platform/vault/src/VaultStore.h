@@ -46,12 +46,18 @@ public:
 
     std::wstring ArchivePath(long fileId, long version) const;
     // Writes a new archive file, inside Write only, below the root the write holds (whatever its
-    // drive letter comes to map): made new beside its place and renamed there without replacing, so
-    // that a file there already, whatever put it there, is never written over. The failure comes
-    // with its description. from: a file open to read, copied from where it stands.
+    // drive letter comes to map): made new beside its place and renamed there without replacing.
+    // What a dead write left at a name no record names goes first (one another program holds waits
+    // in the list of removals to try again, and the file is made under a name of this write's own);
+    // any other file there is never written over. The failure comes with its description. from: a
+    // file open to read, copied from where it stands.
     HRESULT CreateArchiveFile(const std::wstring &path, const std::string &contents);
     HRESULT CreateArchiveFile(const std::wstring &path, HANDLE from);
-    // Whether a path is the one this store gives an archive file that no record of the state names.
+    // Inside Write only: whether what a dead write left at the name of a new archive file stays
+    // there, held by another program (it waits in the list of removals to try again).
+    bool ArchiveNameHeld(const std::wstring &path);
+    // Whether a path is the one this store gives an archive file that no record of the state names,
+    // or one of the names such a file is made under.
     bool IsUnnamedArchive(const std::wstring &path) const;
     std::wstring StateFilePath() const { return mRoot + L"\\.zemvault\\state.zem"; }
     std::wstring JournalFilePath() const { return mRoot + L"\\.zemvault\\journal.zem"; }

@@ -35,6 +35,9 @@ HRESULT AddFileToFolder(VaultSession &session, VaultState &state, long folderId,
         return VaultFail(E_ZEM_NAME_ALREADY_EXISTS, L"The folder already holds an item named '" + name + L"'.");
     VaultFile file;
     file.id = state.NewId();
+    // An id whose archive file a dead add left, held by another program, is passed by.
+    for (int passed = 0; passed < 16 && session.Store().ArchiveNameHeld(session.Store().ArchivePath(file.id, 1)); ++passed)
+        file.id = state.NewId();
     file.folderId = folderId;
     file.name = name;
     file.checkOutUser = session.UserId();
