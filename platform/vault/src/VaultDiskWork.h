@@ -148,10 +148,9 @@ public:
     // rootFolder: the root, open and checked by the write; the list and the files go below it.
     // recorded: whether a record names a path; unnamedArchive: as Settle's (an archive file a record
     // names since is that record's); localCopyOf: the local path of a record by its id, empty when
-    // it is gone. A give-back follows its record's copy; one that can no longer be done (its
-    // record, its version or its copy gone) ends at once: the copy the get wrote over is set aside
-    // beside the local copy, told in the log. Returns the local copies that still wait to be given
-    // back.
+    // it is gone. A give-back follows its record's copy; one that can no longer be done (its record,
+    // its version or its copy gone) ends at once: the copy the get wrote over is set aside beside
+    // the local copy, told in the log. Returns the local copies that still wait to be given back.
     static Waiting RetryRemovals(HANDLE rootFolder, const std::wstring &root, const std::wstring &notePath,
                                  const std::function<bool(const std::wstring &)> &recorded,
                                  const std::function<bool(const std::wstring &)> &unnamedArchive,
@@ -225,8 +224,8 @@ private:
     // Removes one of the vault's own files that no record names; one that cannot go now goes in
     // the list of removals to try again (once), told in the log. ERROR_SUCCESS or the Windows error.
     static DWORD RemoveLeftover(const DiskWorkFolder &folder, const std::wstring &path);
-    // impossible: why the give-back can no longer be done (its record gone or elsewhere), which
-    // ends it at once; empty: it is tried.
+    // impossible: why the give-back can no longer be done (its record gone), which ends it at once;
+    // empty: it is tried.
     static DWORD UndoOverwrite(const DiskWorkFolder &folder, const Step &step, const std::wstring &impossible = std::wstring());
     // Ends a get's step that can no longer be undone, for a reason told in the log: its kept copy,
     // open (or not there), is set aside beside the local copy in its folder `in`. ERROR_SUCCESS, or
