@@ -185,7 +185,7 @@ private:
                                VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Notes an output's check-in done, or hands the output over to the next run when it failed.
-    void mvNoteCheckIn(const CString &path, HRESULT checkedIn);
+    void mvNoteCheckIn(const CString &path, bool checkedIn);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Deletes the file the vault does not know at a new output's path, named in the log.
@@ -197,6 +197,8 @@ private:
     static void mvDropKeptCopy(File &output);
     // The kept copies whose new files are not in the vault go back into it (see the output pass).
     HRESULT mlPutBackKeptCopies(VaultErrorLog *log);
+    // Whether a replaced output's kept copy goes rather than back (see mbKeptCopyGoes), told in the log.
+    HRESULT mlDecideKeptCopy(const File &output, VaultErrorLog *log, bool &goes);
     // Sets aside a file at a replaced output's path that the vault does not know, so that its kept
     // copy can go back; S_OK when the path is free.
     HRESULT mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log);
@@ -218,6 +220,16 @@ private:
     bool mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     bool mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log);
+    // Under the journal's lock, which the caller holds while it decides: the marks later runs set on
+    // a replace's note since it was read, and the vault's file at its path (S_OK only with both).
+    HRESULT mlReadPathNow(RunJournal::OutputNote &note, ATL::CComPtr<IZemFolder> &folder,
+                          ATL::CComPtr<IZemFile> &file) const;
+    // The one decision on a replace's kept copy, the run's own output pass's and the recovery's alike,
+    // from its note as mlReadPathNow leaves it and the vault's file at the path (none: null). True
+    // where the copy never goes back and goes: the vault holds the file the run took out or its new
+    // file, or a later file took the version's place (in the vault, or by a later run's mark); why
+    // tells which, of the run named (empty: nothing to tell). False: the version may go back.
+    static bool mbKeptCopyGoes(const RunJournal::OutputNote &note, IZemFile *file, const wchar_t *run, CString &why);
     // The kept copy of a replaced output, by whose file the vault holds at its path (file: none
     // where it holds no file).
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);
