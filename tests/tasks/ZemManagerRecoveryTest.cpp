@@ -508,8 +508,8 @@ TEST_F(ZemManagerRecoveryTest, APersonsAddInTheAddsWindowLetsTheFormerVersionGo)
 }
 
 // The proof of the written copy is taken once, after the application wrote it: a person's file
-// saved at the path before the output pass, which the pass added, is not the run's to check in as
-// its output. It is the vault's version, so it stays as it is, and the check-out is undone.
+// saved at the path before the output pass is never added as the run's output, and the next run
+// leaves it as it is.
 TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRuns)
 {
     std::wstring output = Write(Local(L"Out\\saved.pdf"), "by the run");
@@ -518,10 +518,10 @@ TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRun
     AddUntilTheCheckIn();
     abandonCurrentRun();
 
-    ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", output),
+    ExpectLogged({Header(), Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", output),
                   Ended()},
                  Recover());
-    EXPECT_EQ("in", VaultState(output));
+    EXPECT_EQ("unknown", VaultState(output));
     EXPECT_EQ("the person's own", ReadLocal(output));
     EXPECT_TRUE(setAsideBeside(output).empty());
 }
@@ -1824,7 +1824,8 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBac
                      // X's take-out of the person's file noted in A's notes that a later file took the path.
                      takenInTurn = Line(L"Another file took the place of '%s' in the vault: the version the ended run "
                                         L"took out is no longer needed, and its copy '%s' goes.", path, keptA),
-                     settledA = c.byRun ? tookPlace : takenInTurn;
+                     // Recovered after X, whose file went in, A's note says so by then.
+                     settledA = c.byRun || !c.aFirst ? tookPlace : takenInTurn;
         std::vector<std::wstring> next, after;
         if (c.aFirst)
             next = {header[0], settledA, header[1], added};
