@@ -95,6 +95,9 @@ public:
     // Checks out a vault file that nobody holds; true when this call checked it out.
     bool mbCheckOutLocalFile(const CString &path);
     void mvUndoCheckOutLocalFile(const CString &path);
+    // The kept copies of a run that ended before its output pass: each goes back or goes as the
+    // output pass decides (see mlPutBackKeptCopies). Also done by mlInit and on destruction.
+    void mvPutBackLeftKeptCopies();
     // Lets the run's saves reach the outputs other users hold again (their files stay as they are).
     void mvReleaseHeldOutputs();
     long mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const;
@@ -202,7 +205,6 @@ private:
     // Sets aside a file at a replaced output's path that the vault does not know, so that its kept
     // copy can go back; S_OK when the path is free.
     HRESULT mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log);
-    void mvPutBackLeftKeptCopies();
     // Adds a local file to the vault for a run: its local copy and the intent are noted before
     // the add, its id after it. The file is left checked out.
     HRESULT mlAddNotedFile(const CString &run, const CString &path, VaultIdPairRecord &added);
