@@ -143,12 +143,18 @@ CString textOfValue(const _variant_t &value)
     return value.vt == VT_BSTR && value.bstrVal ? CString(value.bstrVal) : CString();
 }
 
-// Outputs the vault work skips while the run records them go to the run's log.
+// Outputs the vault work skips while the run records them go to the run's log. A run that ends
+// before its output pass decides on its kept copies as it ends, told in its log, while its notes
+// and the marks later runs set on them still stand.
 class RunLogScope
 {
 public:
     RunLogScope(ZemManager &manager, RecoveryLog &log) : m_manager(manager) { m_manager.mvSetLog(&log); }
-    ~RunLogScope() { m_manager.mvSetLog(nullptr); }
+    ~RunLogScope()
+    {
+        m_manager.mvPutBackLeftKeptCopies();
+        m_manager.mvSetLog(nullptr);
+    }
     RunLogScope(const RunLogScope &) = delete;
     RunLogScope &operator=(const RunLogScope &) = delete;
 

@@ -39,11 +39,41 @@ OutputValue readOutput(HKEY outputs, const wchar_t *name)
     return value;
 }
 
+// The run's note of the output at the path, with its local and its kept copy; false where there is
+// no note that can be read. A damaged copy's note is read without it, and told by damaged.
+bool readOutputNote(HKEY runs, const CString &runName, const CString &path, OutputNote &note, bool &damaged)
+{
+    Registry outputs, copies, kept;
+    OutputValue value;
+    note = OutputNote{path};
+    if (!isCanonical(path) || !outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE)
+        || !readBinary(outputs.mhGetKey(), path, value))
+        return false;
+    note.flags = value.flags;
+    note.fileId = value.fileId;
+    damaged = false;
+    RawRegistryValue copy;
+    if (copies.mbOpen(runs, runName + L"\\" + kLocalCopies, KEY_READ, FALSE)
+        && RawRegistryValue::mbRead(copies.mhGetKey(), path, copy) && copy.exists) {
+        note.hasCopy = copy.type == REG_BINARY && note.copy.mbFromBytes(copy.data);
+        damaged = !note.hasCopy;
+    }
+    if (kept.mbOpen(runs, runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
+        && RegQueryValueExW(kept.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        note.kept = readText(kept.mhGetKey(), path);
+        if (!KeptCopy::mbIsOwnPath(note.kept)) {
+            note.kept.Empty();
+            damaged = true;
+        }
+    }
+    return true;
+}
+
 AbandonedTask readTask(HKEY runs, const CString &runName)
 {
     AbandonedTask task;
     task.run = runName;
-    Registry notes, outputs, copies, kept;
+    Registry notes, outputs;
     if (notes.mbOpen(runs, runName + L"\\" + kTask, KEY_READ, FALSE)) {
         task.instanceId = readText(notes.mhGetKey(), kInstance);
         DWORD unreported = 0;
@@ -52,33 +82,14 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
             task.unreportedText = readText(notes.mhGetKey(), kUnreportedText);
         }
     }
-    copies.mbOpen(runs, runName + L"\\" + kLocalCopies, KEY_READ, FALSE);
-    kept.mbOpen(runs, runName + L"\\" + kKeptCopies, KEY_READ, FALSE);
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
-            OutputValue value;
-            OutputNote note{path};
-            if (!isCanonical(path) || !readBinary(outputs.mhGetKey(), path, value)) {
+            OutputNote note;
+            bool damaged = true;
+            if (readOutputNote(runs, runName, path, note, damaged))
+                task.outputs.push_back(note);
+            if (damaged)
                 task.damaged.push_back(path);
-                continue;
-            }
-            note.flags = value.flags;
-            note.fileId = value.fileId;
-            RawRegistryValue copy;
-            if (copies.mhGetKey() && RawRegistryValue::mbRead(copies.mhGetKey(), path, copy) && copy.exists) {
-                note.hasCopy = copy.type == REG_BINARY && note.copy.mbFromBytes(copy.data);
-                if (!note.hasCopy)
-                    task.damaged.push_back(path);
-            }
-            if (kept.mhGetKey()
-                && RegQueryValueExW(kept.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-                note.kept = readText(kept.mhGetKey(), path);
-                if (!KeptCopy::mbIsOwnPath(note.kept)) {
-                    note.kept.Empty();
-                    task.damaged.push_back(path);
-                }
-            }
-            task.outputs.push_back(note);
         }
     return task;
 }
@@ -381,7 +392,10 @@ void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fi
     forKeptCopyAt(run, name, false, [&](HKEY, const CString &runName) { noteOutput(runName, name, kOutputSucceeded, fileId); });
 }
 
-// A live run's note too: its host may be killed before its own file takes the path.
+// A live run's note too: its host may be killed before its own file takes the path. The marks go
+// before the run's own note of the replace, in one hold of the lock: a host killed between the two
+// leaves marks that are true whatever it did next (a later file took the path), and never a
+// replace noted whose marks are missing.
 void gvNoteTakingOut(const wchar_t *path, unsigned long fileId)
 {
     Lock lock;
@@ -394,6 +408,25 @@ void gvNoteTakingOut(const wchar_t *path, unsigned long fileId)
         if (noted && noted != fileId)
             noteOutput(runName, name, kOutputSuperseded, 0);
     });
+    noteOutput(gsCurrentRunName(), name, kOutputReplaced, fileId);
+}
+
+OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept)
+{
+    Lock lock;
+    CString name = gsOutputPath(path);
+    OutputNote found{name};
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return found;
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        OutputNote note;
+        bool damaged = false;
+        if (readOutputNote(runs.mhGetKey(), runName, name, note, damaged) && !note.kept.IsEmpty()
+            && CompareStringOrdinal(note.kept, -1, kept, -1, TRUE) == CSTR_EQUAL)
+            return note;
+    }
+    return found;
 }
 
 void gvForgetKeptCopy(const wchar_t *path)

@@ -112,7 +112,12 @@ void gvNoteSucceededAt(const CString &run, const wchar_t *path, unsigned long fi
 // The run current is about to take the vault file of this id out at the path: where another run's
 // note of a kept copy there names another file, a later file took that version's place in the
 // vault meanwhile (a person's add, another run's), whose copy this run keeps. That note says so
-// for a recovery of that run, so that the copy never goes back, whichever ended run is put right
-// first.
+// for a recovery of that run, and for that run's own output pass, so that the copy never goes
+// back, whichever run decides first. The run's own note of the replace (kOutputReplaced, the id)
+// follows the marks.
 void gvNoteTakingOut(const wchar_t *path, unsigned long fileId);
+// The note of the output at the path whose kept copy is kept, whichever run holds it now (the run
+// that took the file out, or the one it handed its notes to), with the marks other runs set on it.
+// A note with no flags where none names that copy.
+OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept);
 } // namespace RunJournal

@@ -390,7 +390,6 @@ bool ZemManager::mbPrepareVaultOutput(IZemFolder *folder, IZemFile *file, const 
         // the file it takes out before the copy: a host killed before the delete leaves the next
         // run to drop the copy, one killed before the new file goes in leaves it to add the new
         // local copy, or when there is none, the kept copy.
-        RunJournal::gvNoteOutput(canonical, RunJournal::kOutputReplaced, record.fileId);
         RunJournal::gvNoteTakingOut(canonical, record.fileId);
         if (FAILED(hr = keepVaultVersion(file, canonical, record.kept)))
             return mbFailOutput(hr, L"The output '%s' was not replaced and was skipped: no copy of its version in the "

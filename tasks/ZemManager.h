@@ -95,6 +95,9 @@ public:
     // Checks out a vault file that nobody holds; true when this call checked it out.
     bool mbCheckOutLocalFile(const CString &path);
     void mvUndoCheckOutLocalFile(const CString &path);
+    // The kept copies of a run that ended before its output pass: each goes back or goes as the
+    // output pass decides (see mlPutBackKeptCopies). Also done by mlInit and on destruction.
+    void mvPutBackLeftKeptCopies();
     // Lets the run's saves reach the outputs other users hold again (their files stay as they are).
     void mvReleaseHeldOutputs();
     long mlCountLocalOutputs(bool includeSeparate, bool includeOutsideRoot) const;
@@ -185,7 +188,7 @@ private:
                                VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
     // Notes an output's check-in done, or hands the output over to the next run when it failed.
-    void mvNoteCheckIn(const CString &path, HRESULT checkedIn);
+    void mvNoteCheckIn(const CString &path, bool checkedIn);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Deletes the file the vault does not know at a new output's path, named in the log.
@@ -197,10 +200,11 @@ private:
     static void mvDropKeptCopy(File &output);
     // The kept copies whose new files are not in the vault go back into it (see the output pass).
     HRESULT mlPutBackKeptCopies(VaultErrorLog *log);
+    // Whether a replaced output's kept copy goes rather than back (see mbKeptCopyGoes), told in the log.
+    HRESULT mlDecideKeptCopy(const File &output, VaultErrorLog *log, bool &goes);
     // Sets aside a file at a replaced output's path that the vault does not know, so that its kept
     // copy can go back; S_OK when the path is free.
     HRESULT mlFreePathForKeptCopy(const CString &path, VaultErrorLog *log);
-    void mvPutBackLeftKeptCopies();
     // Adds a local file to the vault for a run: its local copy and the intent are noted before
     // the add, its id after it. The file is left checked out.
     HRESULT mlAddNotedFile(const CString &run, const CString &path, VaultIdPairRecord &added);
@@ -218,6 +222,16 @@ private:
     bool mbRecoverHeldOutput(const RunJournal::OutputNote &note, IZemFolder *folder, IZemFile *file,
                              RecoveryLog &log, std::vector<VaultIdPairRecord> &checkIns);
     bool mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, RecoveryLog &log);
+    // Under the journal's lock, which the caller holds while it decides: the marks later runs set on
+    // a replace's note since it was read, and the vault's file at its path (S_OK only with both).
+    HRESULT mlReadPathNow(RunJournal::OutputNote &note, ATL::CComPtr<IZemFolder> &folder,
+                          ATL::CComPtr<IZemFile> &file) const;
+    // The one decision on a replace's kept copy, the run's own output pass's and the recovery's alike,
+    // from its note as mlReadPathNow leaves it and the vault's file at the path (none: null). True
+    // where the copy never goes back and goes: the vault holds the file the run took out or its new
+    // file, or a later file took the version's place (in the vault, or by a later run's mark); why
+    // tells which, of the run named (empty: nothing to tell). False: the version may go back.
+    static bool mbKeptCopyGoes(const RunJournal::OutputNote &note, IZemFile *file, const wchar_t *run, CString &why);
     // The kept copy of a replaced output, by whose file the vault holds at its path (file: none
     // where it holds no file).
     bool mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log);

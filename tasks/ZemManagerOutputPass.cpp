@@ -88,8 +88,10 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
 }
 
 // A replaced output whose new file is not in the vault (the vault refused it, or the application
-// never wrote it) has failed: the vault's version the run kept goes back in, added and checked
-// in, and the output is no longer one of the run's. A copy that cannot go back is handed to the
+// never wrote it) has failed, and the output is no longer one of the run's. Its kept copy goes back
+// into the vault, added and checked in, only where the recovery would put it back too: the
+// decision is made under the journal's lock from the copy's note, with the marks of later runs'
+// take-outs on it, and the vault's file at the path. A copy that cannot go back is handed to the
 // next run's recovery with its notes. S_OK when there was none.
 HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
 {
@@ -102,7 +104,16 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
             continue;
         }
         VaultIdPairRecord added{};
-        HRESULT hr = mlFreePathForKeptCopy(output->path, log);
+        bool goes = false;
+        HRESULT hr = mlDecideKeptCopy(*output, log, goes);
+        if (SUCCEEDED(hr) && goes) {
+            mvDropKeptCopy(*output);
+            result = FAILED(result) ? result : E_ZEM_FILE_NOT_FOUND;
+            output = m_outputs.erase(output);
+            continue;
+        }
+        if (SUCCEEDED(hr))
+            hr = mlFreePathForKeptCopy(output->path, log);
         if (SUCCEEDED(hr))
             hr = mlReturnKeptCopy(run, output->path, output->kept, added);
         if (FAILED(hr)) {
@@ -128,6 +139,27 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
     if (FAILED(hr) && log)
         logText(*log, hr, L"Checking in the vault's former versions of outputs that were not replaced.");
     return FAILED(result) ? result : hr;
+}
+
+// Whether the output's kept copy goes rather than back, told in the log when it goes.
+HRESULT ZemManager::mlDecideKeptCopy(const File &output, VaultErrorLog *log, bool &goes)
+{
+    RunJournal::OutputNote note;
+    ATL::CComPtr<IZemFolder> folder;
+    ATL::CComPtr<IZemFile> file;
+    CString why;
+    HRESULT hr = S_OK;
+    {
+        RunJournal::Lock lock;
+        note = RunJournal::goNoteOfKeptCopy(output.path, output.kept);
+        note.kept = output.kept;
+        if (FAILED(hr = mlReadPathNow(note, folder, file)))
+            return hr;
+        goes = mbKeptCopyGoes(note, hr == S_OK ? file.p : nullptr, L"the run", why);
+    }
+    if (goes && log)
+        log->mvLogVaultError(E_ZEM_FILE_NOT_FOUND, why.IsEmpty() ? formatted(L"'%s' was not replaced.", output.path) : why);
+    return S_OK;
 }
 
 // What is at the path now is not proven the run's: the copy proven the run's went with the
@@ -249,6 +281,12 @@ HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std
         if (output.informational || output.separate || output.checkedOut || !localFileExists(output.outputPath)
             || !mbIsUnderVaultRoot(output.outputPath) || !output.underVaultRoot)
             continue;
+        // Only the copy the run noted as written is its output, as for the recovery: any other file
+        // at the path (a person's save over it, another run's file) is left or set aside, and told.
+        if (!output.written || !output.written->mbIsAt(output.path)) {
+            refused = FAILED(refused) ? refused : E_ZEM_IO_ERROR;
+            continue;
+        }
         HRESULT hr = gpRequired(add)->QueueLocalFile(_bstr_t(output.outputPath),
                                                      _bstr_t(goParentPath(output.outputPath)), 0, nullptr, 1);
         if (FAILED(hr)) {
@@ -340,17 +378,18 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
     hr = checkIn(batch, vault, files, flags, callback);
     if (FAILED(hr))
         logText(log, hr, L"Unlocking files.");
+    // Each file by the vault's notice of it: a batch that failed for one file checked the others in.
     for (const File &output : m_outputs)
         if (output.checkedOut)
-            mvNoteCheckIn(output.path, hr);
+            mvNoteCheckIn(output.path, SUCCEEDED(hr) || callback->mbIsCheckedIn(static_cast<long>(output.fileId)));
     return hr;
 }
 
 // A check-out of an output after the run's check-in is somebody else's, never the run's to put
 // right. Left checked out, it would be locked for everybody: the next run checks it in.
-void ZemManager::mvNoteCheckIn(const CString &path, HRESULT checkedIn)
+void ZemManager::mvNoteCheckIn(const CString &path, bool checkedIn)
 {
-    if (SUCCEEDED(checkedIn))
+    if (checkedIn)
         RunJournal::gvNoteOutput(path, RunJournal::kOutputCheckedIn);
     else
         RunJournal::gvHandOverOutput(path);
@@ -404,6 +443,8 @@ HRESULT ZemManager::mlAddNotedFile(const CString &run, const CString &path, Vaul
     return S_OK;
 }
 
+// The version that went back is the latest at the path: the other ended runs' notes of kept copies
+// there say so, as for a run's add, so that their recoveries let their copies go.
 HRESULT ZemManager::mlReturnKeptCopy(const CString &run, const CString &path, const CString &kept,
                                      VaultIdPairRecord &added)
 {
@@ -413,7 +454,10 @@ HRESULT ZemManager::mlReturnKeptCopy(const CString &run, const CString &path, co
     RunJournal::gvNoteWrittenCopyOf(run, path, copy);
     if (!MoveFileExW(kept, path, MOVEFILE_COPY_ALLOWED))
         return HRESULT_FROM_WIN32(GetLastError());
-    return mlAddNotedFile(run, path, added);
+    HRESULT hr = mlAddNotedFile(run, path, added);
+    if (SUCCEEDED(hr))
+        RunJournal::gvNoteSucceededAt(run, path, static_cast<unsigned long>(added.mlFileID));
+    return hr;
 }
 
 HRESULT ZemManager::mlCheckInFile(const CString &path)

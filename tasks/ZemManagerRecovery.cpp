@@ -173,30 +173,49 @@ bool isRunsAddUnderLaterVersion(IZemFile *file, const RunJournal::OutputNote &no
         && anyVersionIs(file, note.copy) == S_OK;
 }
 
-// Whose file the vault holds at a replaced output's path, for the copy of the version the ended
-// run took out there.
+// Whose file the vault holds at a replaced output's path, for the copy of the version a run took
+// out there.
 enum class PathHolder
 {
-    kEndedRun,        // the file the run took out (never removed), or the run's own new file
+    kNobody,          // no file, and no mark of a later one: the version may go back
+    kTakingRun,       // the file the run took out (never removed), or the run's own new file
     kLaterRunsOutput, // a later run noted that its output took the path: the copy goes, whatever came after
-    kLaterFile,       // a later run took out another file that had taken the path: that run keeps its copy
-    kAnotherRunsCopy, // a file holding a copy another ended run noted as written there
-    kSomeoneElse,     // any other file took the place of the version, which stays where it was kept
+    kLaterFile,       // a later run found another file at the path as it took it out
+    kAnotherRunsCopy, // a file holding a copy another run noted as written there
+    kSomeoneElse,     // any other file
 };
 
-// The vault's file at the path; none where a later file took it.
 PathHolder holderOf(IZemFile *file, const RunJournal::OutputNote &note)
 {
     if (note.flags & RunJournal::kOutputSucceeded)
         return PathHolder::kLaterRunsOutput;
     if (file && (hasId(file, note.fileId) || isRunsFile(file, note)))
-        return PathHolder::kEndedRun;
+        return PathHolder::kTakingRun;
     if (note.flags & RunJournal::kOutputSuperseded)
         return PathHolder::kLaterFile;
     if (!file)
-        return PathHolder::kSomeoneElse;
+        return PathHolder::kNobody;
     return glVaultVersionIsOneOf(file, note.othersWritten) == S_OK ? PathHolder::kAnotherRunsCopy
                                                                      : PathHolder::kSomeoneElse;
+}
+
+// Why the copy goes, told of the run that took the version out; empty where nothing is to be told.
+CString whyKeptCopyGoes(PathHolder holder, const RunJournal::OutputNote &note, const wchar_t *run)
+{
+    const wchar_t *format = holder == PathHolder::kLaterRunsOutput
+        ? L"A later run's output took the place of '%s' in the vault: the version %s took out is no longer needed, "
+          L"and its copy '%s' goes."
+        : holder == PathHolder::kAnotherRunsCopy
+        ? L"'%s' in the vault is a later run's output: the version %s took out is no longer needed, and its copy "
+          L"'%s' goes."
+        : holder == PathHolder::kLaterFile || holder == PathHolder::kSomeoneElse
+        ? L"Another file took the place of '%s' in the vault: the version %s took out is no longer needed, and its "
+          L"copy '%s' goes."
+        : nullptr;
+    CString text;
+    if (format)
+        text.Format(format, note.path.GetString(), run, note.kept.GetString());
+    return text;
 }
 } // namespace
 
@@ -264,17 +283,24 @@ void ZemManager::mvRecoverOutputs(const RunJournal::AbandonedTask &task, Recover
     // Each check-in's path, and the line that tells it once done.
     std::vector<std::pair<CString, const wchar_t *>> checkInPaths;
     std::vector<CString> &unfinished = result.outputs;
-    for (const RunJournal::OutputNote &note : task.outputs) {
-        if (RunJournal::gbIsOutputOfLiveRun(note.path)) {
-            log.mvLogLine(formatted(L"'%s' waits: a run still running writes it; what the ended run (%s) left there "
-                                    L"stays noted for a run after that one has ended.",
-                                    note.path, endedRunName(task)));
-            result.waiting.push_back(note.path);
-            continue;
-        }
+    for (const RunJournal::OutputNote &noted : task.outputs) {
+        RunJournal::OutputNote note = noted;
         ATL::CComPtr<IZemFolder> folder;
         ATL::CComPtr<IZemFile> file;
-        HRESULT hr = mlLookUpFile(note.path, folder, file);
+        HRESULT hr = S_OK;
+        {
+            // Read under the journal's lock, as a live run's output pass reads its own: a take-out
+            // marks the note before the vault's file leaves the path.
+            RunJournal::Lock lock;
+            if (RunJournal::gbIsOutputOfLiveRun(note.path)) {
+                log.mvLogLine(formatted(L"'%s' waits: a run still running writes it; what the ended run (%s) left "
+                                        L"there stays noted for a run after that one has ended.",
+                                        note.path, endedRunName(task)));
+                result.waiting.push_back(note.path);
+                continue;
+            }
+            hr = mlReadPathNow(note, folder, file);
+        }
         if (FAILED(hr))
             log.mvLogVaultError(hr, formatted(L"Looking up '%s' in the vault.", note.path));
         size_t held = checkIns.size();
@@ -384,33 +410,35 @@ bool ZemManager::mbSetAsideCheckedOutCopy(const RunJournal::OutputNote &note, Re
     return SUCCEEDED(hr);
 }
 
-// The kept copy of the version the ended run took out goes once the vault no longer needs it: the
-// file at the path is that version or the run's new file, or a later run's output. Another file
-// took the place of that version, which then stays where it was kept, named in the log. False
+HRESULT ZemManager::mlReadPathNow(RunJournal::OutputNote &note, ATL::CComPtr<IZemFolder> &folder,
+                                  ATL::CComPtr<IZemFile> &file) const
+{
+    if (!note.kept.IsEmpty()) {
+        RunJournal::OutputNote now = RunJournal::goNoteOfKeptCopy(note.path, note.kept);
+        note.flags |= now.flags & (RunJournal::kOutputSucceeded | RunJournal::kOutputSuperseded);
+        if (now.flags & RunJournal::kOutputSucceeded)
+            note.fileId = now.fileId;
+    }
+    return mlLookUpFile(note.path, folder, file);
+}
+
+bool ZemManager::mbKeptCopyGoes(const RunJournal::OutputNote &note, IZemFile *file, const wchar_t *run, CString &why)
+{
+    PathHolder holder = holderOf(file, note);
+    why = whyKeptCopyGoes(holder, note, run);
+    return holder != PathHolder::kNobody;
+}
+
+// The kept copy of the version the ended run took out goes once the vault no longer needs it. False
 // when it could not go.
 bool ZemManager::mbSettleKeptCopy(const RunJournal::OutputNote &note, IZemFile *file, RecoveryLog &log)
 {
     if (note.kept.IsEmpty() || GetFileAttributesW(note.kept) == INVALID_FILE_ATTRIBUTES)
         return true;
-    PathHolder holder = holderOf(file, note);
-    if (holder == PathHolder::kSomeoneElse) {
-        log.mvLogLine(formatted(L"Another file took the place of '%s' in the vault: the version the ended run took out "
-                                L"stays in '%s'.",
-                                note.path, note.kept));
-        return true;
-    }
-    if (holder == PathHolder::kLaterRunsOutput)
-        log.mvLogLine(formatted(L"A later run's output took the place of '%s' in the vault: the version the ended run "
-                                L"took out is no longer needed, and its copy '%s' goes.",
-                                note.path, note.kept));
-    else if (holder == PathHolder::kLaterFile)
-        log.mvLogLine(formatted(L"A later file took the place of '%s' in the vault, and a later run took that file out "
-                                L"in turn: the version the ended run took out is no longer needed, and its copy '%s' goes.",
-                                note.path, note.kept));
-    else if (holder == PathHolder::kAnotherRunsCopy)
-        log.mvLogLine(formatted(L"'%s' in the vault is a later run's output: the version the ended run took out is no "
-                                L"longer needed, and its copy '%s' goes.",
-                                note.path, note.kept));
+    CString why;
+    mbKeptCopyGoes(note, file, L"the ended run", why);
+    if (!why.IsEmpty())
+        log.mvLogLine(why);
     return mbRemoveKeptCopy(note.kept, log);
 }
 
@@ -437,7 +465,8 @@ bool ZemManager::mbRecoverLocalOutput(const RunJournal::AbandonedTask &task, con
         return mbAddEndedRunLog(task, note.path, checkIns, log);
     // A later file took the place of the version the run took out: whatever is at the path now is
     // not the run's to put in, and the version never goes back.
-    if (note.flags & (RunJournal::kOutputSucceeded | RunJournal::kOutputSuperseded))
+    CString why;
+    if (mbKeptCopyGoes(note, nullptr, L"the ended run", why))
         return mbSettleKeptCopy(note, nullptr, log);
     if (note.flags & RunJournal::kOutputReplaced)
         return mbRecoverReplacedOutput(task, note, checkIns, log, waiting);

@@ -1359,6 +1359,53 @@ TEST_P(ThreeHostsOnOneOutputPath, APersonsVersionBetweenTwoKilledReplacesGoesBac
     expectNothingLeft(keptBefore, hosts, runsBefore, logD);
 }
 
+// A replace A is stopped once it has written its file and taken the vault's version out; a person
+// writes their own file at the path and adds it, checked in; X, over another part of the same name,
+// takes the person's version out and is killed, the path then empty (its application's file gone).
+// A, still alive, goes on to its add with nothing at the path: the version it took out never goes
+// back over the person's, which X's take-out noted in A's notes. After the next two runs the vault
+// holds the person's version as its latest, and no kept copy, note, check-out or application is
+// left.
+TEST_P(ThreeHostsOnOneOutputPath, ALiveRunNeverPutsItsVersionBackOverAPersonsLaterOne)
+{
+    addSecondPart();
+    const std::vector<std::wstring> keptBefore = keptCopies(), runsBefore = journalRuns();
+    Run a = startRun(L"Live", true);
+    const std::wstring output = mRoot + L"\\" + a.output;
+    CComPtr<IZemTaskInstance> x;
+    ASSERT_EQ(S_OK, mVault->LaunchTask(CComBSTR(L"Live"), &x));
+    std::set<DWORD> hosts;
+    HostProcess early[2], *hostA = nullptr, *hostX = nullptr;
+    startHostsOfAAndX(early, hosts, hostA, hostX);
+
+    runToItsStop(*hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
+    const std::string persons = "the person's version, whole\r\n";
+    AddFile(a.output, persons, true);
+    runToItsStop(*hostX, x, kSecondPart);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "X took the person's version out";
+    EXPECT_EQ(kKilledCode, hostX->killed());
+    SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileW(output.c_str()));
+    letGo(L"Go", hostA->id);
+    hostA->ended();
+    std::string logA = ReadLocal(logOf(a.instance));
+    EXPECT_EQ(std::string::npos, logA.find("the vault's former version went back")) << logA;
+
+    Run d = startRun(L"LiveD", false);
+    EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
+    std::string logD = ReadLocal(logOf(d.instance));
+    Run e = startRun(L"LiveE", false);
+    EXPECT_EQ(S_OK, runItems(e.instance, walkSelection()));
+    EXPECT_TRUE(vaultHolds(output));
+    EXPECT_EQ(persons, ReadLocal(output)) << (ReadLocal(output) == a.old ? "the version from before the person's" : "");
+    EXPECT_FALSE(isCheckedOut(output));
+    expectNothingLeft(keptBefore, hosts, runsBefore, logD);
+}
+
 INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,
                          testing::Values(RecoveryOrder{"FirstKilledRecoveredFirst", true},
                                          RecoveryOrder{"LastKilledRecoveredFirst", false}),

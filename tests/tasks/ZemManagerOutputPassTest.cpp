@@ -490,8 +490,8 @@ TEST_F(ZemManagerOutputPassTest, AnOutputTooLongForTheVaultIsRemovedOnlyWhileItI
 }
 
 // The proof that an output is the run's is taken once, after the application wrote it: a file a
-// person saves at its path before the output pass is theirs, and stays when the vault does not
-// take the output; the same for an output too long for the vault.
+// person saves at its path before the output pass is theirs: never offered to the vault as the
+// run's output, it stays; the same for an output too long for the vault.
 TEST_F(ZemManagerOutputPassTest, AFileSavedAtAnOutputsPathBeforeThePassIsLeft)
 {
     std::wstring folder = mRoot + L"\\" + std::wstring(250, L'y'), longPath = folder + L"\\out.pdf";
@@ -502,7 +502,7 @@ TEST_F(ZemManagerOutputPassTest, AFileSavedAtAnOutputsPathBeforeThePassIsLeft)
         const char *name;
         std::wstring path, callPath;
         HRESULT result;
-    } cases[] = {{"refused by the vault", Local(L"Out\\saved.pdf"), Local(L"Out\\saved.pdf"), E_ZEM_PERMISSION_DENIED},
+    } cases[] = {{"not offered to the vault", Local(L"Out\\saved.pdf"), Local(L"Out\\saved.pdf"), E_ZEM_IO_ERROR},
                  {"too long for the vault", longPath, L"\\\\?\\" + longPath, E_ZEM_PATH_TOO_LONG}};
     CComPtr<IZemTaskInstance> instance = LaunchTask({{L"__type", _variant_t(1L)}});
     for (const auto &c : cases) {

@@ -473,10 +473,10 @@ TEST_F(ZemManagerRecoveryTest, AUsersOwnCheckOutIsNotTakenForTheKilledRuns)
 }
 
 // With no kill: a person under the host's account on its computer adds a file of their own at a
-// replaced output's path in the add's window. The vault refuses the run's add, the pass hands the
-// kept copy of the former version over, and the next run leaves the person's file as it is and
-// keeps the former version where it was kept, named in the log.
-TEST_F(ZemManagerRecoveryTest, APersonsAddInTheAddsWindowKeepsTheFormerVersion)
+// replaced output's path in the add's window. Their file is not the run's to add, and it took the
+// place of the former version, whose kept copy the pass lets go, as the recovery would, named in
+// the log; the person's file stays as they left it.
+TEST_F(ZemManagerRecoveryTest, APersonsAddInTheAddsWindowLetsTheFormerVersionGo)
 {
     AddFile(L"Out\\replaced.pdf", "v1");
     std::wstring path = Local(L"Out\\replaced.pdf"), kept;
@@ -492,27 +492,24 @@ TEST_F(ZemManagerRecoveryTest, APersonsAddInTheAddsWindowKeepsTheFormerVersion)
         run.mvNoteWrittenOutputs();
         ASSERT_TRUE(AddFile(L"Out\\replaced.pdf", "the person's own", false));
         RecordingLog log;
-        run.mlAddOutputFilesToVault(mVault, mInstance, log);
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        EXPECT_EQ((std::vector<RecordingLog::Entry>{
+                      {E_ZEM_FILE_NOT_FOUND, Line(L"Another file took the place of '%s' in the vault: the version the "
+                                                  L"run took out is no longer needed, and its copy '%s' goes.",
+                                                  path, kept)}}),
+                  log.entries);
     }
-    ASSERT_EQ("out", VaultState(path));
-    ASSERT_EQ("v1", ReadLocal(kept));
-
-    // The pass handed the output over as an ended run's with no instance of its own.
-    EXPECT_EQ((std::vector<std::wstring>{LeftInVault(path),
-                                         Line(L"Another file took the place of '%s' in the vault: the version the ended "
-                                              L"run took out stays in '%s'.",
-                                              path, kept)}),
-              Recover());
+    EXPECT_FALSE(Exists(kept));
+    EXPECT_EQ((std::vector<std::wstring>{}), Recover());
     EXPECT_EQ("out", VaultState(path));
     EXPECT_EQ("the person's own", ReadLocal(path));
-    EXPECT_EQ("v1", ReadLocal(kept));
+    EXPECT_TRUE(setAsideBeside(path).empty());
     EXPECT_TRUE(mFinished);
-    DeleteFileW(kept.c_str());
 }
 
 // The proof of the written copy is taken once, after the application wrote it: a person's file
-// saved at the path before the output pass, which the pass added, is not the run's to check in as
-// its output. It is the vault's version, so it stays as it is, and the check-out is undone.
+// saved at the path before the output pass is never added as the run's output, and the next run
+// leaves it as it is.
 TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRuns)
 {
     std::wstring output = Write(Local(L"Out\\saved.pdf"), "by the run");
@@ -521,10 +518,10 @@ TEST_F(ZemManagerRecoveryTest, AFileSavedAtAnOutputsPathBeforeThePassIsNotTheRun
     AddUntilTheCheckIn();
     abandonCurrentRun();
 
-    ExpectLogged({Header(), Line(L"The check-out of '%s' was undone: the vault keeps the version the ended run added.", output),
+    ExpectLogged({Header(), Line(L"'%s' was left: nothing shows that it is the file the ended run wrote.", output),
                   Ended()},
                  Recover());
-    EXPECT_EQ("in", VaultState(output));
+    EXPECT_EQ("unknown", VaultState(output));
     EXPECT_EQ("the person's own", ReadLocal(output));
     EXPECT_TRUE(setAsideBeside(output).empty());
 }
@@ -1727,8 +1724,8 @@ private:
 } // namespace
 
 // A replaced output whose new file the vault refused, at whose path the vault knows another file
-// by now (another run added it): that file is the vault's and the pass leaves it where it is; the
-// former version waits in its kept copy for the next run, named in the log.
+// by now (another run added it): that file is the vault's and the pass leaves it where it is; it
+// took the former version's place, whose kept copy goes, named in the log.
 TEST_F(ZemManagerRecoveryTest, AFileTheVaultKnowsAtAReplacedOutputsPathIsLeftByThePass)
 {
     AddFile(L"Out\\taken.pdf", "v1");
@@ -1747,19 +1744,18 @@ TEST_F(ZemManagerRecoveryTest, AFileTheVaultKnowsAtAReplacedOutputsPathIsLeftByT
         ActingLog log([&] { AddFile(L"Out\\taken.pdf", "another run's"); });
         EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
         ASSERT_FALSE(log.entries.empty());
-        EXPECT_EQ((RecordingLog::Entry{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
-                                       Line(L"The vault's former version of '%s' could not go back into the vault; it "
-                                            L"is in '%s'.",
+        EXPECT_EQ((RecordingLog::Entry{E_ZEM_FILE_NOT_FOUND,
+                                       Line(L"Another file took the place of '%s' in the vault: the version the run "
+                                            L"took out is no longer needed, and its copy '%s' goes.",
                                             path, kept)}),
                   log.entries.back());
     }
     EXPECT_EQ("in", VaultState(path));
     EXPECT_EQ("another run's", ReadLocal(path));
     EXPECT_TRUE(setAsideBeside(path).empty());
-    EXPECT_EQ("v1", ReadLocal(kept));
+    EXPECT_FALSE(Exists(kept));
     Recover();
     EXPECT_EQ("another run's", ReadLocal(path));
-    DeleteFileW(kept.c_str());
 }
 
 // Three hosts replace one output the vault holds. A is killed once it has written its file and
@@ -1826,10 +1822,10 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBac
                      tookPlace = Line(L"A later run's output took the place of '%s' in the vault: the version the ended "
                                       L"run took out is no longer needed, and its copy '%s' goes.", path, keptA),
                      // X's take-out of the person's file noted in A's notes that a later file took the path.
-                     takenInTurn = Line(L"A later file took the place of '%s' in the vault, and a later run took that "
-                                        L"file out in turn: the version the ended run took out is no longer needed, and "
-                                        L"its copy '%s' goes.", path, keptA),
-                     settledA = c.byRun ? tookPlace : takenInTurn;
+                     takenInTurn = Line(L"Another file took the place of '%s' in the vault: the version the ended run "
+                                        L"took out is no longer needed, and its copy '%s' goes.", path, keptA),
+                     // Recovered after X, whose file went in, A's note says so by then.
+                     settledA = c.byRun || !c.aFirst ? tookPlace : takenInTurn;
         std::vector<std::wstring> next, after;
         if (c.aFirst)
             next = {header[0], settledA, header[1], added};
@@ -2163,4 +2159,188 @@ TEST_F(ZemManagerRecoveryTest, AFileGoneFromTheVaultIsNotToldAsTheEndedRunsTakeO
     EXPECT_FALSE(Exists(path));
     EXPECT_TRUE(mFinished);
     EXPECT_FALSE(runNoted(deadRun()));
+}
+
+namespace
+{
+// What happens at an output path between a replace's written file (A's) and its decision: its own
+// output pass, or, its host killed, the next run's recovery.
+enum class Between
+{
+    kPersonAdds,      // a person saves a file of their own at the path, adds it and checks it in
+    kPersonEdits,     // a person saves an edit over the file at the path
+    kTakenOut,        // a later replace takes the vault's file out and is killed before it writes: the path is empty
+    kTakenOutWritten, // a later replace takes the vault's file out, writes its own and is killed
+    kMarkedOnly,      // a later replace is killed between its marks on the other notes and its own note
+    kEmptied,         // the file at the path is gone
+};
+} // namespace
+
+// A replace A writes its file; between that and its decision people and later replaces act at the
+// path. A's own output pass decides then, or A's host is killed and the next run's recovery
+// decides: in each state both keep the same version in the vault and set aside the same files, and
+// after the next runs no kept copy, note or check-out is left. A copy whose version a later file
+// replaced never goes back, whoever decides.
+TEST_F(ZemManagerRecoveryTest, TheLivePassAndTheRecoveryDecideAlike)
+{
+    using B = Between;
+    const struct
+    {
+        const char *name;
+        std::vector<Between> steps;
+        const char *inVault;
+        std::vector<std::string> setAside;
+    } cases[] = {
+        {"a person's add, then a later take-out, the path empty", {B::kPersonAdds, B::kTakenOut}, "by a person", {}},
+        {"a person's add, then a later take-out that writes", {B::kPersonAdds, B::kTakenOutWritten}, "by X", {}},
+        {"a person's add, then a later replace killed after its marks", {B::kPersonAdds, B::kMarkedOnly},
+         "by a person", {}},
+        {"a person's add", {B::kPersonAdds}, "by a person", {}},
+        {"a person's edit", {B::kPersonEdits}, "v1", {"an edit"}},
+        {"the path emptied", {B::kEmptied}, "v1", {}},
+    };
+    const int keptBefore = KeptCopies();
+    int number = 0;
+    for (const auto &c : cases) {
+        std::string outcome[2];
+        for (bool live : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (live ? ", A's own pass" : ", A's recovery"));
+            RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+            std::wstring relative = L"Out\\alike" + std::to_wstring(++number) + L".pdf", path = Local(relative);
+            AddFile(relative, "v1");
+            const CString runA = deadRun() + L"-00000001", runX = deadRun() + L"-00000002";
+            // Each run's manager outlives the recoveries: its end would decide on its kept copy again.
+            ZemManager a, x;
+            {
+                RunJournal::RunScope scope;
+                RunJournal::gvNoteTask(mRoot.c_str(), L"A");
+                ASSERT_EQ(S_OK, a.mlInit(mVault, 1, true));
+                a.mvRecordOutputFile(path.c_str(), L"Default");
+                SaveAnew(path, "by A");
+                a.mvNoteWrittenOutputs();
+                const CString ownRun = RunJournal::gsCurrentRunName();
+                for (Between step : c.steps) {
+                    switch (step) {
+                    case B::kPersonAdds: {
+                        SaveAnew(path, "by a person");
+                        CComPtr<IZemFile> added;
+                        ASSERT_EQ(S_OK, Folder(L"Out")->AddLocalFile(0, CComBSTR(path.c_str()), nullptr, 0, &added));
+                        ASSERT_EQ(S_OK, added->CheckInFile(0, CComBSTR(L"a person's"), 0, 0));
+                        break;
+                    }
+                    case B::kPersonEdits:
+                        SaveAnew(path, "an edit");
+                        break;
+                    case B::kEmptied:
+                        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                        DeleteFileW(path.c_str());
+                        break;
+                    case B::kMarkedOnly:
+                        RunJournal::gvNoteOutputOf(ownRun, path.c_str(), RunJournal::kOutputSuperseded);
+                        break;
+                    case B::kTakenOut:
+                    case B::kTakenOutWritten: {
+                        RunJournal::RunScope later;
+                        RunJournal::gvNoteTask(mRoot.c_str(), L"X");
+                        ASSERT_EQ(S_OK, x.mlInit(mVault, 1, true));
+                        x.mvRecordOutputFile(path.c_str(), L"Default");
+                        ASSERT_EQ("unknown", VaultState(path));
+                        if (step == B::kTakenOutWritten) {
+                            SaveAnew(path, "by X");
+                            x.mvNoteWrittenOutputs();
+                        } else {
+                            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                            DeleteFileW(path.c_str());
+                        }
+                        moveRun(RunJournal::gsCurrentRunName(), runX);
+                        break;
+                    }
+                    }
+                }
+                if (live) {
+                    RecordingLog log;
+                    a.mlAddOutputFilesToVault(mVault, mInstance, log);
+                } else {
+                    moveRun(ownRun, runA);
+                }
+            }
+            Recover();
+            Recover();
+            EXPECT_TRUE(mFinished);
+            EXPECT_EQ("in", VaultState(path));
+            std::vector<std::string> aside;
+            for (const std::wstring &file : setAsideBeside(path)) {
+                aside.push_back(ReadLocal(file));
+                DeleteFileW(file.c_str());
+            }
+            std::sort(aside.begin(), aside.end());
+            EXPECT_EQ(c.inVault, ReadLocal(path));
+            EXPECT_EQ(c.setAside, aside);
+            EXPECT_EQ(keptBefore, KeptCopies());
+            EXPECT_FALSE(runNoted(runA));
+            EXPECT_FALSE(runNoted(runX));
+            outcome[live] = VaultState(path) + " " + ReadLocal(path);
+            for (const std::string &file : aside)
+                outcome[live] += ", " + file;
+        }
+        EXPECT_EQ(outcome[true], outcome[false]) << c.name;
+    }
+}
+
+// A batch check-in that the vault refuses for one output checks the others in: each is noted
+// checked in by the vault's notice of it, so that a person's later check-out of one of them under
+// the host's account is theirs, never taken for the run's by the next run.
+TEST_F(ZemManagerRecoveryTest, ABatchCheckInThatFailsForOneOutputNotesTheOthersCheckedIn)
+{
+    AddFile(L"Out\\kept-out.pdf", "v1");
+    std::wstring added = Local(L"Out\\checked-in.pdf"), missing = Local(L"Out\\kept-out.pdf");
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(added.c_str(), L"Default");
+        run.mvRecordOutputFile(missing.c_str(), L"Default");
+        WriteLocal(L"Out\\checked-in.pdf", "the run's");
+        // The checked-out output's local copy is gone: the vault refuses its check-in alone.
+        SetFileAttributesW(missing.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(DeleteFileW(missing.c_str()));
+        RecordingLog log;
+        EXPECT_EQ(E_ZEM_LOCAL_FILE_NOT_FOUND, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+    }
+    ASSERT_EQ("in", VaultState(added));
+    ASSERT_EQ("out", VaultState(missing));
+    ASSERT_EQ(S_OK, VaultFile(added)->CheckOutFile(0, 0, 0));
+    SaveAnew(added, "a person's edit");
+
+    Recover();
+    EXPECT_EQ("out", VaultState(added));
+    EXPECT_EQ("a person's edit", ReadLocal(added));
+    EXPECT_TRUE(setAsideBeside(added).empty());
+}
+
+// A file at a new output's path that is not the copy the run noted as written (a person saved over
+// it) is never added as the run's output: it is left, told, and the pass fails, as the recovery
+// would leave it.
+TEST_F(ZemManagerRecoveryTest, AFileNotTheRunsWrittenCopyIsNotAddedAsItsOutput)
+{
+    std::wstring path = Local(L"Out\\overwritten.pdf");
+    {
+        RunJournal::RunScope scope;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager run;
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(path.c_str(), L"Default");
+        WriteLocal(L"Out\\overwritten.pdf", "the run's");
+        run.mvNoteWrittenOutputs();
+        SaveAnew(path, "another's");
+        RecordingLog log;
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        EXPECT_EQ((std::vector<RecordingLog::Entry>{
+                      {E_ZEM_IO_ERROR, Line(L"'%s' was left: it could not be added to the vault, and nothing shows "
+                                            L"that it is the file the run wrote.", path)}}),
+                  log.entries);
+    }
+    EXPECT_EQ("unknown", VaultState(path));
+    EXPECT_EQ("another's", ReadLocal(path));
 }
