@@ -9,7 +9,12 @@ struct ClientRun
     std::wstring output;      // lines end in "\n"
 };
 
+// A program that cannot be started (in a few tries), waited for or asked its exit code is a
+// failure of the test, with the system's reason; its exit code is then ~0.
+ClientRun RunProgram(const std::wstring &program, const std::wstring &arguments);
 ClientRun RunVaultClient(const std::wstring &arguments);
+// The folder of the test program, with a backslash at its end.
+std::wstring TestFolder();
 
 // A fresh folder for a vault under the temp folder, and the vault's name; both are removed after
 // the test.

@@ -450,6 +450,38 @@ TEST_F(VaultClientTest, APreparedTaskRunsOnTheFilesOfItsSelectionList)
     EXPECT_EQ((ReceivedItem{IdOf(file), IdOf(parts), 0, path, L"", 1, 1}), received[0].items[0]);
 }
 
+// A vault call that fails stops the command with its reason said, whichever command it stops.
+TEST_F(VaultClientTest, AFailedVaultCallIsSaidWithItsReason)
+{
+    FakeAddInServer server;
+    server.AddIn().mHooks = {40, 41, 43, 44, 45};
+    AddFile(L"Parts\\gear.kdxprt", "gear");
+    const std::wstring gear = mRoot + L"\\Parts\\gear.kdxprt";
+    const std::wstring local = WriteLocal(L"local\\notes.txt", "notes");
+    auto client = Client();
+    ASSERT_EQ(S_OK, client->SetUpTask(L"Convert"));
+    std::wstring id;
+    const struct { const wchar_t *call; std::function<HRESULT()> command; std::wstring said; } cases[] = {
+        {L"CurrentStateId", [&] { return client->ChangeState(gear, L"Approve"); }, L"Cannot read the workflow of " + gear},
+        {L"FolderId", [&] { return client->AddFile(local, mRoot + L"\\Parts"); }, L"Cannot look up " + mRoot + L"\\Parts"},
+        {L"OpenTaskSetup", [&] { return client->SetUpTask(L"Convert"); }, L"Cannot open the task \"Convert\""},
+        {L"OpenTaskSetup", [&] { return client->LaunchTask(L"Convert", {gear}, id); }, L"Cannot open the task \"Convert\""},
+        {L"LaunchTask", [&] { return client->LaunchTask(L"Convert", {gear}, id); }, L"Cannot launch the task \"Convert\""},
+        {L"LookUpTaskInstance", [&] { return client->RunTask(L"{instance}"); }, L"Cannot open the task instance {instance}"},
+        {L"WriteSetupValue", [&] { return client->PrepareTask(L"Convert", {{L"__type", CComVariant(3L)}}, {gear}, id); },
+         L"Cannot store the value \"__type\" of the task \"Convert\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(c.call), E_ZEM_IO_ERROR, 1));
+        mLines.clear();
+        EXPECT_EQ(E_ZEM_IO_ERROR, c.command());
+        ASSERT_FALSE(mLines.empty());
+        EXPECT_EQ(0u, mLines.back().rfind(c.said + L": " + Hex(E_ZEM_IO_ERROR) + L" (", 0)) << mLines.back();
+        mTesting->FailOperation(CComBSTR(c.call), S_OK, 0);
+    }
+}
+
 } // namespace
 
 TEST(DemoTasks, TemplatesAreLoadedAsTheScriptPageLoadsThem)

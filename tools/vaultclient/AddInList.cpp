@@ -133,8 +133,11 @@ HRESULT RegisterClientServers(const ClientOutput &out)
             if (FAILED(addIn.CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER)))
                 continue;
             hr = ListAddIn(classId, dll);
-            if (FAILED(hr))
+            if (FAILED(hr)) {
+                out.Line(std::wstring(name) + L": add-in " + TextOfGuid(classId) + L" not listed: " + ClientOutput::Result(hr));
                 result = hr;
+                continue;
+            }
             added += L" " + TextOfGuid(classId);
         }
         out.Line(std::wstring(name) + L": registered" + (added.empty() ? std::wstring() : L"; add-in" + added));

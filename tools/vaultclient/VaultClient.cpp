@@ -138,6 +138,13 @@ long VaultClient::WindowHandle() const
     return static_cast<long>(reinterpret_cast<LONG_PTR>(mWindow));
 }
 
+HRESULT VaultClient::Said(const std::wstring &what, HRESULT hr) const
+{
+    if (FAILED(hr))
+        mOut.Line(what + L": " + ClientOutput::Result(hr));
+    return hr;
+}
+
 HRESULT VaultClient::ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items)
 {
     for (const std::wstring &given : paths) {
@@ -164,10 +171,8 @@ HRESULT VaultClient::ResolvePaths(const std::vector<std::wstring> &paths, bool f
             mOut.Line(L"Not in the vault: " + path);
             return E_INVALIDARG;
         }
-        if (FAILED(hr)) {
-            mOut.Line(L"Cannot look up " + path + L": " + ClientOutput::Result(hr));
-            return hr;
-        }
+        if (FAILED(hr))
+            return Said(L"Cannot look up " + path, hr);
         items.push_back(std::move(entry));
     }
     return S_OK;
@@ -218,10 +223,8 @@ HRESULT VaultClient::RunFileOperation(const FileOperation &operation, std::vecto
         return E_ABORT;
     for (VaultItem &item : items) {
         HRESULT hr = operation.act(item);
-        if (FAILED(hr)) {
-            mOut.Line(L"Failed on " + item.item.path + L": " + ClientOutput::Result(hr));
-            return hr;
-        }
+        if (FAILED(hr))
+            return Said(L"Failed on " + item.item.path, hr);
         mOut.Line(std::wstring(operation.done) + L": " + item.item.path);
     }
     FireHook(operation.after, items);
@@ -260,10 +263,11 @@ HRESULT VaultClient::ChangeState(const std::wstring &path, const std::wstring &t
     std::vector<VaultItem> items;
     HRESULT hr = ResolvePaths({path}, false, items);
     long transitionId = 0, target = 0;
-    if (SUCCEEDED(hr))
-        hr = FindTransition(mVault, items.front().file, transition, transitionId, target);
     if (FAILED(hr))
         return hr;
+    hr = FindTransition(mVault, items.front().file, transition, transitionId, target);
+    if (FAILED(hr))
+        return Said(L"Cannot read the workflow of " + items.front().item.path, hr);
     if (!transitionId) {
         mOut.Line(L"No transition \"" + transition + L"\" leaves the state of " + items.front().item.path);
         return E_ZEM_INVALID_WORKFLOW_TRANSITION_ID;
@@ -307,7 +311,7 @@ HRESULT VaultClient::Add(const std::wstring &source, const std::wstring &target,
     if (SUCCEEDED(hr))
         hr = folder->FolderId(&entry.item.objectId);
     if (FAILED(hr))
-        return hr;
+        return Said(L"Cannot look up " + target, hr);
     const std::wstring added = target + L"\\" + name;
     entry.item.path = byPath ? source : added;
     if (byPath)
@@ -319,10 +323,8 @@ HRESULT VaultClient::Add(const std::wstring &source, const std::wstring &target,
     // The add-in finds a file added by path by its path; the entry names only the folder.
     if (SUCCEEDED(hr) && !byPath)
         hr = items[0].file->FileId(&items[0].item.folderId);
-    if (FAILED(hr)) {
-        mOut.Line(L"Failed on " + added + L": " + ClientOutput::Result(hr));
-        return hr;
-    }
+    if (FAILED(hr))
+        return Said(L"Failed on " + added, hr);
     mOut.Line(L"Added: " + added);
     FireHook(byPath ? VaultCmd_AfterAddPath : VaultCmd_AfterAdd, items);
     return S_OK;
@@ -384,7 +386,7 @@ HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const PagesScript &
     CComPtr<IZemTaskSetup> setup;
     HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
     if (FAILED(hr))
-        return hr;
+        return Said(L"Cannot open the task \"" + taskName + L"\"", hr);
     LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskSetup);
     if (!addIn)
         return E_INVALIDARG;
@@ -398,10 +400,8 @@ HRESULT VaultClient::SetUpTask(const std::wstring &taskName, const PagesScript &
     std::wstring button = script ? script(window) : L"OK";
     press.SetButtonText(button.c_str());
     hr = SendTaskEvent(*addIn, press, setup, {}, window.Window());
-    if (FAILED(hr)) {
-        mOut.Line(L"The set-up of \"" + taskName + L"\" was not saved: " + ClientOutput::Result(hr));
-        return hr;
-    }
+    if (FAILED(hr))
+        return Said(L"The set-up of \"" + taskName + L"\" was not saved", hr);
     if (press.Cancelled()) {
         std::wstring page = TextOf(CComBSTR(press.Record()->mbsButtonText));
         window.ShowPage(page);
@@ -446,9 +446,10 @@ HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<
         mOut.Line(L"No task \"" + taskName + L"\": set it up first");
         return E_INVALIDARG;
     }
+    if (FAILED(hr))
+        return Said(L"Cannot open the task \"" + taskName + L"\"", hr);
     std::vector<VaultItem> items;
-    if (SUCCEEDED(hr))
-        hr = ResolvePaths(paths, true, items);
+    hr = ResolvePaths(paths, true, items);
     if (FAILED(hr))
         return hr;
     LoadedAddIn *addIn = TaskAddIn(setup, VaultCmd_TaskLaunch);
@@ -460,7 +461,7 @@ HRESULT VaultClient::LaunchTask(const std::wstring &taskName, const std::vector<
     if (SUCCEEDED(hr))
         hr = instance->ReadInstanceId(&id);
     if (FAILED(hr))
-        return hr;
+        return Said(L"Cannot launch the task \"" + taskName + L"\"", hr);
     instanceId = TextOf(id);
     std::vector<CommandItem> entries;
     for (const VaultItem &item : items)
@@ -534,7 +535,7 @@ HRESULT VaultClient::OpenInstance(const std::wstring &instanceId, CComPtr<IZemTa
         mOut.Line(L"No task \"" + TextOf(taskName) + L"\" for instance " + instanceId);
         return E_INVALIDARG;
     }
-    return hr;
+    return Said(L"Cannot open the task instance " + instanceId, hr);
 }
 
 HRESULT VaultClient::PrepareTask(const std::wstring &taskName, const TaskValueList &values,
@@ -543,21 +544,22 @@ HRESULT VaultClient::PrepareTask(const std::wstring &taskName, const TaskValueLi
     CComPtr<IZemTaskSetup> setup;
     HRESULT hr = mVault->OpenTaskSetup(CComBSTR(taskName.c_str()), VARIANT_TRUE, &setup);
     if (FAILED(hr))
-        return hr;
+        return Said(L"Cannot open the task \"" + taskName + L"\"", hr);
     if (!TaskAddIn(setup, VaultCmd_TaskRun))
         return E_INVALIDARG;
     for (const auto &value : values) {
         hr = setup->WriteSetupValue(CComBSTR(value.first.c_str()), value.second);
         if (FAILED(hr))
-            return hr;
+            return Said(L"Cannot store the value \"" + value.first + L"\" of the task \"" + taskName + L"\"", hr);
     }
     std::vector<VaultItem> items;
     hr = ResolvePaths(paths, false, items);
-    CComPtr<IZemTaskInstance> instance;
-    if (SUCCEEDED(hr))
-        hr = mVault->LaunchTask(CComBSTR(taskName.c_str()), &instance);
     if (FAILED(hr))
         return hr;
+    CComPtr<IZemTaskInstance> instance;
+    hr = mVault->LaunchTask(CComBSTR(taskName.c_str()), &instance);
+    if (FAILED(hr))
+        return Said(L"Cannot launch the task \"" + taskName + L"\"", hr);
     std::vector<CommandItem> entries;
     for (const VaultItem &item : items)
         entries.push_back(item.item);
@@ -566,9 +568,10 @@ HRESULT VaultClient::PrepareTask(const std::wstring &taskName, const TaskValueLi
     if (SUCCEEDED(hr))
         hr = instance->ReadInstanceId(&id);
     instanceId = TextOf(id);
-    if (SUCCEEDED(hr))
-        mOut.Line(L"Task \"" + taskName + L"\" prepared: instance " + instanceId + L" on " + std::to_wstring(entries.size())
-                  + L" files");
+    if (FAILED(hr))
+        return Said(L"Cannot note the files of the task \"" + taskName + L"\"", hr);
+    mOut.Line(L"Task \"" + taskName + L"\" prepared: instance " + instanceId + L" on " + std::to_wstring(entries.size())
+              + L" files");
     return hr;
 }
 

@@ -67,6 +67,8 @@ private:
     };
 
     long WindowHandle() const;
+    // A failed step said with its reason ("what: code (text)"); the code as it came.
+    HRESULT Said(const std::wstring &what, HRESULT hr) const;
     HRESULT ResolvePaths(const std::vector<std::wstring> &paths, bool foldersToo, std::vector<VaultItem> &items);
     HRESULT RunFileOperation(const FileOperation &operation, std::vector<VaultItem> &items);
     // Sends a hook event to every add-in that registered it; true when one cancelled.
