@@ -16,7 +16,8 @@ namespace
 // program the line is quoted for; there too through cmd inside cmd, which reads the handed text
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
-// split and joins the arguments again; in a command that for runs; where no reading of the reader
+// split and joins the arguments again; in the command that for runs, whose text cmd expands once
+// more for each item; in for's set, which for splits into items; where no reading of the reader
 // reached it (in or after a command it does not read whole, or that a child cmd reads otherwise);
 // in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
 // redirection's target, the handle number before a redirection), where cmd may take a value for one
@@ -30,6 +31,7 @@ enum class Reach
     e_DirectTwice,
     e_RereadByStart,
     e_Reread,
+    e_ForCommand,
     e_UnderFor,
     e_Unread,
     e_RedirectionFile,
@@ -514,8 +516,8 @@ private:
         bool bVariableRan = mbForVariableRuns;
         mbForVariableRuns = false;
         size_t iBody = i;
-        mvReadCommand(i, Reach::e_UnderFor, false);
-        mvRaise(iBody, i, Reach::e_UnderFor);
+        mvReadCommand(i, Reach::e_ForCommand, false);
+        mvRaise(iBody, i, Reach::e_ForCommand);
         mvMarkValues(iBody, i, Reach::e_ForWords, false);
         if (mbForVariableRuns)
             mvMarkValues(iOpen, iClose + 1, Reach::e_Program, true);
@@ -841,6 +843,7 @@ const struct
     {Reach::e_DirectTwice, true, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_RereadByStart, false, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_Reread, true, L"", Refusal::e_ReadAgain, 0, L""},
+    {Reach::e_ForCommand, true, L"", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_UnderFor, true, L" ,;=*?", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_Unread, true, L" ", Refusal::e_Unread, 245, L"a line the add-in cannot read"},
     {Reach::e_RedirectionFile, true, L"\\/:*?", Refusal::e_FileName, 0, L""},

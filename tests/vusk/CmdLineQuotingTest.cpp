@@ -619,7 +619,8 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadWholePassesNoValue)
         {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, nullptr, nullptr},
-        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
+         "[two words]\n"},
         {L"cmd.exe", L"/c for %%i in (\"%V%\") do {E} %%~i", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
         {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, nullptr, nullptr},
@@ -637,7 +638,7 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadWholePassesNoValue)
         if (!l.blank)
             ExpectRefused(program, line, L"two words", unreadText(L"two words", l.reason), l.mode);
         // for's set splits at these and expands the wildcards.
-        if (std::wstring(l.reason) == L"a command that for runs")
+        if (std::wstring(l.line).find(L"in (\"%V%\")") != std::wstring::npos)
             for (const wchar_t *value : {L"a,b", L"a;b", L"a=b", L"a*", L"a?b"})
                 ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
         if (!l.plain)
