@@ -187,7 +187,7 @@ struct Word
 };
 
 // A command the reader read whole: its name (the program's as written, or cmd's own command's) and
-// the words of its arguments, redirections left out.
+// the words of its arguments and of its redirections' targets, in their order.
 struct ReadCommand
 {
     CString sName;
@@ -371,7 +371,7 @@ private:
         ReadCommand command = {sName, kind, {}};
         for (size_t k = i; k < iEnd;) {
             if (mbActive(k, L"<>")) {
-                mvReadRedirection(k);
+                command.arguments.push_back(mReadRedirection(k));
                 continue;
             }
             size_t iWord = k;
@@ -387,9 +387,9 @@ private:
         i = iEnd;
     }
 
-    // A redirection (>, >>, <, 2>&) from its sign: cmd opens a file or a handle a value names, and
-    // takes digits right before the sign for a handle's number.
-    void mvReadRedirection(size_t &k)
+    // A redirection (>, >>, <, 2>&) from its sign, to the end of its target: cmd opens a file or a
+    // handle a value names, and takes digits right before the sign for a handle's number.
+    Word mReadRedirection(size_t &k)
     {
         if (k > 0 && mSigns[k - 1].iValue >= 0 && isDigits(mPieces[mSigns[k - 1].iValue].sText))
             mvMarkValues(k - 1, k, Reach::e_RedirectionHandle, true);
@@ -407,6 +407,7 @@ private:
                 break;
             }
         }
+        return target;
     }
 
     void mvReadGroup(size_t &i)
@@ -475,7 +476,7 @@ private:
         return true;
     }
 
-    // for [/d | /r [folder] | /l | /f [options]] %x in (set) do command: for runs its command once
+    // for [/d | /r [folder] | /l | /f [options]] %x in (set) do commands: for runs its commands once
     // for each item of the set, which a child cmd makes from the command in for /f's ('…') or (`…`).
     // A value in for's own words, or one outside the administrator's quotes in the set or the
     // command, is refused whatever it holds; where the command begins with for's variable, the
@@ -516,7 +517,8 @@ private:
         bool bVariableRan = mbForVariableRuns;
         mbForVariableRuns = false;
         size_t iBody = i;
-        mvReadCommand(i, Reach::e_ForCommand, false);
+        // The command for runs is the rest of the line, or of its group, with every & and | in it.
+        mvReadSequence(i, Reach::e_ForCommand, false);
         mvRaise(iBody, i, Reach::e_ForCommand);
         mvMarkValues(iBody, i, Reach::e_ForWords, false);
         if (mbForVariableRuns)

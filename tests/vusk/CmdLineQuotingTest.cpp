@@ -1043,6 +1043,8 @@ TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
         {L"ver & if exist {X} %V% L", 1, program},
         {L"{E} x & if exist {X} %V% L", 1, program},
         {L"/c for /f \"delims=\" %%a in ( '\"%V%\"' ) do echo %%a", 0, program},
+        {L"/c for /f \"delims=\" %%a in ('\"%V%\"') do echo %%a", 0, program},
+        {L"/c for %%i in (\"%V%\") do echo x & %%~i", 0, program},
         {L"/c for /f \"usebackq delims=\" %%a in ( `\"%V%\"` ) do echo %%a", 0, program},
         {L"/c for /f %%i in (' {E} x ^& \"%V%\"') do echo %%i", 0, program},
         {L"/c for /f %%i in (' {E} x ^| \"%V%\"') do echo %%i", 0, program},
