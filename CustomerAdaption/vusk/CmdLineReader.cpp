@@ -7,6 +7,7 @@
 #include <wctype.h>
 
 #include "CmdReading.h"
+#include "CmdSupport.h"
 #include "ShellProgram.h"
 #include "VuskText.h"
 
@@ -184,6 +185,9 @@ struct Word
     bool bQuoted = false;
     // The administrator's text and the values that make the word as cmd hands it on, its quotes taken off.
     std::vector<CmdLinePiece> pieces;
+    // The administrator's text holds a separator of a path: a backslash but one that makes a quote
+    // literal for the program (\"), or a slash after the word's first letter (not a switch's).
+    bool bSeparator = false;
 };
 
 // A command the reader read whole: its name (the program's as written, or cmd's own command's) and
@@ -233,6 +237,9 @@ public:
     bool mbStartsBatch() const { return mbFirstIsBatch; }
     // The commands read whole, in the order cmd meets them.
     const std::vector<ReadCommand> &moCommands() const { return mCommands; }
+    // The values that stand in the line without a sign (empty ones), each where it stands in the
+    // text read, so that the words they stand in hold them.
+    void mvSetEmptyValues(const std::vector<std::pair<size_t, int>> &emptyValues) { mEmptyValues = emptyValues; }
 
 private:
     bool mbActive(size_t i, const wchar_t *pszSigns) const
@@ -681,25 +688,40 @@ private:
         int iQuotes = 0;
         bool bOpensQuoted = i < mSigns.size() && mSigns[i].c == L'"' && mSigns[i].bActive;
         int iPieceValue = -2;
+        // A piece from the sign on, or an empty value that stands at iAt without a sign of its own.
+        auto begin = [&](int iValue) {
+            word.pieces.push_back(iValue >= 0 ? mPieces[iValue] : CmdLinePiece{CString(), false});
+            word.pieces.back().sText.Empty();
+            iPieceValue = iValue;
+        };
+        auto takeEmptyValues = [&](size_t iAt) {
+            for (const auto &empty : mEmptyValues)
+                if (empty.first == iAt)
+                    begin(empty.second);
+        };
         for (; i < mSigns.size(); i++) {
             const LineSign &sign = mSigns[i];
             if (!bQuoted && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
                 break;
+            takeEmptyValues(sign.iAt);
             word.bValue |= sign.iValue >= 0;
+            bool bQuoteNext = i + 1 < mSigns.size() && mSigns[i + 1].c == L'"';
+            word.bSeparator |= sign.iValue < 0 && ((sign.c == L'\\' && !bQuoteNext) ||
+                                                   (sign.c == L'/' && !word.sText.IsEmpty()));
             word.sSpelling += sign.c;
+            // An empty value's quotes make a piece of it too.
+            if (sign.iValue != iPieceValue && (sign.iValue >= 0 || !(sign.c == L'"' && sign.bActive)))
+                begin(sign.iValue);
             if (sign.c == L'"' && sign.bActive) {
                 bQuoted = !bQuoted;
                 iQuotes++;
                 continue;
             }
             word.sText += sign.c;
-            if (sign.iValue != iPieceValue || word.pieces.empty()) {
-                word.pieces.push_back(sign.iValue >= 0 ? mPieces[sign.iValue] : CmdLinePiece{CString(), false});
-                word.pieces.back().sText.Empty();
-                iPieceValue = sign.iValue;
-            }
             word.pieces.back().sText += sign.c;
         }
+        if (!word.sSpelling.IsEmpty())
+            takeEmptyValues(i < mSigns.size() ? mSigns[i].iAt : mSigns.back().iAt + 1);
         word.bQuoted = iQuotes > 0;
         bool bWholeQuoted = bOpensQuoted && iQuotes == 2 && mSigns[i - 1].c == L'"';
         word.bExact = iQuotes == 0 ? isExactName(word.sText, false) : bWholeQuoted && isExactName(word.sText, true);
@@ -774,6 +796,7 @@ private:
     std::vector<bool> mReached;
     std::vector<bool> mBatch;
     std::vector<ReadCommand> mCommands;
+    std::vector<std::pair<size_t, int>> mEmptyValues;
     CString msFolder;
     bool mbQuotedForBatch;
     wchar_t mcNameSign;
@@ -997,6 +1020,27 @@ bool beginsWithQuotedPathWithBlank(const std::vector<LineSign> &signs)
     return bBlank && i < signs.size();
 }
 
+// Why a value takes a path of the line elsewhere, by the rule of the file commands' paths: in an
+// argument of cmd's commands that act on files, or in a word of any command read where the
+// administrator's text makes a path; empty when none does.
+CString refusalOfPaths(const std::vector<ReadCommand> &commands)
+{
+    for (const ReadCommand &command : commands)
+        for (const Word &word : command.arguments) {
+            bool bValue = std::any_of(word.pieces.begin(), word.pieces.end(),
+                                      [](const CmdLinePiece &piece) { return piece.bValue; });
+            if (!bValue || (command.kind != CmdWord::e_File && !word.bSeparator))
+                continue;
+            CString sPath;
+            for (const CmdLinePiece &piece : word.pieces)
+                sPath += piece.sText;
+            CString sRefusal = goRefusalOfPathValues(word.pieces, sPath);
+            if (!sRefusal.IsEmpty())
+                return sRefusal;
+        }
+    return CString();
+}
+
 bool holdsPercent(const std::vector<CmdLinePiece> &pieces, CString &sRefusal)
 {
     for (const CmdLinePiece &piece : pieces)
@@ -1026,6 +1070,11 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
         }
         wchar_t cNameSign = nameSignOf(pieces);
         CmdLineReader reader(signs, pieces, inTextQuotes, rules == ArgumentRules::e_BatchFile, sFolder, cNameSign);
+        std::vector<std::pair<size_t, int>> emptyValues;
+        for (const CmdLineSpan &span : spans)
+            if (span.iStart == span.iEnd)
+                emptyValues.push_back({static_cast<size_t>(span.iStart), span.iPiece});
+        reader.mvSetEmptyValues(emptyValues);
         reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
         // The reading in which a launcher's cmd keeps the line's first quote, where that is the one
         // that runs the administrator's program.
@@ -1065,6 +1114,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             if (!sRefusal.IsEmpty())
                 return CString();
         }
-        return sLine;
+        sRefusal = refusalOfPaths(reader.moCommands());
+        return sRefusal.IsEmpty() ? sLine : CString();
     }
 }

@@ -723,10 +723,16 @@ TEST_F(CaretLineTest, ACaretBeforeAValueAndARedirectionBeforeAPipeAreReadAsTheyR
 TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    f.mvAddVariable(L"W", Variable::e_Runtime, L"");
     const std::wstring echo = argEchoExe();
     const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(echo) + "\" %*\r\n");
     const std::wstring source = WriteLocal(L"source file.txt", "x");
+    // Whole paths of the machine, which a path of cmd's line may start with; a value typed or read
+    // from a card is one step of it.
+    SetEnvironmentVariableW(L"VUSK_SOURCE", source.c_str());
+    SetEnvironmentVariableW(L"VUSK_HERE", mRoot.c_str());
+    f.mvAddVariable(L"Source", Variable::e_Environment, L"VUSK_SOURCE");
+    f.mvAddVariable(L"Here", Variable::e_Environment, L"VUSK_HERE");
+    f.mvAddVariable(L"W", Variable::e_Runtime, L"");
     // A tool under a folder with a blank, as under Program Files.
     const std::wstring tools = mRoot + L"\\Program Tools";
     CreateDirectoryW(tools.c_str(), nullptr);
@@ -736,16 +742,16 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
         std::wstring program, line, v, w;
         const char *received;
     } lines[] = {
-        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"copy 1.txt", "<missing>"},
-        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"two words", "[two words]\n"},
+        {L"cmd.exe", L"/c copy /y \"%Source%\" \"" + mRoot + L"\\%W%\"", L"", L"copy 1.txt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%Here%\" && " + echo + L" \"%W%\"", L"", L"two words", "[two words]\n"},
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"C:\\dir\\a-b.txt", L"1234", "[C:\\dir\\a-b.txt]\n[1234]\n"},
         {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
          "[1234]\n[two words.txt]\n"},
         // A file name with a blank, and a name with cmd's signs where cmd reads the line once.
         {L"cmd.exe", L"/c " + echo + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
          "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
-        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"Smith & Sons (2024).ipt", "<missing>"},
-        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"Gear box.ipt", "[Gear box.ipt]\n"},
+        {L"cmd.exe", L"/c copy /y \"%Source%\" \"" + mRoot + L"\\%W%\"", L"", L"Smith & Sons (2024).ipt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%Here%\" && " + echo + L" \"%W%\"", L"", L"Gear box.ipt", "[Gear box.ipt]\n"},
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
          "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
         {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"Smith & Sons (2024)", "[1234]\n[Smith & Sons (2024)]\n"},
@@ -762,6 +768,8 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
     EXPECT_TRUE(Exists(mRoot + L"\\copy 1.txt"));
     EXPECT_TRUE(Exists(mRoot + L"\\Smith & Sons (2024).ipt"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
+    SetEnvironmentVariableW(L"VUSK_SOURCE", nullptr);
+    SetEnvironmentVariableW(L"VUSK_HERE", nullptr);
 }
 
 namespace

@@ -173,8 +173,12 @@ TEST(InputFuzz, NoValueChangesACmdLine)
     };
     for (int i = 0; i < count; i++) {
         std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
-        // With any value cmd sees the operators of the written line, as with a plain value.
+        const bool blanks = value.find_first_not_of(L' ') == std::wstring::npos;
+        // With any value cmd sees the operators of the written line, as with a plain value (one of
+        // blanks alone is no path of type or copy, and refused there).
         for (const wchar_t *line : lines) {
+            if (blanks && line != lines[0])
+                continue;
             std::wstring expanded = expand(value, line);
             ASSERT_EQ(operatorsOf(expand(L"v", line)), operatorsOf(expanded))
                 << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.begin(), expanded.end());
@@ -225,6 +229,13 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
             CString refusal;
             CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
+            // A value of blanks alone leaves a step of a path of cmd's line empty.
+            if (l.rules == cmd && !l.before.empty() && l.before.back() == L'\\' &&
+                value.find_first_not_of(L' ') == std::wstring::npos) {
+                ASSERT_EQ(L"Error, a variable in the path '" + l.before + value + L"' has no value.",
+                          std::wstring(refusal.GetString()));
+                continue;
+            }
             ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end());
             if (l.rules == cmd) {
                 ASSERT_EQ(L"", operatorsOf(line)) << std::string(value.begin(), value.end()) << " -> "
