@@ -183,7 +183,7 @@ struct Word
     bool bExact = false;
     // Holds a quote that cmd acts on.
     bool bQuoted = false;
-    // The administrator's text and the values that make the word as cmd hands it on, its quotes taken off.
+    // The administrator's text as cmd hands it on, its quotes taken off, and the values in it.
     std::vector<CmdLinePiece> pieces;
     // The administrator's text holds a separator of a path: a backslash but one that makes a quote
     // literal for the program (\"), or a slash after the word's first letter (not a switch's).
@@ -688,10 +688,10 @@ private:
         int iQuotes = 0;
         bool bOpensQuoted = i < mSigns.size() && mSigns[i].c == L'"' && mSigns[i].bActive;
         int iPieceValue = -2;
-        // A piece from the sign on, or an empty value that stands at iAt without a sign of its own.
+        // A piece from the sign on: a value as it is (its spelling reaches the program as it is), or
+        // the administrator's text; or an empty value that stands at iAt without a sign of its own.
         auto begin = [&](int iValue) {
             word.pieces.push_back(iValue >= 0 ? mPieces[iValue] : CmdLinePiece{CString(), false});
-            word.pieces.back().sText.Empty();
             iPieceValue = iValue;
         };
         auto takeEmptyValues = [&](size_t iAt) {
@@ -718,7 +718,8 @@ private:
                 continue;
             }
             word.sText += sign.c;
-            word.pieces.back().sText += sign.c;
+            if (sign.iValue < 0)
+                word.pieces.back().sText += sign.c;
         }
         if (!word.sSpelling.IsEmpty())
             takeEmptyValues(i < mSigns.size() ? mSigns[i].iAt : mSigns.back().iAt + 1);

@@ -728,8 +728,8 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
     const std::wstring source = WriteLocal(L"source file.txt", "x");
     // Whole paths of the machine, which a path of cmd's line may start with; a value typed or read
     // from a card is one step of it.
-    SetEnvironmentVariableW(L"VUSK_SOURCE", source.c_str());
-    SetEnvironmentVariableW(L"VUSK_HERE", mRoot.c_str());
+    _wputenv((L"VUSK_SOURCE=" + source).c_str());
+    _wputenv((L"VUSK_HERE=" + mRoot).c_str());
     f.mvAddVariable(L"Source", Variable::e_Environment, L"VUSK_SOURCE");
     f.mvAddVariable(L"Here", Variable::e_Environment, L"VUSK_HERE");
     f.mvAddVariable(L"W", Variable::e_Runtime, L"");
@@ -768,8 +768,8 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
     EXPECT_TRUE(Exists(mRoot + L"\\copy 1.txt"));
     EXPECT_TRUE(Exists(mRoot + L"\\Smith & Sons (2024).ipt"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    SetEnvironmentVariableW(L"VUSK_SOURCE", nullptr);
-    SetEnvironmentVariableW(L"VUSK_HERE", nullptr);
+    _wputenv(L"VUSK_SOURCE=");
+    _wputenv(L"VUSK_HERE=");
 }
 
 namespace

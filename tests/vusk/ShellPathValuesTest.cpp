@@ -6,9 +6,12 @@
 
 #include <tlhelp32.h>
 
+#include <stdlib.h>
+
 #include <map>
 #include <thread>
 
+#include "Cmd.h"
 #include "ShellLines.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
@@ -83,15 +86,15 @@ protected:
                                     L"\\w\\r\\sub dir\\in.txt", L"\\x\\x.txt", L"\\x\\y.txt"})
             WriteLocal(L"Area" + std::wstring(file), narrow(file));
         f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-        SetEnvironmentVariableW(L"VUSK_WRITTEN", mWritten.c_str());
-        SetEnvironmentVariableW(L"VUSK_FILE", (mWritten + L"\\c.txt").c_str());
+        _wputenv((L"VUSK_WRITTEN=" + mWritten).c_str());
+        _wputenv((L"VUSK_FILE=" + mWritten + L"\\c.txt").c_str());
         f.mvAddVariable(L"Where", Variable::e_Environment, L"VUSK_WRITTEN");
         f.mvAddVariable(L"File", Variable::e_Environment, L"VUSK_FILE");
     }
     void TearDown() override
     {
-        SetEnvironmentVariableW(L"VUSK_WRITTEN", nullptr);
-        SetEnvironmentVariableW(L"VUSK_FILE", nullptr);
+        _wputenv(L"VUSK_WRITTEN=");
+        _wputenv(L"VUSK_FILE=");
         RecordingShellTest::TearDown();
     }
     std::map<std::wstring, std::string> Area()
@@ -203,10 +206,12 @@ TEST_F(ShellPathValuesTest, PlainValuesNamesWithBlanksAndWholePathsPass)
         bool expired = false;
         EXPECT_TRUE(Execute(L"cmd.exe", l.line, 0, l.value, expired)) << narrow(l.line);
         EXPECT_FALSE(expired) << narrow(l.line);
-        if (l.gone)
+        if (l.gone) {
             EXPECT_FALSE(Exists(mWritten + L"\\" + l.gone)) << narrow(l.line);
-        if (l.made)
+        }
+        if (l.made) {
             EXPECT_TRUE(Exists(mWritten + L"\\" + l.made)) << narrow(l.line);
+        }
     }
     for (const wchar_t *value : {L"..\\..\\x", L"*", L"con", L"/s"}) {
         bool expired = false;

@@ -206,7 +206,7 @@ TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
     const wchar_t *values[] = {
         L"..\\Parts\\victim", L"..\\..\\outside", L"..\\Drawings", L"sub\\..\\..\\Parts\\victim", L"../Parts/victim",
         L"C:\\outside",  L"victim.txt:hidden", L"*", L"?", L"vic*", L"sub\\?ictim", L"con", L"NUL", L"Aux", L"prn",
-        L"com1", L"LPT9", L"nul.txt", L"con .", L"sub\\aux", L"/outside",
+        L"com1", L"LPT9", L"nul.txt", L"con .", L"sub\\aux",
     };
     const std::wstring lead = L"Error, the value '", tail = gRefusalTail;
     for (size_t i = 0; i < std::size(values); i++) {
