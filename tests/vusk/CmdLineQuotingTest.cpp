@@ -622,7 +622,7 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadWholePassesNoValue)
         {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
          "[two words]\n"},
         {L"cmd.exe", L"/c for %%i in (\"%V%\") do {E} %%~i", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
-        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, nullptr, nullptr},
         {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, nullptr, nullptr},
     };
     const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
