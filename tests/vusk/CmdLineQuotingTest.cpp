@@ -1079,9 +1079,11 @@ TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
                 << shown;
             if (wasInjected)
                 ran.push_back(shown);
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
-            EXPECT_EQ(l.box == program ? programText(value) : unreadPlainText(value), ui.MessageBoxes()[0].text)
-                << shown;
+            const std::vector<std::wstring> boxes = {l.box == program ? programText(value) : unreadPlainText(value)};
+            std::vector<std::wstring> shownBoxes;
+            for (const auto &box : ui.MessageBoxes())
+                shownBoxes.push_back(box.text);
+            EXPECT_EQ(boxes, shownBoxes) << shown;
         }
     SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
     EXPECT_EQ(std::vector<std::string>(), ran);
