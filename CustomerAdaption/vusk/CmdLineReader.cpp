@@ -498,8 +498,11 @@ private:
         mvSkipBlanks(iCommand);
         while (iCommandEnd > iCommand && mbActive(iCommandEnd - 1, L" \t"))
             iCommandEnd--;
-        bool bCommand = iCommandEnd - iCommand >= 2 && wcschr(L"'`", mSigns[iCommand].c) &&
-                        mSigns[iCommandEnd - 1].c == mSigns[iCommand].c;
+        bool bOpensCommand = iCommand < iCommandEnd && wcschr(L"'`", mSigns[iCommand].c);
+        bool bCommand = bOpensCommand && iCommandEnd - iCommand >= 2 && mSigns[iCommandEnd - 1].c == mSigns[iCommand].c;
+        // A command whose quote does not close is read by for as it is not here.
+        if (bOpensCommand && !bCommand)
+            return mvStop(i);
         if (bCommand) {
             mvMarkValues(iOpen, iCommand + 1, Reach::e_ForWords, true);
             mvMarkValues(iCommandEnd - 1, iClose + 1, Reach::e_ForWords, true);

@@ -1055,6 +1055,7 @@ TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
         {L"/c cmd /c {E} x ^&^& \"%V%\"", 0, program},
         {L"/c for %%i in (1) do cmd /c {E} x ^& \"%V%\"", 0, program},
         {L"/c cmd /q/c echo Opening ^& \"%V%\"", 0, program},
+        {L"/c for /f %%i in ('\"%V%\") do echo %%i", 0, unread},
         {L"/c >nul %V%", 0, unread},
         {L"/c >nul {E} %V%", 0, unread},
         {L"/c start/wait %V%", 0, unread},
