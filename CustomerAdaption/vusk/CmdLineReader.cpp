@@ -55,7 +55,7 @@ Reach joined(Reach a, Reach b)
 // spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
 // administrator's before it that another reading takes otherwise than cmd's first (a caret outside
 // quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
-// iAt: where the sign stands in the text read.
+// iAt: where the sign stands in the line cmd reads first.
 struct LineSign
 {
     wchar_t c;
@@ -505,8 +505,11 @@ private:
         mvSkipBlanks(iCommand);
         while (iCommandEnd > iCommand && mbActive(iCommandEnd - 1, L" \t"))
             iCommandEnd--;
-        bool bCommand = iCommandEnd - iCommand >= 2 && wcschr(L"'`", mSigns[iCommand].c) &&
-                        mSigns[iCommandEnd - 1].c == mSigns[iCommand].c;
+        bool bOpensCommand = iCommand < iCommandEnd && wcschr(L"'`", mSigns[iCommand].c);
+        bool bCommand = bOpensCommand && iCommandEnd - iCommand >= 2 && mSigns[iCommandEnd - 1].c == mSigns[iCommand].c;
+        // A command whose quote does not close is read by for as it is not here.
+        if (bOpensCommand && !bCommand)
+            return mvStop(i);
         if (bCommand) {
             mvMarkValues(iOpen, iCommand + 1, Reach::e_ForWords, true);
             mvMarkValues(iCommandEnd - 1, iClose + 1, Reach::e_ForWords, true);
@@ -660,13 +663,18 @@ private:
             valueAt.push_back(mSigns[k].iValue);
         }
         std::vector<LineSign> signs = signsOf(sText, valueAt);
-        for (LineSign &sign : signs)
-            sign.cUnsure = sign.cUnsure ? sign.cUnsure : mSigns[iFrom + sign.iAt].cUnsure;
+        // Where each of the child's signs stands here; its own iAt, where it stands in the line.
+        std::vector<size_t> at;
+        for (LineSign &sign : signs) {
+            at.push_back(iFrom + sign.iAt);
+            sign.cUnsure = sign.cUnsure ? sign.cUnsure : mSigns[at.back()].cUnsure;
+            sign.iAt = mSigns[at.back()].iAt;
+        }
         CmdLineReader child(signs, mPieces, mInTextQuotes, false, msFolder, mcNameSign);
         size_t i = 0;
         child.mvReadSequence(i, reach, false);
         for (size_t m = 0; m < signs.size(); m++) {
-            size_t k = iFrom + signs[m].iAt;
+            size_t k = at[m];
             if (!child.mReached[m])
                 continue;
             mvJoin(k, child.mReaches[m]);

@@ -622,7 +622,7 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadWholePassesNoValue)
         {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
          "[two words]\n"},
         {L"cmd.exe", L"/c for %%i in (\"%V%\") do {E} %%~i", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
-        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, nullptr, nullptr},
         {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, nullptr, nullptr},
     };
     const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
@@ -1063,6 +1063,7 @@ TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
         {L"/c cmd /c {E} x ^&^& \"%V%\"", 0, program},
         {L"/c for %%i in (1) do cmd /c {E} x ^& \"%V%\"", 0, program},
         {L"/c cmd /q/c echo Opening ^& \"%V%\"", 0, program},
+        {L"/c for /f %%i in ('\"%V%\") do echo %%i", 0, unread},
         {L"/c >nul %V%", 0, unread},
         {L"/c >nul {E} %V%", 0, unread},
         {L"/c start/wait %V%", 0, unread},
@@ -1087,9 +1088,11 @@ TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
                 << shown;
             if (wasInjected)
                 ran.push_back(shown);
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
-            EXPECT_EQ(l.box == program ? programText(value) : unreadPlainText(value), ui.MessageBoxes()[0].text)
-                << shown;
+            const std::vector<std::wstring> boxes = {l.box == program ? programText(value) : unreadPlainText(value)};
+            std::vector<std::wstring> shownBoxes;
+            for (const auto &box : ui.MessageBoxes())
+                shownBoxes.push_back(box.text);
+            EXPECT_EQ(boxes, shownBoxes) << shown;
         }
     SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
     EXPECT_EQ(std::vector<std::string>(), ran);
