@@ -15,8 +15,13 @@ void gvJoinNeighbours(std::vector<CmdLinePiece> &pieces)
     for (const CmdLinePiece &piece : pieces) {
         if (piece.sText.IsEmpty() && !piece.bValue)
             continue;
-        if (joined.empty() || joined.back().bValue != piece.bValue)
-            joined.push_back({CString(), piece.bValue});
+        if (joined.empty() || joined.back().bValue != piece.bValue) {
+            joined.push_back(piece);
+            continue;
+        }
+        // Values joined are a whole path only where each is.
+        joined.back().bWholePath = joined.back().bWholePath && piece.bWholePath;
+        joined.back().bLiteral = joined.back().bLiteral && piece.bLiteral;
         joined.back().sText += piece.sText;
         if (joined.back().sUndefinedName.IsEmpty())
             joined.back().sUndefinedName = piece.sUndefinedName;

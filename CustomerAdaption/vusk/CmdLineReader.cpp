@@ -7,6 +7,7 @@
 #include <wctype.h>
 
 #include "CmdReading.h"
+#include "CmdSupport.h"
 #include "ShellProgram.h"
 #include "VuskText.h"
 
@@ -16,12 +17,14 @@ namespace
 // program the line is quoted for; there too through cmd inside cmd, which reads the handed text
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
-// split and joins the arguments again; in a command that for runs; where no reading of the reader
-// reached it (in or after a command it does not read as cmd does), which every sign starts at; there
-// where a command may begin; in cmd's own grammar (if's condition, for's words, start's title and
-// switches, cmd's switches, a redirection's target), where cmd may take a value for one of its
-// words; or where cmd takes what to run. The order is the join: where two readings reach a sign,
-// the later one holds, which refuses every sign the earlier one does (start's reading, which lets
+// split and joins the arguments again; in the command that for runs, whose text cmd expands once
+// more for each item; in for's set, which for splits into items; where no reading of the reader
+// reached it (in or after a command it does not read whole, or that a child cmd reads otherwise);
+// in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
+// redirection's target, the handle number before a redirection), where cmd may take a value for one
+// of its words; in a redirection's file name, which a sign of a path leads elsewhere; or where cmd
+// takes what to run. The order is the join (gReachRules): where two readings reach a sign, the
+// later one holds, which refuses every sign the earlier one does (start's reading, which lets
 // parentheses pass, before the reading once more, which does not).
 enum class Reach
 {
@@ -29,28 +32,37 @@ enum class Reach
     e_DirectTwice,
     e_RereadByStart,
     e_Reread,
+    e_ForCommand,
     e_UnderFor,
     e_Unread,
-    e_UnreadCommand,
+    e_RedirectionFile,
     e_IfCondition,
     e_ForWords,
     e_StartSwitches,
     e_CmdSwitches,
     e_RedirectionTarget,
+    e_RedirectionHandle,
     e_Program,
 };
+
+Reach joined(Reach a, Reach b)
+{
+    return std::max(a, b);
+}
 
 // A sign of the line that runs, as cmd's first reading takes it. bActive: outside cmd's quotes and
 // not after a caret, which cmd acts on (a quote not after a caret always). iValue: the piece whose
 // spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
 // administrator's before it that another reading takes otherwise than cmd's first (a caret outside
 // quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
+// iAt: where the sign stands in the line cmd reads first.
 struct LineSign
 {
     wchar_t c;
     int iValue;
     bool bActive;
     wchar_t cUnsure;
+    size_t iAt;
 };
 
 std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valueAt)
@@ -69,27 +81,22 @@ std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valu
         }
         if (iValue < 0 && c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
             cUnsure = c;
-        signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure});
+        signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure,
+                         static_cast<size_t>(k)});
         cBefore = iValue < 0 ? c : 0;
     }
     return signs;
 }
 
-bool holdsKeyword(const CString &sWord, std::initializer_list<const wchar_t *> keywords)
-{
-    for (const wchar_t *psz : keywords)
-        if (sWord.CompareNoCase(psz) == 0)
-            return true;
-    return false;
-}
-
 // cmd's own words: its commands (one that takes its arguments as cmd hands them on and runs
-// nothing, one that runs a command, or another), which it takes also where a sign is glued to the
-// name, and the words of if's condition (/i and not before it, a test, a comparing word).
+// nothing, one of those that acts on files, one that runs a command, or another, whose arguments
+// the reader does not read), which it takes also where a sign is glued to the name, and the words
+// of if's condition (/i and not before it, a test, a comparing word).
 enum class CmdWord
 {
     e_None,
     e_Plain,
+    e_File,
     e_Runs,
     e_Command,
     e_IfPrefix,
@@ -102,25 +109,27 @@ const struct
     const wchar_t *pszWord;
     CmdWord kind;
 } gCmdWords[] = {
-    {L"echo", CmdWord::e_Plain},        {L"cd", CmdWord::e_Plain},          {L"chdir", CmdWord::e_Plain},
-    {L"copy", CmdWord::e_Plain},        {L"move", CmdWord::e_Plain},        {L"del", CmdWord::e_Plain},
-    {L"erase", CmdWord::e_Plain},       {L"md", CmdWord::e_Plain},          {L"mkdir", CmdWord::e_Plain},
-    {L"rd", CmdWord::e_Plain},          {L"rmdir", CmdWord::e_Plain},       {L"ren", CmdWord::e_Plain},
-    {L"rename", CmdWord::e_Plain},      {L"type", CmdWord::e_Plain},        {L"pushd", CmdWord::e_Plain},
-    {L"dir", CmdWord::e_Plain},         {L"call", CmdWord::e_Runs},         {L"if", CmdWord::e_Runs},
-    {L"start", CmdWord::e_Runs},        {L"for", CmdWord::e_Runs},          {L"assoc", CmdWord::e_Command},
-    {L"break", CmdWord::e_Command},     {L"cls", CmdWord::e_Command},       {L"color", CmdWord::e_Command},
-    {L"date", CmdWord::e_Command},      {L"dpath", CmdWord::e_Command},     {L"endlocal", CmdWord::e_Command},
+    {L"echo", CmdWord::e_Plain},        {L"set", CmdWord::e_Plain},         {L"title", CmdWord::e_Plain},
+    {L"ver", CmdWord::e_Plain},         {L"vol", CmdWord::e_Plain},         {L"cls", CmdWord::e_Plain},
+    {L"color", CmdWord::e_Plain},       {L"verify", CmdWord::e_Plain},      {L"setlocal", CmdWord::e_Plain},
+    {L"endlocal", CmdWord::e_Plain},    {L"popd", CmdWord::e_Plain},        {L"cd", CmdWord::e_File},
+    {L"chdir", CmdWord::e_File},        {L"copy", CmdWord::e_File},         {L"move", CmdWord::e_File},
+    {L"del", CmdWord::e_File},          {L"erase", CmdWord::e_File},        {L"md", CmdWord::e_File},
+    {L"mkdir", CmdWord::e_File},        {L"rd", CmdWord::e_File},           {L"rmdir", CmdWord::e_File},
+    {L"ren", CmdWord::e_File},          {L"rename", CmdWord::e_File},       {L"type", CmdWord::e_File},
+    {L"pushd", CmdWord::e_File},        {L"dir", CmdWord::e_File},          {L"call", CmdWord::e_Runs},
+    {L"if", CmdWord::e_Runs},           {L"start", CmdWord::e_Runs},        {L"for", CmdWord::e_Runs},
+    {L"assoc", CmdWord::e_Command},     {L"break", CmdWord::e_Command},     {L"choice", CmdWord::e_Command},
+    {L"ctty", CmdWord::e_Command},      {L"date", CmdWord::e_Command},      {L"dpath", CmdWord::e_Command},
     {L"exit", CmdWord::e_Command},      {L"ftype", CmdWord::e_Command},     {L"goto", CmdWord::e_Command},
-    {L"keys", CmdWord::e_Command},      {L"mklink", CmdWord::e_Command},    {L"path", CmdWord::e_Command},
-    {L"pause", CmdWord::e_Command},     {L"popd", CmdWord::e_Command},      {L"prompt", CmdWord::e_Command},
-    {L"rem", CmdWord::e_Command},       {L"set", CmdWord::e_Command},       {L"setlocal", CmdWord::e_Command},
-    {L"shift", CmdWord::e_Command},     {L"time", CmdWord::e_Command},      {L"title", CmdWord::e_Command},
-    {L"ver", CmdWord::e_Command},       {L"verify", CmdWord::e_Command},    {L"vol", CmdWord::e_Command},
-    {L"/i", CmdWord::e_IfPrefix},       {L"not", CmdWord::e_IfPrefix},      {L"exist", CmdWord::e_IfTest},
-    {L"defined", CmdWord::e_IfTest},    {L"errorlevel", CmdWord::e_IfTest}, {L"cmdextversion", CmdWord::e_IfTest},
-    {L"equ", CmdWord::e_Comparison},    {L"neq", CmdWord::e_Comparison},    {L"lss", CmdWord::e_Comparison},
-    {L"leq", CmdWord::e_Comparison},    {L"gtr", CmdWord::e_Comparison},    {L"geq", CmdWord::e_Comparison},
+    {L"help", CmdWord::e_Command},      {L"keys", CmdWord::e_Command},      {L"label", CmdWord::e_Command},
+    {L"mklink", CmdWord::e_Command},    {L"more", CmdWord::e_Command},      {L"path", CmdWord::e_Command},
+    {L"pause", CmdWord::e_Command},     {L"prompt", CmdWord::e_Command},    {L"rem", CmdWord::e_Command},
+    {L"shift", CmdWord::e_Command},     {L"time", CmdWord::e_Command},      {L"/i", CmdWord::e_IfPrefix},
+    {L"not", CmdWord::e_IfPrefix},      {L"exist", CmdWord::e_IfTest},      {L"defined", CmdWord::e_IfTest},
+    {L"errorlevel", CmdWord::e_IfTest}, {L"cmdextversion", CmdWord::e_IfTest}, {L"equ", CmdWord::e_Comparison},
+    {L"neq", CmdWord::e_Comparison},    {L"lss", CmdWord::e_Comparison},    {L"leq", CmdWord::e_Comparison},
+    {L"gtr", CmdWord::e_Comparison},    {L"geq", CmdWord::e_Comparison},
 };
 
 CmdWord kindOfWord(const CString &sWord)
@@ -133,7 +142,7 @@ CmdWord kindOfWord(const CString &sWord)
 
 bool isCommand(CmdWord kind)
 {
-    return kind == CmdWord::e_Plain || kind == CmdWord::e_Runs || kind == CmdWord::e_Command;
+    return kind == CmdWord::e_Plain || kind == CmdWord::e_File || kind == CmdWord::e_Runs || kind == CmdWord::e_Command;
 }
 
 // A name spelt so that cmd reads it as the reader does: one whole quoted text, or letters, digits
@@ -157,6 +166,11 @@ bool isExactName(const CString &sName, bool bQuoted)
     return true;
 }
 
+bool isDigits(const CString &sText)
+{
+    return !sText.IsEmpty() && sText.SpanIncluding(L"0123456789") == sText;
+}
+
 // A command's name or an operand as cmd reads it, up to a blank or a sign that ends it.
 struct Word
 {
@@ -167,18 +181,39 @@ struct Word
     bool bValue = false;
     // One whole quoted text, or a word without a quote, as isExactName reads it.
     bool bExact = false;
+    // Holds a quote that cmd acts on.
+    bool bQuoted = false;
+    // The administrator's text as cmd hands it on, its quotes taken off, and the values in it.
+    std::vector<CmdLinePiece> pieces;
+    // The administrator's text holds a separator of a path: a backslash but one that makes a quote
+    // literal for the program (\"), or a slash after the word's first letter (not a switch's).
+    bool bSeparator = false;
 };
 
-// Reads cmd's line command by command and tells each sign how it reaches its reader: a sign stays
-// unread until a reading of the command it stands in reaches it.
+// A command the reader read whole: its name (the program's as written, or cmd's own command's) and
+// the words of its arguments and of its redirections' targets, in their order.
+struct ReadCommand
+{
+    CString sName;
+    CmdWord kind;
+    std::vector<Word> arguments;
+};
+
+// Reads cmd's line as cmd splits it into commands, and tells each sign how it reaches its reader:
+// a sign stays unread until a reading of the command it stands in reaches it. A text that a child
+// cmd reads again (the line of cmd inside cmd, the command of for /f's set) is read by a reader of
+// its own over the signs as the child reads them.
 class CmdLineReader
 {
 public:
-    // inTextQuotes: for each value, whether it stands inside the administrator's quotes.
-    CmdLineReader(const std::vector<LineSign> &signs, const std::vector<bool> &inTextQuotes, bool bQuotedForBatch,
-                  const CString &sFolder)
-        : mSigns(signs), mInTextQuotes(inTextQuotes), mReaches(signs.size(), Reach::e_Unread),
-          mBatch(signs.size(), false), msFolder(sFolder), mbQuotedForBatch(bQuotedForBatch)
+    // pieces: the line's text and values; inTextQuotes: for each value, whether it stands inside the
+    // administrator's quotes; cNameSign: a % or ! of the administrator's text, or 0.
+    CmdLineReader(const std::vector<LineSign> &signs, const std::vector<CmdLinePiece> &pieces,
+                  const std::vector<bool> &inTextQuotes, bool bQuotedForBatch, const CString &sFolder,
+                  wchar_t cNameSign)
+        : mSigns(signs), mPieces(pieces), mInTextQuotes(inTextQuotes), mReaches(signs.size(), Reach::e_Unread),
+          mReached(signs.size(), false), mBatch(signs.size(), false), msFolder(sFolder),
+          mbQuotedForBatch(bQuotedForBatch), mcNameSign(cNameSign)
     {
     }
 
@@ -194,13 +229,17 @@ public:
         i = 0;
         if (bRead)
             mvReadSequence(i, Reach::e_Direct, bInFirstCommand);
-        mvMarkUnreadCommandStarts(bInFirstCommand);
     }
 
     Reach mGetReach(size_t iSign) const { return mReaches[iSign]; }
     bool mbEndsInBatch(size_t iSign) const { return mBatch[iSign]; }
     // The line's first command starts a batch file that cmd finds for it.
     bool mbStartsBatch() const { return mbFirstIsBatch; }
+    // The commands read whole, in the order cmd meets them.
+    const std::vector<ReadCommand> &moCommands() const { return mCommands; }
+    // The values that stand in the line without a sign (empty ones), each where it stands in the
+    // text read, so that the words they stand in hold them.
+    void mvSetEmptyValues(const std::vector<std::pair<size_t, int>> &emptyValues) { mEmptyValues = emptyValues; }
 
 private:
     bool mbActive(size_t i, const wchar_t *pszSigns) const
@@ -208,19 +247,28 @@ private:
         return i < mSigns.size() && mSigns[i].bActive && wcschr(pszSigns, mSigns[i].c);
     }
 
-    // Commands joined by &, &&, || and |, up to the end or the ) that closes a group.
+    void mvSkipBlanks(size_t &i) const
+    {
+        while (mbActive(i, L" \t"))
+            i++;
+    }
+
+    // Commands joined by &, &&, || and |, up to the end or the ) that closes a group. Windows runs
+    // each side of a pipe in a child cmd that reads it once more.
     void mvReadSequence(size_t &i, Reach reach, bool bInFirstCommand)
     {
+        bool bPipeSide = false;
         for (bool bFirst = true;; bFirst = false) {
             size_t iStart = i;
             mvReadCommand(i, bFirst ? reach : Reach::e_Reread, bFirst && bInFirstCommand);
             // What stands after a group or a command read only in part stays unread.
             i = mEndOfCommand(i);
+            bool bPipe = i < mSigns.size() && mbActive(i, L"|") && !mbActive(i + 1, L"|");
+            if (bPipe || bPipeSide)
+                mvRaise(iStart, i, Reach::e_Reread);
             if (i >= mSigns.size() || mbActive(i, L")"))
                 return;
-            bool bPipe = mSigns[i].c == L'|' && !mbActive(i + 1, L"|");
-            if (bPipe)
-                mvRereadPipeSide(iStart, i);
+            bPipeSide = bPipe;
             i += mbActive(i + 1, mSigns[i].c == L'&' ? L"&" : L"|") ? 2 : 1;
         }
     }
@@ -229,7 +277,7 @@ private:
     void mvReadCommand(size_t &i, Reach reach, bool bArguments)
     {
         if (bArguments)
-            return mvReadArguments(i, reach, false);
+            return mvReadArguments(i, reach, false, CString(), CmdWord::e_None);
         i = mSkipLeadingSigns(i);
         if (mbActive(i, L"("))
             return mvReadGroup(i);
@@ -242,8 +290,13 @@ private:
         Word name = mReadWord(i);
         if (name.bValue)
             return mvMarkName(iWord, i);
-        if (!name.bExact)
+        // A variable of for where a command begins: the items of its set name what runs.
+        if (mbActive(iWord, L"%")) {
+            mbForVariableRuns = true;
             return mvStop(i);
+        }
+        if (!name.bExact)
+            return mvReadGluedCommand(iWord, name, i, reach);
         CmdWord kind = kindOfWord(name.sText);
         if (name.sText.CompareNoCase(L"call") == 0)
             return mvReadCommand(i, Reach::e_Reread, false);
@@ -251,14 +304,12 @@ private:
             return mvReadIf(i);
         if (name.sText.CompareNoCase(L"start") == 0)
             return mvReadStart(i);
-        // for runs its command once for each item, with items a value may make.
-        if (name.sText.CompareNoCase(L"for") == 0) {
-            mvMark(i, mSigns.size(), Reach::e_UnderFor);
-            mvMarkValues(i, mSigns.size(), Reach::e_ForWords, false);
+        if (name.sText.CompareNoCase(L"for") == 0)
+            return mvReadFor(i);
+        if (name.sText.CompareNoCase(L"set") == 0 && !mbReadsSet(i))
             return mvStop(i);
-        }
-        if (kind == CmdWord::e_Plain)
-            return mvReadArguments(i, reach, false);
+        if (kind == CmdWord::e_Plain || kind == CmdWord::e_File)
+            return mvReadArguments(i, reach, false, name.sText, kind);
         CString sFile = ShellProgram::goFindFileOfCmd(name.sText, msFolder);
         ShellProgram program(sFile, L"open");
         // Another of cmd's own commands, or a name that leads to no program this reader knows.
@@ -273,7 +324,38 @@ private:
                        (!program.mbIsBatchFile() || (reach == Reach::e_Direct && mbQuotedForBatch));
         if (reach == Reach::e_Direct && iWord == mFirstName())
             mbFirstIsBatch = program.mbIsBatchFile() && ShellProgram::mbIsProgramPath(sFile);
-        mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile());
+        mvReadArguments(i, bDirect ? reach : Reach::e_Reread, program.mbIsBatchFile(), name.sText, kind);
+    }
+
+    // A name of cmd's own commands with a sign glued to it (echo., cd\, title:x): cmd takes the
+    // letters and digits it begins with for the command, the rest for its arguments. Such a name of
+    // a command that runs one (start/wait, call"…", if/i), or any other, is not read.
+    void mvReadGluedCommand(size_t iWord, const Word &name, size_t &i, Reach reach)
+    {
+        int iLength = 0;
+        while (iLength < name.sText.GetLength() && iswalnum(name.sText[iLength]))
+            iLength++;
+        CString sCommand = name.sText.Left(iLength);
+        CmdWord kind = kindOfWord(sCommand);
+        bool bRead = !name.bQuoted && (kind == CmdWord::e_Plain || kind == CmdWord::e_File) &&
+                     (sCommand.CompareNoCase(L"set") != 0 || mbReadsSet(iWord + iLength));
+        if (!bRead)
+            return mvStop(i);
+        i = iWord + iLength;
+        mvReadArguments(i, reach, false, sCommand, kind);
+    }
+
+    // set reads its name up to the first =: a value there, or a line where a name set may be read
+    // again (the administrator's % or !, which call or delayed expansion reads after set ran), is
+    // not read.
+    bool mbReadsSet(size_t i) const
+    {
+        if (mcNameSign)
+            return false;
+        for (size_t iEnd = mEndOfCommand(i); i < iEnd && mSigns[i].c != L'='; i++)
+            if (mSigns[i].iValue >= 0)
+                return false;
+        return true;
     }
 
     // The blanks, ;, =, comma and @ that cmd skips before a command, from i.
@@ -287,122 +369,52 @@ private:
     // Where the line's first command's name begins.
     size_t mFirstName() const { return mSkipLeadingSigns(0); }
 
-    void mvReadArguments(size_t &i, Reach reach, bool bBatch)
+    // The arguments of a command up to its end, its redirections too; the command is noted with its
+    // words.
+    void mvReadArguments(size_t &i, Reach reach, bool bBatch, const CString &sName, CmdWord kind)
     {
         size_t iEnd = mEndOfCommand(i);
         mvMark(i, iEnd, reach, bBatch);
-        mvMarkRedirectionTargets(i, iEnd);
+        ReadCommand command = {sName, kind, {}};
+        for (size_t k = i; k < iEnd;) {
+            if (mbActive(k, L"<>")) {
+                command.arguments.push_back(mReadRedirection(k));
+                continue;
+            }
+            size_t iWord = k;
+            Word word = mReadWord(k);
+            if (k == iWord) {
+                k++;
+                continue;
+            }
+            if (!word.sSpelling.IsEmpty())
+                command.arguments.push_back(word);
+        }
+        mCommands.push_back(command);
         i = iEnd;
     }
 
-    // A redirection's target (>, >>, <, 2>&): cmd opens a file or a handle a value names.
-    void mvMarkRedirectionTargets(size_t iFrom, size_t iTo)
+    // A redirection (>, >>, <, 2>&) from its sign, to the end of its target: cmd opens a file or a
+    // handle a value names, and takes digits right before the sign for a handle's number.
+    Word mReadRedirection(size_t &k)
     {
-        for (size_t k = iFrom; k < iTo;) {
-            if (!mbActive(k, L"<>")) {
-                k++;
-                continue;
+        if (k > 0 && mSigns[k - 1].iValue >= 0 && isDigits(mPieces[mSigns[k - 1].iValue].sText))
+            mvMarkValues(k - 1, k, Reach::e_RedirectionHandle, true);
+        while (mbActive(k, L"<>&"))
+            k++;
+        size_t iTarget = k;
+        Word target = mReadWord(k);
+        mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
+        // A value that is one step of the file's name: a sign of a path or one no name holds leads
+        // cmd to another file or none.
+        for (size_t m = iTarget; m < k; m++) {
+            int iValue = mSigns[m].iValue;
+            if (iValue >= 0 && !mPieces[iValue].bWholePath && wcschr(L"\\/:*?<>|\"", mSigns[m].c)) {
+                mvMarkValues(iTarget, k, Reach::e_RedirectionFile, true);
+                break;
             }
-            while (mbActive(k, L"<>&"))
-                k++;
-            size_t iTarget = k;
-            mReadWord(k);
-            mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
         }
-    }
-
-    // In what the reader did not read, or for runs, a value may stand where cmd takes what to run:
-    // every value of a command before a word that names a program, or one of cmd's commands that
-    // runs none, is refused whatever it holds. for's own words up to its do (its options and set)
-    // begin no command, but ('…') and (`…`) there run one. bProgramNamed: the line continues a
-    // command whose program is named already.
-    void mvMarkUnreadCommandStarts(bool bProgramNamed)
-    {
-        bool bSeeking = !bProgramNamed, bFirst = !bProgramNamed, bFor = false, bTitleNext = false;
-        for (size_t i = 0; i < mSigns.size();) {
-            if (mSkipLeadingSigns(i) > i) {
-                i = mSkipLeadingSigns(i);
-                continue;
-            }
-            if (mbActive(i, L"&|()")) {
-                bool bRunsInFor = mbActive(i, L"(") && i + 1 < mSigns.size() && wcschr(L"'`", mSigns[i + 1].c);
-                if (!bFor || bRunsInFor || mbActive(i, L"&|"))
-                    bSeeking = bFirst = true, bFor = false;
-                i++;
-                continue;
-            }
-            if (mbActive(i, L"<>")) {
-                while (mbActive(i, L"<>&"))
-                    i++;
-                mReadWord(i);
-                continue;
-            }
-            size_t iWord = i;
-            Word word = mReadWord(i);
-            // start takes its first quoted text for a title.
-            bool bTitle = bTitleNext && word.sSpelling.Left(1) == L"\"";
-            bTitleNext = false;
-            if (!bSeeking || bTitle)
-                continue;
-            if (word.bValue) {
-                if (!bFor)
-                    mvMarkUnreadValues(iWord, i);
-                continue;
-            }
-            bFor = bFor || (bFirst && startsWithCommand(word.sSpelling, L"for"));
-            bTitleNext = startsWithCommand(word.sSpelling, L"start");
-            bFirst = false;
-            if (bFor) {
-                if (word.sText.CompareNoCase(L"do") == 0)
-                    bFor = false, bFirst = true;
-                continue;
-            }
-            bSeeking = !mbRunsNothingAfter(word.sSpelling);
-        }
-    }
-
-    void mvMarkUnreadValues(size_t iFrom, size_t iTo)
-    {
-        for (size_t k = iFrom; k < iTo; k++)
-            if (mSigns[k].iValue >= 0 && (mReaches[k] == Reach::e_Unread || mReaches[k] == Reach::e_UnderFor))
-                mReaches[k] = Reach::e_UnreadCommand;
-    }
-
-    // The name of a word glued to a sign (start/wait, call"…") begins with one of cmd's commands.
-    static bool startsWithCommand(const CString &sWord, const wchar_t *pszCommand)
-    {
-        int iLength = static_cast<int>(wcslen(pszCommand));
-        return sWord.Left(iLength).CompareNoCase(pszCommand) == 0 &&
-               (sWord.GetLength() == iLength || !iswalnum(sWord[iLength]));
-    }
-
-    // Whether what follows the word (as it stands) in its command is that command's arguments, not a
-    // command cmd takes: the word names a program cmd finds (not cmd), or one of cmd's own commands
-    // that runs nothing (echo, echo., set); after call, start, if and for cmd may still take a
-    // command, as after a name that leads to no program.
-    bool mbRunsNothingAfter(const CString &sWord) const
-    {
-        for (const auto &word : gCmdWords) {
-            if (!isCommand(word.kind) || !startsWithCommand(sWord, word.pszWord))
-                continue;
-            if (word.kind != CmdWord::e_Runs)
-                return true;
-            // call"prog" and the like name the program right after the command.
-            CString sRest = sWord.Mid(static_cast<int>(wcslen(word.pszWord)));
-            return !sRest.IsEmpty() && mbNamesProgram(sRest);
-        }
-        return mbNamesProgram(sWord);
-    }
-
-    bool mbNamesProgram(CString sName) const
-    {
-        // cmd runs a name that ends in dots as without them.
-        sName.Remove(L'"');
-        CString sFile = ShellProgram::goFindFileOfCmd(sName.TrimRight(L"."), msFolder);
-        if (sFile.IsEmpty())
-            return false;
-        ShellProgram program(sFile, L"open");
-        return program.mbFound() && !program.mbIsCmd();
+        return target;
     }
 
     void mvReadGroup(size_t &i)
@@ -459,8 +471,7 @@ private:
     bool mbReadComparison(size_t &i)
     {
         mReadWord(i);
-        while (mbActive(i, L" \t"))
-            i++;
+        mvSkipBlanks(i);
         if (mbActive(i, L"=") && mbActive(i + 1, L"="))
             i += 2;
         else {
@@ -472,27 +483,119 @@ private:
         return true;
     }
 
-    // start ["title"] [/options] program arguments: the program found as the shell finds it.
-    void mvReadStart(size_t &i)
+    // for [/d | /r [folder] | /l | /f [options]] %x in (set) do commands: for runs its commands once
+    // for each item of the set, which a child cmd makes from the command in for /f's ('…') or (`…`).
+    // A value in for's own words, or one outside the administrator's quotes in the set or the
+    // command, is refused whatever it holds; where the command begins with for's variable, the
+    // items name what runs.
+    void mvReadFor(size_t &i)
     {
-        while (mbActive(i, L" \t"))
-            i++;
-        size_t iTitle = i;
-        if (i < mSigns.size() && mSigns[i].c == L'"' && mReadWord(i).bValue) {
-            mvMarkValues(iTitle, i, Reach::e_StartSwitches, false);
+        size_t iWords = i;
+        if (!mbReadForWords(i)) {
+            mvMarkValues(iWords, i, Reach::e_ForWords, true);
             return mvStop(i);
         }
+        mvMarkValues(iWords, i, Reach::e_ForWords, true);
+        size_t iOpen = i, iClose = iOpen + 1;
+        while (iClose < mSigns.size() && !mbActive(iClose, L")"))
+            iClose++;
+        if (iClose >= mSigns.size())
+            return mvStop(i);
+        size_t iCommand = iOpen + 1, iCommandEnd = iClose;
+        mvSkipBlanks(iCommand);
+        while (iCommandEnd > iCommand && mbActive(iCommandEnd - 1, L" \t"))
+            iCommandEnd--;
+        bool bOpensCommand = iCommand < iCommandEnd && wcschr(L"'`", mSigns[iCommand].c);
+        bool bCommand = bOpensCommand && iCommandEnd - iCommand >= 2 && mSigns[iCommandEnd - 1].c == mSigns[iCommand].c;
+        // A command whose quote does not close is read by for as it is not here.
+        if (bOpensCommand && !bCommand)
+            return mvStop(i);
+        if (bCommand) {
+            mvMarkValues(iOpen, iCommand + 1, Reach::e_ForWords, true);
+            mvMarkValues(iCommandEnd - 1, iClose + 1, Reach::e_ForWords, true);
+            mvReadChild(iCommand + 1, iCommandEnd - 1, Reach::e_Reread);
+        } else {
+            mvMark(iOpen, iClose + 1, Reach::e_UnderFor);
+            mvMarkValues(iOpen, iClose + 1, Reach::e_ForWords, false);
+        }
+        i = iClose + 1;
+        size_t iDo = i;
+        Word word = mReadWord(i);
+        mvMarkValues(iDo, i, Reach::e_ForWords, true);
+        if (word.bValue || word.sText.CompareNoCase(L"do") != 0)
+            return mvStop(i);
+        bool bVariableRan = mbForVariableRuns;
+        mbForVariableRuns = false;
+        size_t iBody = i;
+        // The command for runs is the rest of the line, or of its group, with every & and | in it.
+        mvReadSequence(i, Reach::e_ForCommand, false);
+        mvRaise(iBody, i, Reach::e_ForCommand);
+        mvMarkValues(iBody, i, Reach::e_ForWords, false);
+        if (mbForVariableRuns)
+            mvMarkValues(iOpen, iClose + 1, Reach::e_Program, true);
+        mbForVariableRuns = mbForVariableRuns || bVariableRan;
+    }
+
+    // for's switches, its variable and in, up to the ( of its set; false where for's grammar is not
+    // met or a value stands there.
+    bool mbReadForWords(size_t &i)
+    {
         for (;;) {
-            while (mbActive(i, L" \t"))
-                i++;
+            mvSkipBlanks(i);
+            size_t iWord = i;
+            Word word = mReadWord(i);
+            if (word.bValue)
+                return false;
+            if (word.sText.GetLength() == 2 && mbActive(iWord, L"%"))
+                break;
+            CString sSwitch = word.sText;
+            sSwitch.MakeLower();
+            // /r takes a folder and /f its options, unless for's variable follows at once.
+            bool bTakesWord = sSwitch == L"/r" || sSwitch == L"/f";
+            if (!bTakesWord && sSwitch != L"/d" && sSwitch != L"/l")
+                return false;
+            mvSkipBlanks(i);
+            if (bTakesWord && !mbActive(i, L"%") && mReadWord(i).bValue)
+                return false;
+        }
+        Word in = mReadWord(i);
+        mvSkipBlanks(i);
+        return !in.bValue && in.sText.CompareNoCase(L"in") == 0 && mbActive(i, L"(");
+    }
+
+    // start ["title"] [/options] program arguments: the program found as the shell finds it. A value
+    // in the title or /d's folder passes only in the administrator's quotes.
+    void mvReadStart(size_t &i)
+    {
+        mvSkipBlanks(i);
+        size_t iTitle = i;
+        if (i < mSigns.size() && mSigns[i].c == L'"') {
+            mReadWord(i);
+            mvMark(iTitle, i, Reach::e_RereadByStart);
+            mvMarkValues(iTitle, i, Reach::e_StartSwitches, false);
+        }
+        for (;;) {
+            mvSkipBlanks(i);
             if (!mbActive(i, L"/"))
                 break;
             // /d, /node and /affinity take the word after them.
             size_t iOption = i;
             Word option = mReadWord(i);
-            if (option.bValue || (holdsKeyword(option.sText, {L"/d", L"/node", L"/affinity"}) && mReadWord(i).bValue)) {
-                mvMarkValues(iOption, i, Reach::e_StartSwitches, false);
+            if (option.bValue) {
+                mvMarkValues(iOption, i, Reach::e_StartSwitches, true);
                 return mvStop(i);
+            }
+            if (option.sText.CompareNoCase(L"/d") == 0) {
+                size_t iFolder = i;
+                mReadWord(i);
+                mvMark(iFolder, i, Reach::e_RereadByStart);
+                mvMarkValues(iFolder, i, Reach::e_StartSwitches, false);
+            } else if (option.sText.CompareNoCase(L"/node") == 0 || option.sText.CompareNoCase(L"/affinity") == 0) {
+                size_t iNumber = i;
+                if (mReadWord(i).bValue) {
+                    mvMarkValues(iNumber, i, Reach::e_StartSwitches, true);
+                    return mvStop(i);
+                }
             }
         }
         // Wine's start finds the program of a name that begins with semicolons as without them.
@@ -505,57 +608,130 @@ private:
         ShellProgram program(name.sText, L"open");
         if (!name.bExact || !program.mbFound() || program.mbIsCmd())
             return mvStop(i);
-        mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile());
+        mvReadArguments(i, Reach::e_RereadByStart, program.mbIsBatchFile(), name.sText, CmdWord::e_None);
     }
 
-    // cmd inside cmd reads its line once more; with /s, or a line that begins with a quote, it may
-    // take quotes away.
+    // cmd inside cmd: its switches (glued or apart), then with /c or /k its line, which it reads
+    // once more as the first reading hands it on; with /s, or a line that begins with a quote, it
+    // may take quotes away, and that line is not read.
     void mvReadCmdItself(size_t &i, Reach reach)
     {
         for (;;) {
-            while (mbActive(i, L" \t"))
-                i++;
+            mvSkipBlanks(i);
             size_t iSwitch = i;
-            bool bSwitch = mbActive(i, L"/");
-            Word option = mReadWord(i);
+            if (!mbActive(i, L"/")) {
+                mReadWord(i);
+                mvMarkValues(iSwitch, i, Reach::e_CmdSwitches, true);
+                return mvStop(i);
+            }
+            for (i++; i < mSigns.size() && !mbActive(i, L" \t/&|<>()"); i++)
+                ;
             // cmd looks for its switches in the whole line, quoted text too.
             mvMarkValues(iSwitch, i, Reach::e_CmdSwitches, true);
-            if (!bSwitch || option.bValue || option.sText.CompareNoCase(L"/s") == 0 || option.sText.GetLength() < 2)
+            bool bValue = false;
+            CString sSwitch;
+            for (size_t k = iSwitch + 1; k < i; k++) {
+                bValue |= mSigns[k].iValue >= 0;
+                sSwitch += mSigns[k].c;
+            }
+            if (bValue || sSwitch.IsEmpty() || sSwitch.CompareNoCase(L"s") == 0)
                 return mvStop(i);
-            wchar_t cLetter = towupper(option.sText[1]);
+            wchar_t cLetter = towupper(sSwitch[0]);
             if (cLetter == L'C' || cLetter == L'K') {
                 i = iSwitch + 2;
-                while (mbActive(i, L" \t"))
-                    i++;
+                mvSkipBlanks(i);
                 if (i < mSigns.size() && mSigns[i].c == L'"')
                     return mvStop(i);
-                return mvReadCommand(i, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread, false);
+                size_t iEnd = mEndOfCommand(i);
+                mvReadChild(i, iEnd, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread);
+                i = iEnd;
+                return;
             }
         }
     }
 
+    // A text that a child cmd reads again as the first reading hands it on (a caret the first kept
+    // acts there, a ^& it handed on joins two commands), by a reader of its own: what that reader
+    // reaches joins the reaches here, what it does not stays unread, and a value sign it acts on
+    // (drops or splits at) is read once more.
+    void mvReadChild(size_t iFrom, size_t iTo, Reach reach)
+    {
+        CString sText;
+        std::vector<int> valueAt;
+        for (size_t k = iFrom; k < iTo; k++) {
+            sText += mSigns[k].c;
+            valueAt.push_back(mSigns[k].iValue);
+        }
+        std::vector<LineSign> signs = signsOf(sText, valueAt);
+        // Where each of the child's signs stands here; its own iAt, where it stands in the line.
+        std::vector<size_t> at;
+        for (LineSign &sign : signs) {
+            at.push_back(iFrom + sign.iAt);
+            sign.cUnsure = sign.cUnsure ? sign.cUnsure : mSigns[at.back()].cUnsure;
+            sign.iAt = mSigns[at.back()].iAt;
+        }
+        CmdLineReader child(signs, mPieces, mInTextQuotes, false, msFolder, mcNameSign);
+        size_t i = 0;
+        child.mvReadSequence(i, reach, false);
+        for (size_t m = 0; m < signs.size(); m++) {
+            size_t k = at[m];
+            if (!child.mReached[m])
+                continue;
+            mvJoin(k, child.mReaches[m]);
+            mBatch[k] = mBatch[k] || child.mBatch[m];
+            if (signs[m].iValue >= 0 && signs[m].bActive && wcschr(L"&|<>()", signs[m].c))
+                mvJoin(k, Reach::e_Reread);
+        }
+        mCommands.insert(mCommands.end(), child.mCommands.begin(), child.mCommands.end());
+        mbForVariableRuns = mbForVariableRuns || child.mbForVariableRuns;
+    }
+
     // A word as cmd takes a command's name or an operand: quoted text and what joins it, up to a
     // blank or a sign that ends it.
-    Word mReadWord(size_t &i)
+    Word mReadWord(size_t &i) const
     {
-        while (mbActive(i, L" \t"))
-            i++;
+        mvSkipBlanks(i);
         Word word;
         bool bQuoted = false;
         int iQuotes = 0;
         bool bOpensQuoted = i < mSigns.size() && mSigns[i].c == L'"' && mSigns[i].bActive;
+        int iPieceValue = -2;
+        // A piece from the sign on: a value as it is (its spelling reaches the program as it is), or
+        // the administrator's text; or an empty value that stands at iAt without a sign of its own.
+        auto begin = [&](int iValue) {
+            word.pieces.push_back(iValue >= 0 ? mPieces[iValue] : CmdLinePiece{CString(), false});
+            iPieceValue = iValue;
+        };
+        auto takeEmptyValues = [&](size_t iAt) {
+            for (const auto &empty : mEmptyValues)
+                if (empty.first == iAt)
+                    begin(empty.second);
+        };
         for (; i < mSigns.size(); i++) {
             const LineSign &sign = mSigns[i];
             if (!bQuoted && sign.bActive && wcschr(L" \t,;=&|<>()", sign.c))
                 break;
+            takeEmptyValues(sign.iAt);
             word.bValue |= sign.iValue >= 0;
+            bool bQuoteNext = i + 1 < mSigns.size() && mSigns[i + 1].c == L'"';
+            word.bSeparator |= sign.iValue < 0 && ((sign.c == L'\\' && !bQuoteNext) ||
+                                                   (sign.c == L'/' && !word.sText.IsEmpty()));
             word.sSpelling += sign.c;
+            // An empty value's quotes make a piece of it too.
+            if (sign.iValue != iPieceValue && (sign.iValue >= 0 || !(sign.c == L'"' && sign.bActive)))
+                begin(sign.iValue);
             if (sign.c == L'"' && sign.bActive) {
                 bQuoted = !bQuoted;
                 iQuotes++;
-            } else
-                word.sText += sign.c;
+                continue;
+            }
+            word.sText += sign.c;
+            if (sign.iValue < 0)
+                word.pieces.back().sText += sign.c;
         }
+        if (!word.sSpelling.IsEmpty())
+            takeEmptyValues(i < mSigns.size() ? mSigns[i].iAt : mSigns.back().iAt + 1);
+        word.bQuoted = iQuotes > 0;
         bool bWholeQuoted = bOpensQuoted && iQuotes == 2 && mSigns[i - 1].c == L'"';
         word.bExact = iQuotes == 0 ? isExactName(word.sText, false) : bWholeQuoted && isExactName(word.sText, true);
         return word;
@@ -586,14 +762,29 @@ private:
     // Reads no more of the line: what follows stays unread.
     void mvStop(size_t &i) const { i = mSigns.size(); }
 
-    // The signs between as a reading reaches them; where another reading reached a sign already,
-    // the less sure of the two holds.
+    // The one join of two readings of a sign.
+    void mvJoin(size_t k, Reach reach)
+    {
+        mReaches[k] = mReached[k] ? joined(mReaches[k], reach) : reach;
+        mReached[k] = true;
+    }
+
+    // The signs between as a reading reaches them.
     void mvMark(size_t iFrom, size_t iTo, Reach reach, bool bBatch = false)
     {
         for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
-            mReaches[k] = mReaches[k] == Reach::e_Unread ? reach : std::max(mReaches[k], reach);
+            mvJoin(k, reach);
             mBatch[k] = mBatch[k] || bBatch;
         }
+    }
+
+    // Another reading of the signs between that a reading reached (a pipe's side, for's command);
+    // a sign none reached stays unread.
+    void mvRaise(size_t iFrom, size_t iTo, Reach reach)
+    {
+        for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++)
+            if (mReached[k])
+                mvJoin(k, reach);
     }
 
     // A value in cmd's own grammar, where cmd may take it for one of its words; one the administrator
@@ -603,25 +794,23 @@ private:
         for (size_t k = iFrom; k < iTo && k < mSigns.size(); k++) {
             int iValue = mSigns[k].iValue;
             if (iValue >= 0 && (bQuotedToo || !mInTextQuotes[iValue]))
-                mReaches[k] = std::max(mReaches[k], grammar);
+                mvJoin(k, grammar);
         }
     }
 
-    // Windows runs each side of a pipe in a child cmd that reads it once more; a sign no reading
-    // reached stays unread.
-    void mvRereadPipeSide(size_t iFrom, size_t iTo)
-    {
-        for (size_t k = iFrom; k < iTo; k++)
-            mReaches[k] = std::max(mReaches[k], Reach::e_Reread);
-    }
-
     const std::vector<LineSign> &mSigns;
+    const std::vector<CmdLinePiece> &mPieces;
     const std::vector<bool> &mInTextQuotes;
     std::vector<Reach> mReaches;
+    std::vector<bool> mReached;
     std::vector<bool> mBatch;
+    std::vector<ReadCommand> mCommands;
+    std::vector<std::pair<size_t, int>> mEmptyValues;
     CString msFolder;
     bool mbQuotedForBatch;
+    wchar_t mcNameSign;
     bool mbFirstIsBatch = false;
+    bool mbForVariableRuns = false;
     int miGroups = 0;
 };
 
@@ -656,17 +845,19 @@ CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSpli
 }
 
 // How a reach refuses a value: never; as one read once more (the value holds a sign a reading acts
-// on, or follows one of the line); as one not read (it holds such a sign, or one that splits or
-// expands it); as one in cmd's grammar, or where cmd takes what to run, whatever it holds; as one
-// where a command may begin in a line not read (where it holds no sign, as a program's name).
+// on, or follows one of the line); as one that for runs (it holds such a sign, or one that splits or
+// expands it); as one no reading reached, whatever it holds; as one step of a file's name (it holds
+// a sign of a path or one no name holds); as one in cmd's grammar, or where cmd takes what to run,
+// whatever it holds.
 enum class Refusal
 {
     e_None,
     e_ReadAgain,
     e_NotRead,
+    e_Unread,
+    e_FileName,
     e_Grammar,
     e_Program,
-    e_CommandNotRead,
 };
 
 // Each reach, the signs its readings act on in a value (cmd's, with parentheses but for start's
@@ -686,14 +877,16 @@ const struct
     {Reach::e_DirectTwice, true, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_RereadByStart, false, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_Reread, true, L"", Refusal::e_ReadAgain, 0, L""},
+    {Reach::e_ForCommand, true, L"", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_UnderFor, true, L" ,;=*?", Refusal::e_NotRead, 244, L"a command that for runs"},
-    {Reach::e_Unread, true, L" ", Refusal::e_NotRead, 245, L"a line the add-in cannot read"},
-    {Reach::e_UnreadCommand, true, L" ", Refusal::e_CommandNotRead, 245, L"a line the add-in cannot read"},
+    {Reach::e_Unread, true, L" ", Refusal::e_Unread, 245, L"a line the add-in cannot read"},
+    {Reach::e_RedirectionFile, true, L"\\/:*?", Refusal::e_FileName, 0, L""},
     {Reach::e_IfCondition, true, L"", Refusal::e_Grammar, 248, L"the condition of if"},
     {Reach::e_ForWords, true, L"", Refusal::e_Grammar, 249, L"the options, set or command of for"},
     {Reach::e_StartSwitches, true, L"", Refusal::e_Grammar, 250, L"the title or switches of start"},
     {Reach::e_CmdSwitches, true, L"", Refusal::e_Grammar, 251, L"the switches of cmd"},
     {Reach::e_RedirectionTarget, true, L"", Refusal::e_Grammar, 252, L"the target of a redirection"},
+    {Reach::e_RedirectionHandle, true, L"", Refusal::e_Grammar, 256, L"the handle number before a redirection"},
     {Reach::e_Program, true, L"", Refusal::e_Program, 0, L""},
 };
 
@@ -704,24 +897,40 @@ const auto &ruleOf(Reach reach)
     return gReachRules[static_cast<size_t>(reach)];
 }
 
+// A box's text with the value and one more text in it.
+CString formatted(UINT nId, const wchar_t *pszEnglish, const CString &sValue, const CString &sOther)
+{
+    CString sMessage;
+    sMessage.Format(goVuskText(nId, pszEnglish), static_cast<const wchar_t *>(sValue),
+                    static_cast<const wchar_t *>(sOther));
+    return sMessage;
+}
+
 CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wchar_t cNameSign, bool bChanged)
 {
     CString sMessage;
     const auto &rule = ruleOf(reach);
     CString sSign = goSignOf(sValue, rule.bParentheses, rule.pszSplitting);
     Refusal refusal = rule.refusal;
-    // A value with no sign where a command may begin in a line not read may name the program.
-    if (refusal == Refusal::e_CommandNotRead)
-        refusal = sSign.IsEmpty() ? Refusal::e_Program : Refusal::e_NotRead;
-    if (refusal == Refusal::e_Grammar) {
-        sMessage.Format(goVuskText(247, L"Error, the value '%s' stands in %s, where cmd may take a value for one of its "
-                                        L"own words (/i, not, exist, equ, in, do, /wait, /c) whatever it holds: "
-                                        L"nothing was run. Quote the value (\"%%V%%\") where it is a text or a path, or "
-                                        L"keep values out of that place."),
-                        static_cast<const wchar_t *>(sValue),
-                        static_cast<const wchar_t *>(goVuskText(rule.nPlace, rule.pszPlace)));
-        return sMessage;
-    }
+    // No partial reading decides that a value is safe where the reader did not read whole.
+    if (refusal == Refusal::e_Unread && sSign.IsEmpty())
+        return formatted(258, L"Error, the value '%s' stands in %s, where the add-in cannot tell how cmd takes it "
+                              L"(cmd may take it for a command, a program or one of its own words): nothing was "
+                              L"run. Run the program directly (mode 0, the program in the program field), or write "
+                              L"the line so that the add-in reads it (cmd's commands apart from their arguments, no "
+                              L"sign glued to their names).",
+                         sValue, goVuskText(rule.nPlace, rule.pszPlace));
+    if (refusal == Refusal::e_FileName && !sSign.IsEmpty())
+        return formatted(257, L"Error, the value '%s' stands in the file name of a redirection and holds %s, which "
+                              L"leads cmd to another file or to none: nothing was run. Keep such signs out of the "
+                              L"value, or name the file in the line.",
+                         sValue, sSign);
+    if (refusal == Refusal::e_Grammar)
+        return formatted(247, L"Error, the value '%s' stands in %s, where cmd may take a value for one of its own "
+                              L"words (/i, not, exist, equ, in, do, /wait, /c) whatever it holds: nothing was run. "
+                              L"Quote the value (\"%%V%%\") where it is a text or a path, or keep values out of that "
+                              L"place.",
+                         sValue, goVuskText(rule.nPlace, rule.pszPlace));
     if (refusal == Refusal::e_Program) {
         sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
                                         L"program): nothing was run. Name the program in the shell command's "
@@ -731,7 +940,7 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
     }
     if (refusal == Refusal::e_None || (sSign.IsEmpty() && refusal == Refusal::e_NotRead))
         return sMessage;
-    if (refusal == Refusal::e_NotRead) {
+    if (refusal == Refusal::e_NotRead || refusal == Refusal::e_Unread) {
         CString sReason = goVuskText(rule.nPlace, rule.pszPlace);
         sMessage.Format(goVuskText(241, L"Error, the value '%s' holds %s and stands in %s, where the add-in cannot "
                                         L"tell how cmd takes it: nothing was run. Run the program directly (mode 0, "
@@ -743,15 +952,12 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
     bool bSure = !cUnsure && !cNameSign;
     if (reach == Reach::e_DirectTwice && !bChanged && bSure)
         return sMessage;
-    if (!sSign.IsEmpty() && (reach != Reach::e_DirectTwice || bChanged)) {
-        sMessage.Format(goVuskText(238, L"Error, the value '%s' holds %s and stands in a command that cmd reads once "
-                                        L"more or hands on (after &, &&, || or |, in parentheses, or run by call, "
-                                        L"start, if or cmd inside cmd), which may take it otherwise: nothing was run. "
-                                        L"Move the value into the line's first command, or run the program directly "
-                                        L"(mode 0)."),
-                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sSign));
-        return sMessage;
-    }
+    if (!sSign.IsEmpty() && (reach != Reach::e_DirectTwice || bChanged))
+        return formatted(238, L"Error, the value '%s' holds %s and stands in a command that cmd reads once more or "
+                              L"hands on (after &, &&, || or |, in parentheses, or run by call, start, if or cmd "
+                              L"inside cmd), which may take it otherwise: nothing was run. Move the value into the "
+                              L"line's first command, or run the program directly (mode 0).",
+                         sValue, sSign);
     if (bSure)
         return sMessage;
     CString sBefore = CString(L"'") + (cUnsure ? cUnsure : cNameSign) + L"'";
@@ -823,6 +1029,27 @@ bool beginsWithQuotedPathWithBlank(const std::vector<LineSign> &signs)
     return bBlank && i < signs.size();
 }
 
+// Why a value takes a path of the line elsewhere, by the rule of the file commands' paths: in an
+// argument of cmd's commands that act on files, or in a word of any command read where the
+// administrator's text makes a path; empty when none does.
+CString refusalOfPaths(const std::vector<ReadCommand> &commands)
+{
+    for (const ReadCommand &command : commands)
+        for (const Word &word : command.arguments) {
+            bool bValue = std::any_of(word.pieces.begin(), word.pieces.end(),
+                                      [](const CmdLinePiece &piece) { return piece.bValue; });
+            if (!bValue || (command.kind != CmdWord::e_File && !word.bSeparator))
+                continue;
+            CString sPath;
+            for (const CmdLinePiece &piece : word.pieces)
+                sPath += piece.sText;
+            CString sRefusal = goRefusalOfPathValues(word.pieces, sPath);
+            if (!sRefusal.IsEmpty())
+                return sRefusal;
+        }
+    return CString();
+}
+
 bool holdsPercent(const std::vector<CmdLinePiece> &pieces, CString &sRefusal)
 {
     for (const CmdLinePiece &piece : pieces)
@@ -850,11 +1077,17 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             inTextQuotes[span.iPiece] = span.bInTextQuotes;
             escaped[span.iPiece] = span.bEscaped;
         }
-        CmdLineReader reader(signs, inTextQuotes, rules == ArgumentRules::e_BatchFile, sFolder);
+        wchar_t cNameSign = nameSignOf(pieces);
+        CmdLineReader reader(signs, pieces, inTextQuotes, rules == ArgumentRules::e_BatchFile, sFolder, cNameSign);
+        std::vector<std::pair<size_t, int>> emptyValues;
+        for (const CmdLineSpan &span : spans)
+            if (span.iStart == span.iEnd)
+                emptyValues.push_back({static_cast<size_t>(span.iStart), span.iPiece});
+        reader.mvSetEmptyValues(emptyValues);
         reader.mvReadLine(bInFirstCommand, bQuoteRuleKnown);
         // The reading in which a launcher's cmd keeps the line's first quote, where that is the one
         // that runs the administrator's program.
-        CmdLineReader kept(signs, inTextQuotes, false, sFolder);
+        CmdLineReader kept(signs, pieces, inTextQuotes, false, sFolder, cNameSign);
         bool bKept = !bQuoteRuleKnown && beginsWithQuotedPathWithBlank(signs);
         if (bKept)
             kept.mvReadLine(bInFirstCommand, true);
@@ -868,7 +1101,6 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             continue;
         }
         SecondReading second = goSecondReadingOfValues(sLine, valueAt, pieces.size());
-        wchar_t cNameSign = nameSignOf(pieces);
         for (size_t k = 0; k < signs.size(); k++) {
             const LineSign &sign = signs[k];
             if (sign.iValue < 0)
@@ -891,6 +1123,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             if (!sRefusal.IsEmpty())
                 return CString();
         }
-        return sLine;
+        sRefusal = refusalOfPaths(reader.moCommands());
+        return sRefusal.IsEmpty() ? sLine : CString();
     }
 }

@@ -77,6 +77,8 @@ const int giCmdLineLimit = 8191;
 const int giCommandLineLimit = 32766;
 // cmd's exit code for a line whose program or command it did not find.
 const DWORD giCmdFoundNoCommand = 9009;
+// The least exit code of error severity (0xC0000005 for a crash, 0xC000013A for Ctrl+C).
+const DWORD giEndedAbnormally = 0xC0000000;
 } // namespace
 
 CString CmdShell::moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
@@ -188,18 +190,30 @@ CString CmdShell::moRefusalOfProgram(const ShellProgram &program, const CString 
 bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rules, const CString &sFile) const
 {
     std::unique_ptr<void, decltype(&CloseHandle)> process(hProcess, &CloseHandle);
+    // The wait ends when the process ends, by itself or ended from outside.
     WaitForSingleObject(hProcess, INFINITE);
-    // cmd that found no program for its line says so only in its console, which closes with it. A
-    // program given cmd's rules hands its line to cmd, and is read as ending with cmd's code.
     DWORD dwExit = 0;
-    bool bCmdReads = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile ||
-                     rules == ArgumentRules::e_Cmd;
-    if (!bCmdReads || !GetExitCodeProcess(hProcess, &dwExit) || dwExit != giCmdFoundNoCommand)
+    if (!GetExitCodeProcess(hProcess, &dwExit))
         return true;
     CString sText;
-    sText.Format(goVuskText(234, L"Error, cmd ended with exit code %lu for the line of '%s' with the parameters "
-                                 L"'%s': the code cmd gives when it finds no program or command for its line."),
-                 giCmdFoundNoCommand, static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters));
+    // Windows gives a code of error severity to a process that did not end by itself: a crash, Ctrl+C
+    // or its console closed, or ended from outside with such a code.
+    if (dwExit >= giEndedAbnormally)
+        sText.Format(goVuskText(258, L"Error, '%s' with the parameters '%s' ended with the exit code 0x%08lX, which "
+                                     L"Windows gives a program that did not end by itself (a crash, Ctrl+C, its "
+                                     L"console closed, or ended from outside)."),
+                     static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters), dwExit);
+    // cmd that found no program for its line says so only in its console, which closes with it. A
+    // program given cmd's rules hands its line to cmd, and is read as ending with cmd's code.
+    bool bCmdReads = rules == ArgumentRules::e_CmdItself || rules == ArgumentRules::e_BatchFile ||
+                     rules == ArgumentRules::e_Cmd;
+    if (bCmdReads && dwExit == giCmdFoundNoCommand)
+        sText.Format(goVuskText(234, L"Error, cmd ended with exit code %lu for the line of '%s' with the parameters "
+                                     L"'%s': the code cmd gives when it finds no program or command for its line."),
+                     giCmdFoundNoCommand, static_cast<const wchar_t *>(sFile),
+                     static_cast<const wchar_t *>(msParameters));
+    if (sText.IsEmpty())
+        return true;
     gvShowCmdWarning(run, sText);
     return false;
 }

@@ -43,8 +43,8 @@ private:
     // short or leading back into itself, or an Internet shortcut.
     CString moRefusalOfProgram(const ShellProgram &program, const CString &sProgram) const;
 
-    // Waits for the started process and closes its handle; false, told in a box, when cmd found
-    // nothing to run for its line.
+    // Waits for the started process and closes its handle; false, told in a box, when it did not
+    // end by itself (an exit code of error severity) or cmd found nothing to run for its line.
     bool mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rules, const CString &sFile) const;
 
     CString msVerb;

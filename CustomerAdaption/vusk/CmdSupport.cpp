@@ -67,6 +67,19 @@ bool isDotsAndBlanks(const CString &sStep)
     return sStep.SpanIncluding(L". ") == sStep;
 }
 
+// Windows opens a device for a step whose name before its first dot, without the blanks it drops,
+// is a device's: "con", "NUL.txt", "com1 .log".
+bool isDeviceName(const CString &sStep)
+{
+    CString sName = sStep.SpanExcluding(L".");
+    sName.TrimRight(L' ');
+    for (const wchar_t *pszDevice : {L"con", L"aux", L"prn", L"nul"})
+        if (sName.CompareNoCase(pszDevice) == 0)
+            return true;
+    bool bNumbered = sName.GetLength() == 4 && sName[3] >= L'1' && sName[3] <= L'9';
+    return bNumbered && (sName.Left(3).CompareNoCase(L"com") == 0 || sName.Left(3).CompareNoCase(L"lpt") == 0);
+}
+
 // The first value that takes the path elsewhere than its text puts it; -1 when none does.
 int strayValue(const std::vector<CmdLinePiece> &pieces)
 {
@@ -88,8 +101,9 @@ int strayValue(const std::vector<CmdLinePiece> &pieces)
         }
         return -1;
     };
+    // A drive or a stream, or other files than the one named.
     for (size_t i = 0; i < pieces.size(); i++)
-        if (isFree(i) && pieces[i].sText.Find(L':') >= 0)
+        if (isFree(i) && pieces[i].sText.FindOneOf(L":*?") >= 0)
             return static_cast<int>(i);
     int iRoot = 0;
     while (iRoot < sPath.GetLength() && isSeparator(sPath[iRoot]))
@@ -99,18 +113,43 @@ int strayValue(const std::vector<CmdLinePiece> &pieces)
         int b = a;
         while (b < sPath.GetLength() && !isSeparator(sPath[b]))
             b++;
-        if (isDotsAndBlanks(sPath.Mid(a, b - a)))
+        CString sStep = sPath.Mid(a, b - a);
+        if (isDotsAndBlanks(sStep))
             iStray = freeValueIn(a, b, true);
+        else if (isDeviceName(sStep))
+            iStray = freeValueIn(a, b, false);
         a = b + 1;
     }
     return iStray;
 }
 } // namespace
 
+CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten)
+{
+    CString sMessage;
+    int iStray = strayValue(pieces);
+    if (iStray < 0)
+        return sMessage;
+    CString sPath;
+    for (const CmdLinePiece &piece : pieces)
+        sPath += piece.sText;
+    // An empty value, or one of blanks only, that leaves a step empty is missing.
+    const CString &sValue = pieces[iStray].sText;
+    if (CString(sValue).Trim().IsEmpty())
+        sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."),
+                        static_cast<const wchar_t *>(sWritten));
+    else
+        sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold "
+                                        L"a '..' step, a ':', a root, a wildcard ('*' or '?') or a device name (con, "
+                                        L"aux, prn, nul, com1 to com9, lpt1 to lpt9)."),
+                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sPath));
+    return sMessage;
+}
+
 namespace
 {
 // Why a path's values fail it; empty when they do not. sText is the path as written.
-CString faultOfValues(const std::vector<CmdLinePiece> &pieces, const CString &sText, const CString &sPath)
+CString faultOfValues(const std::vector<CmdLinePiece> &pieces, const CString &sText)
 {
     const wchar_t *pszText = sText;
     CString sMessage;
@@ -143,18 +182,7 @@ CString faultOfValues(const std::vector<CmdLinePiece> &pieces, const CString &sT
             return sMessage;
         }
     }
-    int iStray = strayValue(pieces);
-    if (iStray < 0)
-        return sMessage;
-    // An empty value, or one of blanks only, that leaves a step empty is missing.
-    const CString &sValue = pieces[iStray].sText;
-    if (CString(sValue).Trim().IsEmpty())
-        sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."), pszText);
-    else
-        sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold "
-                                        L"a '..' step, a ':' or a root."),
-                        static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sPath));
-    return sMessage;
+    return goRefusalOfPathValues(pieces, sText);
 }
 } // namespace
 
@@ -164,7 +192,7 @@ bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sTe
     sPath.Empty();
     for (const CmdLinePiece &piece : pieces)
         sPath += piece.sText;
-    CString sFault = faultOfValues(pieces, sText, sPath);
+    CString sFault = faultOfValues(pieces, sText);
     if (sFault.IsEmpty())
         return true;
     gvShowCmdWarning(run, sFault);

@@ -6,6 +6,9 @@
 #include <atlcomcli.h>
 #include <comdef.h>
 
+#include <vector>
+
+#include "CmdLineQuoting.h"
 #include "ZemVault.h"
 
 class ActionData;
@@ -27,14 +30,20 @@ CString goSystemErrorText(DWORD dwError);
 // " : " + path + "\n" + the system's text of the last error, or nothing when it has no text.
 CString goLastErrorSuffix(const CString &sPath);
 
-// Expands a path that a command works on. A value may not take the path elsewhere than the
-// administrator's text puts it: a value with a ".." step or a ":" (a drive or a stream), one that
-// starts the path with a separator (a root or a server), or one that leaves a step empty or only
-// dots and blanks (which names the folder around it), fails the command, and so do a variable
-// without a value ("N/A"), a card value that is the text "N/A", and a value holding a line break or
-// another control character; a warning box names the value. The whole paths of the vault and the
-// machine (the current file's, folder's and root's paths, environment and registry values) may
-// root a path and step up in it.
+// Why values take a path elsewhere than the administrator's text puts it, told for a box; empty
+// when none does. The pieces are one path, or one argument of a command of cmd's that acts on
+// files: its text and the values in it. A value may not hold a ".." step or a ":" (a drive or a
+// stream), a wildcard ("*", "?"), start the path with a separator (a root or a server, and for cmd
+// a switch), leave a step empty or only dots and blanks (which names the folder around it), or make
+// a step a device name ("con", "nul.txt", "com1", with or without an extension, any case). The
+// whole paths of the vault and the machine (bWholePath) may root a path and step up in it. sWritten:
+// the path as written, which the box of a value left empty names.
+CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten);
+
+// Expands a path that a command works on. A value may not take the path elsewhere
+// (goRefusalOfPathValues), and neither a variable without a value ("N/A"), a card value that is the
+// text "N/A", nor a value holding a line break or another control character may stand in it: the
+// command fails with a warning box that names the value.
 bool gbExpandPath(VarHandler &handler, const ActionData &run, const CString &sText, CString &sPath);
 
 // The vault's description of a file command's failing code; a lookup that found no vault file

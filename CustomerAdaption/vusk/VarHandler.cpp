@@ -210,8 +210,11 @@ std::vector<CmdLinePiece> VarHandler::moExpand(const CString &sText, bool bDoubl
             append({L"%", false});
         else
             reference = moExpandReference(sText.Mid(d + 1, e - d - 1), iDepth);
-        if (bOneValueEach && e != d + 1)
-            reference = {{joined(reference), true}};
+        // One value, a whole path where the reference is one.
+        if (bOneValueEach && e != d + 1) {
+            bool bWholePath = reference.size() == 1 && reference[0].bValue && reference[0].bWholePath;
+            reference = {{joined(reference), true, bWholePath}};
+        }
         for (CmdLinePiece &piece : reference) {
             if (bDoubleAmpersand)
                 piece.sText.Replace(L"&", L"&&");

@@ -268,6 +268,15 @@ std::wstring programText(const std::wstring &value)
 }
 
 const wchar_t *const gszUnread = L"a line the add-in cannot read";
+
+// A value without such a sign where the reader did not read whole.
+std::wstring unreadPlainText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
+           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
+           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
+           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
+}
 } // namespace
 
 // A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
@@ -500,7 +509,11 @@ TEST_F(CaretLineTest, AValueInACommandCmdReadsAgainIsRefusedUnlessEveryReadingPa
     }
 }
 
-// The forms administrators write there keep working for values that every reading hands on.
+// The forms administrators write there keep working for values that every reading hands on, and
+// the commands they put before and around their program are read whole, so that a value passes
+// after them as after nothing: set, title, ver, echo (echo. too), cd /d and pushd with a quoted
+// folder, if with every form of its condition and else, for with blanks around its set and for
+// /f's command, and start's /d with a quoted folder.
 TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCommands)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -515,7 +528,23 @@ TEST_F(CaretLineTest, AValueEveryReadingPassesReachesTheProgramThroughCmdsOwnCom
         L"/c echo x | {E} \"%V%\"",
         L"/c ({E} \"%V%\")",
         L"/c cmd /c {E} \"%V%\"",
-        L"/c ;{E} \"%V%\"",
+        L"/c ;{E} \"%V%\"",        L"/c set x=1& {E} \"%V%\"",
+        L"/c title Converting & {E} \"%V%\"",
+        L"/c ver>nul & {E} \"%V%\"",
+        L"/c echo Opening & {E} \"%V%\"",
+        L"/c echo.&{E} \"%V%\"",
+        L"/c cd /d \"{R}\" && {E} \"%V%\"",
+        L"/c pushd \"{R}\" && {E} \"%V%\"",
+        L"/c if /i not \"%V%\"==\"x\" {E} \"%V%\"",
+        L"/c if exist \"{E}\" ({E} \"%V%\") else (echo no)",
+        L"/c if not exist \"{R}\\none\" ({E} \"%V%\")",
+        L"/c if 1==2 (echo no) else {E} \"%V%\"",
+        L"/c if defined PATH {E} \"%V%\"",
+        L"/c if errorlevel 0 {E} \"%V%\"",
+        L"/c if 2 gtr 1 {E} \"%V%\"",
+        L"/c for %%i in ( 1 ) do {E} \"%V%\"",
+        L"/c for /f \"delims=\" %%a in ( 'echo 1' ) do {E} \"%V%\"",
+        L"/c start \"\" /d \"{R}\" /wait {E} \"%V%\"",
     };
     UiDriver ui;
     for (const wchar_t *line : lines)
@@ -555,12 +584,14 @@ TEST_F(CaretLineTest, StartRunsTheProgramAfterASemicolon)
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
-// cmd reads a line as written: a name of its own commands with a sign glued to it (start/wait,
-// if/i, call"…"), a redirection before a command's name, a program name that ends in a dot, for, cmd
-// with /s inside cmd, or a launcher's line that begins with a quote (mode 1), whose first and last
-// quotes the launcher's cmd may take away. In such a line every value with a sign that a reading of
-// cmd acts on is refused, naming the sign, and nothing runs; a plain value runs.
-TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns)
+// cmd reads a line as written: a name of its own commands that runs one with a sign glued to it
+// (start/wait, if/i, call"…"), a redirection before a command's name, a program name that ends in a
+// dot, cmd with /s inside cmd, or a launcher's line that begins with a quote (mode 1), whose first
+// and last quotes the launcher's cmd may take away. In such a line no value passes, and nothing
+// runs: one with a sign that a reading of cmd acts on is refused naming the sign, a plain one as
+// standing where the add-in cannot tell how cmd takes it. for is read whole: a value that for runs
+// passes without such signs.
+TEST_F(CaretLineTest, ALineTheReaderDoesNotReadWholePassesNoValue)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     WriteLocal(L"Recb.bat", "@\"" + narrow(argEchoExe()) + "\" %*\r\n");
@@ -570,30 +601,29 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         const wchar_t *program, *line;
         int mode;
         const wchar_t *reason;
-        // What the program gets for the plain value a-b.txt, or null where the line runs no program
-        // that writes it (start /b ends before it does); and for two words, or null where its blank
-        // is refused.
+        // What the program gets for the plain value a-b.txt, or null where it is refused; and for two
+        // words, or null where its blank is refused.
         const char *plain, *blank;
     } lines[] = {
-        {L"cmd.exe", L"/c start/wait {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
-        {L"cmd.exe", L"/c start/wait \"\" {B} 12 \"%V%\"", 0, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c start/wait {B} 12 \"%V%\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c start/wait \"\" {B} 12 \"%V%\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c start/b {B} 12 \"%V%\"", 0, gszUnread, nullptr, nullptr},
-        {L"cmd.exe", L"/c if/i a==a {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c if/i a==a {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c if\"a\"==\"a\" {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
-        {L"cmd.exe", L"/c call\"{B}\" L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
-        {L"cmd.exe", L"/c >nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
-        {L"cmd.exe", L"/c <nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
-        {L"cmd.exe", L"/c >{R}\\o.txt start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n",
-         nullptr},
-        {L"cmd.exe", L"/c >nul {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
-        {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
-        {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, "[L]\n[\"a-b.txt\"]\n", nullptr},
+        {L"cmd.exe", L"/c call\"{B}\" L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c >nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c <nul start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c >{R}\\o.txt start \"\" /wait {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c >nul {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c >nul call {B} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
+        {L"cmd.exe", L"/c >nul cmd /c {E} L \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c {R}\\Recb. L 12 \\\"%V%\\\"", 0, gszUnread, nullptr, nullptr},
         {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, gszUnread, nullptr, nullptr},
-        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
+        {L"cmd.exe", L"/c for %%i in (1) do {E} \"%V%\"", 0, L"a command that for runs", "[a-b.txt]\n",
+         "[two words]\n"},
         {L"cmd.exe", L"/c for %%i in (\"%V%\") do {E} %%~i", 0, L"a command that for runs", "[a-b.txt]\n", nullptr},
-        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
-        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, "[12]\n[a-b.txt]\n", nullptr},
+        {L"{L}", L"\"{E}\" 12 \"%V%\"", 1, gszUnread, nullptr, nullptr},
+        {L"{L}", L"\"{E}\" 12 %V%", 1, gszUnread, nullptr, nullptr},
     };
     const std::wstring injections[] = {L"\"&echo INJECTED>>" + mInjected + L"&\"", L"x\" & echo INJECTED>>" + mInjected,
                                        L"a\\\" & echo INJECTED>>" + mInjected + L" & \\\"",
@@ -608,9 +638,11 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
         if (!l.blank)
             ExpectRefused(program, line, L"two words", unreadText(L"two words", l.reason), l.mode);
         // for's set splits at these and expands the wildcards.
-        if (std::wstring(l.reason) == L"a command that for runs")
+        if (std::wstring(l.line).find(L"in (\"%V%\")") != std::wstring::npos)
             for (const wchar_t *value : {L"a,b", L"a;b", L"a=b", L"a*", L"a?b"})
                 ExpectRefused(program, line, value, unreadText(value, l.reason), l.mode);
+        if (!l.plain)
+            ExpectRefused(program, line, L"a-b.txt", unreadPlainText(L"a-b.txt"), l.mode);
         UiDriver ui;
         bool injected = false;
         if (l.plain) {
@@ -624,8 +656,8 @@ TEST_F(CaretLineTest, ALineTheReaderDoesNotReadAsCmdPassesOnlyValuesWithoutSigns
 }
 
 // Each sign that a reading of cmd acts on, in a value of a line the reader does not read as cmd
-// does, is named in the box; letters, digits, blanks, dots, dashes, slashes and a path's
-// backslashes pass.
+// does, is named in the box; a value of letters, digits, dots, dashes, slashes and a path's
+// backslashes is refused too.
 TEST_F(CaretLineTest, EverySignOfAValueInALineNotReadIsNamed)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -633,12 +665,8 @@ TEST_F(CaretLineTest, EverySignOfAValueInALineNotReadIsNamed)
     for (const wchar_t *value : {L"a\"b", L"a%b", L"a!b", L"a^b", L"a&b", L"a|b", L"a<b", L"a>b", L"a(b", L"a)b",
                                  L"a\x01b", L"a\tb", L"C:\\dir\\", L"two words"})
         ExpectRefused(L"cmd.exe", line, value, unreadText(value, gszUnread));
-    UiDriver ui;
-    for (const wchar_t *value : {L"1.2-3/4", L"C:\\dir\\file.txt"}) {
-        bool injected = false;
-        EXPECT_EQ("[" + narrow(value) + "]\n", RunLine(line, 0, value, injected)) << narrow(value);
-    }
-    EXPECT_TRUE(ui.MessageBoxes().empty());
+    for (const wchar_t *value : {L"1.2-3/4", L"C:\\dir\\file.txt"})
+        ExpectRefused(L"cmd.exe", line, value, unreadPlainText(value));
 }
 
 // A value where cmd takes what to run (the first command's program, start's, the word after call,
@@ -695,10 +723,16 @@ TEST_F(CaretLineTest, ACaretBeforeAValueAndARedirectionBeforeAPipeAreReadAsTheyR
 TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-    f.mvAddVariable(L"W", Variable::e_Runtime, L"");
     const std::wstring echo = argEchoExe();
     const std::wstring batch = WriteLocal(L"Recb.bat", "@\"" + narrow(echo) + "\" %*\r\n");
     const std::wstring source = WriteLocal(L"source file.txt", "x");
+    // Whole paths of the machine, which a path of cmd's line may start with; a value typed or read
+    // from a card is one step of it.
+    _wputenv((L"VUSK_SOURCE=" + source).c_str());
+    _wputenv((L"VUSK_HERE=" + mRoot).c_str());
+    f.mvAddVariable(L"Source", Variable::e_Environment, L"VUSK_SOURCE");
+    f.mvAddVariable(L"Here", Variable::e_Environment, L"VUSK_HERE");
+    f.mvAddVariable(L"W", Variable::e_Runtime, L"");
     // A tool under a folder with a blank, as under Program Files.
     const std::wstring tools = mRoot + L"\\Program Tools";
     CreateDirectoryW(tools.c_str(), nullptr);
@@ -708,16 +742,16 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
         std::wstring program, line, v, w;
         const char *received;
     } lines[] = {
-        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"copy 1.txt", "<missing>"},
-        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"two words", "[two words]\n"},
+        {L"cmd.exe", L"/c copy /y \"%Source%\" \"" + mRoot + L"\\%W%\"", L"", L"copy 1.txt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%Here%\" && " + echo + L" \"%W%\"", L"", L"two words", "[two words]\n"},
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"C:\\dir\\a-b.txt", L"1234", "[C:\\dir\\a-b.txt]\n[1234]\n"},
         {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"two words.txt",
          "[1234]\n[two words.txt]\n"},
         // A file name with a blank, and a name with cmd's signs where cmd reads the line once.
         {L"cmd.exe", L"/c " + echo + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
          "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
-        {L"cmd.exe", L"/c copy /y \"%V%\" \"" + mRoot + L"\\%W%\"", source, L"Smith & Sons (2024).ipt", "<missing>"},
-        {L"cmd.exe", L"/c cd /d \"%V%\" && " + echo + L" \"%W%\"", mRoot, L"Gear box.ipt", "[Gear box.ipt]\n"},
+        {L"cmd.exe", L"/c copy /y \"%Source%\" \"" + mRoot + L"\\%W%\"", L"", L"Smith & Sons (2024).ipt", "<missing>"},
+        {L"cmd.exe", L"/c cd /d \"%Here%\" && " + echo + L" \"%W%\"", L"", L"Gear box.ipt", "[Gear box.ipt]\n"},
         {L"cmd.exe", L"/c " + batch + L" \"%V%\" \"%W%\"", L"Gear box.ipt", L"Smith & Sons (2024)",
          "[Gear box.ipt]\n[Smith & Sons (2024)]\n"},
         {cmdLauncherExe(), echo + L" %V% \"%W%\"", L"1234", L"Smith & Sons (2024)", "[1234]\n[Smith & Sons (2024)]\n"},
@@ -734,6 +768,8 @@ TEST_F(CaretLineTest, TheEverydayFormsPassPlainValues)
     EXPECT_TRUE(Exists(mRoot + L"\\copy 1.txt"));
     EXPECT_TRUE(Exists(mRoot + L"\\Smith & Sons (2024).ipt"));
     EXPECT_TRUE(ui.MessageBoxes().empty());
+    _wputenv(L"VUSK_SOURCE=");
+    _wputenv(L"VUSK_HERE=");
 }
 
 namespace
@@ -812,8 +848,9 @@ TEST_F(CaretLineTest, AValueThatSpellsCmdsWordsOrAProgramRunsNothingAnywhereInTh
     EXPECT_EQ(std::vector<std::string>(), ran);
 }
 
-// The boxes: a value in cmd's grammar names the place; one where a command may begin in a line the
-// reader does not read is refused as a program's name, whatever it holds.
+// The boxes: a value in cmd's grammar names the place; one where cmd takes what to run is refused as
+// a program's name, and one in a line the reader does not read whole as standing there, whatever it
+// holds.
 TEST_F(CaretLineTest, AValueInCmdsGrammarOrWhereACommandMayBeginIsRefusedWhateverItHolds)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -835,22 +872,24 @@ TEST_F(CaretLineTest, AValueInCmdsGrammarOrWhereACommandMayBeginIsRefusedWhateve
         {L"cmd.exe", L"/c {E} x <%V%", 0, L"in.txt", L"the target of a redirection"},
         {L"cmd.exe", L"/c ver & %V% x", 0, tool.c_str(), nullptr},
         {L"cmd.exe", L"/c title x & %V%", 0, tool.c_str(), nullptr},
-        {L"cmd.exe", L"/c >nul %V%", 0, tool.c_str(), nullptr},
-        {L"cmd.exe", L"/c start/wait %V%", 0, tool.c_str(), nullptr},
-        {L"cmd.exe", L"/c start/b %V%", 0, tool.c_str(), nullptr},
-        {L"cmd.exe", L"/c if/i a==a %V%", 0, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c >nul %V%", 0, tool.c_str(), gszUnread},
+        {L"cmd.exe", L"/c start/wait %V%", 0, tool.c_str(), gszUnread},
+        {L"cmd.exe", L"/c start/b %V%", 0, tool.c_str(), gszUnread},
+        {L"cmd.exe", L"/c if/i a==a %V%", 0, tool.c_str(), gszUnread},
         {L"cmd.exe", L"/c echo.&%V%", 0, tool.c_str(), nullptr},
-        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, L"a-b.txt", nullptr},
-        {L"cmd.exe", L"/c for /f %%i in ('%V%') do {E} %%i", 0, tool.c_str(), L"the options, set or command of for"},
-        {L"{L}", L"\"%V%\" 12", 1, tool.c_str(), nullptr},
+        {L"cmd.exe", L"/c cmd /s /c \"{E} L \"%V%\"\"", 0, L"a-b.txt", gszUnread},
+        {L"cmd.exe", L"/c for /f %%i in ('%V%') do {E} %%i", 0, tool.c_str(), nullptr},
+        {L"{L}", L"\"%V%\" 12", 1, tool.c_str(), gszUnread},
     };
     for (const auto &l : lines)
         ExpectRefused(filled(l.program, L"{L}", cmdLauncherExe()), l.line, l.value,
-                      l.place ? grammarText(l.value, l.place) : programText(l.value), l.mode);
+                      l.place == gszUnread ? unreadPlainText(l.value)
+                      : l.place          ? grammarText(l.value, l.place)
+                                         : programText(l.value),
+                      l.mode);
 }
 
-// Values the administrator quoted stay operands and paths there; a plain value after a program that
-// a line the reader does not read names passes as before.
+// Values the administrator quoted stay operands and paths there.
 TEST_F(CaretLineTest, AQuotedOperandOrAValueAfterTheProgramPasses)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
@@ -865,8 +904,6 @@ TEST_F(CaretLineTest, AQuotedOperandOrAValueAfterTheProgramPasses)
         {L"/c for %%i in (\"%V%\") do {E} %%~i", "[not]\n"},
         {L"/c start \"%V%\" /wait {B} \"%V%\"", "[not]\n"},
         {L"/c {E} \"%V%\" 2>\"{R}\\e %V%.txt\"", "[not]\n"},
-        {L"/c start/wait {B} %V%", "[not]\n"},
-        {L"/c >nul {B} %V%", "[not]\n"},
     };
     UiDriver ui;
     for (const auto &l : lines) {
@@ -935,6 +972,9 @@ TEST_F(CaretLineTest, APipeSideRefusesWhatEveryReadingOfItActsOn)
                   unreadText(L"two words", gszUnread));
     ExpectRefused(L"cmd.exe", L"/c %Tool% 12 \\\"%V%\\\" | more", L"two words", programText(batch));
     _wputenv_s(L"VUSK_TOOL", L"");
+    // A reach that another reading raised stays raised on a pipe's side.
+    ExpectRefused(L"cmd.exe", L"/c {E} x 2>%V% | more", L"out.txt", grammarText(L"out.txt", L"the target of a redirection"));
+    ExpectRefused(L"cmd.exe", L"/c cmd %V% /c {E} x | more", L"/k", grammarText(L"/k", L"the switches of cmd"));
 }
 
 // cmd takes away the first and last quote of a line that begins with a program's path with a blank
@@ -973,4 +1013,141 @@ TEST_F(CaretLineTest, AnUndefinedNameInCmdsLineIsNamedAsNotDefined)
                           L"that name, and the add-in expands every name between percent signs before cmd reads the "
                           L"line: nothing was run. Write the path itself, or define the variable in the action.");
     }
+}
+
+// A value that names a program or a batch file, in every shape of line an administrator writes
+// around the program: an if whose condition names a program after ver, title, set or echo, under
+// for, in a launcher's line (mode 1); for /f's command with blanks around its set, with usebackq,
+// with a ^& or ^| the child cmd acts on; for's variable where a command begins after do; cmd inside
+// cmd after a caret's &; and lines the reader does not read whole. Nothing runs, and each line is
+// refused with the box that names why.
+TEST_F(CaretLineTest, AValueThatNamesAProgramRunsInNoShapeOfLine)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring injected = injectedExe();
+    const std::wstring batch = WriteLocal(L"Pwn.bat", "@\"" + narrow(injected) + "\"\r\n");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", mInjected.c_str()));
+    // Where the value stands: where cmd takes what to run, or in a part the reader does not read
+    // whole.
+    enum Box
+    {
+        program,
+        unread
+    };
+    const struct
+    {
+        const wchar_t *line;
+        int mode;
+        Box box;
+    } lines[] = {
+        {L"/c ver>nul & if exist {X} %V% L", 0, program},
+        {L"/c title x & if exist {X} %V% L", 0, program},
+        {L"/c set x=1& if {X}=={X} %V% L", 0, program},
+        {L"/c echo x & if /i not {X}==y %V% L", 0, program},
+        {L"/c if defined PATH %V% L", 0, program},
+        {L"/c if errorlevel 0 %V% L", 0, program},
+        {L"/c if not exist {R}\\none %V% L", 0, program},
+        {L"/c for %%i in (1) do if exist {X} %V% L", 0, program},
+        {L"ver & if exist {X} %V% L", 1, program},
+        {L"{E} x & if exist {X} %V% L", 1, program},
+        {L"/c for /f \"delims=\" %%a in ( '\"%V%\"' ) do echo %%a", 0, program},
+        {L"/c for /f \"delims=\" %%a in ('\"%V%\"') do echo %%a", 0, program},
+        {L"/c for %%i in (\"%V%\") do echo x & %%~i", 0, program},
+        {L"/c for /f \"usebackq delims=\" %%a in ( `\"%V%\"` ) do echo %%a", 0, program},
+        {L"/c for /f %%i in (' {E} x ^& \"%V%\"') do echo %%i", 0, program},
+        {L"/c for /f %%i in (' {E} x ^| \"%V%\"') do echo %%i", 0, program},
+        {L"/c for /f \"tokens=*\" %%i in (\"%V%\") do %%i", 0, program},
+        {L"/c for %%i in (\"%V%\") do %%~i", 0, program},
+        {L"/c for %%i in ( \"%V%\" ) do call %%~i", 0, program},
+        {L"/c cmd /q/c {E} x ^& \"%V%\"", 0, program},
+        {L"/c cmd /c {E} x ^&^& \"%V%\"", 0, program},
+        {L"/c for %%i in (1) do cmd /c {E} x ^& \"%V%\"", 0, program},
+        {L"/c cmd /q/c echo Opening ^& \"%V%\"", 0, program},
+        {L"/c for /f %%i in ('\"%V%\") do echo %%i", 0, unread},
+        {L"/c >nul %V%", 0, unread},
+        {L"/c >nul {E} %V%", 0, unread},
+        {L"/c start/wait %V%", 0, unread},
+        {L"/c start/wait {E} %V%", 0, unread},
+        {L"/c if/i a==a %V%", 0, unread},
+        {L"/c set x=%V%& call %%x%%", 0, unread},
+        {L"/c help %V%", 0, unread},
+        {L"/c more %V%", 0, unread},
+        {L"/c ctty %V%", 0, unread},
+        {L"/c cmd /s /c \"%V% x\"", 0, unread},
+        {L"\"%V%\" x", 1, unread},
+    };
+    std::vector<std::string> ran;
+    for (const auto &l : lines)
+        for (const std::wstring &value : {injected, batch}) {
+            const std::wstring line = filled(filled(l.line, L"{X}", injected), L"{R}", mRoot);
+            UiDriver ui;
+            ui.OnAnyMessageBoxes(IDOK);
+            bool wasInjected = false;
+            const std::string shown = narrow(line) + " with " + narrow(value);
+            EXPECT_EQ("<missing>", RunProgram(l.mode ? cmdLauncherExe() : L"cmd.exe", line, l.mode, value, wasInjected))
+                << shown;
+            if (wasInjected)
+                ran.push_back(shown);
+            const std::vector<std::wstring> boxes = {l.box == program ? programText(value) : unreadPlainText(value)};
+            std::vector<std::wstring> shownBoxes;
+            for (const auto &box : ui.MessageBoxes())
+                shownBoxes.push_back(box.text);
+            EXPECT_EQ(boxes, shownBoxes) << shown;
+        }
+    SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
+    EXPECT_EQ(std::vector<std::string>(), ran);
+}
+
+// start's /d takes the folder a value names where the administrator quoted it, a folder with a
+// blank too; unquoted, the value may spell one of start's switches and is refused.
+TEST_F(CaretLineTest, AQuotedFolderOfStartPasses)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    const std::wstring folder = mRoot + L"\\Program Tools";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring line = L"/c start \"\" /d \"%V%\" /wait {E} 12";
+    {
+        UiDriver ui;
+        for (const std::wstring &value : {mRoot, folder}) {
+            bool injected = false;
+            EXPECT_EQ("[12]\n", RunLine(line, 0, value, injected)) << narrow(value);
+        }
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    ExpectRefused(L"cmd.exe", L"/c start \"\" /d %V% /wait {E} 12", mRoot,
+                  grammarText(mRoot, L"the title or switches of start"));
+}
+
+namespace
+{
+std::wstring redirectionFileText(const std::wstring &value, const std::wstring &sign)
+{
+    return L"Error, the value '" + value + L"' stands in the file name of a redirection and holds " + sign +
+           L", which leads cmd to another file or to none: nothing was run. Keep such signs out of the value, or "
+           L"name the file in the line.";
+}
+} // namespace
+
+// cmd takes a digit right before > or < for a handle's number, and a file name a value gives
+// another step or a sign no name holds leads the output elsewhere or nowhere, while the command
+// ends as if written: both are refused. A value of other signs passes.
+TEST_F(CaretLineTest, AValueThatMakesARedirectionAHandleOrAnotherFileIsRefused)
+{
+    f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+    ExpectRefused(L"cmd.exe", filled(L"/c echo %V%>\"{R}\\note.txt\"", L"{R}", mRoot), L"2",
+                  grammarText(L"2", L"the handle number before a redirection"));
+    const struct
+    {
+        const wchar_t *value, *sign;
+    } values[] = {{L"/i", L"'/'"}, {L"..\\x", L"'\\'"}, {L"a:b", L"':'"}, {L"*", L"'*'"}};
+    for (const auto &v : values)
+        ExpectRefused(L"cmd.exe", filled(L"/c {E} x >\"{R}\\o-%V%.txt\"", L"{R}", mRoot), v.value,
+                      redirectionFileText(v.value, v.sign));
+    UiDriver ui;
+    bool injected = false;
+    RunLine(filled(L"/c echo %V%>\"{R}\\note.txt\"", L"{R}", mRoot), 0, L"a2", injected);
+    EXPECT_EQ("a2\r\n", ReadLocal(mRoot + L"\\note.txt"));
+    RunLine(filled(L"/c {E} x >\"{R}\\o-%V%.txt\"", L"{R}", mRoot), 0, L"run 1", injected);
+    EXPECT_TRUE(Exists(mRoot + L"\\o-run 1.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
 }

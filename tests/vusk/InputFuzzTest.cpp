@@ -13,6 +13,7 @@
 
 #include "CmdLineQuoting.h"
 #include "CmdShell.h"
+#include "CmdSupport.h"
 #include "FuzzSetting.h"
 #include "RunFixture.h"
 #include "ShellLines.h"
@@ -24,6 +25,11 @@
 
 namespace
 {
+std::string narrowed(const CString &text)
+{
+    return std::string(text.GetString(), text.GetString() + text.GetLength());
+}
+
 std::wstring randomText(std::mt19937 &random, const wchar_t *alphabet, size_t maxLength)
 {
     size_t size = random() % (maxLength + 1), letters = wcslen(alphabet);
@@ -173,8 +179,12 @@ TEST(InputFuzz, NoValueChangesACmdLine)
     };
     for (int i = 0; i < count; i++) {
         std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
-        // With any value cmd sees the operators of the written line, as with a plain value.
+        const bool blanks = value.find_first_not_of(L' ') == std::wstring::npos;
+        // With any value cmd sees the operators of the written line, as with a plain value (one of
+        // blanks alone is no path of type or copy, and refused there).
         for (const wchar_t *line : lines) {
+            if (blanks && line != lines[0])
+                continue;
             std::wstring expanded = expand(value, line);
             ASSERT_EQ(operatorsOf(expand(L"v", line)), operatorsOf(expanded))
                 << std::string(value.begin(), value.end()) << " -> " << std::string(expanded.begin(), expanded.end());
@@ -225,7 +235,19 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
             CString refusal;
             CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
-            ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end());
+            // In a path of cmd's line the only refusal is the path rule's (a value of blanks alone, a
+            // doubled backslash).
+            const std::wstring before = l.before, after = l.after;
+            if (l.rules == cmd && !refusal.IsEmpty() &&
+                ((!before.empty() && before.back() == L'\\') || after[0] == L'\\')) {
+                CString path = CString(before.c_str()) + value.c_str() + after.c_str();
+                ASSERT_EQ(goRefusalOfPathValues({{before.c_str(), false}, {value.c_str(), true}, {after.c_str(), false}},
+                                                path),
+                          refusal)
+                    << std::string(l.line, l.line + wcslen(l.line));
+                continue;
+            }
+            ASSERT_TRUE(refusal.IsEmpty()) << std::string(line.begin(), line.end()) << narrowed(refusal);
             if (l.rules == cmd) {
                 ASSERT_EQ(L"", operatorsOf(line)) << std::string(value.begin(), value.end()) << " -> "
                                                   << std::string(line.begin(), line.end());

@@ -138,35 +138,6 @@ TEST_F(ValuesTest, ASerialNumberNamedSeveralTimesInOneTextIsOneNumber)
 
 namespace
 {
-// Every file below the folder with its contents: the vault's own state lies there too.
-void listTree(const std::wstring &folder, std::map<std::wstring, std::string> &tree)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::wstring name = found.cFileName, path = folder + L"\\" + name;
-        if (name == L"." || name == L"..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            tree[path + L"\\"];
-            listTree(path, tree);
-            continue;
-        }
-        std::string contents;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        char buffer[4096];
-        DWORD n = 0;
-        while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
-            contents.append(buffer, n);
-        CloseHandle(file);
-        tree[path] = contents;
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-}
-
 class PathValuesTest : public ValuesTest
 {
 protected:
@@ -183,7 +154,7 @@ protected:
     std::map<std::wstring, std::string> State()
     {
         std::map<std::wstring, std::string> tree;
-        listTree(mRoot, tree);
+        ListTree(mRoot, tree);
         tree[L"outside"] = Exists(mRoot + L"\\..\\outside") ? "exists" : "";
         return tree;
     }
@@ -222,15 +193,22 @@ const struct PathCommand
 };
 } // namespace
 
-// A card value or a typed answer that steps up, names a drive or a stream, or roots the path fails
-// every command that works on a path, with a box that names it, and nothing changes anywhere.
+// The end of the box of a value that takes a path elsewhere.
+const std::wstring gRefusalTail = L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*' or "
+                                  L"'?') or a device name (con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
+
+// A card value or a typed answer that steps up, names a drive or a stream, roots the path, names
+// other files with a wildcard or a device (which Windows opens for the step whatever its extension
+// and its trailing blanks and dots) fails every command that works on a path, with a box that names
+// it, and nothing changes anywhere.
 TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
 {
     const wchar_t *values[] = {
         L"..\\Parts\\victim", L"..\\..\\outside", L"..\\Drawings", L"sub\\..\\..\\Parts\\victim", L"../Parts/victim",
-        L"C:\\outside",  L"victim.txt:hidden",
+        L"C:\\outside",  L"victim.txt:hidden", L"*", L"?", L"vic*", L"sub\\?ictim", L"con", L"NUL", L"Aux", L"prn",
+        L"com1", L"LPT9", L"nul.txt", L"con .", L"sub\\aux",
     };
-    const std::wstring lead = L"Error, the value '", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    const std::wstring lead = L"Error, the value '", tail = gRefusalTail;
     for (size_t i = 0; i < std::size(values); i++) {
         // Card values and typed answers by turns.
         std::wstring reference = i % 2 ? L"%Answer%" : L"%Sub%";
@@ -262,7 +240,7 @@ TEST_F(PathValuesTest, AValueNeverLeavesAStepEmptyOrOnlyDots)
 {
     const wchar_t *values[] = {L"", L".", L" ", L"....", L". ."};
     const std::wstring noValue = L"Error, a variable in the path '", noValueTail = L"' has no value.";
-    const std::wstring lead = L"Error, the value '", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    const std::wstring lead = L"Error, the value '", tail = gRefusalTail;
     for (size_t i = 0; i < std::size(values); i++) {
         const std::wstring value = values[i], reference = i % 2 ? L"%Answer%" : L"%Sub%";
         SetCard(L"Drawings\\d.txt", L"Sub", value);
@@ -300,7 +278,8 @@ TEST_F(PathValuesTest, DotsAndBlanksInANameAndEmptyValuesInsideAStepAreFine)
     const std::wstring plain = mRoot + L"_plain";
     CreateDirectoryW(plain.c_str(), nullptr);
     UiDriver ui;
-    for (const wchar_t *value : {L"a.b", L".hidden", L"x y", L"v1..2", L"..x", L"x y. z"}) {
+    for (const wchar_t *value : {L"a.b", L".hidden", L"x y", L"v1..2", L"..x", L"x y. z", L"console", L"com10", L"lpt0",
+                                 L"nul-x", L"x.con", L"aux1.txt", L" prn"}) {
         SetCard(L"Drawings\\d.txt", L"Sub", value);
         EXPECT_TRUE(Execute(CreateFolderRec(plain + L"\\%Sub%"))) << narrow(value);
         EXPECT_TRUE(Exists(plain + L"\\" + value)) << narrow(value);
@@ -366,10 +345,12 @@ TEST_F(PathValuesTest, ARootedOrUnresolvedPathFails)
     } cases[] = {
         {L"\\\\server\\share\\x", L"%Answer%", L"Error, the value '\\\\server\\share\\x' leads the path "
                                                L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
-                                               L"a ':' or a root."},
+                                               L"a ':', a root, a wildcard ('*' or '?') or a device name (con, aux, "
+                                               L"prn, nul, com1 to com9, lpt1 to lpt9)."},
         {L"\\server\\share\\x", L"\\%Answer%", L"Error, the value '\\server\\share\\x' leads the path "
                                                L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
-                                               L"a ':' or a root."},
+                                               L"a ':', a root, a wildcard ('*' or '?') or a device name (con, aux, "
+                                               L"prn, nul, com1 to com9, lpt1 to lpt9)."},
         {L"", L"%DirOfSelectedFile%\\%Missing%\\x.txt",
          L"Error, a variable in the path '%DirOfSelectedFile%\\%Missing%\\x.txt' has no value."},
     };
@@ -420,7 +401,7 @@ TEST_F(PathValuesTest, TheActionsOwnTextAndWholePathsMayLeadAnywhere)
 // a value.
 TEST_F(PathValuesTest, ATextTheUserPicksStaysTheAdministratorsText)
 {
-    const std::wstring archive = mRoot + L"_archive", tail = L"' elsewhere: a value may not hold a '..' step, a ':' or a root.";
+    const std::wstring archive = mRoot + L"_archive", tail = gRefusalTail;
     CreateDirectoryW(archive.c_str(), nullptr);
     f.mvAddVariable(L"Pick", Variable::e_Runtime, L"");
     SetCard(L"Drawings\\d.txt", L"Sub", L"..\\Parts\\victim");

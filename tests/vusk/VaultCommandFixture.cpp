@@ -157,3 +157,31 @@ Bytes GenerateRec(const std::wstring &output, const std::wstring &templ, const s
 {
     return CmdRec(13, L"", Str(output) + Str(templ) + Str(assignTo) + I32(counter) + I32(append));
 }
+
+void ListTree(const std::wstring &folder, std::map<std::wstring, std::string> &tree)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = found.cFileName, path = folder + L"\\" + name;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[path + L"\\"];
+            ListTree(path, tree);
+            continue;
+        }
+        std::string contents;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        char buffer[4096];
+        DWORD n = 0;
+        while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n)
+            contents.append(buffer, n);
+        CloseHandle(file);
+        tree[path] = contents;
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+}

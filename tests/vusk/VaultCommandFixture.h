@@ -61,6 +61,10 @@ private:
     wchar_t mPrevious[MAX_PATH] = L"";
 };
 
+// Every file and folder below a folder (a folder's name ends in a backslash), with the files'
+// contents.
+void ListTree(const std::wstring &folder, std::map<std::wstring, std::string> &tree);
+
 // The command records of the file and vault commands.
 Bytes CopyRec(const std::wstring &source, const std::wstring &newName);
 Bytes MoveRec(const std::wstring &oldPath, const std::wstring &newPath);
