@@ -671,6 +671,7 @@ private:
             sign.iAt = mSigns[at.back()].iAt;
         }
         CmdLineReader child(signs, mPieces, mInTextQuotes, false, msFolder, mcNameSign);
+        child.mEmptyValues = mEmptyValues;
         size_t i = 0;
         child.mvReadSequence(i, reach, false);
         for (size_t m = 0; m < signs.size(); m++) {

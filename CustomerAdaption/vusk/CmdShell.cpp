@@ -199,7 +199,7 @@ bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rul
     // Windows gives a code of error severity to a process that did not end by itself: a crash, Ctrl+C
     // or its console closed, or ended from outside with such a code.
     if (dwExit >= giEndedAbnormally)
-        sText.Format(goVuskText(258, L"Error, '%s' with the parameters '%s' ended with the exit code 0x%08lX, which "
+        sText.Format(goVuskText(259, L"Error, '%s' with the parameters '%s' ended with the exit code 0x%08lX, which "
                                      L"Windows gives a program that did not end by itself (a crash, Ctrl+C, its "
                                      L"console closed, or ended from outside)."),
                      static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters), dwExit);

@@ -183,6 +183,34 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
               ui.MessageBoxes()[0].text);
 }
 
+// A path a cmd inside cmd gets is judged as one the line's own cmd gets: a value may not lead it
+// elsewhere, and an empty value that would leave the administrator's folder as the path is missing.
+TEST_F(ShellPathValuesTest, AValueInAPathOfACmdInsideCmdIsOneStepOfIt)
+{
+    const wchar_t *lines[] = {
+        L"/c rmdir /s /q \"{W}\\s\\%V%\"",
+        L"/c cmd /c rmdir /s /q \"{W}\\s\\%V%\"",
+        L"/c cmd /q /c del /q \"{W}\\s\\%V%\"",
+    };
+    const std::map<std::wstring, std::string> before = Area();
+    for (const wchar_t *line : lines)
+        for (const wchar_t *value : {L"", L"..\\..\\..\\x"}) {
+            const std::string shown = narrow(line) + " with '" + narrow(value) + "'";
+            UiDriver ui;
+            ui.OnAnyMessageBoxes(IDOK);
+            bool expired = false;
+            EXPECT_FALSE(Execute(L"cmd.exe", line, 0, value, expired)) << shown;
+            EXPECT_FALSE(expired) << shown;
+            EXPECT_TRUE(before == Area()) << shown;
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+            const std::wstring path = mWritten + L"\\s\\" + value;
+            EXPECT_EQ(*value ? L"Error, the value '" + std::wstring(value) + L"' leads the path '" + path + gRefusalTail
+                             : L"Error, a variable in the path '" + path + L"' has no value.",
+                      ui.MessageBoxes()[0].text)
+                << shown;
+        }
+}
+
 // Plain values, names with blanks and the whole paths of the machine keep working in those paths,
 // and a value that is no path reaches its program as it is, whatever it holds.
 TEST_F(ShellPathValuesTest, PlainValuesNamesWithBlanksAndWholePathsPass)
