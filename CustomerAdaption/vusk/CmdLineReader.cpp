@@ -188,6 +188,8 @@ struct Word
     // The administrator's text holds a separator of a path: a backslash but one that makes a quote
     // literal for the program (\"), or a slash after the word's first letter (not a switch's).
     bool bSeparator = false;
+    // The file of a redirection, a path whatever it holds.
+    bool bRedirection = false;
 };
 
 // A command the reader read whole: its name (the program's as written, or cmd's own command's) and
@@ -405,6 +407,7 @@ private:
         size_t iTarget = k;
         Word target = mReadWord(k);
         mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
+        target.bRedirection = true;
         // A value that is one step of the file's name: a sign of a path or one no name holds leads
         // cmd to another file or none.
         for (size_t m = iTarget; m < k; m++) {
@@ -1031,20 +1034,16 @@ bool beginsWithQuotedPathWithBlank(const std::vector<LineSign> &signs)
 }
 
 // Why a value takes a path of the line elsewhere, by the rule of the file commands' paths: in an
-// argument of cmd's commands that act on files, or in a word of any command read where the
-// administrator's text makes a path; empty when none does.
-CString refusalOfPaths(const std::vector<ReadCommand> &commands)
+// argument of cmd's commands that act on files, a redirection's file, or a word of any command read
+// where the administrator's text makes a path; empty when none does. cmd starts in sFolder.
+CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &sFolder)
 {
     for (const ReadCommand &command : commands)
         for (const Word &word : command.arguments) {
-            bool bValue = std::any_of(word.pieces.begin(), word.pieces.end(),
-                                      [](const CmdLinePiece &piece) { return piece.bValue; });
-            if (!bValue || (command.kind != CmdWord::e_File && !word.bSeparator))
+            if (command.kind != CmdWord::e_File && !word.bSeparator && !word.bRedirection)
                 continue;
-            CString sPath;
-            for (const CmdLinePiece &piece : word.pieces)
-                sPath += piece.sText;
-            CString sRefusal = goRefusalOfPathValues(word.pieces, sPath);
+            CString sRefusal =
+                goRefusalOfCommandPath(word.bRedirection ? CString() : command.sName, word.pieces, sFolder);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }
@@ -1124,7 +1123,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             if (!sRefusal.IsEmpty())
                 return CString();
         }
-        sRefusal = refusalOfPaths(reader.moCommands());
+        sRefusal = refusalOfPaths(reader.moCommands(), sFolder);
         return sRefusal.IsEmpty() ? sLine : CString();
     }
 }

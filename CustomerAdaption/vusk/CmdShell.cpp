@@ -77,8 +77,10 @@ const int giCmdLineLimit = 8191;
 const int giCommandLineLimit = 32766;
 // cmd's exit code for a line whose program or command it did not find.
 const DWORD giCmdFoundNoCommand = 9009;
-// The least exit code of error severity (0xC0000005 for a crash, 0xC000013A for Ctrl+C).
-const DWORD giEndedAbnormally = 0xC0000000;
+// The least exit code with the high bit set: Windows gives such a code, of warning or error
+// severity, to a process that did not end by itself (0x80000003 for a breakpoint no debugger took,
+// 0xC0000005 for a crash, 0xC000013A for Ctrl+C).
+const DWORD giEndedAbnormally = 0x80000000;
 } // namespace
 
 CString CmdShell::moRefusalOfLength(const ShellProgram &program, const CString &sProgram, ArgumentRules rules,
@@ -193,11 +195,16 @@ bool CmdShell::mbAwait(const ActionData &run, HANDLE hProcess, ArgumentRules rul
     // The wait ends when the process ends, by itself or ended from outside.
     WaitForSingleObject(hProcess, INFINITE);
     DWORD dwExit = 0;
-    if (!GetExitCodeProcess(hProcess, &dwExit))
-        return true;
     CString sText;
-    // Windows gives a code of error severity to a process that did not end by itself: a crash, Ctrl+C
-    // or its console closed, or ended from outside with such a code.
+    // How the program ended is not known: no success.
+    if (!GetExitCodeProcess(hProcess, &dwExit)) {
+        sText.Format(goVuskText(266, L"Error, the exit code of '%s' with the parameters '%s' could not be read, so "
+                                     L"that how it ended is not known: %s"),
+                     static_cast<const wchar_t *>(sFile), static_cast<const wchar_t *>(msParameters),
+                     static_cast<const wchar_t *>(goSystemErrorText(GetLastError())));
+        gvShowCmdWarning(run, sText);
+        return false;
+    }
     if (dwExit >= giEndedAbnormally)
         sText.Format(goVuskText(259, L"Error, '%s' with the parameters '%s' ended with the exit code 0x%08lX, which "
                                      L"Windows gives a program that did not end by itself (a crash, Ctrl+C, its "

@@ -2,7 +2,12 @@
 
 #include <comdef.h>
 
+#include <algorithm>
+
+#include <shlwapi.h>
+
 #include "ActionData.h"
+#include "CmdReading.h"
 #include "VarHandler.h"
 #include "VuskText.h"
 
@@ -67,22 +72,35 @@ bool isDotsAndBlanks(const CString &sStep)
     return sStep.SpanIncluding(L". ") == sStep;
 }
 
+// The devices Windows opens for a step in every folder; com and lpt with a digit 1 to 9, or a
+// superscript one, two or three.
+const wchar_t *const gDevices[] = {L"con", L"aux", L"prn", L"nul", L"conin$", L"conout$"};
+
 // Windows opens a device for a step whose name before its first dot, without the blanks it drops,
-// is a device's: "con", "NUL.txt", "com1 .log".
+// is a device's: "con", "NUL.txt", "com1 .log", "CONIN$".
 bool isDeviceName(const CString &sStep)
 {
     CString sName = sStep.SpanExcluding(L".");
     sName.TrimRight(L' ');
-    for (const wchar_t *pszDevice : {L"con", L"aux", L"prn", L"nul"})
+    for (const wchar_t *pszDevice : gDevices)
         if (sName.CompareNoCase(pszDevice) == 0)
             return true;
-    bool bNumbered = sName.GetLength() == 4 && sName[3] >= L'1' && sName[3] <= L'9';
+    bool bNumbered = sName.GetLength() == 4 && ((sName[3] >= L'1' && sName[3] <= L'9') || wcschr(L"\u00b9\u00b2\u00b3", sName[3]));
     return bNumbered && (sName.Left(3).CompareNoCase(L"com") == 0 || sName.Left(3).CompareNoCase(L"lpt") == 0);
 }
 
-// The first value that takes the path elsewhere than its text puts it; -1 when none does.
-int strayValue(const std::vector<CmdLinePiece> &pieces)
+// A value of separators and quotes alone: after cmd's reading (which takes the quotes away) it
+// names no step, and the path is the folder around it.
+bool isOnlySeparators(const CString &sValue)
 {
+    return sValue.FindOneOf(L"\\/\"") >= 0 && sValue.SpanIncluding(L"\\/\" ") == sValue;
+}
+
+// The first value that takes the path elsewhere than its text puts it, -1 when none does;
+// bMissing: that value names nothing.
+int strayValue(const std::vector<CmdLinePiece> &pieces, bool &bMissing)
+{
+    bMissing = false;
     CString sPath;
     std::vector<int> start; // where each piece begins in the path
     for (const CmdLinePiece &piece : pieces) {
@@ -101,9 +119,15 @@ int strayValue(const std::vector<CmdLinePiece> &pieces)
         }
         return -1;
     };
-    // A drive or a stream, or other files than the one named.
     for (size_t i = 0; i < pieces.size(); i++)
-        if (isFree(i) && pieces[i].sText.FindOneOf(L":*?") >= 0)
+        if (isFree(i) && isOnlySeparators(pieces[i].sText)) {
+            bMissing = true;
+            return static_cast<int>(i);
+        }
+    // A drive or a stream, other files than the one named, or signs that Wine's cmd and the system's
+    // own calls take for wildcards too, and a quote, which cmd takes away.
+    for (size_t i = 0; i < pieces.size(); i++)
+        if (isFree(i) && pieces[i].sText.FindOneOf(L":*?<>\"") >= 0)
             return static_cast<int>(i);
     int iRoot = 0;
     while (iRoot < sPath.GetLength() && isSeparator(sPath[iRoot]))
@@ -114,11 +138,59 @@ int strayValue(const std::vector<CmdLinePiece> &pieces)
         while (b < sPath.GetLength() && !isSeparator(sPath[b]))
             b++;
         CString sStep = sPath.Mid(a, b - a);
+        // A value that makes such a step, by its own text or by a separator around it.
         if (isDotsAndBlanks(sStep))
-            iStray = freeValueIn(a, b, true);
+            iStray = freeValueIn(std::max(a - 1, 0), std::min(b + 1, sPath.GetLength()), true);
         else if (isDeviceName(sStep))
             iStray = freeValueIn(a, b, false);
         a = b + 1;
+    }
+    bMissing = iStray >= 0 && CString(pieces[iStray].sText).Trim().IsEmpty();
+    return iStray;
+}
+
+// What a program built on the system's older text interface reads for a text: Windows hands it
+// its arguments in a code page, with the best fit for a character the page lacks ("．" becomes
+// ".", "＼" "\", "∕" "/", "ＣＯＮ" "CON", "¹" "1" in the console's page), and converts them back when
+// it opens a path. A character with no fit stays as it is.
+CString readingInCodePage(const CString &sText, UINT nCodePage)
+{
+    CString sReading;
+    for (int i = 0; i < sText.GetLength(); i++) {
+        wchar_t c = sText[i];
+        char szBytes[8];
+        BOOL bDefault = FALSE;
+        int iBytes = c < 0x80 ? 0 : WideCharToMultiByte(nCodePage, 0, &c, 1, szBytes, sizeof szBytes, nullptr, &bDefault);
+        wchar_t szBack[4];
+        int iBack = iBytes && !bDefault ? MultiByteToWideChar(nCodePage, 0, szBytes, iBytes, szBack, 4) : 0;
+        sReading += iBack ? CString(szBack, iBack) : CString(c);
+    }
+    return sReading;
+}
+
+// The code pages in which an action's program may read its arguments: this machine's, and as an
+// action runs on every client of the vault, the Western and the console's most common ones.
+std::vector<UINT> readingCodePages()
+{
+    std::vector<UINT> pages = {1252, 437};
+    for (UINT nPage : {GetACP(), GetOEMCP()})
+        if (std::find(pages.begin(), pages.end(), nPage) == pages.end())
+            pages.push_back(nPage);
+    return pages;
+}
+
+// The first value that takes the path elsewhere as any program reads it, Unicode or in a code page.
+int strayValueOfAnyReading(const std::vector<CmdLinePiece> &pieces, bool &bMissing)
+{
+    int iStray = strayValue(pieces, bMissing);
+    for (UINT nPage : readingCodePages()) {
+        if (iStray >= 0)
+            break;
+        std::vector<CmdLinePiece> reading = pieces;
+        for (CmdLinePiece &piece : reading)
+            if (piece.bValue && !piece.bWholePath)
+                piece.sText = readingInCodePage(piece.sText, nPage);
+        iStray = strayValue(reading, bMissing);
     }
     return iStray;
 }
@@ -127,23 +199,155 @@ int strayValue(const std::vector<CmdLinePiece> &pieces)
 CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten)
 {
     CString sMessage;
-    int iStray = strayValue(pieces);
+    bool bMissing = false;
+    int iStray = strayValueOfAnyReading(pieces, bMissing);
     if (iStray < 0)
         return sMessage;
     CString sPath;
     for (const CmdLinePiece &piece : pieces)
         sPath += piece.sText;
-    // An empty value, or one of blanks only, that leaves a step empty is missing.
+    // An empty value, one of blanks only, or of separators and quotes only is missing.
     const CString &sValue = pieces[iStray].sText;
-    if (CString(sValue).Trim().IsEmpty())
+    if (bMissing)
         sMessage.Format(goVuskText(197, L"Error, a variable in the path '%s' has no value."),
                         static_cast<const wchar_t *>(sWritten));
     else
         sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold "
-                                        L"a '..' step, a ':', a root, a wildcard ('*' or '?') or a device name (con, "
-                                        L"aux, prn, nul, com1 to com9, lpt1 to lpt9)."),
+                                        L"a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a quote, "
+                                        L"an empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 "
+                                        L"to com9, lpt1 to lpt9, com\u00b9 to com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs "
+                                        L"that a program's code page turns into one. Take a whole path from a variable the add-in defines as a path "
+                                        L"(such as %%DirOfSelectedFile%%), or write the folder in the line."),
                         static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sPath));
     return sMessage;
+}
+
+namespace
+{
+bool holdsFreeValue(const std::vector<CmdLinePiece> &pieces)
+{
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const CmdLinePiece &piece) { return piece.bValue && !piece.bWholePath; });
+}
+
+CString textOf(const std::vector<CmdLinePiece> &pieces)
+{
+    CString sText;
+    for (const CmdLinePiece &piece : pieces)
+        sText += piece.sText;
+    return sText;
+}
+
+// The parts of an argument between the signs given, each a path of its own; a value holding the
+// sign is split by it as well.
+std::vector<std::vector<CmdLinePiece>> partsBetween(const std::vector<CmdLinePiece> &pieces, wchar_t cSign)
+{
+    std::vector<std::vector<CmdLinePiece>> parts(1);
+    for (const CmdLinePiece &piece : pieces) {
+        CmdLinePiece part = piece;
+        part.sText.Empty();
+        for (int i = 0; i <= piece.sText.GetLength(); i++) {
+            if (i < piece.sText.GetLength() && piece.sText[i] != cSign) {
+                part.sText += piece.sText[i];
+                continue;
+            }
+            if (!part.sText.IsEmpty() || (piece.bValue && piece.sText.IsEmpty()))
+                parts.back().push_back(part);
+            if (i < piece.sText.GetLength())
+                parts.emplace_back();
+            part.sText.Empty();
+        }
+    }
+    return parts;
+}
+
+// del and erase delete every file of a folder their path names: a value that makes the path an
+// existing folder names all of them.
+CString refusalOfFolderToDelete(const std::vector<CmdLinePiece> &pieces, const CString &sFolder)
+{
+    CString sPath = textOf(pieces), sMessage;
+    CString sFull = !sFolder.IsEmpty() && PathIsRelativeW(sPath) ? sFolder + L"\\" + sPath : sPath;
+    DWORD dwAttributes = GetFileAttributesW(sFull);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return sMessage;
+    for (const CmdLinePiece &piece : pieces)
+        if (piece.bValue && !piece.bWholePath) {
+            sMessage.Format(goVuskText(265, L"Error, the value '%s' makes the path '%s' a folder, where del deletes "
+                                            L"every file in it: nothing was run. A value names a file there; to "
+                                            L"delete a folder's files, write the folder in the line."),
+                            static_cast<const wchar_t *>(piece.sText), static_cast<const wchar_t *>(sPath));
+            break;
+        }
+    return sMessage;
+}
+
+// The paths of an argument: copy joins the files of the parts between its "+", each a path of its own.
+std::vector<std::vector<CmdLinePiece>> partsOfArgument(const CString &sCommand, const std::vector<CmdLinePiece> &pieces)
+{
+    if (sCommand.CompareNoCase(L"copy") == 0)
+        return partsBetween(pieces, L'+');
+    return {pieces};
+}
+} // namespace
+
+CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
+                               const CString &sFolder)
+{
+    if (!holdsFreeValue(pieces))
+        return CString();
+    for (const std::vector<CmdLinePiece> &part : partsOfArgument(sCommand, pieces)) {
+        CString sRefusal = goRefusalOfPathValues(part, textOf(part));
+        if (!sRefusal.IsEmpty())
+            return sRefusal;
+    }
+    if (sCommand.CompareNoCase(L"del") == 0 || sCommand.CompareNoCase(L"erase") == 0)
+        return refusalOfFolderToDelete(pieces, sFolder);
+    return CString();
+}
+
+CString goRefusalOfArgumentPaths(const std::vector<CmdLinePiece> &pieces)
+{
+    // The arguments as the program splits them: at the administrator's blanks outside his quotes; a
+    // value reaches it whole, inside one argument.
+    std::vector<std::vector<CmdLinePiece>> arguments(1);
+    std::vector<bool> separator(1, false);
+    bool bQuoted = false;
+    for (const CmdLinePiece &piece : pieces) {
+        if (piece.bValue) {
+            arguments.back().push_back(piece);
+            continue;
+        }
+        for (int i = 0; i < piece.sText.GetLength(); i++) {
+            wchar_t c = piece.sText[i];
+            if (!bQuoted && gbIsBlank(c)) {
+                if (!arguments.back().empty()) {
+                    arguments.emplace_back();
+                    separator.push_back(false);
+                }
+                continue;
+            }
+            if (c == L'"') {
+                bQuoted = !bQuoted;
+                continue;
+            }
+            // A separator of a path, as in cmd's line: a backslash but one before a quote, or a slash
+            // after the argument's first sign.
+            bool bQuoteNext = i + 1 < piece.sText.GetLength() && piece.sText[i + 1] == L'"';
+            separator.back() = separator.back() || (c == L'\\' && !bQuoteNext) ||
+                               (c == L'/' && !textOf(arguments.back()).IsEmpty());
+            if (arguments.back().empty() || arguments.back().back().bValue)
+                arguments.back().push_back({CString(), false});
+            arguments.back().back().sText += c;
+        }
+    }
+    for (size_t i = 0; i < arguments.size(); i++) {
+        if (!separator[i] || !holdsFreeValue(arguments[i]))
+            continue;
+        CString sRefusal = goRefusalOfPathValues(arguments[i], textOf(arguments[i]));
+        if (!sRefusal.IsEmpty())
+            return sRefusal;
+    }
+    return CString();
 }
 
 namespace

@@ -32,13 +32,28 @@ CString goLastErrorSuffix(const CString &sPath);
 
 // Why values take a path elsewhere than the administrator's text puts it, told for a box; empty
 // when none does. The pieces are one path, or one argument of a command of cmd's that acts on
-// files: its text and the values in it. A value may not hold a ".." step or a ":" (a drive or a
-// stream), a wildcard ("*", "?"), start the path with a separator (a root or a server, and for cmd
-// a switch), leave a step empty or only dots and blanks (which names the folder around it), or make
-// a step a device name ("con", "nul.txt", "com1", with or without an extension, any case). The
-// whole paths of the vault and the machine (bWholePath) may root a path and step up in it. sWritten:
-// the path as written, which the box of a value left empty names.
+// files: its text and the values in it. A value is judged as the program finally reads it: after
+// cmd's reading (which takes quotes away), and as a program of the system's older text interface
+// reads it in its code page, where the best fit turns some signs into ".", "\", "/" or ":". It may
+// not hold a ".." step or a ":" (a drive or a stream), a wildcard ("*", "?", and "<", ">", which
+// Wine's cmd expands), a quote, start the path with a separator (a root or a server, and for cmd a
+// switch), leave a step empty or only dots and blanks (which names the folder around it), or make a
+// step a device name ("con", "nul.txt", "com1", "CONIN$", "COM" with a superscript one, with or without an
+// extension, any case). A value of separators and quotes only is missing. The whole paths of the
+// vault and the machine (bWholePath) may root a path and step up in it. sWritten: the path as
+// written, which the box of a missing value names.
 CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten);
+
+// The path rule for an argument of one of cmd's commands that act on files (sCommand), or a
+// redirection's file (no command): each part of copy's "+" is a path of its own; a value may not make
+// del's or erase's path an existing folder, all of whose files they would delete. A relative path is
+// read against sFolder, where cmd starts, when one is given.
+CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
+                               const CString &sFolder);
+
+// The path rule for the arguments of a program run directly, as the same line through cmd gets it:
+// each argument, as the program splits them, whose administrator's text holds a separator of a path.
+CString goRefusalOfArgumentPaths(const std::vector<CmdLinePiece> &pieces);
 
 // Expands a path that a command works on. A value may not take the path elsewhere
 // (goRefusalOfPathValues), and neither a variable without a value ("N/A"), a card value that is the

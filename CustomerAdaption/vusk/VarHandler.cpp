@@ -8,6 +8,7 @@
 
 #include "Action.h"
 #include "CmdLineQuoting.h"
+#include "CmdSupport.h"
 #include "ShellProgram.h"
 #include "ActionData.h"
 #include "Variable.h"
@@ -267,6 +268,9 @@ CString VarHandler::moExpandCommandLine(const CString &sLeading, const CString &
                         ? goReadCmdLine(pieces, rules == ArgumentRules::e_BatchFile, rules != ArgumentRules::e_Cmd,
                                         sFolder, sRefusal)
                         : goQuoteCmdLine(pieces, rules, sRefusal, spans);
+    // A program run directly gets its paths judged as the same line through cmd gets them.
+    if (sRefusal.IsEmpty() && rules == ArgumentRules::e_Program)
+        sRefusal = goRefusalOfArgumentPaths(pieces);
     if (!sRefusal.IsEmpty())
         return CString();
     return bSwitches ? goCmdParametersOf(switches, sLine) : sLine;

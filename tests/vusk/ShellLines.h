@@ -47,6 +47,12 @@ inline std::wstring cmdLauncherExe()
     return besideTests(L"vusk_cmdlauncher.exe");
 }
 
+// The program that ends with the exit code its first argument gives in hexadecimal.
+inline std::wstring endsWithExe()
+{
+    return besideTests(L"vusk_endswith.exe");
+}
+
 // The program that writes INJECTED to the file VUSK_INJECTED_OUT names: a value must never run it.
 inline std::wstring injectedExe()
 {

@@ -66,8 +66,47 @@ private:
     bool mExpired = false;
 };
 
-const wchar_t gRefusalTail[] = L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*' or "
-                               L"'?') or a device name (con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
+const wchar_t gRefusalTail[] =
+    L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a quote, an "
+    L"empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 to com9, lpt1 to lpt9, com\u00b9 to "
+    L"com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs that a program's code page turns into one. Take a whole path from a "
+    L"variable the add-in defines as a path (such as %DirOfSelectedFile%), or write the folder in the line.";
+
+// The box of a value that takes the path elsewhere, or of one that names nothing there (only
+// separators and quotes, or one that best fits to them).
+std::wstring refusalOf(const std::wstring &value, const std::wstring &path, bool missing)
+{
+    return missing ? L"Error, a variable in the path '" + path + L"' has no value."
+                   : L"Error, the value '" + value + L"' leads the path '" + path + gRefusalTail;
+}
+
+// Values each path form refuses: true where the value names nothing.
+const struct
+{
+    const wchar_t *value;
+    bool missing;
+} gStrayValues[] = {
+    {L"..", false},
+    {L"..\\..\\x", false},
+    {L"*", false},
+    {L"?.txt", false},
+    {L"/s", false},
+    {L"/?", false},
+    {L"con", false},
+    {L"nul.txt", false},
+    {L"\\", true},
+    {L"/", true},
+    {L"\"", true},
+    {L"\\\\", true},
+    {L"\uff0e\uff0e\uff3c", false},
+    {L"\u2215", true},
+    {L"CONIN$", false},
+    {L"conout$.txt", false},
+    {L"COM\u00b9", false},
+    {L"<", false},
+    {L">", false},
+    {L">>>>>", false},
+};
 
 // The folder a line writes in is Area\w\r; the line's own folder, the one above and Area\x lie
 // outside it, each with files a stray value would reach.
@@ -124,63 +163,101 @@ protected:
         return result;
     }
 
+    // Runs the line with the value and expects it refused with the box given: cmd runs nothing, no
+    // file anywhere changes, and nothing waits.
+    void ExpectRefused(const std::wstring &program, const std::wstring &line, int mode, const std::wstring &value,
+                       const std::wstring &box)
+    {
+        const std::string shown = narrow(program + L" " + line + L" with '" + value + L"'");
+        const std::map<std::wstring, std::string> before = Area();
+        UiDriver ui;
+        ui.OnAnyMessageBoxes(IDOK);
+        bool expired = false;
+        EXPECT_FALSE(Execute(program, line, mode, value, expired)) << shown;
+        EXPECT_FALSE(expired) << shown;
+        EXPECT_TRUE(before == Area()) << shown;
+        EXPECT_EQ("<missing>", ReadLocal(mArgs)) << shown;
+        ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+        EXPECT_EQ(box, ui.MessageBoxes()[0].text) << shown;
+    }
+
     std::wstring mArea, mWritten;
 };
 } // namespace
 
 // A value that steps up, names every file with a wildcard, is a switch where it stands alone, or a
-// device, in a path of del, rmdir /s, copy, type or move (inside the administrator's quotes, after
-// his backslash, or alone as the command's argument), or in a path a program gets, is refused with
-// the box of the file commands naming it and the path; cmd runs nothing, no file anywhere changes,
-// and nothing waits.
+// device, in a path of del, rmdir /s, copy (also after its +), type, move or pushd (inside the
+// administrator's quotes, after his backslash, or alone as the command's argument), or in a path a
+// program gets through cmd or run directly, is refused with the box of the file commands naming it
+// and the path; so is one of separators or quotes alone, which names nothing, and one whose
+// characters a program's code page turns into such signs. cmd runs nothing, no file anywhere
+// changes, and nothing waits.
 TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
 {
     const struct
     {
-        const wchar_t *line;
+        const wchar_t *program, *line;
         const wchar_t *before; // the path's text before the value, as cmd gets it
     } lines[] = {
-        {L"/c del /q \"{W}\\%V%\"", L"{W}\\"},
-        {L"/c cd /d \"{W}\" && del /q .\\%V%", L".\\"},
-        {L"/c cd /d \"{W}\" && del /q %V%", L""},
-        {L"/c rmdir /s /q \"{W}\\%V%\"", L"{W}\\"},
-        {L"/c copy /y \"{W}\\a.txt\" \"{W}\\%V%\"", L"{W}\\"},
-        {L"/c cd /d \"{W}\" && copy /y a.txt %V%", L""},
-        {L"/c type \"{W}\\%V%\"", L"{W}\\"},
-        {L"/c move /y \"{W}\\%V%\" \"{W}\\s\"", L"{W}\\"},
-        {L"/c cd /d \"{W}\" && move /y a.txt %V%", L""},
-        {L"/c {E} \"{W}\\%V%\"", L"{W}\\"},
+        {L"cmd.exe", L"/c del /q \"{W}\\%V%\"", L"{W}\\"},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q .\\%V%", L".\\"},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q %V%", L""},
+        {L"cmd.exe", L"/c rmdir /s /q \"{W}\\%V%\"", L"{W}\\"},
+        {L"cmd.exe", L"/c copy /y \"{W}\\a.txt\" \"{W}\\%V%\"", L"{W}\\"},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y a.txt %V%", L""},
+        {L"cmd.exe", L"/c copy /y /b \"{W}\\a.txt\"+\"%V%\" \"{W}\\joined.txt\"", L""},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y /b a.txt+%V% joined.txt", L""},
+        {L"cmd.exe", L"/c type \"{W}\\%V%\"", L"{W}\\"},
+        {L"cmd.exe", L"/c move /y \"{W}\\%V%\" \"{W}\\s\"", L"{W}\\"},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && move /y a.txt %V%", L""},
+        {L"cmd.exe", L"/c pushd \"{W}\\%V%\" && del /q *.txt", L"{W}\\"},
+        {L"cmd.exe", L"/c {E} \"{W}\\%V%\"", L"{W}\\"},
+        {L"{E}", L"\"{W}\\%V%\"", L"{W}\\"},
     };
-    const wchar_t *values[] = {L"..", L"..\\..\\x", L"*", L"?.txt", L"/s", L"/?", L"con", L"nul.txt"};
-    const std::map<std::wstring, std::string> before = Area();
     for (const auto &l : lines)
-        for (const wchar_t *value : values) {
+        for (const auto &v : gStrayValues) {
+            const std::wstring value = v.value;
             // After a separator a slash starts no switch: "r\/s" is the step s of the folder written.
-            if (*l.before && value == std::wstring(L"/s"))
+            if (*l.before && value == L"/s")
                 continue;
-            const std::string shown = narrow(l.line) + " with " + narrow(value);
-            UiDriver ui;
-            ui.OnAnyMessageBoxes(IDOK);
-            bool expired = false;
-            EXPECT_FALSE(Execute(L"cmd.exe", l.line, 0, value, expired)) << shown;
-            EXPECT_FALSE(expired) << shown;
-            EXPECT_TRUE(before == Area()) << shown;
-            EXPECT_EQ("<missing>", ReadLocal(mArgs)) << shown;
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
-            EXPECT_EQ(L"Error, the value '" + std::wstring(value) + L"' leads the path '" + Filled(l.before) + value +
-                          gRefusalTail,
-                      ui.MessageBoxes()[0].text)
-                << shown;
+            ExpectRefused(Filled(l.program), l.line, 0, value, refusalOf(value, Filled(l.before) + value, v.missing));
         }
     // Through a launcher that hands its line to cmd.
+    ExpectRefused(cmdLauncherExe(), L"{E} \"{W}\\%V%\"", 1, L"..\\..\\x",
+                  refusalOf(L"..\\..\\x", mWritten + L"\\..\\..\\x", false));
+}
+
+// The file of a redirection is a path whatever it holds: a value that makes it a device, the folder
+// around it or its parent is refused, and cmd runs nothing.
+TEST_F(ShellPathValuesTest, AValueThatIsARedirectionsWholeFileIsAPath)
+{
+    const wchar_t *lines[] = {L"/c echo x> \"%V%\"", L"/c echo x>> \"%V%\"", L"/c {E} x < \"%V%\"",
+                              L"/c {E} x 2> \"%V%\""};
+    for (const wchar_t *line : lines)
+        for (const wchar_t *value : {L"con", L"prn", L"nul", L"..", L".", L"CONIN$", L"lpt\u00b2.log"})
+            ExpectRefused(L"cmd.exe", line, 0, value, refusalOf(value, value, false));
+}
+
+// del and erase delete every file of a folder their path names: a value that makes the path a
+// folder is refused, and every file stays; a value that names a file deletes that file.
+TEST_F(ShellPathValuesTest, AValueThatMakesDelsPathAFolderIsRefused)
+{
+    for (const wchar_t *line : {L"/c del /q \"{W}\\%V%\"", L"/c erase /q \"{W}\\%V%\"", L"/c del /q /s \"%Where%\\%V%\""})
+        for (const std::wstring value : {L"s", L"sub dir", L"s\\..\\s"}) {
+            const std::wstring path = mWritten + L"\\" + value;
+            ExpectRefused(L"cmd.exe", line, 0, value,
+                          value == L"s\\..\\s"
+                              ? refusalOf(value, path, false)
+                              : L"Error, the value '" + value + L"' makes the path '" + path +
+                                    L"' a folder, where del deletes every file in it: nothing was run. A value names "
+                                    L"a file there; to delete a folder's files, write the folder in the line.");
+        }
     UiDriver ui;
-    ui.OnMessageBox(IDOK);
     bool expired = false;
-    EXPECT_FALSE(Execute(cmdLauncherExe(), L"{E} \"{W}\\%V%\"", 1, L"..\\..\\x", expired));
-    EXPECT_TRUE(before == Area());
-    ASSERT_EQ(1u, ui.MessageBoxes().size());
-    EXPECT_EQ(L"Error, the value '..\\..\\x' leads the path '" + mWritten + L"\\..\\..\\x" + gRefusalTail,
-              ui.MessageBoxes()[0].text);
+    EXPECT_TRUE(Execute(L"cmd.exe", L"/c del /q \"{W}\\%V%\"", 0, L"s\\deep.txt", expired));
+    EXPECT_FALSE(Exists(mWritten + L"\\s\\deep.txt"));
+    EXPECT_TRUE(Exists(mWritten + L"\\a.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
 }
 
 // A path a cmd inside cmd gets is judged as one the line's own cmd gets: a value may not lead it
@@ -192,22 +269,10 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfACmdInsideCmdIsOneStepOfIt)
         L"/c cmd /c rmdir /s /q \"{W}\\s\\%V%\"",
         L"/c cmd /q /c del /q \"{W}\\s\\%V%\"",
     };
-    const std::map<std::wstring, std::string> before = Area();
     for (const wchar_t *line : lines)
-        for (const wchar_t *value : {L"", L"..\\..\\..\\x"}) {
-            const std::string shown = narrow(line) + " with '" + narrow(value) + "'";
-            UiDriver ui;
-            ui.OnAnyMessageBoxes(IDOK);
-            bool expired = false;
-            EXPECT_FALSE(Execute(L"cmd.exe", line, 0, value, expired)) << shown;
-            EXPECT_FALSE(expired) << shown;
-            EXPECT_TRUE(before == Area()) << shown;
-            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+        for (const std::wstring value : {L"", L"..\\..\\..\\x"}) {
             const std::wstring path = mWritten + L"\\s\\" + value;
-            EXPECT_EQ(*value ? L"Error, the value '" + std::wstring(value) + L"' leads the path '" + path + gRefusalTail
-                             : L"Error, a variable in the path '" + path + L"' has no value.",
-                      ui.MessageBoxes()[0].text)
-                << shown;
+            ExpectRefused(L"cmd.exe", line, 0, value, refusalOf(value, path, value.empty()));
         }
 }
 
@@ -228,6 +293,8 @@ TEST_F(ShellPathValuesTest, PlainValuesNamesWithBlanksAndWholePathsPass)
         {L"/c rmdir /s /q \"%Where%\\%V%\"", L"sub dir", L"sub dir\\in.txt", nullptr},
         {L"/c del /q \"%File%\"", L"", L"c.txt", nullptr},
         {L"/c md \"%Where%\\%V%\"", L"new 1", nullptr, L"new 1"},
+        {L"/c copy /y /b \"%Where%\\a.txt\"+\"%Where%\\%V%\" \"%Where%\\joined.txt\"", L"b.txt", nullptr,
+         L"joined.txt"},
     };
     UiDriver ui;
     for (const auto &l : lines) {
@@ -272,4 +339,43 @@ TEST_F(ShellPathValuesTest, AWaitEndsWithCmdAndAnEndFromOutsideIsNoSuccess)
                   L"' ended with the exit code 0xC000013A, which Windows gives a program that did not end by itself (a "
                   L"crash, Ctrl+C, its console closed, or ended from outside).",
               ui.MessageBoxes()[0].text);
+}
+
+// A waited program that ends with a code whose high bit is set did not end by itself (0x80000003: a
+// breakpoint no debugger took), run directly or through cmd: a failure told in a box. Any other code
+// is the program's own.
+TEST_F(ShellPathValuesTest, AWaitedProgramEndedOnABreakpointIsNoSuccess)
+{
+    const struct
+    {
+        const wchar_t *program, *line;
+    } forms[] = {
+        {L"{X}", L"{C}"},
+        {L"cmd.exe", L"/c \"{X}\" {C}"},
+        {L"cmd.exe", L"/c {X} {C}"},
+    };
+    for (const auto &form : forms)
+        for (DWORD code : {0x80000003u, 0x80000000u, 0xC0000005u, 0x7FFFFFFFu, 1u}) {
+            wchar_t hex[16];
+            swprintf(hex, 16, L"%08lX", code);
+            const std::wstring program = replaced(form.program, L"{X}", endsWithExe());
+            const std::wstring line = replaced(replaced(form.line, L"{X}", endsWithExe()), L"{C}", hex);
+            const std::string shown = narrow(program + L" " + line);
+            UiDriver ui;
+            ui.OnAnyMessageBoxes(IDOK);
+            bool expired = false;
+            const bool own = code < 0x80000000u;
+            EXPECT_EQ(own, Execute(program, line, 0, L"", expired)) << shown;
+            EXPECT_FALSE(expired) << shown;
+            if (own) {
+                EXPECT_TRUE(ui.MessageBoxes().empty()) << shown;
+                continue;
+            }
+            ASSERT_EQ(1u, ui.MessageBoxes().size()) << shown;
+            EXPECT_EQ(L"Error, '" + program + L"' with the parameters '" + line + L"' ended with the exit code 0x" + hex +
+                          L", which Windows gives a program that did not end by itself (a crash, Ctrl+C, its "
+                          L"console closed, or ended from outside).",
+                      ui.MessageBoxes()[0].text)
+                << shown;
+        }
 }

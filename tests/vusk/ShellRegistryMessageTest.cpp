@@ -265,10 +265,10 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
     UiDriver ui;
     for (size_t i = 0; i < std::size(values); i++)
         f.mvAddVariable((L"V" + std::to_wstring(i)).c_str(), Variable::e_Runtime, values[i]);
-    // cmd's line takes dir\%V% for a path, where a value is one step of it (refused otherwise): that
-    // form goes to the program alone.
-    const wchar_t *each = L" %V% \"%V%\" \"pre %V% post\" x%V%y", *path = L" dir\\%V%";
-    const wchar_t *received = L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n", *pathReceived = L"[dir\\{V}]\n";
+    // dir\%V% is a path, where a value is one step of it (refused otherwise), for cmd's line and a
+    // program run directly alike: these values are no steps.
+    const wchar_t *each = L" %V% \"%V%\" \"pre %V% post\" x%V%y";
+    const wchar_t *received = L"[{V}]\n[{V}]\n[pre {V} post]\n[x{V}y]\n";
     // A batch file runs in cmd, which reads its line first. The batch reads percent signs in its
     // arguments once more: the value that holds them is left out there, and refused below.
     const std::wstring batch = WriteLocal(L"rec.bat", "@\"" + utf8(argEchoExe()) + "\" %*\r\n");
@@ -284,12 +284,9 @@ TEST_F(ShellRegistryMessageTest, ShellCommandValuesArriveAsOneArgumentEach)
     };
     for (const auto &p : programs) {
         std::wstring line = p.head, expected = L"[first]\n";
-        const bool toProgram = p.program == argEchoExe();
         for (size_t i = 0; i < p.count; i++) {
-            line += replaced(toProgram ? std::wstring(each) + path : std::wstring(each), L"%V%",
-                             L"%V" + std::to_wstring(i) + L"%");
-            expected += replaced(toProgram ? std::wstring(received) + pathReceived : std::wstring(received), L"{V}",
-                                 values[i]);
+            line += replaced(each, L"%V%", L"%V" + std::to_wstring(i) + L"%");
+            expected += replaced(received, L"{V}", values[i]);
         }
         DeleteFileW(args.c_str());
         DeleteFileW(injected.c_str());

@@ -194,8 +194,11 @@ const struct PathCommand
 } // namespace
 
 // The end of the box of a value that takes a path elsewhere.
-const std::wstring gRefusalTail = L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*' or "
-                                  L"'?') or a device name (con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
+const std::wstring gRefusalTail =
+    L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a quote, an "
+    L"empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 to com9, lpt1 to lpt9, com\u00b9 to "
+    L"com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs that a program's code page turns into one. Take a whole path from a "
+    L"variable the add-in defines as a path (such as %DirOfSelectedFile%), or write the folder in the line.";
 
 // A card value or a typed answer that steps up, names a drive or a stream, roots the path, names
 // other files with a wildcard or a device (which Windows opens for the step whatever its extension
@@ -206,7 +209,8 @@ TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
     const wchar_t *values[] = {
         L"..\\Parts\\victim", L"..\\..\\outside", L"..\\Drawings", L"sub\\..\\..\\Parts\\victim", L"../Parts/victim",
         L"C:\\outside",  L"victim.txt:hidden", L"*", L"?", L"vic*", L"sub\\?ictim", L"con", L"NUL", L"Aux", L"prn",
-        L"com1", L"LPT9", L"nul.txt", L"con .", L"sub\\aux",
+        L"com1", L"LPT9", L"nul.txt", L"con .", L"sub\\aux", L"CONIN$", L"conout$", L"Com\u00b3", L"lpt\u00b9 .x",
+        L"<", L">", L">>>>>", L"a\"b", L"\uff0e\uff0e\uff3cParts\uff3cvictim", L"\uff23\uff2f\uff2e", L"x\uff1ay",
     };
     const std::wstring lead = L"Error, the value '", tail = gRefusalTail;
     for (size_t i = 0; i < std::size(values); i++) {
@@ -238,7 +242,7 @@ TEST_F(PathValuesTest, AValueNeverTakesAPathElsewhere)
 // elsewhere.
 TEST_F(PathValuesTest, AValueNeverLeavesAStepEmptyOrOnlyDots)
 {
-    const wchar_t *values[] = {L"", L".", L" ", L"....", L". ."};
+    const wchar_t *values[] = {L"", L".", L" ", L"....", L". .", L"\\", L"/", L"\"", L"\\\\", L"\u2215", L"\uff3c", L"\\ \""};
     const std::wstring noValue = L"Error, a variable in the path '", noValueTail = L"' has no value.";
     const std::wstring lead = L"Error, the value '", tail = gRefusalTail;
     for (size_t i = 0; i < std::size(values); i++) {
