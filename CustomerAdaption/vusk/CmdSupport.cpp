@@ -85,7 +85,8 @@ bool isDeviceName(const CString &sStep)
     for (const wchar_t *pszDevice : gDevices)
         if (sName.CompareNoCase(pszDevice) == 0)
             return true;
-    bool bNumbered = sName.GetLength() == 4 && ((sName[3] >= L'1' && sName[3] <= L'9') || wcschr(L"\u00b9\u00b2\u00b3", sName[3]));
+    bool bNumbered =
+        sName.GetLength() == 4 && ((sName[3] >= L'1' && sName[3] <= L'9') || wcschr(L"\u00b9\u00b2\u00b3", sName[3]));
     return bNumbered && (sName.Left(3).CompareNoCase(L"com") == 0 || sName.Left(3).CompareNoCase(L"lpt") == 0);
 }
 
@@ -160,7 +161,8 @@ CString readingInCodePage(const CString &sText, UINT nCodePage)
         wchar_t c = sText[i];
         char szBytes[8];
         BOOL bDefault = FALSE;
-        int iBytes = c < 0x80 ? 0 : WideCharToMultiByte(nCodePage, 0, &c, 1, szBytes, sizeof szBytes, nullptr, &bDefault);
+        int iBytes =
+            c < 0x80 ? 0 : WideCharToMultiByte(nCodePage, 0, &c, 1, szBytes, sizeof szBytes, nullptr, &bDefault);
         wchar_t szBack[4];
         int iBack = iBytes && !bDefault ? MultiByteToWideChar(nCodePage, 0, szBytes, iBytes, szBack, 4) : 0;
         sReading += iBack ? CString(szBack, iBack) : CString(c);
@@ -215,9 +217,10 @@ CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CSt
         sMessage.Format(goVuskText(196, L"Error, the value '%s' leads the path '%s' elsewhere: a value may not hold "
                                         L"a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a quote, "
                                         L"an empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 "
-                                        L"to com9, lpt1 to lpt9, com\u00b9 to com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs "
-                                        L"that a program's code page turns into one. Take a whole path from a variable the add-in defines as a path "
-                                        L"(such as %%DirOfSelectedFile%%), or write the folder in the line."),
+                                        L"to com9, lpt1 to lpt9, com\u00b9 to com\u00b3, lpt\u00b9 to lpt\u00b3), nor "
+                                        L"signs that a program's code page turns into one. Take a whole path from a "
+                                        L"variable the add-in defines as a path (such as %%DirOfSelectedFile%%), or "
+                                        L"write the folder in the line."),
                         static_cast<const wchar_t *>(sValue), static_cast<const wchar_t *>(sPath));
     return sMessage;
 }

@@ -38,9 +38,9 @@ CString goLastErrorSuffix(const CString &sPath);
 // not hold a ".." step or a ":" (a drive or a stream), a wildcard ("*", "?", and "<", ">", which
 // Wine's cmd expands), a quote, start the path with a separator (a root or a server, and for cmd a
 // switch), leave a step empty or only dots and blanks (which names the folder around it), or make a
-// step a device name ("con", "nul.txt", "com1", "CONIN$", "COM" with a superscript one, with or without an
-// extension, any case). A value of separators and quotes only is missing. The whole paths of the
-// vault and the machine (bWholePath) may root a path and step up in it. sWritten: the path as
+// step a device name ("con", "nul.txt", "com1", "CONIN$", "com" with a superscript digit, with or
+// without an extension, any case). A value of separators and quotes only is missing. The whole paths
+// of the vault and the machine (bWholePath) may root a path and step up in it. sWritten: the path as
 // written, which the box of a missing value names.
 CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten);
 

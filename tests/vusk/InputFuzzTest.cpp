@@ -179,11 +179,12 @@ TEST(InputFuzz, NoValueChangesACmdLine)
     };
     for (int i = 0; i < count; i++) {
         std::wstring value = randomText(random, L"ab &|<>()^!\"%", 12);
-        const bool blanks = value.find_first_not_of(L' ') == std::wstring::npos;
         // With any value cmd sees the operators of the written line, as with a plain value (one of
-        // blanks alone is no path of type or copy, and refused there).
+        // blanks alone, or holding a quote, '<' or '>', is no path of type or copy, and refused there).
+        const bool noPath = value.find_first_not_of(L' ') == std::wstring::npos ||
+                            value.find_first_of(L"<>\"") != std::wstring::npos;
         for (const wchar_t *line : lines) {
-            if (blanks && line != lines[0])
+            if (noPath && line != lines[0])
                 continue;
             std::wstring expanded = expand(value, line);
             ASSERT_EQ(operatorsOf(expand(L"v", line)), operatorsOf(expanded))
@@ -235,10 +236,10 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
             CString refusal;
             CString expanded = VarHandler(f.mRun).moExpandCommandLine(CString(), l.line, l.rules, false, refusal);
             const std::wstring line(expanded.GetString(), expanded.GetLength());
-            // In a path of cmd's line the only refusal is the path rule's (a value of blanks alone, a
-            // doubled backslash).
+            // In a path, of cmd's line or a program's own, the only refusal is the path rule's (a value
+            // of blanks alone, a doubled backslash, a quote, '<').
             const std::wstring before = l.before, after = l.after;
-            if (l.rules == cmd && !refusal.IsEmpty() &&
+            if (!refusal.IsEmpty() &&
                 ((!before.empty() && before.back() == L'\\') || after[0] == L'\\')) {
                 CString path = CString(before.c_str()) + value.c_str() + after.c_str();
                 ASSERT_EQ(goRefusalOfPathValues({{before.c_str(), false}, {value.c_str(), true}, {after.c_str(), false}},

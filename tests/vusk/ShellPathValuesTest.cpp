@@ -80,6 +80,15 @@ std::wstring refusalOf(const std::wstring &value, const std::wstring &path, bool
                    : L"Error, the value '" + value + L"' leads the path '" + path + gRefusalTail;
 }
 
+// The box of a value with one of cmd's signs in a command that cmd reads once more.
+std::wstring rereadRefusalOf(const std::wstring &value, const std::wstring &sign)
+{
+    return L"Error, the value '" + value + L"' holds " + sign +
+           L" and stands in a command that cmd reads once more or hands on (after &, &&, || or |, in parentheses, or "
+           L"run by call, start, if or cmd inside cmd), which may take it otherwise: nothing was run. Move the value "
+           L"into the line's first command, or run the program directly (mode 0).";
+}
+
 // Values each path form refuses: true where the value names nothing.
 const struct
 {
@@ -198,18 +207,19 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
     {
         const wchar_t *program, *line;
         const wchar_t *before; // the path's text before the value, as cmd gets it
+        bool reread = false;   // after &&, where cmd's signs in a value are refused first
     } lines[] = {
         {L"cmd.exe", L"/c del /q \"{W}\\%V%\"", L"{W}\\"},
-        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q .\\%V%", L".\\"},
-        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q %V%", L""},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q .\\%V%", L".\\", true},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && del /q %V%", L"", true},
         {L"cmd.exe", L"/c rmdir /s /q \"{W}\\%V%\"", L"{W}\\"},
         {L"cmd.exe", L"/c copy /y \"{W}\\a.txt\" \"{W}\\%V%\"", L"{W}\\"},
-        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y a.txt %V%", L""},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y a.txt %V%", L"", true},
         {L"cmd.exe", L"/c copy /y /b \"{W}\\a.txt\"+\"%V%\" \"{W}\\joined.txt\"", L""},
-        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y /b a.txt+%V% joined.txt", L""},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && copy /y /b a.txt+%V% joined.txt", L"", true},
         {L"cmd.exe", L"/c type \"{W}\\%V%\"", L"{W}\\"},
         {L"cmd.exe", L"/c move /y \"{W}\\%V%\" \"{W}\\s\"", L"{W}\\"},
-        {L"cmd.exe", L"/c cd /d \"{W}\" && move /y a.txt %V%", L""},
+        {L"cmd.exe", L"/c cd /d \"{W}\" && move /y a.txt %V%", L"", true},
         {L"cmd.exe", L"/c pushd \"{W}\\%V%\" && del /q *.txt", L"{W}\\"},
         {L"cmd.exe", L"/c {E} \"{W}\\%V%\"", L"{W}\\"},
         {L"{E}", L"\"{W}\\%V%\"", L"{W}\\"},
@@ -220,7 +230,13 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
             // After a separator a slash starts no switch: "r\/s" is the step s of the folder written.
             if (*l.before && value == L"/s")
                 continue;
-            ExpectRefused(Filled(l.program), l.line, 0, value, refusalOf(value, Filled(l.before) + value, v.missing));
+            const std::wstring sign = value.find_first_of(L"<>\"") != std::wstring::npos
+                                          ? L"'" + value.substr(value.find_first_of(L"<>\""), 1) + L"'"
+                                      : value.back() == L'\\' ? L"a backslash at its end"
+                                                               : L"";
+            ExpectRefused(Filled(l.program), l.line, 0, value,
+                          l.reread && !sign.empty() ? rereadRefusalOf(value, sign)
+                                                    : refusalOf(value, Filled(l.before) + value, v.missing));
         }
     // Through a launcher that hands its line to cmd.
     ExpectRefused(cmdLauncherExe(), L"{E} \"{W}\\%V%\"", 1, L"..\\..\\x",
@@ -293,8 +309,7 @@ TEST_F(ShellPathValuesTest, PlainValuesNamesWithBlanksAndWholePathsPass)
         {L"/c rmdir /s /q \"%Where%\\%V%\"", L"sub dir", L"sub dir\\in.txt", nullptr},
         {L"/c del /q \"%File%\"", L"", L"c.txt", nullptr},
         {L"/c md \"%Where%\\%V%\"", L"new 1", nullptr, L"new 1"},
-        {L"/c copy /y /b \"%Where%\\a.txt\"+\"%Where%\\%V%\" \"%Where%\\joined.txt\"", L"b.txt", nullptr,
-         L"joined.txt"},
+        {L"/c cd /d \"%Where%\" && copy /y /b typed.txt+%V% joined.txt", L"copy of a.txt", nullptr, L"joined.txt"},
     };
     UiDriver ui;
     for (const auto &l : lines) {

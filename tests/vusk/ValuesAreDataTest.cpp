@@ -345,16 +345,13 @@ TEST_F(PathValuesTest, ARootedOrUnresolvedPathFails)
     f.mvAddVariable(L"Missing", Variable::e_Registry, L"HKCU\\Software\\None");
     const struct
     {
-        const wchar_t *answer, *path, *message;
+        const wchar_t *answer, *path;
+        std::wstring message;
     } cases[] = {
-        {L"\\\\server\\share\\x", L"%Answer%", L"Error, the value '\\\\server\\share\\x' leads the path "
-                                               L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
-                                               L"a ':', a root, a wildcard ('*' or '?') or a device name (con, aux, "
-                                               L"prn, nul, com1 to com9, lpt1 to lpt9)."},
-        {L"\\server\\share\\x", L"\\%Answer%", L"Error, the value '\\server\\share\\x' leads the path "
-                                               L"'\\\\server\\share\\x' elsewhere: a value may not hold a '..' step, "
-                                               L"a ':', a root, a wildcard ('*' or '?') or a device name (con, aux, "
-                                               L"prn, nul, com1 to com9, lpt1 to lpt9)."},
+        {L"\\\\server\\share\\x", L"%Answer%",
+         L"Error, the value '\\\\server\\share\\x' leads the path '\\\\server\\share\\x" + gRefusalTail},
+        {L"\\server\\share\\x", L"\\%Answer%",
+         L"Error, the value '\\server\\share\\x' leads the path '\\\\server\\share\\x" + gRefusalTail},
         {L"", L"%DirOfSelectedFile%\\%Missing%\\x.txt",
          L"Error, a variable in the path '%DirOfSelectedFile%\\%Missing%\\x.txt' has no value."},
     };
