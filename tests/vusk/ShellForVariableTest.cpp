@@ -1,0 +1,255 @@
+// for's variable stands for each item of its set: where it names what runs, and where it stands in a
+// path, every value of the set is judged as if it stood there. Run through Wine's real cmd against a
+// folder written and the folders around it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <map>
+#include <vector>
+
+#include "Cmd.h"
+#include "ShellLines.h"
+#include "Variable.h"
+#include "VaultCommandFixture.h"
+#include "ui_driver.h"
+
+namespace
+{
+std::string narrow(const std::wstring &text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring programText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
+           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
+           L"any program.";
+}
+
+std::wstring unreadText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
+           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
+           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
+           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
+}
+
+std::wstring pathText(const std::wstring &value, const std::wstring &path)
+{
+    return L"Error, the value '" + value + L"' leads the path '" + path +
+           L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*' or '?') or a device name "
+           L"(con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
+}
+
+// The folder a line writes in is Area\w\r; the line's own folder, the one above and Area\x lie
+// outside it, each with files a stray item would reach.
+class ShellForVariableTest : public RecordingShellTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingShellTest::SetUp();
+        mArea = mRoot + L"\\Area";
+        mWritten = mArea + L"\\w\\r";
+        for (const wchar_t *folder : {L"", L"\\w", L"\\w\\r", L"\\w\\r\\s", L"\\x"})
+            CreateDirectoryW((mArea + folder).c_str(), nullptr);
+        for (const wchar_t *file : {L"\\w\\victim.txt", L"\\w\\r\\a.txt", L"\\w\\r\\b.txt", L"\\w\\r\\s\\deep.txt",
+                                    L"\\x\\x.txt", L"\\x\\y.txt"})
+            WriteLocal(L"Area" + std::wstring(file), narrow(file));
+        mInjected = mRoot + L"\\injected.txt";
+        SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", mInjected.c_str());
+        f.mvAddVariable(L"V", Variable::e_Runtime, L"");
+        _wputenv((L"VUSK_WRITTEN=" + mWritten).c_str());
+        f.mvAddVariable(L"Where", Variable::e_Environment, L"VUSK_WRITTEN");
+    }
+    void TearDown() override
+    {
+        _wputenv(L"VUSK_WRITTEN=");
+        SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
+        RecordingShellTest::TearDown();
+    }
+    std::map<std::wstring, std::string> Area()
+    {
+        std::map<std::wstring, std::string> tree;
+        ListTree(mArea, tree);
+        return tree;
+    }
+    std::wstring Filled(std::wstring line)
+    {
+        line = replaced(line, L"{W}", mWritten);
+        return replaced(line, L"{E}", argEchoExe());
+    }
+    // Runs cmd's line with "wait" on and the value, as the one command of an action; its result, the
+    // boxes it showed (each answered with OK) and whether a program the value named ran.
+    bool Execute(const std::wstring &line, const std::wstring &value, std::vector<std::wstring> &boxes, bool &ran)
+    {
+        f.mAction.mVariables.GetHead()->mvSetValue(value.c_str());
+        while (!f.mAction.mCommands.IsEmpty())
+            delete f.mAction.mCommands.RemoveHead();
+        f.mvAdd(ShellRec(L"open", L"cmd.exe", Filled(line), true, 0));
+        DeleteFileW(mInjected.c_str());
+        UiDriver ui;
+        ui.OnAnyMessageBoxes(IDOK);
+        bool result = f.mAction.mCommands.GetHead()->mbExecute(f.mRun);
+        ran = Exists(mInjected);
+        for (const auto &box : ui.MessageBoxes())
+            boxes.push_back(box.text);
+        return result;
+    }
+
+    std::wstring mArea, mWritten, mInjected;
+};
+} // namespace
+
+// for's variable where cmd takes what to run, in every spelling (quoted, with ~ and its modifiers,
+// after a caret, in parentheses, after start's title and switches in either order, call, cmd /c, if,
+// for /f's token variables), and for /f's command after the commas, semicolons or equal signs cmd
+// skips: a set's value that names a program or a batch file never runs, and the box names it.
+TEST_F(ShellForVariableTest, ForsVariableAsTheProgramRunsNoValueOfItsSet)
+{
+    const std::wstring batch = WriteLocal(L"Pwn.bat", "@\"" + narrow(injectedExe()) + "\"\r\n");
+    enum Box
+    {
+        program,
+        unread
+    };
+    const struct
+    {
+        const wchar_t *line;
+        Box box;
+    } lines[] = {
+        {L"/c for %%i in (\"%V%\") do \"%%~i\" L", program},
+        {L"/c for %%i in (\"%V%\") do %%~i L", program},
+        {L"/c for %%i in (\"%V%\") do %%~dpnxi L", program},
+        {L"/c for %%i in (\"%V%\") do ^%%~i L", program},
+        {L"/c for %%i in (\"%V%\") do (\"%%~i\" L)", program},
+        {L"/c for %%i in (\"%V%\") do call \"%%~i\"", program},
+        {L"/c for %%i in (\"%V%\") do start \"\" /wait %%i", program},
+        {L"/c for %%i in (\"%V%\") do start \"\" /wait \"%%~i\"", program},
+        {L"/c for %%i in (\"%V%\") do start /wait \"\" \"%%~i\"", program},
+        {L"/c for %%i in (\"%V%\") do cmd /c \"%%~i\"", program},
+        {L"/c for %%i in (\"%V%\") do cmd /c %%~i L", program},
+        {L"/c for %%i in (\"%V%\") do if exist \"%%~i\" \"%%~i\" L", program},
+        {L"/c for %%i in (\"%V%\") do for %%j in (1) do \"%%~i\" L", program},
+        {L"/c for /f \"tokens=*\" %%i in (\"%V%\") do \"%%i\"", program},
+        {L"/c for /f \"tokens=1*\" %%i in (\"x %V%\") do \"%%j\"", program},
+        {L"/c for /f \"delims=\" %%a in (,'\"%V%\" L') do echo %%a", program},
+        {L"/c for /f \"delims=\" %%a in (;'\"%V%\" L') do echo %%a", program},
+        {L"/c for /f \"delims=\" %%a in (='\"%V%\" L') do echo %%a", program},
+        {L"/c for %%i in (\"%V%\") do >nul %%~i", unread},
+        {L"/c for %%i in (\"%V%\") do start/wait %%~i", unread},
+    };
+    std::vector<std::string> ran;
+    for (const auto &l : lines)
+        for (const std::wstring &value : {injectedExe(), batch}) {
+            const std::string shown = narrow(l.line) + " with " + narrow(value);
+            std::vector<std::wstring> boxes;
+            bool wasRun = false;
+            EXPECT_FALSE(Execute(l.line, value, boxes, wasRun)) << shown;
+            if (wasRun)
+                ran.push_back(shown);
+            EXPECT_EQ(std::vector<std::wstring>{l.box == program ? programText(value) : unreadText(value)}, boxes)
+                << shown;
+        }
+    EXPECT_EQ(std::vector<std::string>(), ran);
+}
+
+// for's variable in a path of del, copy, rmdir, a redirection's target or a program's path argument,
+// quoted or bare, for /f's tokens, /r's folder, and the set itself where it is a path: each item of
+// the set is judged as it stands there, and one that leads the path elsewhere is refused with the
+// box of the file commands naming the path as cmd would get it; no file anywhere changes.
+TEST_F(ShellForVariableTest, ForsVariableInAPathIsEachItemOfItsSet)
+{
+    const struct
+    {
+        const wchar_t *line;
+        const wchar_t *before; // the path's text before the value, as cmd gets it
+    } lines[] = {
+        {L"/c for %%i in (\"%V%\") do del /q \"{W}\\%%~i\"", L"{W}\\"},
+        {L"/c for %%i in (\"%V%\") do rmdir /s /q \"{W}\\%%~i\"", L"{W}\\"},
+        {L"/c for %%i in (\"%V%\") do copy /y \"{W}\\a.txt\" \"{W}\\%%~i\"", L"{W}\\"},
+        {L"/c for %%i in (\"%V%\") do {E} x > \"{W}\\%%~i\"", L"{W}\\"},
+        {L"/c for %%i in (\"%V%\") do {E} \"{W}\\%%~i\"", L"{W}\\"},
+        {L"/c cd /d \"{W}\" && for %%i in (\"%V%\") do del /q %%~i", L""},
+        {L"/c for /f \"tokens=*\" %%i in (\"%V%\") do del /q \"{W}\\%%i\"", L"{W}\\"},
+        {L"/c for /f \"tokens=1\" %%i in (\"%V% x\") do del /q \"{W}\\%%i\"", L"{W}\\"},
+        {L"/c for /f \"tokens=*\" %%i in ('echo %V%') do del /q \"{W}\\%%i\"", L"{W}\\"},
+        {L"/c for %%f in (\"{W}\\%V%\") do del /q \"%%f\"", L"{W}\\"},
+        {L"/c for %%f in (\"{W}\\%V%\") do echo \"%%~f\"", L"{W}\\"},
+        {L"/c for /r \"%V%\" %%f in (*.txt) do del /q \"%%f\"", L""},
+    };
+    const wchar_t *values[] = {L"..", L"..\\..\\x", L".", L"con"};
+    const std::map<std::wstring, std::string> before = Area();
+    for (const auto &l : lines)
+        for (const wchar_t *value : values) {
+            const std::string shown = narrow(l.line) + " with " + narrow(value);
+            std::vector<std::wstring> boxes;
+            bool ran = false;
+            EXPECT_FALSE(Execute(l.line, value, boxes, ran)) << shown;
+            EXPECT_TRUE(before == Area()) << shown;
+            EXPECT_EQ(std::vector<std::wstring>{pathText(value, Filled(l.before) + value)}, boxes) << shown;
+        }
+    // Bare, cmd splits the item at its blank: its part after the blank is a path of its own.
+    std::vector<std::wstring> boxes;
+    bool ran = false;
+    EXPECT_FALSE(Execute(L"/c cd /d \"{W}\" && for %%i in (\"%V%\") do del /q %%~i", L"x ..", boxes, ran));
+    EXPECT_TRUE(before == Area());
+    EXPECT_EQ(std::vector<std::wstring>{pathText(L"..", L"..")}, boxes);
+}
+
+// The everyday lines pass: a quoted whole path as /r's folder, an item of the set that holds a blank
+// (one item to cmd), and echo with a value glued to it, which is echo's text and not a program.
+TEST_F(ShellForVariableTest, EverydayLinesWithForsVariablePass)
+{
+    WriteLocal(L"Area\\w\\r\\old.bak", "old");
+    WriteLocal(L"Area\\w\\r\\s\\deep.bak", "deep");
+    WriteLocal(L"Area\\w\\r\\name with blanks.bak", "named");
+    const struct
+    {
+        const wchar_t *line, *value;
+        const wchar_t *gone, *made; // below the folder written
+    } lines[] = {
+        {L"/c for /r \"%Where%\" %%f in (*.bak) do del /q \"%%f\"", L"", L"s\\deep.bak", nullptr},
+        {L"/c for %%f in (\"%Where%\\%V%.bak\") do del /q \"%%~f\"", L"name with blanks", L"name with blanks.bak",
+         nullptr},
+        {L"/c for %%i in (\"%V%\") do copy /y \"%Where%\\a.txt\" \"%Where%\\%%~i\"", L"copy of a.txt", nullptr,
+         L"copy of a.txt"},
+        {L"/c echo.%V%> \"%Where%\\echo.txt\"", L"hello", nullptr, L"echo.txt"},
+    };
+    for (const auto &l : lines) {
+        std::vector<std::wstring> boxes;
+        bool ran = false;
+        EXPECT_TRUE(Execute(l.line, l.value, boxes, ran)) << narrow(l.line);
+        EXPECT_EQ(std::vector<std::wstring>(), boxes) << narrow(l.line);
+        if (l.gone) {
+            EXPECT_FALSE(Exists(mWritten + L"\\" + l.gone)) << narrow(l.line);
+        }
+        if (l.made) {
+            EXPECT_TRUE(Exists(mWritten + L"\\" + l.made)) << narrow(l.line);
+        }
+    }
+    EXPECT_FALSE(Exists(mWritten + L"\\old.bak"));
+    EXPECT_EQ("hello\r\n", ReadLocal(mWritten + L"\\echo.txt"));
+    EXPECT_TRUE(Exists(mArea + L"\\w\\victim.txt"));
+    EXPECT_TRUE(Exists(mArea + L"\\x\\x.txt"));
+}
+
+// Digits right before a redirection's sign are a handle's number to cmd: the box gives the form that
+// writes them, which works.
+TEST_F(ShellForVariableTest, DigitsBeforeARedirectionAreToldTheFormThatWritesThem)
+{
+    std::vector<std::wstring> boxes;
+    bool ran = false;
+    EXPECT_FALSE(Execute(L"/c echo %V%>\"{W}\\note.txt\"", L"2", boxes, ran));
+    EXPECT_EQ(std::vector<std::wstring>{L"Error, the value '2' stands in the handle number before a redirection, where "
+                                        L"cmd takes digits for the number of a handle (2> is the error output) "
+                                        L"whatever they are: nothing was run. Put the command in parentheses and the "
+                                        L"redirection after them: (echo %V%)>file."},
+              boxes);
+    boxes.clear();
+    EXPECT_TRUE(Execute(L"/c (echo %V%)>\"{W}\\note.txt\"", L"2", boxes, ran));
+    EXPECT_EQ(std::vector<std::wstring>(), boxes);
+    EXPECT_EQ("2\r\n", ReadLocal(mWritten + L"\\note.txt"));
+}
