@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "Cmd.h"
-#include "ShellLines.h"
-#include "Variable.h"
-#include "VaultCommandFixture.h"
+#include "ShellArea.h"
 #include "ui_driver.h"
 
 namespace
@@ -21,21 +19,6 @@ std::string narrow(const std::wstring &text)
     return std::string(text.begin(), text.end());
 }
 
-std::wstring programText(const std::wstring &value)
-{
-    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
-           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
-           L"any program.";
-}
-
-std::wstring unreadText(const std::wstring &value)
-{
-    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
-           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
-           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
-           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
-}
-
 std::wstring pathText(const std::wstring &value, const std::wstring &path)
 {
     return L"Error, the value '" + value + L"' leads the path '" + path +
@@ -43,43 +26,19 @@ std::wstring pathText(const std::wstring &value, const std::wstring &path)
            L"(con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
 }
 
-// The folder a line writes in is Area\w\r; the line's own folder, the one above and Area\x lie
-// outside it, each with files a stray item would reach.
-class ShellForVariableTest : public RecordingShellTest
+class ShellForVariableTest : public ShellAreaTest
 {
 protected:
     void SetUp() override
     {
-        RecordingShellTest::SetUp();
-        mArea = mRoot + L"\\Area";
-        mWritten = mArea + L"\\w\\r";
-        for (const wchar_t *folder : {L"", L"\\w", L"\\w\\r", L"\\w\\r\\s", L"\\x"})
-            CreateDirectoryW((mArea + folder).c_str(), nullptr);
-        for (const wchar_t *file : {L"\\w\\victim.txt", L"\\w\\r\\a.txt", L"\\w\\r\\b.txt", L"\\w\\r\\s\\deep.txt",
-                                    L"\\x\\x.txt", L"\\x\\y.txt"})
-            WriteLocal(L"Area" + std::wstring(file), narrow(file));
+        ShellAreaTest::SetUp();
         mInjected = mRoot + L"\\injected.txt";
         SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", mInjected.c_str());
-        f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-        _wputenv((L"VUSK_WRITTEN=" + mWritten).c_str());
-        f.mvAddVariable(L"Where", Variable::e_Environment, L"VUSK_WRITTEN");
     }
     void TearDown() override
     {
-        _wputenv(L"VUSK_WRITTEN=");
         SetEnvironmentVariableW(L"VUSK_INJECTED_OUT", nullptr);
-        RecordingShellTest::TearDown();
-    }
-    std::map<std::wstring, std::string> Area()
-    {
-        std::map<std::wstring, std::string> tree;
-        ListTree(mArea, tree);
-        return tree;
-    }
-    std::wstring Filled(std::wstring line)
-    {
-        line = replaced(line, L"{W}", mWritten);
-        return replaced(line, L"{E}", argEchoExe());
+        ShellAreaTest::TearDown();
     }
     // Runs cmd's line with "wait" on and the value, as the one command of an action; its result, the
     // boxes it showed (each answered with OK) and whether a program the value named ran.
@@ -99,7 +58,7 @@ protected:
         return result;
     }
 
-    std::wstring mArea, mWritten, mInjected;
+    std::wstring mInjected;
 };
 } // namespace
 
@@ -150,7 +109,7 @@ TEST_F(ShellForVariableTest, ForsVariableAsTheProgramRunsNoValueOfItsSet)
             EXPECT_FALSE(Execute(l.line, value, boxes, wasRun)) << shown;
             if (wasRun)
                 ran.push_back(shown);
-            EXPECT_EQ(std::vector<std::wstring>{l.box == program ? programText(value) : unreadText(value)}, boxes)
+            EXPECT_EQ(std::vector<std::wstring>{l.box == program ? programText(value) : unreadPlainText(value)}, boxes)
                 << shown;
         }
     EXPECT_EQ(std::vector<std::string>(), ran);
@@ -211,12 +170,12 @@ TEST_F(ShellForVariableTest, EverydayLinesWithForsVariablePass)
         const wchar_t *line, *value;
         const wchar_t *gone, *made; // below the folder written
     } lines[] = {
-        {L"/c for /r \"%Where%\" %%f in (*.bak) do del /q \"%%f\"", L"", L"s\\deep.bak", nullptr},
         {L"/c for %%f in (\"%Where%\\%V%.bak\") do del /q \"%%~f\"", L"name with blanks", L"name with blanks.bak",
          nullptr},
         {L"/c for %%i in (\"%V%\") do copy /y \"%Where%\\a.txt\" \"%Where%\\%%~i\"", L"copy of a.txt", nullptr,
          L"copy of a.txt"},
         {L"/c echo.%V%> \"%Where%\\echo.txt\"", L"hello", nullptr, L"echo.txt"},
+        {L"/c for /r \"%Where%\" %%f in (*.bak) do del /q \"%%f\"", L"", L"s\\deep.bak", nullptr},
     };
     for (const auto &l : lines) {
         std::vector<std::wstring> boxes;

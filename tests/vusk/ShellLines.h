@@ -69,6 +69,23 @@ inline std::string utf8(const std::wstring &text)
     return out;
 }
 
+// The box of a value that names what cmd runs.
+inline std::wstring programText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
+           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
+           L"any program.";
+}
+
+// The box of a value without a sign cmd acts on where the line's reader did not read whole.
+inline std::wstring unreadPlainText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
+           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
+           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
+           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
+}
+
 // A shortcut as the shell's own dialogs make one: its target, its arguments and its working folder.
 inline void makeShortcut(const std::wstring &path, const std::wstring &target, const std::wstring &arguments,
                          const std::wstring &folder = L"")

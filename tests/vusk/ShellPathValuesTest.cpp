@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Cmd.h"
-#include "ShellLines.h"
+#include "ShellArea.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
 #include "ui_driver.h"
@@ -69,45 +69,9 @@ private:
 const wchar_t gRefusalTail[] = L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*' or "
                                L"'?') or a device name (con, aux, prn, nul, com1 to com9, lpt1 to lpt9).";
 
-// The folder a line writes in is Area\w\r; the line's own folder, the one above and Area\x lie
-// outside it, each with files a stray value would reach.
-class ShellPathValuesTest : public RecordingShellTest
+class ShellPathValuesTest : public ShellAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        RecordingShellTest::SetUp();
-        mArea = mRoot + L"\\Area";
-        mWritten = mArea + L"\\w\\r";
-        for (const wchar_t *folder : {L"", L"\\w", L"\\w\\r", L"\\w\\r\\s", L"\\w\\r\\sub dir", L"\\x"})
-            CreateDirectoryW((mArea + folder).c_str(), nullptr);
-        for (const wchar_t *file : {L"\\w\\victim.txt", L"\\w\\r\\a.txt", L"\\w\\r\\b.txt", L"\\w\\r\\c.txt",
-                                    L"\\w\\r\\name with blanks.txt", L"\\w\\r\\s\\deep.txt",
-                                    L"\\w\\r\\sub dir\\in.txt", L"\\x\\x.txt", L"\\x\\y.txt"})
-            WriteLocal(L"Area" + std::wstring(file), narrow(file));
-        f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-        _wputenv((L"VUSK_WRITTEN=" + mWritten).c_str());
-        _wputenv((L"VUSK_FILE=" + mWritten + L"\\c.txt").c_str());
-        f.mvAddVariable(L"Where", Variable::e_Environment, L"VUSK_WRITTEN");
-        f.mvAddVariable(L"File", Variable::e_Environment, L"VUSK_FILE");
-    }
-    void TearDown() override
-    {
-        _wputenv(L"VUSK_WRITTEN=");
-        _wputenv(L"VUSK_FILE=");
-        RecordingShellTest::TearDown();
-    }
-    std::map<std::wstring, std::string> Area()
-    {
-        std::map<std::wstring, std::string> tree;
-        ListTree(mArea, tree);
-        return tree;
-    }
-    std::wstring Filled(std::wstring line)
-    {
-        line = replaced(line, L"{W}", mWritten);
-        return replaced(line, L"{E}", argEchoExe());
-    }
     // Runs the line of cmd (or of the launcher in mode 1) with "wait" on and the value, as the one
     // command of an action; its result. A cmd still running after the line's time is ended.
     bool Execute(const std::wstring &program, const std::wstring &line, int mode, const std::wstring &value,
@@ -123,8 +87,6 @@ protected:
         expired = deadline.Expired();
         return result;
     }
-
-    std::wstring mArea, mWritten;
 };
 } // namespace
 
