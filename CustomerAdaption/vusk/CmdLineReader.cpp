@@ -18,7 +18,8 @@ namespace
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
 // split and joins the arguments again; in the command that for runs, whose text cmd expands once
-// more for each item; in for's set, which for splits into items; where no reading of the reader
+// more for each item; in for's set, which for splits into items, and whose items cmd splits once
+// more where for's variable stands outside quotes (or, for a plain for's quoted item, without ~); where no reading of the reader
 // reached it (in or after a command it does not read whole, or that a child cmd reads otherwise);
 // in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
 // redirection's target, the handle number before a redirection), where cmd may take a value for one
@@ -33,6 +34,7 @@ enum class Reach
     e_RereadByStart,
     e_Reread,
     e_ForCommand,
+    e_UnderForQuoted,
     e_UnderFor,
     e_Unread,
     e_RedirectionFile,
@@ -55,7 +57,7 @@ Reach joined(Reach a, Reach b)
 // spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
 // administrator's before it that another reading takes otherwise than cmd's first (a caret outside
 // quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
-// iAt: where the sign stands in the line cmd reads first.
+// iAt: where the sign stands in the line cmd reads first. bInQuotes: inside cmd's quotes.
 struct LineSign
 {
     wchar_t c;
@@ -63,6 +65,7 @@ struct LineSign
     bool bActive;
     wchar_t cUnsure;
     size_t iAt;
+    bool bInQuotes;
 };
 
 std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valueAt)
@@ -82,7 +85,7 @@ std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valu
         if (iValue < 0 && c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
             cUnsure = c;
         signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure,
-                         static_cast<size_t>(k)});
+                         static_cast<size_t>(k), bWasQuoted});
         cBefore = iValue < 0 ? c : 0;
     }
     return signs;
@@ -608,7 +611,7 @@ private:
             mvReadChild(iCommand + 1, iCommandEnd - 1, Reach::e_Reread);
             items = mValueTokens(iCommand + 1, iCommandEnd - 1, words.sDelimiters);
         } else {
-            mvMark(iOpen, iClose + 1, Reach::e_UnderFor);
+            mvMark(iOpen, iClose + 1, Reach::e_UnderForQuoted);
             mvMarkValues(iOpen, iClose + 1, Reach::e_ForWords, false);
             items = mReadSetItems(iOpen + 1, iClose, words);
         }
@@ -627,6 +630,10 @@ private:
         mForItems.resize(iOuterItems);
         mvRaise(iBody, i, Reach::e_ForCommand);
         mvMarkValues(iBody, i, Reach::e_ForWords, false);
+        if (mbSplitsItems(iBody, i, !words.bLines))
+            mvMark(iOpen, iClose + 1, Reach::e_UnderFor);
+        if (mbSplitsItems(iBody, i, false))
+            mvMark(words.iFolder, words.iFolderEnd, Reach::e_UnderFor);
         if (mbForVariableRuns)
             mvMarkValues(iOpen, iClose + 1, Reach::e_Program, true);
         else if (mbForVariableUnread(iBody, i))
@@ -701,7 +708,7 @@ private:
     {
         if (!words.folder.bValue)
             return;
-        mvMark(words.iFolder, words.iFolderEnd, Reach::e_UnderFor);
+        mvMark(words.iFolder, words.iFolderEnd, Reach::e_UnderForQuoted);
         mvMarkValues(words.iFolder, words.iFolderEnd, Reach::e_ForWords, false);
         mCommands.push_back({L"for", CmdWord::e_File, {words.folder}, mForItems});
     }
@@ -739,6 +746,19 @@ private:
             if (mSigns[k].iValue >= 0 && (k == iFrom || mSigns[k - 1].iValue != mSigns[k].iValue))
                 addTokens({mPieces[mSigns[k].iValue]}, sDelimiters, items);
         return items;
+    }
+
+    // Whether cmd splits an item at its blanks and separators where for's variable stands in the
+    // command for runs: outside quotes, or, where the items keep their quotes (a plain for's quoted
+    // item), without the ~ that takes them away.
+    bool mbSplitsItems(size_t iFrom, size_t iTo, bool bItemsQuoted) const
+    {
+        for (size_t k = iFrom; k < iTo; k++) {
+            bool bTilde = k + 1 < mSigns.size() && mSigns[k + 1].c == L'~';
+            if (mSigns[k].iValue < 0 && mSigns[k].c == L'%' && (!mSigns[k].bInQuotes || (bItemsQuoted && !bTilde)))
+                return true;
+        }
+        return false;
     }
 
     // A percent sign of the administrator's in the command for runs that no reading reached: for's
@@ -1088,7 +1108,8 @@ const struct
     {Reach::e_RereadByStart, false, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_Reread, true, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_ForCommand, true, L"", Refusal::e_NotRead, 244, L"a command that for runs"},
-    {Reach::e_UnderFor, true, L"*?", Refusal::e_NotRead, 244, L"a command that for runs"},
+    {Reach::e_UnderForQuoted, true, L"*?", Refusal::e_NotRead, 244, L"a command that for runs"},
+    {Reach::e_UnderFor, true, L" ,;=*?", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_Unread, true, L" ", Refusal::e_Unread, 245, L"a line the add-in cannot read"},
     {Reach::e_RedirectionFile, true, L"\\/:*?", Refusal::e_FileName, 0, L""},
     {Reach::e_IfCondition, true, L"", Refusal::e_Grammar, 248, L"the condition of if"},
@@ -1384,7 +1405,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             if (bKept && reach == Reach::e_Unread && kept.mGetReach(k) == Reach::e_Direct && inTextQuotes[sign.iValue] &&
                 goSignOf(sValue, true, L"").IsEmpty())
                 reach = Reach::e_Direct;
-            if (reach < Reach::e_UnderFor && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
+            if (reach < Reach::e_UnderForQuoted && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
                 sValue.Find(L'%') >= 0)
                 sRefusal = goPercentRefusal(sValue);
             else
