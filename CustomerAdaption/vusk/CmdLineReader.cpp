@@ -480,10 +480,11 @@ private:
     }
 
     // A redirection (>, >>, <, 2>&) from its sign, to the end of its target: cmd opens a file or a
-    // handle a value names, and takes digits right before the sign for a handle's number.
+    // handle a value names, and takes digits right before the sign for a handle's number where they
+    // begin a word (echo %V%>, not echo.%V%>).
     Word mReadRedirection(size_t &k)
     {
-        if (k > 0 && mSigns[k - 1].iValue >= 0 && isDigits(mPieces[mSigns[k - 1].iValue].sText))
+        if (mbHandleValueBefore(k))
             mvMarkValues(k - 1, k, Reach::e_RedirectionHandle, true);
         while (mbActive(k, L"<>&"))
             k++;
@@ -501,6 +502,21 @@ private:
             }
         }
         return target;
+    }
+
+    // A value of digits alone right before the redirection's sign at k, which cmd takes for a
+    // handle's number unless a letter, digit or dot of the administrator's is glued before it.
+    bool mbHandleValueBefore(size_t k) const
+    {
+        if (k == 0 || mSigns[k - 1].iValue < 0 || !isDigits(mPieces[mSigns[k - 1].iValue].sText))
+            return false;
+        size_t iFirst = k - 1;
+        while (iFirst > 0 && mSigns[iFirst - 1].iValue == mSigns[k - 1].iValue)
+            iFirst--;
+        if (iFirst == 0 || mSigns[iFirst - 1].iValue >= 0)
+            return true;
+        wchar_t cBefore = mSigns[iFirst - 1].c;
+        return !iswalnum(cBefore) && cBefore != L'.';
     }
 
     void mvReadGroup(size_t &i)
@@ -608,8 +624,9 @@ private:
         if (bCommand) {
             mvMarkValues(iOpen, iCommand + 1, Reach::e_ForWords, true);
             mvMarkValues(iCommandEnd - 1, iClose + 1, Reach::e_ForWords, true);
+            // A value there follows for's variable of the line: it is refused, and no output of the
+            // command is one of the add-in's values.
             mvReadChild(iCommand + 1, iCommandEnd - 1, Reach::e_Reread);
-            items = mValueTokens(iCommand + 1, iCommandEnd - 1, words.sDelimiters);
         } else {
             mvMark(iOpen, iClose + 1, Reach::e_UnderForQuoted);
             mvMarkValues(iOpen, iClose + 1, Reach::e_ForWords, false);
@@ -734,17 +751,6 @@ private:
                 mCommands.push_back({L"for", CmdWord::e_File, {item}, mForItems});
             items.push_back(item.pieces);
         }
-        return items;
-    }
-
-    // What for /f's variables may take from the output of its command: each value in it, split into
-    // tokens as a line.
-    ForItems mValueTokens(size_t iFrom, size_t iTo, const CString &sDelimiters) const
-    {
-        ForItems items;
-        for (size_t k = iFrom; k < iTo; k++)
-            if (mSigns[k].iValue >= 0 && (k == iFrom || mSigns[k - 1].iValue != mSigns[k].iValue))
-                addTokens({mPieces[mSigns[k].iValue]}, sDelimiters, items);
         return items;
     }
 
@@ -1164,8 +1170,9 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
                          sValue, goVuskText(rule.nPlace, rule.pszPlace));
     if (refusal == Refusal::e_Handle)
         return formatted(260, L"Error, the value '%s' stands in %s, where cmd takes digits for the number of a handle "
-                              L"(2> is the error output) whatever they are: nothing was run. Put the command in "
-                              L"parentheses and the redirection after them: (echo %%V%%)>file.",
+                              L"(2> is the error output) whatever they are: nothing was run. Put a blank between the "
+                              L"value and the sign (tool.exe %%V%% >file), or, for echo, which would write that blank, "
+                              L"glue the value to it: echo.%%V%%>file.",
                          sValue, goVuskText(rule.nPlace, rule.pszPlace));
     if (refusal == Refusal::e_Program) {
         sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "

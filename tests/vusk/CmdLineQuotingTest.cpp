@@ -1120,7 +1120,10 @@ TEST_F(CaretLineTest, AValueThatMakesARedirectionAHandleOrAnotherFileIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     ExpectRefused(L"cmd.exe", filled(L"/c echo %V%>\"{R}\\note.txt\"", L"{R}", mRoot), L"2",
-                  grammarText(L"2", L"the handle number before a redirection"));
+                  L"Error, the value '2' stands in the handle number before a redirection, where cmd takes digits for "
+                  L"the number of a handle (2> is the error output) whatever they are: nothing was run. Put a blank "
+                  L"between the value and the sign (tool.exe %V% >file), or, for echo, which would write that blank, "
+                  L"glue the value to it: echo.%V%>file.");
     const struct
     {
         const wchar_t *value, *sign;

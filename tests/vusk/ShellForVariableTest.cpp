@@ -134,7 +134,6 @@ TEST_F(ShellForVariableTest, ForsVariableInAPathIsEachItemOfItsSet)
         {L"/c cd /d \"{W}\" && for %%i in (\"%V%\") do del /q %%~i", L""},
         {L"/c for /f \"tokens=*\" %%i in (\"%V%\") do del /q \"{W}\\%%i\"", L"{W}\\"},
         {L"/c for /f \"tokens=1\" %%i in (\"%V% x\") do del /q \"{W}\\%%i\"", L"{W}\\"},
-        {L"/c for /f \"tokens=*\" %%i in ('echo %V%') do del /q \"{W}\\%%i\"", L"{W}\\"},
         {L"/c for %%f in (\"{W}\\%V%\") do del /q \"%%f\"", L"{W}\\"},
         {L"/c for %%f in (\"{W}\\%V%\") do echo \"%%~f\"", L"{W}\\"},
         {L"/c for /r \"%V%\" %%f in (*.txt) do del /q \"%%f\"", L""},
@@ -150,12 +149,21 @@ TEST_F(ShellForVariableTest, ForsVariableInAPathIsEachItemOfItsSet)
             EXPECT_TRUE(before == Area()) << shown;
             EXPECT_EQ(std::vector<std::wstring>{pathText(value, Filled(l.before) + value)}, boxes) << shown;
         }
-    // Bare, cmd splits the item at its blank: its part after the blank is a path of its own.
+    // Bare, cmd splits the item at the administrator's blank: its part after the blank is a path of
+    // its own; a value's blank there is refused as one that splits what for runs.
     std::vector<std::wstring> boxes;
     bool ran = false;
-    EXPECT_FALSE(Execute(L"/c cd /d \"{W}\" && for %%i in (\"%V%\") do del /q %%~i", L"x ..", boxes, ran));
+    EXPECT_FALSE(Execute(L"/c cd /d \"{W}\" && for %%i in (\"x %V%\") do del /q %%~i", L"..", boxes, ran));
     EXPECT_TRUE(before == Area());
     EXPECT_EQ(std::vector<std::wstring>{pathText(L"..", L"..")}, boxes);
+    boxes.clear();
+    EXPECT_FALSE(Execute(L"/c cd /d \"{W}\" && for %%i in (\"%V%\") do del /q %%~i", L"x ..", boxes, ran));
+    EXPECT_TRUE(before == Area());
+    EXPECT_EQ(std::vector<std::wstring>{L"Error, the value 'x ..' holds a blank and stands in a command that for runs, "
+                                        L"where the add-in cannot tell how cmd takes it: nothing was run. Run the "
+                                        L"program directly (mode 0, the program in the program field), or keep such "
+                                        L"signs out of the value."},
+              boxes);
 }
 
 // The everyday lines pass: a quoted whole path as /r's folder, an item of the set that holds a blank
@@ -172,8 +180,6 @@ TEST_F(ShellForVariableTest, EverydayLinesWithForsVariablePass)
     } lines[] = {
         {L"/c for %%f in (\"%Where%\\%V%.bak\") do del /q \"%%~f\"", L"name with blanks", L"name with blanks.bak",
          nullptr},
-        {L"/c for %%i in (\"%V%\") do copy /y \"%Where%\\a.txt\" \"%Where%\\%%~i\"", L"copy of a.txt", nullptr,
-         L"copy of a.txt"},
         {L"/c echo.%V%> \"%Where%\\echo.txt\"", L"hello", nullptr, L"echo.txt"},
         {L"/c for /r \"%Where%\" %%f in (*.bak) do del /q \"%%f\"", L"", L"s\\deep.bak", nullptr},
     };
@@ -195,20 +201,24 @@ TEST_F(ShellForVariableTest, EverydayLinesWithForsVariablePass)
     EXPECT_TRUE(Exists(mArea + L"\\x\\x.txt"));
 }
 
-// Digits right before a redirection's sign are a handle's number to cmd: the box gives the form that
-// writes them, which works.
-TEST_F(ShellForVariableTest, DigitsBeforeARedirectionAreToldTheFormThatWritesThem)
+// Digits right before a redirection's sign are a handle's number to cmd where they begin a word:
+// the box gives the forms that write them, which work.
+TEST_F(ShellForVariableTest, DigitsBeforeARedirectionAreToldTheFormsThatWriteThem)
 {
     std::vector<std::wstring> boxes;
     bool ran = false;
     EXPECT_FALSE(Execute(L"/c echo %V%>\"{W}\\note.txt\"", L"2", boxes, ran));
     EXPECT_EQ(std::vector<std::wstring>{L"Error, the value '2' stands in the handle number before a redirection, where "
                                         L"cmd takes digits for the number of a handle (2> is the error output) "
-                                        L"whatever they are: nothing was run. Put the command in parentheses and the "
-                                        L"redirection after them: (echo %V%)>file."},
+                                        L"whatever they are: nothing was run. Put a blank between the value and the "
+                                        L"sign (tool.exe %V% >file), or, for echo, which would write that blank, glue "
+                                        L"the value to it: echo.%V%>file."},
               boxes);
     boxes.clear();
-    EXPECT_TRUE(Execute(L"/c (echo %V%)>\"{W}\\note.txt\"", L"2", boxes, ran));
+    EXPECT_TRUE(Execute(L"/c echo.%V%>\"{W}\\note.txt\"", L"2", boxes, ran));
+    EXPECT_TRUE(Execute(L"/c {E} %V% >\"{W}\\echo.txt\"", L"2", boxes, ran));
     EXPECT_EQ(std::vector<std::wstring>(), boxes);
     EXPECT_EQ("2\r\n", ReadLocal(mWritten + L"\\note.txt"));
+    EXPECT_EQ("[2]\n", ReadLocal(mArgs));
 }
+
