@@ -18,10 +18,10 @@ namespace
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
 // split and joins the arguments again; in the command that for runs, whose text cmd expands once
-// more for each item; in for's set, which for splits into items, and whose items cmd splits once
-// more where for's variable stands outside quotes (or, for a plain for's quoted item, without ~); where no reading of the reader
-// reached it (in or after a command it does not read whole, or that a child cmd reads otherwise);
-// in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
+// more for each item; in for's set, which for splits into items, where for's variable keeps each
+// item whole (in quotes, with ~ where the item keeps its own), or where it does not; where no
+// reading of the reader reached it (in or after a command it does not read whole, or that a child
+// cmd reads otherwise); in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
 // redirection's target, the handle number before a redirection), where cmd may take a value for one
 // of its words; in a redirection's file name, which a sign of a path leads elsewhere; or where cmd
 // takes what to run. The order is the join (gReachRules): where two readings reach a sign, the
@@ -600,6 +600,7 @@ private:
             mvMarkValues(iWords, i, Reach::e_ForWords, true);
             return mvStop(i);
         }
+        // cmd reads for's own words: their percent signs are no variable left unread.
         mvMark(iWords, i, Reach::e_Direct);
         mvMarkValues(iWords, words.iFolder, Reach::e_ForWords, true);
         mvMarkValues(words.iFolderEnd, i, Reach::e_ForWords, true);
@@ -697,7 +698,7 @@ private:
             if (sSwitch == L"/f" && taken.bValue)
                 return false;
             if (sSwitch == L"/f")
-                vReadOptions(taken.sText, words);
+                mvReadOptions(taken.sText, words);
             else {
                 words.iFolder = iTaken;
                 words.iFolderEnd = i;
@@ -711,7 +712,7 @@ private:
 
     // for /f's options: usebackq, and the delimiters after delims= up to a blank, the blank too
     // (it is one where delims= ends the options).
-    static void vReadOptions(CString sOptions, ForWords &words)
+    static void mvReadOptions(CString sOptions, ForWords &words)
     {
         sOptions.MakeLower();
         words.bBackQuotes = sOptions.Find(L"usebackq") >= 0;
