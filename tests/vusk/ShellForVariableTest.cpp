@@ -116,9 +116,10 @@ TEST_F(ShellForVariableTest, ForsVariableAsTheProgramRunsNoValueOfItsSet)
 }
 
 // for's variable in a path of del, copy, rmdir, a redirection's target or a program's path argument,
-// quoted or bare, for /f's tokens, /r's folder, and the set itself where it is a path: each item of
-// the set is judged as it stands there, and one that leads the path elsewhere is refused with the
-// box of the file commands naming the path as cmd would get it; no file anywhere changes.
+// quoted or bare, for /f's tokens, /r's folder, the file for /f reads, and the set itself where it is
+// a path: each item of the set is judged as it stands there, and one that leads the path elsewhere
+// is refused with the box of the file commands naming the path as cmd would get it; no file
+// anywhere changes.
 TEST_F(ShellForVariableTest, ForsVariableInAPathIsEachItemOfItsSet)
 {
     const struct
@@ -136,6 +137,7 @@ TEST_F(ShellForVariableTest, ForsVariableInAPathIsEachItemOfItsSet)
         {L"/c for /f \"tokens=1\" %%i in (\"%V% x\") do del /q \"{W}\\%%i\"", L"{W}\\"},
         {L"/c for %%f in (\"{W}\\%V%\") do del /q \"%%f\"", L"{W}\\"},
         {L"/c for %%f in (\"{W}\\%V%\") do echo \"%%~f\"", L"{W}\\"},
+        {L"/c for /f \"usebackq\" %%l in (\"{W}\\%V%\") do echo %%l", L"{W}\\"},
         {L"/c for /r \"%V%\" %%f in (*.txt) do del /q \"%%f\"", L""},
     };
     const wchar_t *values[] = {L"..", L"..\\..\\x", L".", L"con"};
