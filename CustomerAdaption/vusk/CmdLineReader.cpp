@@ -18,9 +18,10 @@ namespace
 // again; read once more or handed on (a command after &, &&, || or |, in parentheses, one a pipe
 // runs in a child cmd, or that call, if or cmd inside cmd runs), through start as well, whose Wine
 // split and joins the arguments again; in the command that for runs, whose text cmd expands once
-// more for each item; in for's set, which for splits into items; where no reading of the reader
-// reached it (in or after a command it does not read whole, or that a child cmd reads otherwise);
-// in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
+// more for each item; in for's set, which for splits into items, where for's variable keeps each
+// item whole (in quotes, with ~ where the item keeps its own), or where it does not; where no
+// reading of the reader reached it (in or after a command it does not read whole, or that a child
+// cmd reads otherwise); in cmd's own grammar (if's condition, for's words, start's title and switches, cmd's switches, a
 // redirection's target, the handle number before a redirection), where cmd may take a value for one
 // of its words; in a redirection's file name, which a sign of a path leads elsewhere; or where cmd
 // takes what to run. The order is the join (gReachRules): where two readings reach a sign, the
@@ -33,6 +34,7 @@ enum class Reach
     e_RereadByStart,
     e_Reread,
     e_ForCommand,
+    e_UnderForQuoted,
     e_UnderFor,
     e_Unread,
     e_RedirectionFile,
@@ -55,7 +57,7 @@ Reach joined(Reach a, Reach b)
 // spelling it belongs to, or -1 for the administrator's text. cUnsure: the last sign of the
 // administrator's before it that another reading takes otherwise than cmd's first (a caret outside
 // quotes, a quote after a backslash, a quote that closes and one that opens right after it), or 0.
-// iAt: where the sign stands in the line cmd reads first.
+// iAt: where the sign stands in the line cmd reads first. bInQuotes: inside cmd's quotes.
 struct LineSign
 {
     wchar_t c;
@@ -63,6 +65,7 @@ struct LineSign
     bool bActive;
     wchar_t cUnsure;
     size_t iAt;
+    bool bInQuotes;
 };
 
 std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valueAt)
@@ -82,7 +85,7 @@ std::vector<LineSign> signsOf(const CString &sLine, const std::vector<int> &valu
         if (iValue < 0 && c == L'"' && !bEscaped && (cBefore == L'\\' || (cBefore == L'"' && !bWasQuoted)))
             cUnsure = c;
         signs.push_back({c, iValue, (!bEscaped && !bWasQuoted) || (c == L'"' && !bEscaped), cUnsure,
-                         static_cast<size_t>(k)});
+                         static_cast<size_t>(k), bWasQuoted});
         cBefore = iValue < 0 ? c : 0;
     }
     return signs;
@@ -188,9 +191,74 @@ struct Word
     // The administrator's text holds a separator of a path: a backslash but one that makes a quote
     // literal for the program (\"), or a slash after the word's first letter (not a switch's).
     bool bSeparator = false;
+    // The administrator's text holds a percent sign, which cmd takes for for's variable; bare: one
+    // outside quotes, where cmd splits the item put there at its blanks.
+    bool bForVariable = false;
+    bool bForVariableBare = false;
     // The file of a redirection, a path whatever it holds.
     bool bRedirection = false;
 };
+
+// The items that for's variables stand for in a command, each as pieces of text and values: the
+// items of each set around the command, split as for splits them.
+using ForItems = std::vector<std::vector<CmdLinePiece>>;
+
+// The pieces of the text from a to b: a value's part stays a value.
+std::vector<CmdLinePiece> slice(const std::vector<CmdLinePiece> &pieces, int a, int b)
+{
+    std::vector<CmdLinePiece> part;
+    int iAt = 0;
+    for (const CmdLinePiece &piece : pieces) {
+        int iEnd = iAt + piece.sText.GetLength();
+        int iFrom = std::max(a, iAt), iTo = std::min(b, iEnd);
+        if (iFrom < iTo || (iAt == iEnd && a <= iAt && iAt <= b)) {
+            part.push_back(piece);
+            part.back().sText = piece.sText.Mid(iFrom - iAt, std::max(iTo - iFrom, 0));
+        }
+        iAt = iEnd;
+    }
+    return part;
+}
+
+CString textOf(const std::vector<CmdLinePiece> &pieces)
+{
+    CString sText;
+    for (const CmdLinePiece &piece : pieces)
+        sText += piece.sText;
+    return sText;
+}
+
+// What for /f's variables take from a line: each token between delimiters, and the rest of the line
+// from each token on (a token of *).
+void addTokens(const std::vector<CmdLinePiece> &line, const CString &sDelimiters, ForItems &items)
+{
+    const CString sText = textOf(line);
+    auto isDelimiter = [&](int k) { return wcschr(sDelimiters, sText[k]) != nullptr; };
+    for (int a = 0; a < sText.GetLength(); a++) {
+        if (isDelimiter(a) || (a > 0 && !isDelimiter(a - 1)))
+            continue;
+        int b = a;
+        while (b < sText.GetLength() && !isDelimiter(b))
+            b++;
+        items.push_back(slice(line, a, b));
+        items.push_back(slice(line, a, sText.GetLength()));
+    }
+}
+
+// A name whose text before its first value is one of cmd's commands that take their arguments as
+// cmd hands them on, or act on files, with a sign glued to it (echo.%V%, cd\%V%): the value is an
+// argument of that command, not what runs.
+bool isGluedToCommand(const Word &name)
+{
+    if (!name.bValue || name.bQuoted || name.pieces.empty() || name.pieces[0].bValue)
+        return false;
+    const CString &sText = name.pieces[0].sText;
+    int iLength = 0;
+    while (iLength < sText.GetLength() && iswalnum(sText[iLength]))
+        iLength++;
+    CmdWord kind = kindOfWord(sText.Left(iLength));
+    return iLength < sText.GetLength() && (kind == CmdWord::e_Plain || kind == CmdWord::e_File);
+}
 
 // A command the reader read whole: its name (the program's as written, or cmd's own command's) and
 // the words of its arguments and of its redirections' targets, in their order.
@@ -199,6 +267,7 @@ struct ReadCommand
     CString sName;
     CmdWord kind;
     std::vector<Word> arguments;
+    ForItems forItems;
 };
 
 // Reads cmd's line as cmd splits it into commands, and tells each sign how it reaches its reader:
@@ -290,13 +359,10 @@ private:
         if (mbActive(i, L"<>"))
             return mvStop(i);
         Word name = mReadWord(i);
-        if (name.bValue)
-            return mvMarkName(iWord, i);
-        // A variable of for where a command begins: the items of its set name what runs.
-        if (mbActive(iWord, L"%")) {
-            mbForVariableRuns = true;
-            return mvStop(i);
-        }
+        if (isGluedToCommand(name))
+            return mvReadGluedCommand(iWord, name, i, reach);
+        if (mbRunsAValue(iWord, i, name))
+            return;
         if (!name.bExact)
             return mvReadGluedCommand(iWord, name, i, reach);
         CmdWord kind = kindOfWord(name.sText);
@@ -347,6 +413,23 @@ private:
         mvReadArguments(i, reach, false, sCommand, kind);
     }
 
+    // What runs here: whether the word that names what a command starts becomes, once cmd has
+    // expanded it, a value (refused whatever it holds) or for's variable (its set's values are then
+    // refused, each item naming what runs). Every place that finds a program asks it; after such a
+    // word nothing is read.
+    bool mbRunsAValue(size_t iWord, size_t &i, const Word &name)
+    {
+        if (name.bValue) {
+            mvMarkName(iWord, i);
+            return true;
+        }
+        if (!name.bForVariable)
+            return false;
+        mbForVariableRuns = true;
+        mvStop(i);
+        return true;
+    }
+
     // set reads its name up to the first =: a value there, or a line where a name set may be read
     // again (the administrator's % or !, which call or delayed expansion reads after set ran), is
     // not read.
@@ -377,7 +460,7 @@ private:
     {
         size_t iEnd = mEndOfCommand(i);
         mvMark(i, iEnd, reach, bBatch);
-        ReadCommand command = {sName, kind, {}};
+        ReadCommand command = {sName, kind, {}, mForItems};
         for (size_t k = i; k < iEnd;) {
             if (mbActive(k, L"<>")) {
                 command.arguments.push_back(mReadRedirection(k));
@@ -397,17 +480,18 @@ private:
     }
 
     // A redirection (>, >>, <, 2>&) from its sign, to the end of its target: cmd opens a file or a
-    // handle a value names, and takes digits right before the sign for a handle's number.
+    // handle a value names, and takes digits right before the sign for a handle's number where they
+    // begin a word (echo %V%>, not echo.%V%>).
     Word mReadRedirection(size_t &k)
     {
-        if (k > 0 && mSigns[k - 1].iValue >= 0 && isDigits(mPieces[mSigns[k - 1].iValue].sText))
+        if (mbHandleValueBefore(k))
             mvMarkValues(k - 1, k, Reach::e_RedirectionHandle, true);
         while (mbActive(k, L"<>&"))
             k++;
         size_t iTarget = k;
         Word target = mReadWord(k);
-        mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
         target.bRedirection = true;
+        mvMarkValues(iTarget, k, Reach::e_RedirectionTarget, false);
         // A value that is one step of the file's name: a sign of a path or one no name holds leads
         // cmd to another file or none.
         for (size_t m = iTarget; m < k; m++) {
@@ -418,6 +502,21 @@ private:
             }
         }
         return target;
+    }
+
+    // A value of digits alone right before the redirection's sign at k, which cmd takes for a
+    // handle's number unless a letter, digit or dot of the administrator's is glued before it.
+    bool mbHandleValueBefore(size_t k) const
+    {
+        if (k == 0 || mSigns[k - 1].iValue < 0 || !isDigits(mPieces[mSigns[k - 1].iValue].sText))
+            return false;
+        size_t iFirst = k - 1;
+        while (iFirst > 0 && mSigns[iFirst - 1].iValue == mSigns[k - 1].iValue)
+            iFirst--;
+        if (iFirst == 0 || mSigns[iFirst - 1].iValue >= 0)
+            return true;
+        wchar_t cBefore = mSigns[iFirst - 1].c;
+        return !iswalnum(cBefore) && cBefore != L'.';
     }
 
     void mvReadGroup(size_t &i)
@@ -489,23 +588,32 @@ private:
     // for [/d | /r [folder] | /l | /f [options]] %x in (set) do commands: for runs its commands once
     // for each item of the set, which a child cmd makes from the command in for /f's ('…') or (`…`).
     // A value in for's own words, or one outside the administrator's quotes in the set or the
-    // command, is refused whatever it holds; where the command begins with for's variable, the
-    // items name what runs.
+    // command, is refused whatever it holds, but for a quoted value in /r's folder, which is a path.
+    // Where the command begins with for's variable, the items name what runs; where the reader
+    // does not read the command up to for's variable, the items are refused as not read. The
+    // command's paths judge each item of the set where for's variable stands in them.
     void mvReadFor(size_t &i)
     {
         size_t iWords = i;
-        if (!mbReadForWords(i)) {
+        ForWords words;
+        if (!mbReadForWords(i, words)) {
             mvMarkValues(iWords, i, Reach::e_ForWords, true);
             return mvStop(i);
         }
-        mvMarkValues(iWords, i, Reach::e_ForWords, true);
+        // cmd reads for's own words: their percent signs are no variable left unread.
+        mvMark(iWords, i, Reach::e_Direct);
+        mvMarkValues(iWords, words.iFolder, Reach::e_ForWords, true);
+        mvMarkValues(words.iFolderEnd, i, Reach::e_ForWords, true);
+        mvReadFolder(words);
         size_t iOpen = i, iClose = iOpen + 1;
         while (iClose < mSigns.size() && !mbActive(iClose, L")"))
             iClose++;
         if (iClose >= mSigns.size())
             return mvStop(i);
         size_t iCommand = iOpen + 1, iCommandEnd = iClose;
-        mvSkipBlanks(iCommand);
+        // cmd skips commas, semicolons and equal signs before the set as it skips blanks.
+        while (mbActive(iCommand, L" \t,;="))
+            iCommand++;
         while (iCommandEnd > iCommand && mbActive(iCommandEnd - 1, L" \t"))
             iCommandEnd--;
         bool bOpensCommand = iCommand < iCommandEnd && wcschr(L"'`", mSigns[iCommand].c);
@@ -513,13 +621,17 @@ private:
         // A command whose quote does not close is read by for as it is not here.
         if (bOpensCommand && !bCommand)
             return mvStop(i);
+        ForItems items;
         if (bCommand) {
             mvMarkValues(iOpen, iCommand + 1, Reach::e_ForWords, true);
             mvMarkValues(iCommandEnd - 1, iClose + 1, Reach::e_ForWords, true);
+            // A value there follows for's variable of the line: it is refused, and no output of the
+            // command is one of the add-in's values.
             mvReadChild(iCommand + 1, iCommandEnd - 1, Reach::e_Reread);
         } else {
-            mvMark(iOpen, iClose + 1, Reach::e_UnderFor);
+            mvMark(iOpen, iClose + 1, Reach::e_UnderForQuoted);
             mvMarkValues(iOpen, iClose + 1, Reach::e_ForWords, false);
+            items = mReadSetItems(iOpen + 1, iClose, words);
         }
         i = iClose + 1;
         size_t iDo = i;
@@ -529,20 +641,40 @@ private:
             return mvStop(i);
         bool bVariableRan = mbForVariableRuns;
         mbForVariableRuns = false;
-        size_t iBody = i;
+        size_t iBody = i, iOuterItems = mForItems.size();
+        mForItems.insert(mForItems.end(), items.begin(), items.end());
         // The command for runs is the rest of the line, or of its group, with every & and | in it.
         mvReadSequence(i, Reach::e_ForCommand, false);
+        mForItems.resize(iOuterItems);
         mvRaise(iBody, i, Reach::e_ForCommand);
         mvMarkValues(iBody, i, Reach::e_ForWords, false);
+        if (mbSplitsItems(iBody, i, !words.bLines))
+            mvMark(iOpen, iClose + 1, Reach::e_UnderFor);
+        if (mbSplitsItems(iBody, i, false))
+            mvMark(words.iFolder, words.iFolderEnd, Reach::e_UnderFor);
         if (mbForVariableRuns)
             mvMarkValues(iOpen, iClose + 1, Reach::e_Program, true);
+        else if (mbForVariableUnread(iBody, i))
+            mvMarkValues(iOpen, iClose + 1, Reach::e_Unread, true);
         mbForVariableRuns = mbForVariableRuns || bVariableRan;
     }
 
-    // for's switches, its variable and in, up to the ( of its set; false where for's grammar is not
-    // met or a value stands there.
-    bool mbReadForWords(size_t &i)
+    // What for's words tell how its set is read: /f's lines and their delimiters, whether
+    // usebackq makes a quoted item a file's name, and where /r's folder stands.
+    struct ForWords
     {
+        bool bLines = false;
+        bool bBackQuotes = false;
+        CString sDelimiters = L" \t";
+        size_t iFolder = 0, iFolderEnd = 0;
+        Word folder;
+    };
+
+    // for's switches, its variable and in, up to the ( of its set; false where for's grammar is not
+    // met or a value stands there, but in /r's folder.
+    bool mbReadForWords(size_t &i, ForWords &words)
+    {
+        words.iFolder = words.iFolderEnd = i;
         for (;;) {
             mvSkipBlanks(i);
             size_t iWord = i;
@@ -557,28 +689,110 @@ private:
             bool bTakesWord = sSwitch == L"/r" || sSwitch == L"/f";
             if (!bTakesWord && sSwitch != L"/d" && sSwitch != L"/l")
                 return false;
+            words.bLines |= sSwitch == L"/f";
             mvSkipBlanks(i);
-            if (bTakesWord && !mbActive(i, L"%") && mReadWord(i).bValue)
+            if (!bTakesWord || mbActive(i, L"%"))
+                continue;
+            size_t iTaken = i;
+            Word taken = mReadWord(i);
+            if (sSwitch == L"/f" && taken.bValue)
                 return false;
+            if (sSwitch == L"/f")
+                mvReadOptions(taken.sText, words);
+            else {
+                words.iFolder = iTaken;
+                words.iFolderEnd = i;
+                words.folder = taken;
+            }
         }
         Word in = mReadWord(i);
         mvSkipBlanks(i);
         return !in.bValue && in.sText.CompareNoCase(L"in") == 0 && mbActive(i, L"(");
     }
 
-    // start ["title"] [/options] program arguments: the program found as the shell finds it. A value
-    // in the title or /d's folder passes only in the administrator's quotes.
+    // for /f's options: usebackq, and the delimiters after delims= up to a blank, the blank too
+    // (it is one where delims= ends the options).
+    static void mvReadOptions(CString sOptions, ForWords &words)
+    {
+        sOptions.MakeLower();
+        words.bBackQuotes = sOptions.Find(L"usebackq") >= 0;
+        int iDelimiters = sOptions.Find(L"delims=");
+        if (iDelimiters >= 0)
+            words.sDelimiters += sOptions.Mid(iDelimiters + 7).SpanExcluding(L" ");
+    }
+
+    // A quoted value in /r's folder is the path of the folder that for walks.
+    void mvReadFolder(const ForWords &words)
+    {
+        if (!words.folder.bValue)
+            return;
+        mvMark(words.iFolder, words.iFolderEnd, Reach::e_UnderForQuoted);
+        mvMarkValues(words.iFolder, words.iFolderEnd, Reach::e_ForWords, false);
+        mCommands.push_back({L"for", CmdWord::e_File, {words.folder}, mForItems});
+    }
+
+    // The items of for's set between iFrom and iTo as for splits them (at blanks, commas, semicolons
+    // and equal signs outside quotes): for /f's string gives its tokens; a file that for /f reads,
+    // and an item that holds a separator of a path, is a path of its own.
+    ForItems mReadSetItems(size_t iFrom, size_t iTo, const ForWords &words)
+    {
+        ForItems items;
+        for (size_t k = iFrom; k < iTo;) {
+            size_t iItem = k;
+            Word item = mReadWord(k);
+            if (k == iItem) {
+                k++;
+                continue;
+            }
+            if (words.bLines && !words.bBackQuotes && item.sSpelling.Left(1) == L"\"") {
+                addTokens(item.pieces, words.sDelimiters, items);
+                continue;
+            }
+            if (words.bLines || item.bSeparator)
+                mCommands.push_back({L"for", CmdWord::e_File, {item}, mForItems});
+            items.push_back(item.pieces);
+        }
+        return items;
+    }
+
+    // Whether cmd splits an item at its blanks and separators where for's variable stands in the
+    // command for runs: outside quotes, or, where the items keep their quotes (a plain for's quoted
+    // item), without the ~ that takes them away.
+    bool mbSplitsItems(size_t iFrom, size_t iTo, bool bItemsQuoted) const
+    {
+        for (size_t k = iFrom; k < iTo; k++) {
+            bool bTilde = k + 1 < mSigns.size() && mSigns[k + 1].c == L'~';
+            if (mSigns[k].iValue < 0 && mSigns[k].c == L'%' && (!mSigns[k].bInQuotes || (bItemsQuoted && !bTilde)))
+                return true;
+        }
+        return false;
+    }
+
+    // A percent sign of the administrator's in the command for runs that no reading reached: for's
+    // variable may stand where the reader cannot tell what it does.
+    bool mbForVariableUnread(size_t iFrom, size_t iTo) const
+    {
+        for (size_t k = iFrom; k < iTo; k++)
+            if (!mReached[k] && mSigns[k].iValue < 0 && mSigns[k].c == L'%')
+                return true;
+        return false;
+    }
+
+    // start [/options] ["title"] [/options] program arguments: the program found as the shell finds
+    // it; cmd takes the first quoted word among the switches for the title. A value in the title or
+    // /d's folder passes only in the administrator's quotes.
     void mvReadStart(size_t &i)
     {
-        mvSkipBlanks(i);
-        size_t iTitle = i;
-        if (i < mSigns.size() && mSigns[i].c == L'"') {
-            mReadWord(i);
-            mvMark(iTitle, i, Reach::e_RereadByStart);
-            mvMarkValues(iTitle, i, Reach::e_StartSwitches, false);
-        }
-        for (;;) {
+        for (bool bTitle = false;;) {
             mvSkipBlanks(i);
+            size_t iTitle = i;
+            if (!bTitle && i < mSigns.size() && mSigns[i].c == L'"') {
+                bTitle = true;
+                mReadWord(i);
+                mvMark(iTitle, i, Reach::e_RereadByStart);
+                mvMarkValues(iTitle, i, Reach::e_StartSwitches, false);
+                continue;
+            }
             if (!mbActive(i, L"/"))
                 break;
             // /d, /node and /affinity take the word after them.
@@ -606,8 +820,8 @@ private:
             i++;
         size_t iProgram = i;
         Word name = mReadWord(i);
-        if (name.bValue)
-            return mvMarkName(iProgram, i);
+        if (mbRunsAValue(iProgram, i, name))
+            return;
         ShellProgram program(name.sText, L"open");
         if (!name.bExact || !program.mbFound() || program.mbIsCmd())
             return mvStop(i);
@@ -644,13 +858,24 @@ private:
                 i = iSwitch + 2;
                 mvSkipBlanks(i);
                 if (i < mSigns.size() && mSigns[i].c == L'"')
-                    return mvStop(i);
+                    return mvReadQuotedCmdLine(i);
                 size_t iEnd = mEndOfCommand(i);
                 mvReadChild(i, iEnd, reach == Reach::e_Direct ? Reach::e_DirectTwice : Reach::e_Reread);
                 i = iEnd;
                 return;
             }
         }
+    }
+
+    // A line of cmd inside cmd that begins with a quote, which cmd may take away with the line's
+    // last: not read, but a value or for's variable in its first word, read without that quote,
+    // names what runs.
+    void mvReadQuotedCmdLine(size_t &i)
+    {
+        size_t iFirst = i + 1, iEnd = iFirst;
+        mvStop(i);
+        Word first = mReadWord(iEnd);
+        mbRunsAValue(iFirst, iEnd, first);
     }
 
     // A text that a child cmd reads again as the first reading hands it on (a caret the first kept
@@ -675,6 +900,7 @@ private:
         }
         CmdLineReader child(signs, mPieces, mInTextQuotes, false, msFolder, mcNameSign);
         child.mEmptyValues = mEmptyValues;
+        child.mForItems = mForItems;
         size_t i = 0;
         child.mvReadSequence(i, reach, false);
         for (size_t m = 0; m < signs.size(); m++) {
@@ -717,6 +943,10 @@ private:
                 break;
             takeEmptyValues(sign.iAt);
             word.bValue |= sign.iValue >= 0;
+            if (sign.iValue < 0 && sign.c == L'%') {
+                word.bForVariable = true;
+                word.bForVariableBare |= !bQuoted;
+            }
             bool bQuoteNext = i + 1 < mSigns.size() && mSigns[i + 1].c == L'"';
             word.bSeparator |= sign.iValue < 0 && ((sign.c == L'\\' && !bQuoteNext) ||
                                                    (sign.c == L'/' && !word.sText.IsEmpty()));
@@ -810,6 +1040,8 @@ private:
     std::vector<bool> mBatch;
     std::vector<ReadCommand> mCommands;
     std::vector<std::pair<size_t, int>> mEmptyValues;
+    // The items of the sets of the fors whose command is read.
+    ForItems mForItems;
     CString msFolder;
     bool mbQuotedForBatch;
     wchar_t mcNameSign;
@@ -851,8 +1083,8 @@ CString goSignOf(const CString &sValue, bool bParentheses, const wchar_t *szSpli
 // How a reach refuses a value: never; as one read once more (the value holds a sign a reading acts
 // on, or follows one of the line); as one that for runs (it holds such a sign, or one that splits or
 // expands it); as one no reading reached, whatever it holds; as one step of a file's name (it holds
-// a sign of a path or one no name holds); as one in cmd's grammar, or where cmd takes what to run,
-// whatever it holds.
+// a sign of a path or one no name holds); as one in cmd's grammar, as the digits of a handle, or
+// where cmd takes what to run, whatever it holds.
 enum class Refusal
 {
     e_None,
@@ -861,13 +1093,14 @@ enum class Refusal
     e_Unread,
     e_FileName,
     e_Grammar,
+    e_Handle,
     e_Program,
 };
 
 // Each reach, the signs its readings act on in a value (cmd's, with parentheses but for start's
 // reading, whose Wine split hands a word without blanks on bare; and those that split or expand a
-// value taken bare: a blank in a line not read, also for's other separators and wildcards under
-// for), its refusal and the place its box names.
+// value taken bare: a blank in a line not read, wildcards in for's set, whose quoted items keep
+// their blanks and separators), its refusal and the place its box names.
 const struct
 {
     Reach reach;
@@ -882,6 +1115,7 @@ const struct
     {Reach::e_RereadByStart, false, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_Reread, true, L"", Refusal::e_ReadAgain, 0, L""},
     {Reach::e_ForCommand, true, L"", Refusal::e_NotRead, 244, L"a command that for runs"},
+    {Reach::e_UnderForQuoted, true, L"*?", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_UnderFor, true, L" ,;=*?", Refusal::e_NotRead, 244, L"a command that for runs"},
     {Reach::e_Unread, true, L" ", Refusal::e_Unread, 245, L"a line the add-in cannot read"},
     {Reach::e_RedirectionFile, true, L"\\/:*?", Refusal::e_FileName, 0, L""},
@@ -890,7 +1124,7 @@ const struct
     {Reach::e_StartSwitches, true, L"", Refusal::e_Grammar, 250, L"the title or switches of start"},
     {Reach::e_CmdSwitches, true, L"", Refusal::e_Grammar, 251, L"the switches of cmd"},
     {Reach::e_RedirectionTarget, true, L"", Refusal::e_Grammar, 252, L"the target of a redirection"},
-    {Reach::e_RedirectionHandle, true, L"", Refusal::e_Grammar, 256, L"the handle number before a redirection"},
+    {Reach::e_RedirectionHandle, true, L"", Refusal::e_Handle, 256, L"the handle number before a redirection"},
     {Reach::e_Program, true, L"", Refusal::e_Program, 0, L""},
 };
 
@@ -934,6 +1168,12 @@ CString refusalOfValue(const CString &sValue, Reach reach, wchar_t cUnsure, wcha
                               L"words (/i, not, exist, equ, in, do, /wait, /c) whatever it holds: nothing was run. "
                               L"Quote the value (\"%%V%%\") where it is a text or a path, or keep values out of that "
                               L"place.",
+                         sValue, goVuskText(rule.nPlace, rule.pszPlace));
+    if (refusal == Refusal::e_Handle)
+        return formatted(260, L"Error, the value '%s' stands in %s, where cmd takes digits for the number of a handle "
+                              L"(2> is the error output) whatever they are: nothing was run. Put a blank between the "
+                              L"value and the sign (tool.exe %%V%% >file), or, for echo, which would write that blank, "
+                              L"glue the value to it: echo.%%V%%>file.",
                          sValue, goVuskText(rule.nPlace, rule.pszPlace));
     if (refusal == Refusal::e_Program) {
         sMessage.Format(goVuskText(239, L"Error, the value '%s' stands where cmd takes what to run (a value names the "
@@ -1033,17 +1273,73 @@ bool beginsWithQuotedPathWithBlank(const std::vector<LineSign> &signs)
     return bBlank && i < signs.size();
 }
 
+// The length of a reference to for's variable at iPercent: %x, or %~, its modifiers and the
+// variable, which is the letter after them or else the last of them.
+int referenceLength(const CString &sText, int iPercent)
+{
+    const int iLength = sText.GetLength(), iTilde = iPercent + 1;
+    if (iTilde >= iLength || sText[iTilde] != L'~')
+        return std::min(iTilde + 1, iLength) - iPercent;
+    int k = iTilde + 1;
+    while (k < iLength && wcschr(L"fdpnxsatz", towlower(sText[k])))
+        k++;
+    if (k < iLength && iswalnum(sText[k]))
+        return k + 1 - iPercent;
+    return std::min(std::max(k, iTilde + 2), iLength) - iPercent;
+}
+
+// A word's pieces with each reference to for's variable in the administrator's text replaced by the
+// item.
+std::vector<CmdLinePiece> withItem(const std::vector<CmdLinePiece> &pieces, const std::vector<CmdLinePiece> &item)
+{
+    std::vector<CmdLinePiece> path;
+    for (const CmdLinePiece &piece : pieces) {
+        CString sText = piece.sText;
+        for (int i = piece.bValue ? -1 : sText.Find(L'%'); i >= 0; i = sText.Find(L'%')) {
+            path.push_back({sText.Left(i), false});
+            path.insert(path.end(), item.begin(), item.end());
+            sText = sText.Mid(i + referenceLength(sText, i));
+        }
+        path.push_back(piece);
+        path.back().sText = sText;
+    }
+    return path;
+}
+
+// for's variable in a path stands for each item of the sets around it, judged where it stands;
+// outside quotes cmd splits the item at its blanks, commas, semicolons and equal signs, and each
+// part is a path of its own too. sCommand reads the path, in sFolder.
+CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CString &sFolder)
+{
+    for (const auto &item : items) {
+        ForItems paths = {withItem(word.pieces, item)};
+        if (word.bForVariableBare)
+            addTokens(item, L" \t,;=", paths);
+        for (const auto &path : paths) {
+            CString sRefusal = goRefusalOfCommandPath(sCommand, path, sFolder);
+            if (!sRefusal.IsEmpty())
+                return sRefusal;
+        }
+    }
+    return CString();
+}
+
 // Why a value takes a path of the line elsewhere, by the rule of the file commands' paths: in an
 // argument of cmd's commands that act on files, a redirection's file, or a word of any command read
-// where the administrator's text makes a path; empty when none does. cmd starts in sFolder.
+// where the administrator's text makes a path, for's variable there standing for each item of its
+// sets; empty when none does. cmd starts in sFolder.
 CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &sFolder)
 {
     for (const ReadCommand &command : commands)
         for (const Word &word : command.arguments) {
             if (command.kind != CmdWord::e_File && !word.bSeparator && !word.bRedirection)
                 continue;
-            CString sRefusal =
-                goRefusalOfCommandPath(word.bRedirection ? CString() : command.sName, word.pieces, sFolder);
+            const CString sCommand = word.bRedirection ? CString() : command.sName;
+            CString sRefusal;
+            if (word.bForVariable)
+                sRefusal = refusalOfForVariable(word, command.forItems, sCommand, sFolder);
+            if (sRefusal.IsEmpty())
+                sRefusal = goRefusalOfCommandPath(sCommand, word.pieces, sFolder);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }
@@ -1111,7 +1407,7 @@ CString goReadCmdLine(const std::vector<CmdLinePiece> &pieces, bool bInFirstComm
             if (bKept && reach == Reach::e_Unread && kept.mGetReach(k) == Reach::e_Direct && inTextQuotes[sign.iValue] &&
                 goSignOf(sValue, true, L"").IsEmpty())
                 reach = Reach::e_Direct;
-            if (reach < Reach::e_UnderFor && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
+            if (reach < Reach::e_UnderForQuoted && reach != Reach::e_Direct && reader.mbEndsInBatch(k) &&
                 sValue.Find(L'%') >= 0)
                 sRefusal = goPercentRefusal(sValue);
             else

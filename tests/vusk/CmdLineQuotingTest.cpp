@@ -260,23 +260,8 @@ std::wstring followsText(const std::wstring &value, const std::wstring &sign)
            L"the program directly (mode 0).";
 }
 
-std::wstring programText(const std::wstring &value)
-{
-    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
-           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
-           L"any program.";
-}
-
 const wchar_t *const gszUnread = L"a line the add-in cannot read";
 
-// A value without such a sign where the reader did not read whole.
-std::wstring unreadPlainText(const std::wstring &value)
-{
-    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
-           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
-           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
-           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
-}
 } // namespace
 
 // A launcher that hands its line to cmd, given cmd's rules (mode 1): cmd reads the line before the
@@ -1135,7 +1120,10 @@ TEST_F(CaretLineTest, AValueThatMakesARedirectionAHandleOrAnotherFileIsRefused)
 {
     f.mvAddVariable(L"V", Variable::e_Runtime, L"");
     ExpectRefused(L"cmd.exe", filled(L"/c echo %V%>\"{R}\\note.txt\"", L"{R}", mRoot), L"2",
-                  grammarText(L"2", L"the handle number before a redirection"));
+                  L"Error, the value '2' stands in the handle number before a redirection, where cmd takes digits for "
+                  L"the number of a handle (2> is the error output) whatever they are: nothing was run. Put a blank "
+                  L"between the value and the sign (tool.exe %V% >file), or, for echo, which would write that blank, "
+                  L"glue the value to it: echo.%V%>file.");
     const struct
     {
         const wchar_t *value, *sign;

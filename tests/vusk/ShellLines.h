@@ -26,6 +26,20 @@ inline std::wstring cmdExe()
     return std::wstring(system) + L"\\cmd.exe";
 }
 
+// The box of a value that takes a path elsewhere, or, missing, of one that names nothing there
+// (only separators and quotes, or signs that a code page turns into them).
+inline std::wstring pathRefusalOf(const std::wstring &value, const std::wstring &path, bool missing = false)
+{
+    if (missing)
+        return L"Error, a variable in the path '" + path + L"' has no value.";
+    return L"Error, the value '" + value + L"' leads the path '" + path +
+           L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a "
+           L"quote, an empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 to com9, lpt1 to lpt9, "
+           L"com\u00b9 to com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs that a program's code page turns into one. Take a "
+           L"whole path from a variable the add-in defines as a path (such as %DirOfSelectedFile%), or write the "
+           L"folder in the line.";
+}
+
 // A file beside the test programs.
 inline std::wstring besideTests(const std::wstring &name)
 {
@@ -73,6 +87,23 @@ inline std::string utf8(const std::wstring &text)
     for (wchar_t c : text)
         out += static_cast<char>(c);
     return out;
+}
+
+// The box of a value that names what cmd runs.
+inline std::wstring programText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands where cmd takes what to run (a value names the program): "
+           L"nothing was run. Name the program in the shell command's program field, where it is found and read as "
+           L"any program.";
+}
+
+// The box of a value without a sign cmd acts on where the line's reader did not read whole.
+inline std::wstring unreadPlainText(const std::wstring &value)
+{
+    return L"Error, the value '" + value + L"' stands in a line the add-in cannot read, where the add-in cannot tell "
+           L"how cmd takes it (cmd may take it for a command, a program or one of its own words): nothing was run. "
+           L"Run the program directly (mode 0, the program in the program field), or write the line so that the "
+           L"add-in reads it (cmd's commands apart from their arguments, no sign glued to their names).";
 }
 
 // A shortcut as the shell's own dialogs make one: its target, its arguments and its working folder.

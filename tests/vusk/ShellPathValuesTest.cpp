@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Cmd.h"
-#include "ShellLines.h"
+#include "ShellArea.h"
 #include "Variable.h"
 #include "VaultCommandFixture.h"
 #include "ui_driver.h"
@@ -66,20 +66,6 @@ private:
     bool mExpired = false;
 };
 
-const wchar_t gRefusalTail[] =
-    L"' elsewhere: a value may not hold a '..' step, a ':', a root, a wildcard ('*', '?', '<' or '>'), a quote, an "
-    L"empty step or a device name (con, aux, prn, nul, conin$, conout$, com1 to com9, lpt1 to lpt9, com\u00b9 to "
-    L"com\u00b3, lpt\u00b9 to lpt\u00b3), nor signs that a program's code page turns into one. Take a whole path from a "
-    L"variable the add-in defines as a path (such as %DirOfSelectedFile%), or write the folder in the line.";
-
-// The box of a value that takes the path elsewhere, or of one that names nothing there (only
-// separators and quotes, or one that best fits to them).
-std::wstring refusalOf(const std::wstring &value, const std::wstring &path, bool missing)
-{
-    return missing ? L"Error, a variable in the path '" + path + L"' has no value."
-                   : L"Error, the value '" + value + L"' leads the path '" + path + gRefusalTail;
-}
-
 // The box of a value with one of cmd's signs in a command that cmd reads once more.
 std::wstring rereadRefusalOf(const std::wstring &value, const std::wstring &sign)
 {
@@ -117,45 +103,9 @@ const struct
     {L">>>>>", false},
 };
 
-// The folder a line writes in is Area\w\r; the line's own folder, the one above and Area\x lie
-// outside it, each with files a stray value would reach.
-class ShellPathValuesTest : public RecordingShellTest
+class ShellPathValuesTest : public ShellAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        RecordingShellTest::SetUp();
-        mArea = mRoot + L"\\Area";
-        mWritten = mArea + L"\\w\\r";
-        for (const wchar_t *folder : {L"", L"\\w", L"\\w\\r", L"\\w\\r\\s", L"\\w\\r\\sub dir", L"\\x"})
-            CreateDirectoryW((mArea + folder).c_str(), nullptr);
-        for (const wchar_t *file : {L"\\w\\victim.txt", L"\\w\\r\\a.txt", L"\\w\\r\\b.txt", L"\\w\\r\\c.txt",
-                                    L"\\w\\r\\name with blanks.txt", L"\\w\\r\\s\\deep.txt",
-                                    L"\\w\\r\\sub dir\\in.txt", L"\\x\\x.txt", L"\\x\\y.txt"})
-            WriteLocal(L"Area" + std::wstring(file), narrow(file));
-        f.mvAddVariable(L"V", Variable::e_Runtime, L"");
-        _wputenv((L"VUSK_WRITTEN=" + mWritten).c_str());
-        _wputenv((L"VUSK_FILE=" + mWritten + L"\\c.txt").c_str());
-        f.mvAddVariable(L"Where", Variable::e_Environment, L"VUSK_WRITTEN");
-        f.mvAddVariable(L"File", Variable::e_Environment, L"VUSK_FILE");
-    }
-    void TearDown() override
-    {
-        _wputenv(L"VUSK_WRITTEN=");
-        _wputenv(L"VUSK_FILE=");
-        RecordingShellTest::TearDown();
-    }
-    std::map<std::wstring, std::string> Area()
-    {
-        std::map<std::wstring, std::string> tree;
-        ListTree(mArea, tree);
-        return tree;
-    }
-    std::wstring Filled(std::wstring line)
-    {
-        line = replaced(line, L"{W}", mWritten);
-        return replaced(line, L"{E}", argEchoExe());
-    }
     // Runs the line of cmd (or of the launcher in mode 1) with "wait" on and the value, as the one
     // command of an action; its result. A cmd still running after the line's time is ended.
     bool Execute(const std::wstring &program, const std::wstring &line, int mode, const std::wstring &value,
@@ -190,7 +140,6 @@ protected:
         EXPECT_EQ(box, ui.MessageBoxes()[0].text) << shown;
     }
 
-    std::wstring mArea, mWritten;
 };
 } // namespace
 
@@ -236,11 +185,11 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
                                                                : L"";
             ExpectRefused(Filled(l.program), l.line, 0, value,
                           l.reread && !sign.empty() ? rereadRefusalOf(value, sign)
-                                                    : refusalOf(value, Filled(l.before) + value, v.missing));
+                                                    : pathRefusalOf(value, Filled(l.before) + value, v.missing));
         }
     // Through a launcher that hands its line to cmd.
     ExpectRefused(cmdLauncherExe(), L"{E} \"{W}\\%V%\"", 1, L"..\\..\\x",
-                  refusalOf(L"..\\..\\x", mWritten + L"\\..\\..\\x", false));
+                  pathRefusalOf(L"..\\..\\x", mWritten + L"\\..\\..\\x", false));
 }
 
 // The file of a redirection is a path whatever it holds: a value that makes it a device, the folder
@@ -251,7 +200,7 @@ TEST_F(ShellPathValuesTest, AValueThatIsARedirectionsWholeFileIsAPath)
                               L"/c {E} x 2> \"%V%\""};
     for (const wchar_t *line : lines)
         for (const wchar_t *value : {L"con", L"prn", L"nul", L"..", L".", L"CONIN$", L"lpt\u00b2.log"})
-            ExpectRefused(L"cmd.exe", line, 0, value, refusalOf(value, value, false));
+            ExpectRefused(L"cmd.exe", line, 0, value, pathRefusalOf(value, value, false));
 }
 
 // del and erase delete every file of a folder their path names: a value that makes the path a
@@ -263,7 +212,7 @@ TEST_F(ShellPathValuesTest, AValueThatMakesDelsPathAFolderIsRefused)
             const std::wstring path = mWritten + L"\\" + value;
             ExpectRefused(L"cmd.exe", line, 0, value,
                           value == L"s\\..\\s"
-                              ? refusalOf(value, path, false)
+                              ? pathRefusalOf(value, path, false)
                               : L"Error, the value '" + value + L"' makes the path '" + path +
                                     L"' a folder, where del deletes every file in it: nothing was run. A value names "
                                     L"a file there; to delete a folder's files, write the folder in the line.");
@@ -288,7 +237,7 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfACmdInsideCmdIsOneStepOfIt)
     for (const wchar_t *line : lines)
         for (const std::wstring value : {L"", L"..\\..\\..\\x"}) {
             const std::wstring path = mWritten + L"\\s\\" + value;
-            ExpectRefused(L"cmd.exe", line, 0, value, refusalOf(value, path, value.empty()));
+            ExpectRefused(L"cmd.exe", line, 0, value, pathRefusalOf(value, path, value.empty()));
         }
 }
 
