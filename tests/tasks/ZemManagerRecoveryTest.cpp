@@ -53,6 +53,17 @@ protected:
         return path;
     }
 
+    // A live run of the fixture's instance that recorded the output and noted the application's write
+    // of "the run's" there.
+    void RecordWritten(ZemManager &run, const std::wstring &relative)
+    {
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(Local(relative).c_str(), L"Default");
+        WriteLocal(relative, "the run's");
+        run.mvNoteWrittenOutputs();
+    }
+
     // The next run on the vault: its recovery, and what it logged, a vault error with its code.
     std::vector<std::wstring> Recover()
     {
@@ -2315,8 +2326,7 @@ TEST_F(ZemManagerRecoveryTest, ABatchCheckInThatFailsForOneOutputNotesTheOthersC
     SaveAnew(added, "a person's edit");
 
     EXPECT_EQ((std::vector<std::wstring>{
-                  Header(), Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", missing),
-                  Ended()}),
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", missing)}),
               Recover());
     EXPECT_EQ("out", VaultState(added));
     EXPECT_EQ("a person's edit", ReadLocal(added));
@@ -2333,12 +2343,8 @@ TEST_F(ZemManagerRecoveryTest, AFileNotTheRunsWrittenCopyIsNotAddedAsItsOutput)
     std::wstring path = Local(L"Out\\overwritten.pdf");
     {
         RunJournal::RunScope scope;
-        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
         ZemManager run;
-        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
-        run.mvRecordOutputFile(path.c_str(), L"Default");
-        WriteLocal(L"Out\\overwritten.pdf", "the run's");
-        run.mvNoteWrittenOutputs();
+        RecordWritten(run, L"Out\\overwritten.pdf");
         SaveAnew(path, "another's");
         RecordingLog log;
         EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
@@ -2389,12 +2395,8 @@ TEST_F(ZemManagerRecoveryTest, AnOutputNotInTheVaultAsTheRunsIsToldWithWhereItsF
         SCOPED_TRACE(c.name);
         std::wstring relative = L"Out\\failed" + std::to_wstring(++number) + L".pdf", path = Local(relative);
         RunJournal::RunScope scope;
-        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
         ZemManager run;
-        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
-        run.mvRecordOutputFile(path.c_str(), L"Default");
-        WriteLocal(relative, "the run's");
-        run.mvNoteWrittenOutputs();
+        RecordWritten(run, relative);
         c.act(relative);
         RecordingLog log;
         HRESULT pass = run.mlAddOutputFilesToVault(mVault, mInstance, log);
@@ -2421,12 +2423,8 @@ TEST_F(ZemManagerRecoveryTest, APersonsSaveOverACheckedOutOutputIsNotCheckedInAs
     std::wstring path = Local(L"Out\\edited.pdf");
     {
         RunJournal::RunScope scope;
-        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
         ZemManager run;
-        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
-        run.mvRecordOutputFile(path.c_str(), L"Default");
-        WriteLocal(L"Out\\edited.pdf", "the run's");
-        run.mvNoteWrittenOutputs();
+        RecordWritten(run, L"Out\\edited.pdf");
         SaveAnew(path, "a person's");
         RecordingLog log;
         EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
