@@ -584,7 +584,7 @@ TEST_F(TaskRunTest, ARunWhoseOutputIsNotInTheVaultAsItsOwnFails)
 {
     for (bool strayFirst : {true, false}) {
         SCOPED_TRACE(strayFirst ? "a stray file deleted first" : "nothing else logged");
-        std::wstring folder = strayFirst ? L"Stray" : L"Plain", relative = L"Out\\" + folder + L"\\b.pdf";
+        std::wstring folder = strayFirst ? L"Stray" : L"Plain", relative = L"Out\\" + folder + L"\\b_0.pdf";
         std::wstring output = mRoot + L"\\" + relative;
         const char stray[] = "a file the vault does not know";
         if (strayFirst)
