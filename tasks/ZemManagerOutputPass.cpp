@@ -389,8 +389,10 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             continue;
         }
         if (!answers[index])
-            log.mvLogVaultError(E_UNEXPECTED, formatted(L"'%s' was not marked added: the vault's answer to its add "
-                                                        L"does not name it.", m_outputs[index].path));
+            mvSetOutcome(m_outputs[index].path, Outcome::Refused, E_UNEXPECTED,
+                         formatted(L"'%s' was not marked added: the vault's answer to its add does not name it.",
+                                   m_outputs[index].path),
+                         &log);
         HRESULT answer = answers[index] && FAILED(*answers[index]) ? *answers[index] : E_UNEXPECTED;
         hr = FAILED(hr) ? hr : answer;
     }
