@@ -15,6 +15,7 @@
 
 class VaultErrorLog;
 class RecoveryLog;
+class PathOccupant;
 namespace RunJournal
 {
 struct AbandonedTask;
@@ -191,8 +192,11 @@ private:
     void mvNoteCheckIn(const CString &path, bool checkedIn);
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
+    // Clears a new output's path of a file the vault does not know; false where the output failed.
+    bool mbClearPathOfUnknownFile(const CString &path);
+    static bool mbIsNamedByAnotherRun(const PathOccupant &occupant, const std::vector<RunJournal::OutputNote> &notes);
     // Deletes the file the vault does not know at a new output's path, named in the log.
-    void mvDeleteUnknownFile(const CString &path);
+    void mvDeleteUnknownFile(PathOccupant &occupant, const CString &path);
     // Keeps an output too long for the vault that lies below the vault root, and whether a file was
     // at its path before the run wrote it.
     void mvRecordTooLongOutput(const CString &path);

@@ -2344,3 +2344,81 @@ TEST_F(ZemManagerRecoveryTest, AFileNotTheRunsWrittenCopyIsNotAddedAsItsOutput)
     EXPECT_EQ("unknown", VaultState(path));
     EXPECT_EQ("another's", ReadLocal(path));
 }
+
+// A run clears a new output's path of a file the vault does not know, but not of one that another
+// run's notes name, live or ended: the copy that run noted as written there, or any file where its
+// kept copy of the vault's version is to go back. That file is set aside whole, named in the log,
+// and the output fails, the path held from the run's saves; what no note names goes as before.
+TEST_F(ZemManagerRecoveryTest, AFileAnotherRunsNotesNameIsSetAsideNotDeleted)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool replace;    // the other run replaces the vault's file at the path, keeping a copy
+        bool ended;      // its host has ended
+        bool persons;    // a person saved their own file over the other run's since
+        bool superseded; // a later file took the kept version's place in the vault since
+        bool setAside;
+    } cases[] = {
+        {L"Out\\written.pdf", false, false, false, false, true},
+        {L"Out\\ended.pdf", false, true, false, false, true},
+        {L"Out\\replaced.pdf", true, false, false, false, true},
+        {L"Out\\persons.pdf", true, false, true, false, true},
+        {L"Out\\personsended.pdf", true, true, true, false, true},
+        {L"Out\\later.pdf", true, false, true, true, false},
+        {L"Out\\overnew.pdf", false, false, true, false, false},
+    };
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        if (c.replace)
+            AddFile(c.name, "the vault's version");
+        RunJournal::RunScope scopeA;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager a;
+        ASSERT_EQ(S_OK, a.mlInit(mVault, 1, c.replace));
+        a.mvRecordOutputFile(path.c_str(), L"Default");
+        const std::string contents = c.persons ? "a person's file" : "the other run's output";
+        WriteLocal(c.name, "the other run's output");
+        a.mvNoteWrittenOutputs();
+        if (c.persons)
+            WriteLocal(c.name, contents);
+        if (c.superseded)
+            RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputSuperseded);
+        if (c.ended)
+            moveRun(RunJournal::gsCurrentRunName(), deadRun() + L"-00000001");
+        {
+            RunJournal::RunScope scopeB;
+            RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+            ZemManager b;
+            ASSERT_EQ(S_OK, b.mlInit(mVault, 1, false));
+            RecordingLog log;
+            b.mvSetLog(&log);
+            b.mvRecordOutputFile(path.c_str(), L"Default");
+            b.mvReleaseHeldOutputs();
+            std::vector<std::wstring> aside = setAsideBeside(path);
+            if (c.setAside) {
+                EXPECT_TRUE(b.mvGetOutputs().empty());
+                ASSERT_EQ(1u, aside.size());
+                EXPECT_EQ(contents, ReadLocal(aside[0]));
+                EXPECT_EQ((std::vector<RecordingLog::Entry>{{E_ZEM_NAME_ALREADY_EXISTS,
+                                                             Line(L"The output '%s' was skipped: the file at its path, "
+                                                                  L"which another run's notes name, was set aside as '%s'.",
+                                                                  path, aside[0])}}),
+                          log.entries);
+                DeleteFileW(aside[0].c_str());
+            } else {
+                EXPECT_EQ(1u, b.mvGetOutputs().size());
+                EXPECT_TRUE(aside.empty());
+                EXPECT_EQ((std::vector<RecordingLog::Entry>{{S_OK, Line(L"Deleted '%s', which the vault does not know, "
+                                                                        L"before the output was written there.", path)}}),
+                          log.entries);
+            }
+            EXPECT_FALSE(Exists(path));
+        }
+        for (const auto &output : a.mvGetOutputs())
+            if (!output.kept.IsEmpty())
+                DeleteFileW(output.kept);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+    }
+}
