@@ -74,12 +74,12 @@ private:
     HRESULT mlFailRun(const CString &text, HRESULT hr);
     // Adds the outputs, writes the lists and checks in the log; total 0: no progress was shown.
     HRESULT mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
-                        const CString &log, HRESULT result);
+                        const CString &log, RecoveryLog &runLog, HRESULT result);
     // Puts right what runs whose host ended left; their steps go to the run's log.
     void mvRecoverAbandonedRuns(RecoveryLog &runLog);
-    // The run's log holds only plain lines: what the recovery of ended runs did, files deleted at new
-    // outputs' paths. Such a log is no error of the run's.
-    bool mbLogHoldsNoError() const;
+    // The run's log holds lines the run did not write itself: a macro's (its failures) or an
+    // earlier run's; true also where the run has no log of its own.
+    bool mbLogHoldsOthersLines() const;
 
     unsigned long m_taskType = 0;
     TaskPages m_pages;
@@ -89,8 +89,12 @@ private:
     MacroBuilder m_macroBuilder;
     // A failure the final report shows that the CAD driver did not name.
     CString m_runErrorText;
-    // The run's log, and its size while it holds only the run's plain lines; -1 once it holds
-    // anything else (an earlier run's lines, an error, a recovery that could not finish).
+    // The run's log, and its size while it holds only the run's own lines; -1 once it holds
+    // anything else (an earlier run's lines, a macro's).
     CString m_runLog;
-    LONGLONG m_plainLogSize = -1;
+    LONGLONG m_ownLogSize = -1;
+    // The run logged an error of its own, or its recovery of ended runs could not finish.
+    bool m_loggedError = false;
+    // The result of the output pass: a failure fails the run's status.
+    HRESULT m_outputPass = S_OK;
 };

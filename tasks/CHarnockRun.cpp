@@ -54,26 +54,39 @@ private:
     MacroBuilder &m_builder;
 };
 
-// The run's own log: its plain lines are no error of the run's. While the log holds nothing else,
-// plainSize follows its size.
+// The run's own log. What the run writes there it knows: an error of its own, or a plain line (what
+// the recovery of ended runs did, a file deleted at a new output's path). Lines it did not write
+// (a macro's, whose failures reach the run only there, or an earlier run's) are known by the file
+// growing past what the run wrote: while the log holds nothing else, ownSize follows its size.
 class RunLog : public BuilderLog
 {
 public:
-    RunLog(MacroBuilder &builder, const CString &path, LONGLONG &plainSize)
-        : BuilderLog(builder), m_path(path), m_plainSize(plainSize)
+    RunLog(MacroBuilder &builder, const CString &path, LONGLONG &ownSize, bool &loggedError)
+        : BuilderLog(builder), m_path(path), m_ownSize(ownSize), m_loggedError(loggedError)
     {
     }
     void mvLogLine(const CString &text) override
     {
-        bool plain = m_plainSize >= 0 && std::max(sizeOfFile(m_path), 0LL) == m_plainSize;
-        BuilderLog::mvLogLine(text);
-        if (plain)
-            m_plainSize = std::max(sizeOfFile(m_path), 0LL);
+        mvWrite([&] { BuilderLog::mvLogLine(text); });
+    }
+    void mvLogVaultError(HRESULT hr, const CString &text) override
+    {
+        m_loggedError = true;
+        mvWrite([&] { BuilderLog::mvLogVaultError(hr, text); });
     }
 
 private:
+    template <class Write>
+    void mvWrite(Write write)
+    {
+        bool own = m_ownSize >= 0 && std::max(sizeOfFile(m_path), 0LL) == m_ownSize;
+        write();
+        m_ownSize = own ? std::max(sizeOfFile(m_path), 0LL) : -1;
+    }
+
     const CString &m_path;
-    LONGLONG &m_plainSize;
+    LONGLONG &m_ownSize;
+    bool &m_loggedError;
 };
 
 void check(HRESULT hr)
@@ -379,7 +392,9 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
 {
     m_runErrorText.Empty();
     m_runLog.Empty();
-    m_plainLogSize = -1;
+    m_ownLogSize = -1;
+    m_loggedError = false;
+    m_outputPass = S_OK;
     _variant_t replace;
     HRESULT hr = instance->ReadInstanceValue(_bstr_t(TaskValue::ReplaceOutput), &replace);
     if (FAILED(hr))
@@ -416,7 +431,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     long total = 0;
     CString log;
     bool progressShown = false;
-    RunLog runLog(m_macroBuilder, m_runLog, m_plainLogSize);
+    RunLog runLog(m_macroBuilder, m_runLog, m_ownLogSize, m_loggedError);
     RunLogScope logScope(m_zemManager, runLog);
     ApplicationStop applicationStop(m_kxManager);
     try
@@ -450,7 +465,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         // A log left by an earlier run of the instance holds its lines; without a log folder the
         // macros log elsewhere.
         m_runLog = log;
-        m_plainLogSize = !log.IsEmpty() && sizeOfFile(log) < 0 ? 0 : -1;
+        m_ownLogSize = !log.IsEmpty() && sizeOfFile(log) < 0 ? 0 : -1;
         mvRecoverAbandonedRuns(runLog);
         // The application's STL settings follow the task for the run and come back on every way out.
         std::optional<StlExportSettingsGuard> stlSettings;
@@ -497,20 +512,20 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         if (result >= 0)
             result = stopped;
     }
-    return mlFinishRun(vault, instance, files, progressShown ? total : 0, log, result);
+    return mlFinishRun(vault, instance, files, progressShown ? total : 0, log, runLog, result);
 }
 
 HRESULT CHarnock::mlFinishRun(IZemVault5 *vault, IZemTaskInstance *instance, ZemManager::FileList &files, long total,
-                              const CString &log, HRESULT result)
+                              const CString &log, RecoveryLog &runLog, HRESULT result)
 {
     // The application has stopped: a host killed from here on leaves whole outputs.
     if (total > 1 && m_taskType != e_taskPrint)
         instance->AdvanceProgress(total - 1, _bstr_t(gsHarnockText(164, L"Adding files to vault...").GetString()));
-    BuilderLog builderLog(m_macroBuilder);
-    HRESULT added = m_zemManager.mlAddOutputFilesToVault(vault, instance, builderLog);
-    // Without a log file to hold them (no log folder, or no room for it) the output pass's
-    // errors would be lost: the run fails with them, unless it failed already (its own failure
-    // and text stay).
+    HRESULT added = m_zemManager.mlAddOutputFilesToVault(vault, instance, runLog);
+    // A failed pass fails the run's status whatever its log holds (mlReportTaskResult). Without a
+    // log file to hold them (no log folder, or no room for it) its errors would be lost: the run
+    // fails with them, unless it failed already (its own failure and text stay).
+    m_outputPass = added;
     if (FAILED(added) && (log.IsEmpty() || !PathFileExistsW(log)) && result >= 0)
     {
         result = added;
@@ -534,12 +549,12 @@ void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog)
 {
     // A recovery that could not finish is an error of this run's too.
     if (!m_zemManager.mbRecoverAbandonedRuns(runLog))
-        m_plainLogSize = -1;
+        m_loggedError = true;
 }
 
-bool CHarnock::mbLogHoldsNoError() const
+bool CHarnock::mbLogHoldsOthersLines() const
 {
-    return m_plainLogSize >= 0 && std::max(sizeOfFile(m_runLog), 0LL) == m_plainLogSize;
+    return m_ownLogSize < 0 || std::max(sizeOfFile(m_runLog), 0LL) != m_ownLogSize;
 }
 
 void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)
@@ -570,8 +585,11 @@ HRESULT CHarnock::mlReportTaskResult(IZemTaskInstance *instance, HRESULT result,
         reported = e_statusFailed;
         text = m_zemManager.msGetHeldOutputText();
     }
-    else if (m_zemManager.mbAnyAddedFileExists() && !mbLogHoldsNoError())
+    else if (m_zemManager.mbAnyOutputFailed() || FAILED(m_outputPass) || m_loggedError
+             || (m_zemManager.mbAnyAddedFileExists() && mbLogHoldsOthersLines()))
     {
+        // An output not in the vault as the run's own, or any other error of the run's, whatever
+        // its log holds; or the log holds lines of the macros' (their failures) or of an earlier run.
         reported = e_statusFailed;
         text = gsHarnockText(165, L"Task finished with errors. Please see the log-file for more details.");
     }

@@ -167,6 +167,7 @@ HRESULT ZemManager::mlInit(IZemVault5 *vault, unsigned long taskType, bool repla
     m_tooLongNoted = 0;
     mvReleaseHeldOutputs();
     m_heldOutputText.Empty();
+    m_outcomes.clear();
     m_vault = vault;
     m_taskType = taskType;
     m_replaceOutput = replaceOutput;
@@ -603,6 +604,32 @@ bool ZemManager::mbAnyAddedFileExists() const
         if (output.separate && localFileExists(output.path))
             return true;
     return false;
+}
+
+void ZemManager::mvSetOutcome(const CString &path, Outcome outcome, HRESULT hr, const CString &why, VaultErrorLog *log)
+{
+    if (log && !why.IsEmpty())
+        log->mvLogVaultError(hr, why);
+    const OutputOutcome *known = mpOutcomeOf(path);
+    if (!known)
+        m_outcomes.push_back(OutputOutcome{path, outcome, why});
+    else if (mbIsInVault(known->outcome) || !mbIsInVault(outcome))
+        m_outcomes[static_cast<size_t>(known - m_outcomes.data())] = OutputOutcome{path, outcome, why};
+}
+
+const ZemManager::OutputOutcome *ZemManager::mpOutcomeOf(const CString &path) const
+{
+    CString name = gsOutputPath(path);
+    for (const OutputOutcome &known : m_outcomes)
+        if (gbSameTextIgnoringCase(gsOutputPath(known.path), name))
+            return &known;
+    return nullptr;
+}
+
+bool ZemManager::mbAnyOutputFailed() const
+{
+    return std::any_of(m_outcomes.begin(), m_outcomes.end(),
+                       [](const OutputOutcome &known) { return !mbIsInVault(known.outcome); });
 }
 
 // Open on doubt: only a lookup the vault denies, or a folder that denies reading, says no.

@@ -16,6 +16,7 @@
 class VaultErrorLog;
 class RecoveryLog;
 class PathOccupant;
+class CheckInCallback;
 namespace RunJournal
 {
 struct AbandonedTask;
@@ -58,6 +59,30 @@ public:
     using FilePtr = std::shared_ptr<File>;
     using FileList = std::vector<FilePtr>;
 
+    // What became of an output the run wrote: the run's status is decided from these, and the log
+    // tells each that is not in the vault as the run's own.
+    enum class Outcome
+    {
+        Added,     // added to the vault as the run's file
+        CheckedIn, // checked in as the run's file
+        Replaced,  // added in place of the version the run took out
+        Left,      // not sent to the vault: left where it is (not the run's file, or the vault's already)
+        SetAside,  // set aside beside its path
+        Refused,   // the vault did not take it
+    };
+    // One record per output path: its latest outcome, and why (the line the log got), which says where
+    // its file is now.
+    struct OutputOutcome
+    {
+        CString path;
+        Outcome outcome = Outcome::Left;
+        CString why;
+    };
+    static bool mbIsInVault(Outcome outcome)
+    {
+        return outcome == Outcome::Added || outcome == Outcome::CheckedIn || outcome == Outcome::Replaced;
+    }
+
     // One parsed line of "FileCardData".
     struct CardMapping
     {
@@ -80,6 +105,15 @@ public:
     bool mbGetReplaceOutput() const { return m_replaceOutput; }
     // The log line of the first output of the run that another user held, or empty.
     const CString &msGetHeldOutputText() const { return m_heldOutputText; }
+    const std::vector<OutputOutcome> &mvGetOutcomes() const { return m_outcomes; }
+    // Records what became of the output at the path; a why is logged, with hr, where a log is given.
+    // An output that failed stays failed.
+    void mvSetOutcome(const CString &path, Outcome outcome, HRESULT hr = S_OK, const CString &why = CString(),
+                      VaultErrorLog *log = nullptr);
+    // The output's record, or null while nothing became of it.
+    const OutputOutcome *mpOutcomeOf(const CString &path) const;
+    // Whether an output of the run is not in the vault as the run's own.
+    bool mbAnyOutputFailed() const;
     // Where paths too long to handle are reported (the run's log, set for the run); may be null.
     void mvSetLog(RecoveryLog *log) { m_log = log; }
 
@@ -178,18 +212,27 @@ private:
     // Removes only the copy the run noted as written; any other file at the path is left and logged.
     void mvRemoveOutputsNotAdded(VaultErrorLog &log);
     // Deletes the local file (through callPath, a form the file calls take) while it is the written
-    // copy, judged and deleted through one handle; the removal, or its failure, is logged by path.
-    // S_FALSE: another file (or none) is at the path, left and not logged.
+    // copy, judged and deleted through one handle; why tells the removal, or its failure, by path.
+    // S_FALSE: another file (or none) is at the path, left, and nothing to tell.
     static HRESULT mlRemoveWrittenCopy(const CString &path, const CString &callPath,
-                                       const std::optional<LocalCopy> &written, VaultErrorLog &log);
+                                       const std::optional<LocalCopy> &written, CString &why);
     // Queues the new outputs; the indexes of those queued go to queued.
     HRESULT mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std::vector<size_t> &queued);
     // Marks the queued outputs the vault added; the first failure when one of them was not.
     HRESULT mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, const std::vector<size_t> &queued,
                                VaultErrorLog &log);
     HRESULT mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log);
-    // Notes an output's check-in done, or hands the output over to the next run when it failed.
-    void mvNoteCheckIn(const CString &path, bool checkedIn);
+    HRESULT mlCheckInBatch(IZemVaultEx *vault, IZemTaskInstance *instance, const std::vector<const File *> &outputs,
+                           CheckInCallback *callback, VaultErrorLog &log);
+    // Notes an output's check-in done, or hands the output over to the next run when it failed
+    // (refusal: the batch's failure), told.
+    void mvNoteCheckIn(const File &output, bool checkedIn, HRESULT refusal, VaultErrorLog &log);
+    // Whether the output at the path failed already.
+    bool mbHasFailed(const CString &path) const
+    {
+        const OutputOutcome *known = mpOutcomeOf(path);
+        return known && !mbIsInVault(known->outcome);
+    }
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
     // Clears a new output's path of a file the vault does not know; false where the output failed.
@@ -286,6 +329,7 @@ private:
     };
     std::vector<HeldOutput> m_heldOutputs;
     CString m_heldOutputText;
+    std::vector<OutputOutcome> m_outcomes;
 };
 
 // The normalised form of a path: separators single backslashes, no trailing backslash except

@@ -63,11 +63,11 @@ void logText(VaultErrorLog &log, HRESULT hr, const wchar_t *text)
     log.mvLogVaultError(hr, CString(text));
 }
 
-void logLeft(VaultErrorLog &log, const CString &path)
+CString leftText(const CString &path)
 {
-    log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"'%s' was left: it could not be added to the vault, and nothing "
-                                                  L"shows that it is the file the run wrote.",
-                                                  path));
+    return formatted(L"'%s' was left: it could not be added to the vault, and nothing shows that it is the file the run "
+                     L"wrote.",
+                     path);
 }
 } // namespace
 
@@ -119,9 +119,10 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
         if (FAILED(hr)) {
             // Where the copy is now: still where it was kept, or moved to the path before the add failed.
             CString left = PathFileExistsW(output->kept) ? output->kept : output->path;
-            if (log)
-                log->mvLogVaultError(hr, formatted(L"The vault's former version of '%s' could not go back into the "
-                                                   L"vault; it is in '%s'.", output->path, left));
+            mvSetOutcome(output->path, Outcome::Refused, hr,
+                         formatted(L"The vault's former version of '%s' could not go back into the vault; it is in "
+                                   L"'%s'.", output->path, left),
+                         log);
             result = FAILED(result) ? result : hr;
             RunJournal::gvHandOverOutput(output->path);
             output->kept.Empty();
@@ -129,9 +130,10 @@ HRESULT ZemManager::mlPutBackKeptCopies(VaultErrorLog *log)
             continue;
         }
         checkIns.push_back(added);
-        if (log)
-            log->mvLogVaultError(E_ZEM_FILE_NOT_FOUND, formatted(L"'%s' was not replaced: the vault's former "
-                                                                 L"version went back into the vault.", output->path));
+        mvSetOutcome(output->path, Outcome::Left, E_ZEM_FILE_NOT_FOUND,
+                     formatted(L"'%s' was not replaced: the vault's former version went back into the vault.",
+                               output->path),
+                     log);
         result = FAILED(result) ? result : E_ZEM_FILE_NOT_FOUND;
         output = m_outputs.erase(output);
     }
@@ -157,8 +159,9 @@ HRESULT ZemManager::mlDecideKeptCopy(const File &output, VaultErrorLog *log, boo
             return hr;
         goes = mbKeptCopyGoes(note, hr == S_OK ? file.p : nullptr, L"the run", why);
     }
-    if (goes && log)
-        log->mvLogVaultError(E_ZEM_FILE_NOT_FOUND, why.IsEmpty() ? formatted(L"'%s' was not replaced.", output.path) : why);
+    if (goes)
+        mvSetOutcome(output.path, Outcome::Left, E_ZEM_FILE_NOT_FOUND,
+                     why.IsEmpty() ? formatted(L"'%s' was not replaced.", output.path) : why, log);
     return S_OK;
 }
 
@@ -192,35 +195,67 @@ HRESULT ZemManager::mlFreePathForKeptCopy(const CString &path, VaultErrorLog *lo
 // path too long for it) would stay behind as a local file the vault does not know. A file the
 // vault knows by now (another run added it) is the vault's and stays, and so does one that is not
 // the copy the run noted as written (a person saved it there meanwhile, or it was there before
-// the run).
+// the run). Each such output has failed, and the log says where its file is; that of a replaced
+// output is told as its former version goes back or goes.
 void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
 {
     for (const File &output : m_outputs) {
-        if (output.informational || output.separate || output.checkedOut || output.fileId || !output.underVaultRoot
-            || !localFileExists(output.path))
+        if (output.informational || output.separate || output.checkedOut || output.fileId || !output.underVaultRoot)
             continue;
+        bool told = !output.kept.IsEmpty() || mpOutcomeOf(output.path);
+        if (!localFileExists(output.path)) {
+            // The application wrote nothing there, or what it wrote was deleted since.
+            if (output.written && !told)
+                mvSetOutcome(output.path, Outcome::Left, E_ZEM_FILE_NOT_FOUND,
+                             formatted(L"'%s' was not added to the vault: the file the run wrote there is gone.",
+                                       output.path),
+                             &log);
+            continue;
+        }
         ATL::CComPtr<IZemFolder> folder;
         ATL::CComPtr<IZemFile> file;
-        if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK)
+        if (m_vault && mlLookUpFile(output.path, folder, file) == S_OK) {
+            if (!told)
+                mvSetOutcome(output.path, Outcome::Left, E_ZEM_NAME_ALREADY_EXISTS,
+                             formatted(output.written && output.written->mbIsAt(output.path)
+                                           ? L"'%s' was not added to the vault: the vault holds another file at its "
+                                             L"path by now, whose local copy it was left as."
+                                           : L"'%s' was not added to the vault: the vault holds another file at its "
+                                             L"path by now, and the file the run wrote is no longer there.",
+                                       output.path),
+                             &log);
             continue;
+        }
+        CString why;
+        HRESULT hr = mlRemoveWrittenCopy(output.path, output.path, output.written, why);
+        HRESULT code = hr == S_OK ? E_ZEM_IO_ERROR : hr;
         // Any other file at a replaced output's path is set aside as its former version goes back.
-        if (mlRemoveWrittenCopy(output.path, output.path, output.written, log) == S_FALSE && output.kept.IsEmpty())
-            logLeft(log, output.path);
+        if (hr == S_FALSE && !told)
+            mvSetOutcome(output.path, Outcome::Left, E_ZEM_IO_ERROR, leftText(output.path), &log);
+        else if (hr != S_FALSE && !told)
+            mvSetOutcome(output.path, Outcome::Refused, code, why, &log);
+        else if (hr != S_FALSE)
+            log.mvLogVaultError(code, why);
     }
-    for (const TooLongOutput &output : m_tooLongOutputs)
-        if (localFileExists(output.callPath)
-            && mlRemoveWrittenCopy(output.path, output.callPath, output.written, log) == S_FALSE)
-            logLeft(log, output.path);
+    for (const TooLongOutput &output : m_tooLongOutputs) {
+        CString why;
+        HRESULT hr = localFileExists(output.callPath) ? mlRemoveWrittenCopy(output.path, output.callPath, output.written, why)
+                                                      : S_OK;
+        if (hr == S_FALSE)
+            log.mvLogVaultError(E_ZEM_IO_ERROR, leftText(output.path));
+        else if (!why.IsEmpty())
+            log.mvLogVaultError(hr == S_OK ? E_ZEM_IO_ERROR : hr, why);
+    }
 }
 
 HRESULT ZemManager::mlRemoveWrittenCopy(const CString &path, const CString &callPath,
-                                        const std::optional<LocalCopy> &written, VaultErrorLog &log)
+                                        const std::optional<LocalCopy> &written, CString &why)
 {
     HRESULT hr = written ? glRemoveIfCopy(callPath, *written) : S_FALSE;
     if (hr == S_OK)
-        log.mvLogVaultError(E_ZEM_IO_ERROR, formatted(L"Removed '%s': it could not be added to the vault.", path));
+        why = formatted(L"Removed '%s': it could not be added to the vault.", path);
     else if (FAILED(hr))
-        log.mvLogVaultError(hr, formatted(L"Removing '%s'.", path));
+        why = formatted(L"Removing '%s'.", path);
     return hr;
 }
 
@@ -282,8 +317,9 @@ HRESULT ZemManager::mlQueueNewOutputs(IZemBatchAdd *add, VaultErrorLog &log, std
             || !mbIsUnderVaultRoot(output.outputPath) || !output.underVaultRoot)
             continue;
         // Only the copy the run noted as written is its output, as for the recovery: any other file
-        // at the path (a person's save over it, another run's file) is left or set aside, and told.
-        if (!output.written || !output.written->mbIsAt(output.path)) {
+        // at the path (a person's save over it, another run's file) is left or set aside, and told
+        // as the outputs not added are. An output that failed already is not sent.
+        if (!output.written || !output.written->mbIsAt(output.path) || mbHasFailed(output.path)) {
             refused = FAILED(refused) ? refused : E_ZEM_IO_ERROR;
             continue;
         }
@@ -320,10 +356,11 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             if (gbSameTextIgnoringCase(m_outputs[index].outputPath, outputPath))
                 answers[index] = result.mhResult;
         if (result.mhResult == E_ZEM_NAME_ALREADY_EXISTS) {
-            CString text;
-            text.Format(L"'%s' was added to the vault by another run meanwhile and was skipped.",
-                        static_cast<const wchar_t *>(path));
-            log.mvLogVaultError(result.mhResult, text);
+            mvSetOutcome(path, Outcome::Refused, result.mhResult,
+                         formatted(L"'%s' was added to the vault by another run meanwhile and was skipped; what is at "
+                                   L"its path was left there.",
+                                   path),
+                         &log);
             continue;
         }
         if (FAILED(result.mhResult)) {
@@ -337,6 +374,7 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             output.fileId = static_cast<unsigned long>(result.mlFileID);
             output.folderId = static_cast<unsigned long>(result.mlFolderID);
             output.checkedOut = true;
+            mvSetOutcome(output.path, output.kept.IsEmpty() ? Outcome::Added : Outcome::Replaced);
             RunJournal::gvNoteOutput(output.path, RunJournal::kOutputAdded, output.fileId);
             RunJournal::gvNoteSucceededAt(RunJournal::gsCurrentRunName(), output.path, output.fileId);
         }
@@ -358,7 +396,40 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
     return hr;
 }
 
+// Only the copy the run wrote goes in as its output, as for an add. A file saved over it since (a
+// person's) is left where it is, told, and the output fails; the check-out goes to the next run
+// with the output's notes, as a refused check-in does: its recovery sets that file aside and undoes
+// the check-out. An output the application never wrote goes in as its check-out left it.
 HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log)
+{
+    HRESULT left = S_OK;
+    std::vector<const File *> batched;
+    for (const File &output : m_outputs) {
+        if (!output.checkedOut)
+            continue;
+        if (!output.written || output.written->mbIsAt(output.path)) {
+            batched.push_back(&output);
+            continue;
+        }
+        left = E_ZEM_IO_ERROR;
+        mvSetOutcome(output.path, Outcome::Left, left,
+                     formatted(L"'%s' was not checked in: nothing shows that the file at its path is the file the run "
+                               L"wrote. It was left there, checked out, for the next run to set aside and undo the "
+                               L"check-out.",
+                               output.path),
+                     &log);
+        RunJournal::gvHandOverOutput(output.path);
+    }
+    RefPtr<CheckInCallback> callback(new CheckInCallback);
+    HRESULT hr = batched.empty() ? S_OK : mlCheckInBatch(vault, instance, batched, callback, log);
+    // Each file by the vault's notice of it: a batch that failed for one file checked the others in.
+    for (const File *output : batched)
+        mvNoteCheckIn(*output, SUCCEEDED(hr) || callback->mbIsCheckedIn(static_cast<long>(output->fileId)), hr, log);
+    return FAILED(hr) ? hr : left;
+}
+
+HRESULT ZemManager::mlCheckInBatch(IZemVaultEx *vault, IZemTaskInstance *instance, const std::vector<const File *> &outputs,
+                                   CheckInCallback *callback, VaultErrorLog &log)
 {
     ATL::CComPtr<IZemBatchCheckIn> batch;
     HRESULT hr = glOpenUtility(vault, ZemUtil_BatchCheckIn, batch);
@@ -367,32 +438,34 @@ HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *insta
         return hr;
     }
     std::vector<VaultIdPairRecord> pairs;
-    for (const File &output : m_outputs)
-        if (output.checkedOut)
-            pairs.push_back(VaultIdPairRecord{static_cast<long>(output.fileId), static_cast<long>(output.folderId)});
+    for (const File *output : outputs)
+        pairs.push_back(VaultIdPairRecord{static_cast<long>(output->fileId), static_cast<long>(output->folderId)});
     IdPairs files(pairs);
     _variant_t refToSource;
     gpRequired(instance)->ReadInstanceValue(_bstr_t(TaskValue::RefToSource), &refToSource);
     long flags = 1 | (gbIsVariantTrue(refToSource) ? 0x10000 : 0);
-    RefPtr<CheckInCallback> callback(new CheckInCallback);
     hr = checkIn(batch, vault, files, flags, callback);
     if (FAILED(hr))
         logText(log, hr, L"Unlocking files.");
-    // Each file by the vault's notice of it: a batch that failed for one file checked the others in.
-    for (const File &output : m_outputs)
-        if (output.checkedOut)
-            mvNoteCheckIn(output.path, SUCCEEDED(hr) || callback->mbIsCheckedIn(static_cast<long>(output.fileId)));
     return hr;
 }
 
 // A check-out of an output after the run's check-in is somebody else's, never the run's to put
 // right. Left checked out, it would be locked for everybody: the next run checks it in.
-void ZemManager::mvNoteCheckIn(const CString &path, bool checkedIn)
+void ZemManager::mvNoteCheckIn(const File &output, bool checkedIn, HRESULT refusal, VaultErrorLog &log)
 {
-    if (checkedIn)
-        RunJournal::gvNoteOutput(path, RunJournal::kOutputCheckedIn);
-    else
-        RunJournal::gvHandOverOutput(path);
+    if (checkedIn) {
+        RunJournal::gvNoteOutput(output.path, RunJournal::kOutputCheckedIn);
+        if (!mpOutcomeOf(output.path))
+            mvSetOutcome(output.path, Outcome::CheckedIn);
+        return;
+    }
+    RunJournal::gvHandOverOutput(output.path);
+    mvSetOutcome(output.path, Outcome::Refused, refusal,
+                 formatted(L"'%s' was not checked in: the vault refused it. It stays checked out at its path until the "
+                           L"next run checks it in.",
+                           output.path),
+                 &log);
 }
 
 HRESULT ZemManager::mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags)
