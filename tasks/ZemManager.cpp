@@ -292,14 +292,23 @@ bool ZemManager::mbClearPathOfUnknownFile(const CString &path)
     CString aside;
     if (hr == S_OK)
         hr = occupant.mlSetAside(aside, [&](const CString &name) {
-            mbFailOutput(E_ZEM_NAME_ALREADY_EXISTS,
-                         L"The output '%s' was skipped: the file at its path, which another run's notes name, was set "
-                         L"aside as '%s'.", path, name);
+            mvFailOutputAt(Outcome::SetAside, E_ZEM_NAME_ALREADY_EXISTS,
+                           L"The output '%s' was skipped: the file at its path, which another run's notes name, was "
+                           L"set aside as '%s'.", path, name);
         });
     if (FAILED(hr))
-        mbFailOutput(hr, L"The output '%s' was skipped: the file at its path, which another run's notes name, could "
-                         L"not be set aside and was left.", path);
+        mvFailOutputAt(Outcome::Left, hr, L"The output '%s' was skipped: the file at its path, which another run's "
+                                          L"notes name, could not be set aside and was left.", path);
     return false;
+}
+
+void ZemManager::mvFailOutputAt(Outcome outcome, HRESULT hr, const wchar_t *format, const CString &path,
+                                const CString &where)
+{
+    CString why;
+    why.Format(format, path.GetString(), where.GetString());
+    mvLogSkippedFile(hr, why);
+    mvSetOutcome(path, outcome, hr, why);
 }
 
 // A file that cannot be opened (held by another program) may be any of them.
