@@ -1250,8 +1250,10 @@ protected:
 };
 
 // Three hosts of one account on one output path that the vault holds. A replaces it: killed once
-// it has written it, the vault's version taken out and its copy kept. B, run meanwhile, writes it
-// as a new output and waits until X's run has recovered A's (A's note of the path waits for B),
+// it has written it, the vault's version taken out and its copy kept. A person moves A's file off
+// the path (a file A's notes name there is never B's to clear: see TwoLiveRunsOnOneOutputPath).
+// B, run meanwhile, writes it as a new output and waits until X's run has recovered A's (A's note
+// of the path waits for B),
 // then adds it, checks it in and ends. X, over another part of the same name, then replaces B's
 // version and is killed once it has written it. Two more runs (D, E) follow, D recovering A's and
 // X's runs in the order the journal takes them: A's and X's hosts are started before they have
@@ -1276,6 +1278,8 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    const std::wstring movedA = output + L".moved";
+    ASSERT_TRUE(MoveFileW(output.c_str(), movedA.c_str()));
     startHostAwaitingItsRole(hostB, hosts);
     handRole(hostB, b, L"pause", {L"Parts\\b.kdxprt"});
     ASSERT_TRUE(hostB.reached(L"Starting"));
@@ -1315,6 +1319,7 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     std::string content = ReadLocal(output);
     EXPECT_TRUE(content == versionX || content == versionB)
         << (content == a.old ? std::string("the version from before B's run") : content.substr(0, 40));
+    DeleteFileW(movedA.c_str());
     expectNothingLeft(keptBefore, hosts, runsBefore, logD);
 }
 
@@ -1473,11 +1478,12 @@ TEST_P(TwoLiveRunsOnOneOutputPath, EachFileIsTheVaultsOrSetAsideAndEachStatusSay
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    // The files that must stay whole: A's, or the person's saved over it.
     const std::string outputA = ReadLocal(output);
     std::vector<std::string> files = {outputA};
     if (GetParam().saved) {
-        files.push_back("the person's own file, whole\r\n");
-        WriteLocal(a.output, files.back());
+        files = {"the person's own file, whole\r\n"};
+        WriteLocal(a.output, files[0]);
     }
     startHostAwaitingItsRole(hostB, hosts);
     runToItsStop(hostB, b, kSecondPart);
@@ -1496,7 +1502,8 @@ TEST_P(TwoLiveRunsOnOneOutputPath, EachFileIsTheVaultsOrSetAsideAndEachStatusSay
     EXPECT_TRUE(vaults == a.old || vaults == outputA || vaults == outputB) << vaults.substr(0, 40);
     expectStatusTellsWhereItsOutputIs("A", a.instance, output, outputA);
     expectStatusTellsWhereItsOutputIs("B", b, output, outputB);
-    if (outputB != outputA && !(GetParam().saved && outputB == files.back()))
+    // B's own file, where it wrote one (an output that failed is held off the path).
+    if (outputB != "<missing>" && std::find(files.begin(), files.end(), outputB) == files.end())
         files.push_back(outputB);
     std::vector<std::string> found = {vaults};
     for (const std::wstring &aside : setAsideBeside(output)) {
