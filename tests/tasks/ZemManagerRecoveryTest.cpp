@@ -700,6 +700,9 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputALiveRunWritesWaitsForThatRunsEn
         mKilled.mvNoteWrittenOutputs();
         std::wstring kept = KeptOf(path);
         abandonCurrentRun();
+        // B writes the path once A's file is gone from it: a file A's notes name is never B's to
+        // clear (see AFileAnotherRunsNotesNameIsSetAsideNotDeleted).
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
         {
             RunJournal::RunScope scope;
             RunJournal::gvNoteTask(mRoot.c_str(), L"B's instance");
@@ -1798,6 +1801,8 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBac
         };
         killedReplace(a, L"A", "by A", runA);
         if (c.byRun) {
+            // B writes the path once A's file is gone from it, as above.
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
             RunJournal::RunScope scope;
             RunJournal::gvNoteTask(mRoot.c_str(), L"B");
             ZemManager b;
@@ -2070,6 +2075,10 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
                         RunJournal::gvNoteKeptCopy(path.c_str(), kept.c_str());
                         ASSERT_TRUE(CopyFileW(path.c_str(), kept.c_str(), TRUE));
                     } else {
+                        // A new output is written once the file before it is gone from the path:
+                        // one that another run's notes name is never the new output's to clear.
+                        if (step.kind == S::kAddKilledInAdd)
+                            DeleteFileW(path.c_str());
                         ZemManager &run = managers.emplace_back();
                         ASSERT_EQ(S_OK, run.mlInit(mVault, 1, step.kind != S::kAddKilledInAdd));
                         run.mvRecordOutputFile(path.c_str(), L"Default");
