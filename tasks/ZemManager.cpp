@@ -621,9 +621,9 @@ void ZemManager::mvSetOutcome(const CString &path, Outcome outcome, HRESULT hr, 
         log->mvLogVaultError(hr, why);
     const OutputOutcome *known = mpOutcomeOf(path);
     if (!known)
-        m_outcomes.push_back(OutputOutcome{path, outcome, why});
+        m_outcomes.push_back(OutputOutcome{path, outcome, hr, why});
     else if (mbIsInVault(known->outcome) || !mbIsInVault(outcome))
-        m_outcomes[static_cast<size_t>(known - m_outcomes.data())] = OutputOutcome{path, outcome, why};
+        m_outcomes[static_cast<size_t>(known - m_outcomes.data())] = OutputOutcome{path, outcome, hr, why};
 }
 
 const ZemManager::OutputOutcome *ZemManager::mpOutcomeOf(const CString &path) const
@@ -637,8 +637,15 @@ const ZemManager::OutputOutcome *ZemManager::mpOutcomeOf(const CString &path) co
 
 bool ZemManager::mbAnyOutputFailed() const
 {
-    return std::any_of(m_outcomes.begin(), m_outcomes.end(),
-                       [](const OutputOutcome &known) { return !mbIsInVault(known.outcome); });
+    return FAILED(mlFirstOutputFailure());
+}
+
+HRESULT ZemManager::mlFirstOutputFailure() const
+{
+    for (const OutputOutcome &known : m_outcomes)
+        if (!mbIsInVault(known.outcome))
+            return FAILED(known.hr) ? known.hr : E_FAIL;
+    return S_OK;
 }
 
 // Open on doubt: only a lookup the vault denies, or a folder that denies reading, says no.

@@ -76,6 +76,7 @@ public:
     {
         CString path;
         Outcome outcome = Outcome::Left;
+        HRESULT hr = S_OK; // the failure told with why
         CString why;
     };
     static bool mbIsInVault(Outcome outcome)
@@ -114,6 +115,8 @@ public:
     const OutputOutcome *mpOutcomeOf(const CString &path) const;
     // Whether an output of the run is not in the vault as the run's own.
     bool mbAnyOutputFailed() const;
+    // The failure told of the first output that failed; S_OK when none did.
+    HRESULT mlFirstOutputFailure() const;
     // Where paths too long to handle are reported (the run's log, set for the run); may be null.
     void mvSetLog(RecoveryLog *log) { m_log = log; }
 

@@ -81,10 +81,11 @@ HRESULT ZemManager::mlAddOutputFilesToVault(IZemVault5 *vault, IZemTaskInstance 
     HRESULT hr = mlAddOutputs(vault, instance, log);
     mvRemoveOutputsNotAdded(log);
     HRESULT putBack = mlPutBackKeptCopies(&log);
-    // An output left out of the vault work, or not replaced, fails the pass as a failed add would.
+    // An output left out of the vault work, not replaced, or not in the vault as the run's own for
+    // any reason, fails the pass as a failed add would.
     if (SUCCEEDED(hr))
-        hr = FAILED(m_skippedOutput) ? m_skippedOutput : putBack;
-    return hr;
+        hr = FAILED(m_skippedOutput) ? m_skippedOutput : FAILED(putBack) ? putBack : mlFirstOutputFailure();
+    return SUCCEEDED(hr) ? putBack : hr;
 }
 
 // A replaced output whose new file is not in the vault (the vault refused it, or the application
@@ -388,8 +389,10 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
             continue;
         }
         if (!answers[index])
-            log.mvLogVaultError(E_UNEXPECTED, formatted(L"'%s' was not marked added: the vault's answer to its add "
-                                                        L"does not name it.", m_outputs[index].path));
+            mvSetOutcome(m_outputs[index].path, Outcome::Refused, E_UNEXPECTED,
+                         formatted(L"'%s' was not marked added: the vault's answer to its add does not name it.",
+                                   m_outputs[index].path),
+                         &log);
         HRESULT answer = answers[index] && FAILED(*answers[index]) ? *answers[index] : E_UNEXPECTED;
         hr = FAILED(hr) ? hr : answer;
     }

@@ -576,6 +576,45 @@ TEST_F(TaskRunTest, ARunThatOnlyDeletedAnUnknownFileAtItsOutputFinishes)
               ReadLocal(mRoot + L"\\" + log));
 }
 
+// A run whose output the vault did not take as its own fails, whatever else its log holds, and its
+// log names the output with where its file is: here another run's file takes the path in the vault
+// after the application wrote the output, with a file the vault did not know deleted there first
+// (a plain line of the log) or with nothing else to log.
+TEST_F(TaskRunTest, ARunWhoseOutputIsNotInTheVaultAsItsOwnFails)
+{
+    for (bool strayFirst : {true, false}) {
+        SCOPED_TRACE(strayFirst ? "a stray file deleted first" : "nothing else logged");
+        std::wstring folder = strayFirst ? L"Stray" : L"Plain", relative = L"Out\\" + folder + L"\\b_0.pdf";
+        std::wstring output = mRoot + L"\\" + relative;
+        const char stray[] = "a file the vault does not know";
+        if (strayFirst)
+            WriteLocal(relative, stray);
+        bool taken = false;
+        std::function<void()> noteProcess = mSleeper.onWait;
+        // The first wait once the application wrote the output is for its end, before the output pass.
+        mSleeper.onWait = [&] {
+            noteProcess();
+            if (!taken && GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES && ReadLocal(output) != stray) {
+                taken = true;
+                AddFile(relative, "another run's");
+            }
+        };
+        CComPtr<IZemTaskInstance> instance = prepare(folder.c_str(), folderConvertValues(folder.c_str(), false));
+        EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+        mSleeper.onWait = noteProcess;
+        EXPECT_TRUE(taken);
+        expectStatus(instance, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(relative);
+        EXPECT_EQ("another run's", ReadLocal(output));
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring line = L"'" + output + L"' was not added to the vault: the vault holds another file at its path by "
+                            L"now, and the file the run wrote is no longer there.";
+        std::string log = ReadLocal(mRoot + L"\\Logs\\" + id.m_str + L".log");
+        EXPECT_NE(std::string::npos, log.find(std::string(line.begin(), line.end()))) << log;
+    }
+}
+
 // A host killed at a step of its run of the instance the test names, on file b of the test's vault:
 // "recovery" while it ends the application of an earlier killed host (its first step), "stop"
 // while it stops its application after the files. Run in a process of its own by the tests below;

@@ -126,7 +126,7 @@ TEST_F(ZemManagerCardsTest, OneCommitForAllOutputsAndTheFileLevelValueOfADrawing
 TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
 {
     int n = 0;
-    auto removed = [this](int number) {
+    auto removedLine = [this](int number) {
         return RecordingLog::Entry{E_ZEM_IO_ERROR, L"Removed '" + Local(L"Out\\case" + std::to_wstring(number) + L".pdf")
                                                        + L"': it could not be added to the vault."};
     };
@@ -139,14 +139,18 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         bool checkedIn;
     } cases[] = {
         {L"OpenUtility", E_ZEM_PERMISSION_DENIED, E_ZEM_PERMISSION_DENIED,
-         {{E_ZEM_PERMISSION_DENIED, L"Creating ZemUtil_BatchAdd interface."}, removed(1)}, false},
+         {{E_ZEM_PERMISSION_DENIED, L"Creating ZemUtil_BatchAdd interface."}, removedLine(1)}, false},
         {L"CommitAdd", E_ZEM_PERMISSION_DENIED, E_ZEM_PERMISSION_DENIED,
          {{E_ZEM_PERMISSION_DENIED, L"Adding files to the vault. No permission to add files to the destination folder?"},
-          removed(2)}, false},
+          removedLine(2)}, false},
         // What the run added is checked in, whatever the card values and references gave.
         {L"CommitValues", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR,
          {{E_ZEM_IO_ERROR, L"Error creating references from source to destination file."}}, true},
-        {L"CommitCheckIn", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR, {{E_ZEM_IO_ERROR, L"Unlocking files."}}, false},
+        {L"CommitCheckIn", E_ZEM_IO_ERROR, E_ZEM_IO_ERROR,
+         {{E_ZEM_IO_ERROR, L"Unlocking files."},
+          {E_ZEM_IO_ERROR, L"'" + Local(L"Out\\case4.pdf") + L"' was not checked in: the vault refused it. It stays "
+                                                               L"checked out at its path until the next run checks it in."}},
+         false},
         {L"", S_OK, S_OK, {}, true},
     };
     for (const auto &c : cases) {
@@ -167,7 +171,8 @@ TEST_F(ZemManagerCardsTest, FailuresOfTheOutputPassTable)
         EXPECT_EQ(c.result, manager.mlAddOutputFilesToVault(mVault, instance, log));
         EXPECT_EQ(c.logged, log.entries);
         // An output the vault did not take does not stay behind.
-        EXPECT_EQ(c.result == S_OK || c.logged.size() == 1, GetFileAttributesW(Local(output).c_str()) != INVALID_FILE_ATTRIBUTES);
+        bool removed = !c.logged.empty() && c.logged.back() == removedLine(n);
+        EXPECT_EQ(!removed, GetFileAttributesW(Local(output).c_str()) != INVALID_FILE_ATTRIBUTES);
         CComPtr<IZemFolder> folder;
         CComPtr<IZemFile> file;
         VARIANT_BOOL checkedOut = VARIANT_TRUE;

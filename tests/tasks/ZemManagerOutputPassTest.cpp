@@ -261,7 +261,8 @@ TEST_F(ZemManagerOutputPassTest, RecordStatesAcrossThePass)
     EXPECT_EQ(E_ZEM_NAME_ALREADY_EXISTS, manager.mlAddOutputFilesToVault(mVault, instance, log));
     std::vector<RecordingLog::Entry> expected = {
         {E_ZEM_NAME_ALREADY_EXISTS,
-         L"'" + Local(L"Out\\taken.pdf") + L"' was added to the vault by another run meanwhile and was skipped."}};
+         L"'" + Local(L"Out\\taken.pdf")
+             + L"' was added to the vault by another run meanwhile and was skipped; what is at its path was left there."}};
     EXPECT_EQ(expected, log.entries);
     const auto &outputs = manager.mvGetOutputs();
     const bool checkedOut[] = {true, true, false, false, false};

@@ -53,6 +53,17 @@ protected:
         return path;
     }
 
+    // A live run of the fixture's instance that recorded the output and noted the application's write
+    // of "the run's" there.
+    void RecordWritten(ZemManager &run, const std::wstring &relative)
+    {
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
+        run.mvRecordOutputFile(Local(relative).c_str(), L"Default");
+        WriteLocal(relative, "the run's");
+        run.mvNoteWrittenOutputs();
+    }
+
     // The next run on the vault: its recovery, and what it logged, a vault error with its code.
     std::vector<std::wstring> Recover()
     {
@@ -2298,7 +2309,8 @@ TEST_F(ZemManagerRecoveryTest, TheLivePassAndTheRecoveryDecideAlike)
 
 // A batch check-in that the vault refuses for one output checks the others in: each is noted
 // checked in by the vault's notice of it, so that a person's later check-out of one of them under
-// the host's account is theirs, never taken for the run's by the next run.
+// the host's account is theirs, never taken for the run's by the next run. The refused one is
+// handed over: the next run undoes its check-out, and nothing stays checked out for good.
 TEST_F(ZemManagerRecoveryTest, ABatchCheckInThatFailsForOneOutputNotesTheOthersCheckedIn)
 {
     AddFile(L"Out\\kept-out.pdf", "v1");
@@ -2322,10 +2334,14 @@ TEST_F(ZemManagerRecoveryTest, ABatchCheckInThatFailsForOneOutputNotesTheOthersC
     ASSERT_EQ(S_OK, VaultFile(added)->CheckOutFile(0, 0, 0));
     SaveAnew(added, "a person's edit");
 
-    Recover();
+    EXPECT_EQ((std::vector<std::wstring>{
+                  Line(L"The check-out of '%s' was undone: the ended run had not finished writing it.", missing)}),
+              Recover());
     EXPECT_EQ("out", VaultState(added));
     EXPECT_EQ("a person's edit", ReadLocal(added));
     EXPECT_TRUE(setAsideBeside(added).empty());
+    EXPECT_EQ("in", VaultState(missing));
+    EXPECT_EQ("v1", ReadLocal(missing));
 }
 
 // A file at a new output's path that is not the copy the run noted as written (a person saved over
@@ -2336,12 +2352,8 @@ TEST_F(ZemManagerRecoveryTest, AFileNotTheRunsWrittenCopyIsNotAddedAsItsOutput)
     std::wstring path = Local(L"Out\\overwritten.pdf");
     {
         RunJournal::RunScope scope;
-        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
         ZemManager run;
-        ASSERT_EQ(S_OK, run.mlInit(mVault, 1, false));
-        run.mvRecordOutputFile(path.c_str(), L"Default");
-        WriteLocal(L"Out\\overwritten.pdf", "the run's");
-        run.mvNoteWrittenOutputs();
+        RecordWritten(run, L"Out\\overwritten.pdf");
         SaveAnew(path, "another's");
         RecordingLog log;
         EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
@@ -2430,4 +2442,93 @@ TEST_F(ZemManagerRecoveryTest, AFileAnotherRunsNotesNameIsSetAsideNotDeleted)
                 DeleteFileW(output.kept);
         RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
     }
+}
+
+// An output the pass does not get into the vault as the run's own has failed, whatever else the
+// log holds: its record says so, and the log names it with where its file is now.
+TEST_F(ZemManagerRecoveryTest, AnOutputNotInTheVaultAsTheRunsIsToldWithWhereItsFileIs)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const std::wstring &relative)> act; // between the application's write and the pass
+        HRESULT pass;
+        ZemManager::Outcome outcome;
+        std::vector<std::pair<HRESULT, const wchar_t *>> logged; // formats of the output's path
+        const char *left;                                         // what is at the path afterwards, or null
+    } cases[] = {
+        {"another run's file took the path in the vault",
+         [this](const std::wstring &relative) { AddFile(relative, "another run's"); },
+         E_ZEM_IO_ERROR, ZemManager::Outcome::Left,
+         {{E_ZEM_NAME_ALREADY_EXISTS, L"'%s' was not added to the vault: the vault holds another file at its path by "
+                                      L"now, and the file the run wrote is no longer there."}},
+         "another run's"},
+        {"the run's file was deleted",
+         [this](const std::wstring &relative) { ASSERT_TRUE(DeleteFileW(Local(relative).c_str())); },
+         E_ZEM_FILE_NOT_FOUND, ZemManager::Outcome::Left,
+         {{E_ZEM_FILE_NOT_FOUND, L"'%s' was not added to the vault: the file the run wrote there is gone."}},
+         nullptr},
+        {"the vault refused the add",
+         [this](const std::wstring &) {
+             ASSERT_EQ(S_OK, mTesting->FailOperation(CComBSTR(L"CommitAdd"), E_ZEM_IO_ERROR, 1));
+         },
+         E_ZEM_IO_ERROR, ZemManager::Outcome::Refused,
+         {{E_ZEM_IO_ERROR, L"Adding files to the vault. No permission to add files to the destination folder?"},
+          {E_ZEM_IO_ERROR, L"Removed '%s': it could not be added to the vault."}},
+         nullptr},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring relative = L"Out\\failed" + std::to_wstring(++number) + L".pdf", path = Local(relative);
+        RunJournal::RunScope scope;
+        ZemManager run;
+        RecordWritten(run, relative);
+        c.act(relative);
+        RecordingLog log;
+        HRESULT pass = run.mlAddOutputFilesToVault(mVault, mInstance, log);
+        std::vector<RecordingLog::Entry> expected;
+        for (const auto &line : c.logged)
+            expected.push_back({line.first, Line(line.second, path)});
+        EXPECT_EQ(expected, log.entries);
+        EXPECT_EQ(c.pass, pass);
+        EXPECT_TRUE(run.mbAnyOutputFailed());
+        ASSERT_EQ(1u, run.mvGetOutcomes().size());
+        EXPECT_EQ(c.outcome, run.mvGetOutcomes()[0].outcome);
+        EXPECT_EQ(expected.back().text, std::wstring(run.mvGetOutcomes()[0].why.GetString()));
+        EXPECT_EQ(c.left ? std::string(c.left) : std::string(), c.left ? ReadLocal(path) : std::string());
+        EXPECT_EQ(c.left != nullptr, Exists(path));
+    }
+}
+
+// A person's save over an output the run checked out is never checked in as the run's: it is left,
+// told, and the output fails; the check-out goes to the next run, which sets the save aside and
+// undoes it, so that nothing stays checked out and the vault keeps its version.
+TEST_F(ZemManagerRecoveryTest, APersonsSaveOverACheckedOutOutputIsNotCheckedInAsTheRuns)
+{
+    AddFile(L"Out\\edited.pdf", "v1");
+    std::wstring path = Local(L"Out\\edited.pdf");
+    {
+        RunJournal::RunScope scope;
+        ZemManager run;
+        RecordWritten(run, L"Out\\edited.pdf");
+        SaveAnew(path, "a person's");
+        RecordingLog log;
+        EXPECT_EQ(E_ZEM_IO_ERROR, run.mlAddOutputFilesToVault(mVault, mInstance, log));
+        EXPECT_EQ((std::vector<RecordingLog::Entry>{
+                      {E_ZEM_IO_ERROR, Line(L"'%s' was not checked in: nothing shows that the file at its path is the "
+                                            L"file the run wrote. It was left there, checked out, for the next run to "
+                                            L"set aside and undo the check-out.", path)}}),
+                  log.entries);
+        EXPECT_TRUE(run.mbAnyOutputFailed());
+        EXPECT_EQ("out", VaultState(path));
+        EXPECT_EQ("a person's", ReadLocal(path));
+    }
+    Recover();
+    EXPECT_TRUE(mFinished);
+    EXPECT_EQ("in", VaultState(path));
+    EXPECT_EQ("v1", ReadLocal(path));
+    std::vector<std::wstring> aside = setAsideBeside(path);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("a person's", ReadLocal(aside[0]));
 }
