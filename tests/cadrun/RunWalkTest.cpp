@@ -1134,6 +1134,12 @@ TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
         ASSERT_TRUE(processes[host]);
         hosts.insert(ids[host]);
         ASSERT_TRUE(reached(L"There", ids[host], processes[host])) << "host " << host << " at its wait";
+        // The second writes the paths once the first's files are moved off them: a file the
+        // first's notes name is never the second's to clear (see TwoLiveRunsOnOneOutputPath).
+        for (const auto &output : fresh) {
+            std::wstring path = mRoot + L"\\Out\\" + folder + L"\\" + output.first;
+            EXPECT_TRUE(host > 0 || MoveFileW(path.c_str(), (path + L".moved").c_str())) << narrow(path);
+        }
     }
     SetEnvironmentVariableW(kSeveral, nullptr);
     TerminateProcess(processes[0], kKilledCode);
@@ -1169,6 +1175,8 @@ TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
         EXPECT_TRUE(left.empty()) << left.front();
     }
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
+    for (const auto &output : fresh)
+        DeleteFileW((mRoot + L"\\Out\\" + folder + L"\\" + output.first + L".moved").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, TwoHostsOnOneOutputPath,
