@@ -220,7 +220,8 @@ void ZemManager::mvRemoveOutputsNotAdded(VaultErrorLog &log)
                 mvSetOutcome(output.path, Outcome::Left, E_ZEM_NAME_ALREADY_EXISTS,
                              formatted(output.written && output.written->mbIsAt(output.path)
                                            ? L"'%s' was not added to the vault: the vault holds another file at its "
-                                             L"path by now, whose local copy it was left as."
+                                             L"path by now; the file the run wrote is left there as that file's local "
+                                             L"copy."
                                            : L"'%s' was not added to the vault: the vault holds another file at its "
                                              L"path by now, and the file the run wrote is no longer there.",
                                        output.path),
@@ -402,7 +403,8 @@ HRESULT ZemManager::mlMarkAddedOutputs(SafeArr<BatchAddResultRecord> &results, c
 // Only the copy the run wrote goes in as its output, as for an add. A file saved over it since (a
 // person's) is left where it is, told, and the output fails; the check-out goes to the next run
 // with the output's notes, as a refused check-in does: its recovery sets that file aside and undoes
-// the check-out. An output the application never wrote goes in as its check-out left it.
+// the check-out. An output whose copy could not be read when it was noted goes to the vault as
+// before, which refuses it when it is gone.
 HRESULT ZemManager::mlCheckInOutputs(IZemVaultEx *vault, IZemTaskInstance *instance, VaultErrorLog &log)
 {
     HRESULT left = S_OK;
