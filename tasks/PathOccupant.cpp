@@ -94,8 +94,13 @@ HRESULT PathOccupant::mlRemoveIf(const LocalCopy &copy)
 {
     if (!m_file)
         return E_UNEXPECTED;
-    if (!mbIs(copy))
-        return S_FALSE;
+    return mbIs(copy) ? mlRemove() : S_FALSE;
+}
+
+HRESULT PathOccupant::mlRemove()
+{
+    if (!m_file)
+        return E_UNEXPECTED;
     HANDLE file = m_file.get();
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))

@@ -25,7 +25,10 @@ public:
     // read-only flag cleared for it is noted in the run journal until the file is gone or the flag
     // is back.
     HRESULT mlRemoveIf(const LocalCopy &copy);
+    // Removes the open file, whichever it is, as mlRemoveIf does.
+    HRESULT mlRemove();
     void mvClose() { m_file.reset(); }
+    bool mbIsOpen() const { return m_file != nullptr; }
 
 private:
     CString m_path;

@@ -429,6 +429,23 @@ OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept)
     return found;
 }
 
+std::vector<OutputNote> goNotesOfOtherRunsAt(const wchar_t *path)
+{
+    Lock lock;
+    CString name = gsOutputPath(path), current = gsCurrentRunName();
+    std::vector<OutputNote> notes;
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return notes;
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        OutputNote note;
+        bool damaged = false;
+        if (runName != current && readOutputNote(runs.mhGetKey(), runName, name, note, damaged))
+            notes.push_back(note);
+    }
+    return notes;
+}
+
 void gvForgetKeptCopy(const wchar_t *path)
 {
     Lock lock;

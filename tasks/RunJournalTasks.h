@@ -120,4 +120,7 @@ void gvNoteTakingOut(const wchar_t *path, unsigned long fileId);
 // that took the file out, or the one it handed its notes to), with the marks other runs set on it.
 // A note with no flags where none names that copy.
 OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept);
+// The notes of the output at the path of every run but the one current, live or ended, with their
+// local and kept copies: what another run wrote there, or may put back there.
+std::vector<OutputNote> goNotesOfOtherRunsAt(const wchar_t *path);
 } // namespace RunJournal

@@ -2,6 +2,7 @@
 #include "CanonicalPath.h"
 #include "KeptCopy.h"
 #include "KnownExtensions.h"
+#include "PathOccupant.h"
 #include "RunJournal.h"
 #include "RunJournalTasks.h"
 #include "TaskValues.h"
@@ -258,7 +259,10 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
     record.underVaultRoot = mbIsUnderVaultRoot(name);
     record.saved = true;
     if (hr != S_OK) {
-        mvDeleteUnknownFile(canonical);
+        if (!mbClearPathOfUnknownFile(canonical)) {
+            mvHoldOutput(canonical);
+            return;
+        }
     } else if (!mbPrepareVaultOutput(folder, file, canonical, record)) {
         mvHoldOutput(canonical);
         return;
@@ -270,20 +274,66 @@ void ZemManager::mvRecordOutputFile(const CString &path, const CString &label)
 }
 
 // A file the vault does not know at a new output's path goes, whoever saved it there, so that the
-// CAD application writes the output afresh; the log names it, so that a person sees what went.
-void ZemManager::mvDeleteUnknownFile(const CString &path)
+// CAD application writes the output afresh; the log names it. One that another run's notes name
+// (the copy that run wrote there, or any file where its kept copy is to go back) is that run's to
+// judge: it is set aside whole, and this run's output fails. Judged and moved under the journal's
+// lock, so that no run notes or recovers the path meanwhile. False: the output failed.
+bool ZemManager::mbClearPathOfUnknownFile(const CString &path)
 {
-    if (!PathFileExistsW(path))
-        return;
-    bool deleted = gbDeleteLocalFile(path);
-    HRESULT hr = deleted ? S_OK : lastError();
+    RunJournal::Lock lock;
+    PathOccupant occupant;
+    HRESULT hr = occupant.mlOpen(path);
+    if (hr == S_FALSE)
+        return true;
+    if (!mbIsNamedByAnotherRun(occupant, RunJournal::goNotesOfOtherRunsAt(path))) {
+        mvDeleteUnknownFile(occupant, path);
+        return true;
+    }
+    CString aside;
+    if (hr == S_OK)
+        hr = occupant.mlSetAside(aside, [&](const CString &name) {
+            mvFailOutputAt(Outcome::SetAside, E_ZEM_NAME_ALREADY_EXISTS,
+                           L"The output '%s' was skipped: the file at its path, which another run's notes name, was "
+                           L"set aside as '%s'.", path, name);
+        });
+    if (FAILED(hr))
+        mvFailOutputAt(Outcome::Left, hr, L"The output '%s' was skipped: the file at its path, which another run's "
+                                          L"notes name, could not be set aside and was left.", path);
+    return false;
+}
+
+void ZemManager::mvFailOutputAt(Outcome outcome, HRESULT hr, const wchar_t *format, const CString &path,
+                                const CString &where)
+{
+    CString why;
+    why.Format(format, path.GetString(), where.GetString());
+    mvLogSkippedFile(hr, why);
+    mvSetOutcome(path, outcome, hr, why);
+}
+
+// A file that cannot be opened (held by another program) may be any of them.
+bool ZemManager::mbIsNamedByAnotherRun(const PathOccupant &occupant, const std::vector<RunJournal::OutputNote> &notes)
+{
+    CString why;
+    return std::any_of(notes.begin(), notes.end(), [&](const RunJournal::OutputNote &note) {
+        bool written = (note.flags & RunJournal::kOutputWritten) && note.hasCopy;
+        return (written && (!occupant.mbIsOpen() || occupant.mbIs(note.copy)))
+            || (!note.kept.IsEmpty() && !mbKeptCopyGoes(note, nullptr, L"", why));
+    });
+}
+
+// One that could not be opened to be judged (another program holds it) is deleted by its path, as
+// far as the holder lets it go.
+void ZemManager::mvDeleteUnknownFile(PathOccupant &occupant, const CString &path)
+{
+    HRESULT hr = occupant.mbIsOpen() ? occupant.mlRemove() : gbDeleteLocalFile(path) ? S_OK : lastError();
     if (!m_log)
         return;
     CString text;
-    text.Format(deleted ? L"Deleted '%s', which the vault does not know, before the output was written there."
-                        : L"Deleting '%s', which the vault does not know, before the output is written there.",
+    text.Format(SUCCEEDED(hr) ? L"Deleted '%s', which the vault does not know, before the output was written there."
+                              : L"Deleting '%s', which the vault does not know, before the output is written there.",
                 path.GetString());
-    if (deleted)
+    if (SUCCEEDED(hr))
         m_log->mvLogLine(text);
     else
         m_log->mvLogVaultError(hr, text);

@@ -15,6 +15,7 @@
 
 class VaultErrorLog;
 class RecoveryLog;
+class PathOccupant;
 class CheckInCallback;
 namespace RunJournal
 {
@@ -237,8 +238,17 @@ private:
     }
     // Files the run holds checked in in one batch, with the outputs' comment and callback.
     HRESULT mlCheckInFiles(const std::vector<VaultIdPairRecord> &files, long flags);
+    // Clears a new output's path of a file the vault does not know; false where the output failed.
+    bool mbClearPathOfUnknownFile(const CString &path);
+    // Whether another run's notes name the file at the occupant's path: the copy it noted as written
+    // there, or any file where its kept copy is to go back.
+    static bool mbIsNamedByAnotherRun(const PathOccupant &occupant, const std::vector<RunJournal::OutputNote> &notes);
+    // The output whose path holds another run's file fails: told in the log (a format of the path
+    // and where that file is now), and recorded.
+    void mvFailOutputAt(Outcome outcome, HRESULT hr, const wchar_t *format, const CString &path,
+                        const CString &where = CString());
     // Deletes the file the vault does not know at a new output's path, named in the log.
-    void mvDeleteUnknownFile(const CString &path);
+    void mvDeleteUnknownFile(PathOccupant &occupant, const CString &path);
     // Keeps an output too long for the vault that lies below the vault root, and whether a file was
     // at its path before the run wrote it.
     void mvRecordTooLongOutput(const CString &path);

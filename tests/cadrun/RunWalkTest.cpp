@@ -275,16 +275,22 @@ protected:
 
     Run startRun(const std::wstring &folder, bool replace, bool checkOut = false)
     {
+        Run run{launchInto(folder, folder, replace), L"Out\\" + folder + L"\\b-Default.step", replace,
+                "version one of " + narrow(folder) + ", whole\r\n", replace || checkOut};
+        if (run.inVault)
+            AddFile(run.output, run.old, true);
+        return run;
+    }
+
+    // An instance of the task named, set up to write its outputs into the folder.
+    CComPtr<IZemTaskInstance> launchInto(const std::wstring &task, const std::wstring &folder, bool replace)
+    {
         std::wstring pattern = L"<VaultPath>\\Out\\" + folder + L"\\<Filename>-<Configuration>";
         auto values = convertValues(kFormat, pattern.c_str());
         for (auto &value : values)
             if (wcscmp(value.first, L"ReplaceOutput") == 0)
                 value.second = _variant_t(replace);
-        Run run{prepare(folder.c_str(), values), L"Out\\" + folder + L"\\b-Default.step", replace,
-                "version one of " + narrow(folder) + ", whole\r\n", replace || checkOut};
-        if (run.inVault)
-            AddFile(run.output, run.old, true);
-        return run;
+        return prepare(task.c_str(), values);
     }
 
     // The walked run's selection: a file the vault no longer has, so that the run logs, and b; with
@@ -840,6 +846,57 @@ protected:
         TaskRunTest::TearDown();
     }
 
+    // The files on disk below a folder of the vault, its own state's folder left out.
+    std::vector<std::wstring> filesBelow(const std::wstring &folder)
+    {
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+            std::wstring path = folder + L"\\" + found.cFileName;
+            if (found.cFileName[0] == L'.')
+                continue;
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(path);
+            else
+                for (const std::wstring &file : filesBelow(path))
+                    files.push_back(file);
+        }
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        return files;
+    }
+
+    // A host given the instance over the part, which stops once it has written the output.
+    void runToItsStop(HostProcess &host, IZemTaskInstance *instance, const wchar_t *part)
+    {
+        handRole(host, instance, L"pause", {part});
+        ASSERT_TRUE(host.reached(L"Starting"));
+        letGo(L"Start", host.id);
+        ASSERT_TRUE(host.reached(L"There")) << "at its stop";
+    }
+
+    // Nothing of the runs is left: no file checked out below the root, no kept copy but those
+    // from before, no run in the journal, no application.
+    void expectNothingLeft(const std::vector<std::wstring> &keptBefore, std::set<DWORD> hosts,
+                           const std::vector<std::wstring> &runsBefore, const std::string &logD)
+    {
+        for (const std::wstring &path : filesBelow(mRoot))
+            EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
+        for (const std::wstring &copy : keptCopies())
+            if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
+                ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
+                DeleteFileW(copy.c_str());
+            }
+        std::vector<std::string> left;
+        checkLeftNothing({}, hosts, runsBefore, left);
+        for (const std::string &fault : left)
+            ADD_FAILURE() << fault;
+        hosts.insert(GetCurrentProcessId());
+        EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
+        if (HasFailure())
+            std::printf("The log of D, the run after them:\n%s", logD.c_str());
+    }
     // Fails the test with each fault found.
     void expectPutRight(const char *walk, long steps, const std::vector<std::string> &faults)
     {
@@ -1077,6 +1134,12 @@ TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
         ASSERT_TRUE(processes[host]);
         hosts.insert(ids[host]);
         ASSERT_TRUE(reached(L"There", ids[host], processes[host])) << "host " << host << " at its wait";
+        // The second writes the paths once the first's files are moved off them: a file the
+        // first's notes name is never the second's to clear (see TwoLiveRunsOnOneOutputPath).
+        for (const auto &output : fresh) {
+            std::wstring path = mRoot + L"\\Out\\" + folder + L"\\" + output.first;
+            EXPECT_TRUE(host > 0 || MoveFileW(path.c_str(), (path + L".moved").c_str())) << narrow(path);
+        }
     }
     SetEnvironmentVariableW(kSeveral, nullptr);
     TerminateProcess(processes[0], kKilledCode);
@@ -1112,6 +1175,8 @@ TEST_P(TwoHostsOnOneOutputPath, TheOneKilledWaitsForTheOtherKilledInItsAdd)
         EXPECT_TRUE(left.empty()) << left.front();
     }
     EXPECT_TRUE(applicationsOf(hosts).empty()) << "a killed host's application runs on";
+    for (const auto &output : fresh)
+        DeleteFileW((mRoot + L"\\Out\\" + folder + L"\\" + output.first + L".moved").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, TwoHostsOnOneOutputPath,
@@ -1147,27 +1212,6 @@ protected:
         return {note[0], note[1]};
     }
 
-    // The files on disk below a folder of the vault, its own state's folder left out.
-    std::vector<std::wstring> filesBelow(const std::wstring &folder)
-    {
-        std::vector<std::wstring> files;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
-            std::wstring path = folder + L"\\" + found.cFileName;
-            if (found.cFileName[0] == L'.')
-                continue;
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                files.push_back(path);
-            else
-                for (const std::wstring &file : filesBelow(path))
-                    files.push_back(file);
-        }
-        if (search != INVALID_HANDLE_VALUE)
-            FindClose(search);
-        return files;
-    }
-
     long fileId(const std::wstring &path)
     {
         CComPtr<IZemFile> file;
@@ -1195,15 +1239,6 @@ protected:
         hostX = hostA == &early[0] ? &early[1] : &early[0];
     }
 
-    // A host given a replace over the part, which stops once it has written the output.
-    void runToItsStop(HostProcess &host, IZemTaskInstance *instance, const wchar_t *part)
-    {
-        handRole(host, instance, L"pause", {part});
-        ASSERT_TRUE(host.reached(L"Starting"));
-        letGo(L"Start", host.id);
-        ASSERT_TRUE(host.reached(L"There")) << "at its stop";
-    }
-
     // D, whose recovery takes A's and X's ended runs in the order the test chose, and E after it;
     // D's log.
     std::string recoverAAndX(IZemTaskInstance *a, IZemTaskInstance *x, const std::wstring &folder)
@@ -1220,32 +1255,13 @@ protected:
         return logD;
     }
 
-    // Nothing of the runs is left: no file checked out below the root, no kept copy but those
-    // from before, no run in the journal, no application.
-    void expectNothingLeft(const std::vector<std::wstring> &keptBefore, std::set<DWORD> hosts,
-                           const std::vector<std::wstring> &runsBefore, const std::string &logD)
-    {
-        for (const std::wstring &path : filesBelow(mRoot))
-            EXPECT_FALSE(isCheckedOut(path)) << "left checked out: " << narrow(path);
-        for (const std::wstring &copy : keptCopies())
-            if (std::find(keptBefore.begin(), keptBefore.end(), copy) == keptBefore.end()) {
-                ADD_FAILURE() << "a kept copy is left: " << narrow(copy) << ": " << ReadLocal(copy).substr(0, 40);
-                DeleteFileW(copy.c_str());
-            }
-        std::vector<std::string> left;
-        checkLeftNothing({}, hosts, runsBefore, left);
-        for (const std::string &fault : left)
-            ADD_FAILURE() << fault;
-        hosts.insert(GetCurrentProcessId());
-        EXPECT_TRUE(applicationsOf(hosts).empty()) << "an application runs on";
-        if (HasFailure())
-            std::printf("The log of D, whose recovery took both ended runs:\n%s", logD.c_str());
-    }
 };
 
 // Three hosts of one account on one output path that the vault holds. A replaces it: killed once
-// it has written it, the vault's version taken out and its copy kept. B, run meanwhile, writes it
-// as a new output and waits until X's run has recovered A's (A's note of the path waits for B),
+// it has written it, the vault's version taken out and its copy kept. A person moves A's file off
+// the path (a file A's notes name there is never B's to clear: see TwoLiveRunsOnOneOutputPath).
+// B, run meanwhile, writes it as a new output and waits until X's run has recovered A's (A's note
+// of the path waits for B),
 // then adds it, checks it in and ends. X, over another part of the same name, then replaces B's
 // version and is killed once it has written it. Two more runs (D, E) follow, D recovering A's and
 // X's runs in the order the journal takes them: A's and X's hosts are started before they have
@@ -1270,6 +1286,8 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    const std::wstring movedA = output + L".moved";
+    ASSERT_TRUE(MoveFileW(output.c_str(), movedA.c_str()));
     startHostAwaitingItsRole(hostB, hosts);
     handRole(hostB, b, L"pause", {L"Parts\\b.kdxprt"});
     ASSERT_TRUE(hostB.reached(L"Starting"));
@@ -1309,6 +1327,7 @@ TEST_P(ThreeHostsOnOneOutputPath, TheVaultKeepsALaterVersionThanTheOneTheFirstKi
     std::string content = ReadLocal(output);
     EXPECT_TRUE(content == versionX || content == versionB)
         << (content == a.old ? std::string("the version from before B's run") : content.substr(0, 40));
+    DeleteFileW(movedA.c_str());
     expectNothingLeft(keptBefore, hosts, runsBefore, logD);
 }
 
@@ -1410,6 +1429,103 @@ INSTANTIATE_TEST_SUITE_P(Order, ThreeHostsOnOneOutputPath,
                          testing::Values(RecoveryOrder{"FirstKilledRecoveredFirst", true},
                                          RecoveryOrder{"LastKilledRecoveredFirst", false}),
                          [](const testing::TestParamInfo<RecoveryOrder> &info) { return std::string(info.param.name); });
+
+// Whether a person saves their own file over a live replace's output before another run writes
+// that path.
+struct PersonsSave
+{
+    const char *name;
+    bool saved;
+};
+
+void PrintTo(const PersonsSave &save, std::ostream *out)
+{
+    *out << save.name;
+}
+
+class TwoLiveRunsOnOneOutputPath : public RunWalkTest, public testing::WithParamInterface<PersonsSave>
+{
+protected:
+    // A run's output is the vault's at the path when the run reports "finished"; else it ended
+    // failed and its log names the path.
+    void expectStatusTellsWhereItsOutputIs(const char *run, IZemTaskInstance *instance, const std::wstring &path,
+                                           const std::string &own)
+    {
+        long status = 0;
+        instance->ReadInstanceStatus(&status);
+        if (status == e_statusFinished) {
+            EXPECT_EQ(own, ReadLocal(path)) << run << " finished without its output in the vault";
+            return;
+        }
+        EXPECT_EQ(e_statusFailed, status) << run;
+        EXPECT_NE(std::string::npos, ReadLocal(logOf(instance)).find(narrow(path)))
+            << run << "'s log does not name the path: " << ReadLocal(logOf(instance));
+    }
+};
+
+// Two live runs of one account on one output path that the vault holds. A replaces it: stopped once
+// it has written its file, the vault's version taken out and its copy kept. A person saves their
+// own file over A's there, or does not; then B, another task that writes the path as a new output
+// from another part of the same name, runs to its end, and A goes on to its end after it. After the
+// next run (D): a run that reports "finished" has its own output as the vault's latest version at
+// the path, one whose output is not there ended failed and names the path in its log; A's output,
+// B's and the person's file are each the vault's file or set aside beside it; nothing is checked
+// out, noted or left in the kept copies.
+TEST_P(TwoLiveRunsOnOneOutputPath, EachFileIsTheVaultsOrSetAsideAndEachStatusSaysWhich)
+{
+    addSecondPart();
+    const std::vector<std::wstring> keptBefore = keptCopies(), runsBefore = journalRuns();
+    const std::wstring folder = GetParam().saved ? L"LiveSaved" : L"LiveNew";
+    Run a = startRun(folder, true);
+    const std::wstring output = mRoot + L"\\" + a.output;
+    CComPtr<IZemTaskInstance> b = launchInto(folder + L"B", folder, false);
+    std::set<DWORD> hosts;
+    HostProcess hostA, hostB;
+    startHostAwaitingItsRole(hostA, hosts);
+    runToItsStop(hostA, a.instance, L"Parts\\b.kdxprt");
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(vaultHolds(output)) << "A took the vault's version out";
+    // The files that must stay whole: A's, or the person's saved over it.
+    const std::string outputA = ReadLocal(output);
+    std::vector<std::string> files = {outputA};
+    if (GetParam().saved) {
+        files = {"the person's own file, whole\r\n"};
+        WriteLocal(a.output, files[0]);
+    }
+    startHostAwaitingItsRole(hostB, hosts);
+    runToItsStop(hostB, b, kSecondPart);
+    if (HasFatalFailure())
+        return;
+    const std::string outputB = ReadLocal(output);
+    letGo(L"Go", hostB.id);
+    EXPECT_EQ(0u, hostB.ended()) << "B ran to its end";
+    letGo(L"Go", hostA.id);
+    EXPECT_EQ(0u, hostA.ended()) << "A ran to its end";
+
+    Run d = startRun(folder + L"D", false);
+    EXPECT_EQ(S_OK, runItems(d.instance, walkSelection()));
+    EXPECT_TRUE(vaultHolds(output));
+    const std::string vaults = ReadLocal(output);
+    EXPECT_TRUE(vaults == a.old || vaults == outputA || vaults == outputB) << vaults.substr(0, 40);
+    expectStatusTellsWhereItsOutputIs("A", a.instance, output, outputA);
+    expectStatusTellsWhereItsOutputIs("B", b, output, outputB);
+    // B's own file, where it wrote one (an output that failed is held off the path).
+    if (outputB != "<missing>" && std::find(files.begin(), files.end(), outputB) == files.end())
+        files.push_back(outputB);
+    std::vector<std::string> found = {vaults};
+    for (const std::wstring &aside : setAsideBeside(output)) {
+        found.push_back(ReadLocal(aside));
+        DeleteFileW(aside.c_str());
+    }
+    for (const std::string &file : files)
+        EXPECT_NE(found.end(), std::find(found.begin(), found.end(), file)) << "lost: " << file.substr(0, 40);
+    expectNothingLeft(keptBefore, hosts, runsBefore, ReadLocal(logOf(d.instance)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, TwoLiveRunsOnOneOutputPath,
+                         testing::Values(PersonsSave{"None", false}, PersonsSave{"OverTheReplacesOutput", true}),
+                         [](const testing::TestParamInfo<PersonsSave> &info) { return std::string(info.param.name); });
 
 // A walk: the run it kills (a convert of a new output, one that replaces its output, one that
 // checks it out, or a recovery), the kind of step it kills it at, and whether two selected files

@@ -2,6 +2,7 @@
 // run's start, and never for a run whose process is still alive.
 #include "RunJournalTesting.h"
 #include "TaskVaultFixture.h"
+#include <ImportPatch.h>
 #include <RunJournal.h>
 #include <RunJournalTasks.h>
 #include <StartupAddIns.h>
@@ -642,6 +643,19 @@ TEST_F(RunJournalTest, ALocalCopyIsNotedByItsSizeLastWriteAndContentHash)
     DeleteFileW(written.c_str());
 }
 
+namespace
+{
+// The flags of a run's note of an output; 0 where there is none.
+DWORD flagsOf(const CString &run, const CString &output)
+{
+    DWORD note[2] = {};
+    DWORD size = sizeof(note);
+    RegGetValueW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + run + L"\\Outputs", output, RRF_RT_REG_BINARY,
+                 nullptr, note, &size);
+    return note[0];
+}
+} // namespace
+
 // A replace about to take a file out notes, in every other run's note of a kept copy at its path
 // (a live run's too) that names another known file, that a later file took that version's place;
 // a note of the same file, of an unknown one, without a kept copy, or at another path is left.
@@ -677,16 +691,50 @@ TEST_F(RunJournalTest, ATakeOutMarksTheKeptCopiesOfEarlierVersionsAtItsPath)
 
     RunJournal::gvNoteTakingOut(L"c:\\vault\\out\\A.pdf", 9);
 
-    auto flagsOf = [](const CString &run, const CString &output) {
-        DWORD note[2] = {};
-        DWORD size = sizeof(note);
-        RegGetValueW(HKEY_CURRENT_USER, CString(RunJournal::kRoot) + L"\\" + run + L"\\Outputs", output,
-                     RRF_RT_REG_BINARY, nullptr, note, &size);
-        return note[0];
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(&c - cases);
         EXPECT_EQ(DWORD(RunJournal::kOutputReplaced | (c.marked ? RunJournal::kOutputSuperseded : 0)), flagsOf(c.run, *c.path));
     }
     EXPECT_EQ(DWORD(RunJournal::kOutputReplaced), flagsOf(RunJournal::gsCurrentRunName(), path));
+}
+
+namespace
+{
+// The flags of another run's note of the path, read each time the run current writes its own note
+// of a replace there (the id taken out): a host killed right after that write leaves just that.
+CString s_takenOutPath, s_otherRun;
+constexpr DWORD kTakenOutId = 9;
+std::vector<DWORD> s_otherAtOwnNote;
+decltype(&RegSetValueExW) s_setNote = nullptr;
+
+LSTATUS WINAPI watchOwnNote(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size)
+{
+    DWORD note[2] = {};
+    if (name && type == REG_BINARY && size == sizeof note && _wcsicmp(name, s_takenOutPath) == 0
+        && (memcpy(note, data, sizeof note), note[0] & RunJournal::kOutputReplaced) && note[1] == kTakenOutId)
+        s_otherAtOwnNote.push_back(flagsOf(s_otherRun, s_takenOutPath));
+    return s_setNote(key, name, reserved, type, data, size);
+}
+} // namespace
+
+// A host killed between a take-out's marks on other runs' notes and its own note of the replace
+// leaves the marks: its own note is never written before them, so that no replace stands noted
+// whose marks are missing.
+TEST_F(RunJournalTest, AReplacesNoteIsWrittenOnlyAfterItsMarks)
+{
+    s_takenOutPath = L"C:\\Vault\\Out\\a.pdf";
+    s_otherRun = deadRun() + L"-00000001";
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance");
+    RunJournal::gvNoteOutput(s_takenOutPath, RunJournal::kOutputReplaced, 7);
+    RunJournal::gvNoteKeptCopy(s_takenOutPath, L"kept");
+    moveRun(RunJournal::gsCurrentRunName(), s_otherRun);
+    RunJournal::gvNoteTask(L"C:\\Vault", L"instance");
+    s_otherAtOwnNote.clear();
+    {
+        ImportPatch patch("RegSetValueExW", reinterpret_cast<void *>(&watchOwnNote));
+        s_setNote = reinterpret_cast<decltype(s_setNote)>(patch.mpOriginal());
+        ASSERT_TRUE(s_setNote);
+        RunJournal::gvNoteTakingOut(s_takenOutPath, kTakenOutId);
+    }
+    EXPECT_EQ(std::vector<DWORD>{DWORD(RunJournal::kOutputReplaced | RunJournal::kOutputSuperseded)}, s_otherAtOwnNote);
 }

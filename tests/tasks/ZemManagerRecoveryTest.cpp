@@ -711,6 +711,9 @@ TEST_F(ZemManagerRecoveryTest, AKilledRunsOutputALiveRunWritesWaitsForThatRunsEn
         mKilled.mvNoteWrittenOutputs();
         std::wstring kept = KeptOf(path);
         abandonCurrentRun();
+        // B writes the path once A's file is gone from it: a file A's notes name is never B's to
+        // clear (see AFileAnotherRunsNotesNameIsSetAsideNotDeleted).
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
         {
             RunJournal::RunScope scope;
             RunJournal::gvNoteTask(mRoot.c_str(), L"B's instance");
@@ -1809,6 +1812,8 @@ TEST_F(ZemManagerRecoveryTest, AKeptCopyOfAVersionALaterFileReplacedNeverGoesBac
         };
         killedReplace(a, L"A", "by A", runA);
         if (c.byRun) {
+            // B writes the path once A's file is gone from it, as above.
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
             RunJournal::RunScope scope;
             RunJournal::gvNoteTask(mRoot.c_str(), L"B");
             ZemManager b;
@@ -2002,6 +2007,8 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
         std::vector<PathStep> steps;
         const char *inVault;
         std::vector<std::string> setAside;
+        // A new output's file that its own recovery removes, or another's, taken first, sets aside.
+        const char *removedOrSetAside = nullptr;
     } cases[] = {
         {"a person's add, then a replace killed before its note",
          {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"}},
@@ -2018,7 +2025,7 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
          "checked in by a person", {"by X"}},
         {"a new output killed in its add over a replace's file",
          {{S::kReplace, "by A"}, {S::kAddKilledInAdd, "by B"}},
-         "v1", {"by B"}},
+         "v1", {}, "by B"},
         {"three replaces, a person's add between each",
          {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"},
           {S::kPersonAdds, "again by a person"}, {S::kReplace, "by Y"}},
@@ -2033,7 +2040,7 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
         {"two replaces, then a new output killed in its add",
          {{S::kReplace, "by A"}, {S::kPersonAdds, "by a person"}, {S::kReplaceUnnoted, "by X"},
           {S::kAddKilledInAdd, "by Y"}},
-         "by a person", {"by Y"}},
+         "by a person", {}, "by Y"},
     };
     const int keptBefore = KeptCopies();
     int number = 0;
@@ -2081,6 +2088,10 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
                         RunJournal::gvNoteKeptCopy(path.c_str(), kept.c_str());
                         ASSERT_TRUE(CopyFileW(path.c_str(), kept.c_str(), TRUE));
                     } else {
+                        // A new output is written once the file before it is gone from the path:
+                        // one that another run's notes name is never the new output's to clear.
+                        if (step.kind == S::kAddKilledInAdd)
+                            DeleteFileW(path.c_str());
                         ZemManager &run = managers.emplace_back();
                         ASSERT_EQ(S_OK, run.mlInit(mVault, 1, step.kind != S::kAddKilledInAdd));
                         run.mvRecordOutputFile(path.c_str(), L"Default");
@@ -2104,7 +2115,9 @@ TEST_F(ZemManagerRecoveryTest, APathIsSettledAlikeInEveryOrderOfRecovery)
             EXPECT_EQ(c.inVault, ReadLocal(path));
             std::vector<std::string> aside;
             for (const std::wstring &file : setAsideBeside(path)) {
-                aside.push_back(ReadLocal(file));
+                std::string contents = ReadLocal(file);
+                if (!c.removedOrSetAside || contents != c.removedOrSetAside)
+                    aside.push_back(contents);
                 DeleteFileW(file.c_str());
             }
             std::sort(aside.begin(), aside.end());
@@ -2201,6 +2214,8 @@ TEST_F(ZemManagerRecoveryTest, TheLivePassAndTheRecoveryDecideAlike)
         std::vector<Between> steps;
         const char *inVault;
         std::vector<std::string> setAside;
+        // A new output's file that its own recovery removes, or another's, taken first, sets aside.
+        const char *removedOrSetAside = nullptr;
     } cases[] = {
         {"a person's add, then a later take-out, the path empty", {B::kPersonAdds, B::kTakenOut}, "by a person", {}},
         {"a person's add, then a later take-out that writes", {B::kPersonAdds, B::kTakenOutWritten}, "by X", {}},
@@ -2355,6 +2370,84 @@ TEST_F(ZemManagerRecoveryTest, AFileNotTheRunsWrittenCopyIsNotAddedAsItsOutput)
     }
     EXPECT_EQ("unknown", VaultState(path));
     EXPECT_EQ("another's", ReadLocal(path));
+}
+
+// A run clears a new output's path of a file the vault does not know, but not of one that another
+// run's notes name, live or ended: the copy that run noted as written there, or any file where its
+// kept copy of the vault's version is to go back. That file is set aside whole, named in the log,
+// and the output fails, the path held from the run's saves; what no note names goes as before.
+TEST_F(ZemManagerRecoveryTest, AFileAnotherRunsNotesNameIsSetAsideNotDeleted)
+{
+    const struct
+    {
+        const wchar_t *name;
+        bool replace;    // the other run replaces the vault's file at the path, keeping a copy
+        bool ended;      // its host has ended
+        bool persons;    // a person saved their own file over the other run's since
+        bool superseded; // a later file took the kept version's place in the vault since
+        bool setAside;
+    } cases[] = {
+        {L"Out\\written.pdf", false, false, false, false, true},
+        {L"Out\\ended.pdf", false, true, false, false, true},
+        {L"Out\\replaced.pdf", true, false, false, false, true},
+        {L"Out\\persons.pdf", true, false, true, false, true},
+        {L"Out\\personsended.pdf", true, true, true, false, true},
+        {L"Out\\later.pdf", true, false, true, true, false},
+        {L"Out\\overnew.pdf", false, false, true, false, false},
+    };
+    for (const auto &c : cases) {
+        std::wstring path = Local(c.name);
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        if (c.replace)
+            AddFile(c.name, "the vault's version");
+        RunJournal::RunScope scopeA;
+        RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+        ZemManager a;
+        ASSERT_EQ(S_OK, a.mlInit(mVault, 1, c.replace));
+        a.mvRecordOutputFile(path.c_str(), L"Default");
+        const std::string contents = c.persons ? "a person's file" : "the other run's output";
+        WriteLocal(c.name, "the other run's output");
+        a.mvNoteWrittenOutputs();
+        if (c.persons)
+            WriteLocal(c.name, contents);
+        if (c.superseded)
+            RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputSuperseded);
+        if (c.ended)
+            moveRun(RunJournal::gsCurrentRunName(), deadRun() + L"-00000001");
+        {
+            RunJournal::RunScope scopeB;
+            RunJournal::gvNoteTask(mRoot.c_str(), mInstanceId);
+            ZemManager b;
+            ASSERT_EQ(S_OK, b.mlInit(mVault, 1, false));
+            RecordingLog log;
+            b.mvSetLog(&log);
+            b.mvRecordOutputFile(path.c_str(), L"Default");
+            b.mvReleaseHeldOutputs();
+            std::vector<std::wstring> aside = setAsideBeside(path);
+            if (c.setAside) {
+                EXPECT_TRUE(b.mvGetOutputs().empty());
+                ASSERT_EQ(1u, aside.size());
+                EXPECT_EQ(contents, ReadLocal(aside[0]));
+                EXPECT_EQ((std::vector<RecordingLog::Entry>{{E_ZEM_NAME_ALREADY_EXISTS,
+                                                             Line(L"The output '%s' was skipped: the file at its path, "
+                                                                  L"which another run's notes name, was set aside as '%s'.",
+                                                                  path, aside[0])}}),
+                          log.entries);
+                DeleteFileW(aside[0].c_str());
+            } else {
+                EXPECT_EQ(1u, b.mvGetOutputs().size());
+                EXPECT_TRUE(aside.empty());
+                EXPECT_EQ((std::vector<RecordingLog::Entry>{{S_OK, Line(L"Deleted '%s', which the vault does not know, "
+                                                                        L"before the output was written there.", path)}}),
+                          log.entries);
+            }
+            EXPECT_FALSE(Exists(path));
+        }
+        for (const auto &output : a.mvGetOutputs())
+            if (!output.kept.IsEmpty())
+                DeleteFileW(output.kept);
+        RegDeleteTreeW(HKEY_CURRENT_USER, RunJournal::kRoot);
+    }
 }
 
 // An output the pass does not get into the vault as the run's own has failed, whatever else the
