@@ -40,30 +40,33 @@ OutputValue readOutput(HKEY outputs, const wchar_t *name)
 }
 
 // The run's note of the output at the path, with its local and its kept copy; false where there is
-// no note that can be read. A damaged copy's note is read without it, and told by damaged.
-bool readOutputNote(HKEY runs, const CString &runName, const CString &path, OutputNote &note, bool &damaged)
+// no note that can be read, told by damaged where one stands there. A damaged copy's note is read
+// without it, and told by damaged.
+bool readOutputNote(HKEY runs, const CString &runName, const CString &path, OutputNote &note)
 {
     Registry outputs, copies, kept;
     OutputValue value;
     note = OutputNote{path};
-    if (!isCanonical(path) || !outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE)
-        || !readBinary(outputs.mhGetKey(), path, value))
+    if (!isCanonical(path) || !outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         return false;
+    if (!readBinary(outputs.mhGetKey(), path, value)) {
+        note.damaged = RegQueryValueExW(outputs.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        return false;
+    }
     note.flags = value.flags;
     note.fileId = value.fileId;
-    damaged = false;
     RawRegistryValue copy;
     if (copies.mbOpen(runs, runName + L"\\" + kLocalCopies, KEY_READ, FALSE)
         && RawRegistryValue::mbRead(copies.mhGetKey(), path, copy) && copy.exists) {
         note.hasCopy = copy.type == REG_BINARY && note.copy.mbFromBytes(copy.data);
-        damaged = !note.hasCopy;
+        note.damaged = !note.hasCopy;
     }
     if (kept.mbOpen(runs, runName + L"\\" + kKeptCopies, KEY_READ, FALSE)
         && RegQueryValueExW(kept.mhGetKey(), path, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
         note.kept = readText(kept.mhGetKey(), path);
         if (!KeptCopy::mbIsOwnPath(note.kept)) {
             note.kept.Empty();
-            damaged = true;
+            note.damaged = true;
         }
     }
     return true;
@@ -85,10 +88,10 @@ AbandonedTask readTask(HKEY runs, const CString &runName)
     if (outputs.mbOpen(runs, runName + L"\\" + kOutputs, KEY_READ, FALSE))
         for (const CString &path : valueNames(outputs.mhGetKey())) {
             OutputNote note;
-            bool damaged = true;
-            if (readOutputNote(runs, runName, path, note, damaged))
+            bool read = readOutputNote(runs, runName, path, note);
+            if (read)
                 task.outputs.push_back(note);
-            if (damaged)
+            if (!read || note.damaged)
                 task.damaged.push_back(path);
         }
     return task;
@@ -421,8 +424,7 @@ OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept)
         return found;
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         OutputNote note;
-        bool damaged = false;
-        if (readOutputNote(runs.mhGetKey(), runName, name, note, damaged) && !note.kept.IsEmpty()
+        if (readOutputNote(runs.mhGetKey(), runName, name, note) && !note.kept.IsEmpty()
             && CompareStringOrdinal(note.kept, -1, kept, -1, TRUE) == CSTR_EQUAL)
             return note;
     }
@@ -439,8 +441,7 @@ std::vector<OutputNote> goNotesOfOtherRunsAt(const wchar_t *path)
         return notes;
     for (const CString &runName : subkeyNames(runs.mhGetKey())) {
         OutputNote note;
-        bool damaged = false;
-        if (runName != current && readOutputNote(runs.mhGetKey(), runName, name, note, damaged))
+        if (runName != current && (readOutputNote(runs.mhGetKey(), runName, name, note) || note.damaged))
             notes.push_back(note);
     }
     return notes;

@@ -58,6 +58,8 @@ struct OutputNote
     bool hasCopy = false;     // copy: the last local copy noted
     LocalCopy copy;
     CString kept;             // the kept copy of the vault's version a replace took out; empty: none
+    // Its copy or its kept copy could not be read: it may name any file at the path.
+    bool damaged = false;
     // The copies other ended runs of the vault noted as written at the path: a vault file that
     // holds one of them is a run's output, not a person's.
     std::vector<LocalCopy> othersWritten;
@@ -121,6 +123,7 @@ void gvNoteTakingOut(const wchar_t *path, unsigned long fileId);
 // A note with no flags where none names that copy.
 OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept);
 // The notes of the output at the path of every run but the one current, live or ended, with their
-// local and kept copies: what another run wrote there, or may put back there.
+// local and kept copies: what another run wrote there, or may put back there. A note that cannot be
+// read whole is among them, damaged.
 std::vector<OutputNote> goNotesOfOtherRunsAt(const wchar_t *path);
 } // namespace RunJournal

@@ -311,13 +311,14 @@ void ZemManager::mvFailOutputAt(Outcome outcome, HRESULT hr, const wchar_t *form
     mvSetOutcome(path, outcome, hr, why);
 }
 
-// A file that cannot be opened (held by another program) may be any of them.
+// A file that cannot be opened (held by another program) may be any of them; so may any file where
+// a note cannot be read whole.
 bool ZemManager::mbIsNamedByAnotherRun(const PathOccupant &occupant, const std::vector<RunJournal::OutputNote> &notes)
 {
     CString why;
     return std::any_of(notes.begin(), notes.end(), [&](const RunJournal::OutputNote &note) {
-        bool written = (note.flags & RunJournal::kOutputWritten) && note.hasCopy;
-        return (written && (!occupant.mbIsOpen() || occupant.mbIs(note.copy)))
+        bool written = (note.flags & RunJournal::kOutputWritten) != 0;
+        return note.damaged || (written && (!occupant.mbIsOpen() || !note.hasCopy || occupant.mbIs(note.copy)))
             || (!note.kept.IsEmpty() && !mbKeptCopyGoes(note, nullptr, L"", why));
     });
 }

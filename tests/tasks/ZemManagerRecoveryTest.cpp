@@ -233,7 +233,12 @@ protected:
     // A value of the killed run's notes written as a program of the user could.
     void WriteNote(const wchar_t *part, const std::wstring &name, DWORD type, const void *data, DWORD size)
     {
-        CString key = CString(RunJournal::kRoot) + L"\\" + deadRun() + L"\\" + part;
+        WriteNoteOf(deadRun(), part, name, type, data, size);
+    }
+    void WriteNoteOf(const CString &run, const wchar_t *part, const std::wstring &name, DWORD type, const void *data,
+                     DWORD size)
+    {
+        CString key = CString(RunJournal::kRoot) + L"\\" + run + L"\\" + part;
         HKEY handle = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr));
         EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(handle, name.c_str(), 0, type, static_cast<const BYTE *>(data), size));
@@ -2385,15 +2390,19 @@ TEST_F(ZemManagerRecoveryTest, AFileAnotherRunsNotesNameIsSetAsideNotDeleted)
         bool ended;      // its host has ended
         bool persons;    // a person saved their own file over the other run's since
         bool superseded; // a later file took the kept version's place in the vault since
+        const wchar_t *damaged; // the part of the other run's notes at the path that cannot be read
         bool setAside;
     } cases[] = {
-        {L"Out\\written.pdf", false, false, false, false, true},
-        {L"Out\\ended.pdf", false, true, false, false, true},
-        {L"Out\\replaced.pdf", true, false, false, false, true},
-        {L"Out\\persons.pdf", true, false, true, false, true},
-        {L"Out\\personsended.pdf", true, true, true, false, true},
-        {L"Out\\later.pdf", true, false, true, true, false},
-        {L"Out\\overnew.pdf", false, false, true, false, false},
+        {L"Out\\written.pdf", false, false, false, false, nullptr, true},
+        {L"Out\\ended.pdf", false, true, false, false, nullptr, true},
+        {L"Out\\replaced.pdf", true, false, false, false, nullptr, true},
+        {L"Out\\persons.pdf", true, false, true, false, nullptr, true},
+        {L"Out\\personsended.pdf", true, true, true, false, nullptr, true},
+        {L"Out\\later.pdf", true, false, true, true, nullptr, false},
+        {L"Out\\overnew.pdf", false, false, true, false, nullptr, false},
+        {L"Out\\copydamaged.pdf", false, false, false, false, L"LocalCopies", true},
+        {L"Out\\keptdamaged.pdf", true, true, true, false, L"KeptCopies", true},
+        {L"Out\\notedamaged.pdf", false, false, false, false, L"Outputs", true},
     };
     for (const auto &c : cases) {
         std::wstring path = Local(c.name);
@@ -2412,6 +2421,10 @@ TEST_F(ZemManagerRecoveryTest, AFileAnotherRunsNotesNameIsSetAsideNotDeleted)
             WriteLocal(c.name, contents);
         if (c.superseded)
             RunJournal::gvNoteOutput(path.c_str(), RunJournal::kOutputSuperseded);
+        if (c.damaged) {
+            const wchar_t foreign[] = L"C:\\notes.txt";
+            WriteNoteOf(RunJournal::gsCurrentRunName(), c.damaged, path, REG_SZ, foreign, sizeof foreign);
+        }
         if (c.ended)
             moveRun(RunJournal::gsCurrentRunName(), deadRun() + L"-00000001");
         {
