@@ -1309,14 +1309,15 @@ std::vector<CmdLinePiece> withItem(const std::vector<CmdLinePiece> &pieces, cons
 // for's variable in a path stands for each item of the sets around it, judged where it stands;
 // outside quotes cmd splits the item at its blanks, commas, semicolons and equal signs, and each
 // part is a path of its own too. sCommand reads the path, in sFolder.
-CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CString &sFolder)
+CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CString &sFolder,
+                            bool bProgramReads)
 {
     for (const auto &item : items) {
         ForItems paths = {withItem(word.pieces, item)};
         if (word.bForVariableBare)
             addTokens(item, L" \t,;=", paths);
         for (const auto &path : paths) {
-            CString sRefusal = goRefusalOfCommandPath(sCommand, path, sFolder);
+            CString sRefusal = goRefusalOfCommandPath(sCommand, path, sFolder, bProgramReads);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }
@@ -1335,11 +1336,12 @@ CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &
             if (command.kind != CmdWord::e_File && !word.bSeparator && !word.bRedirection)
                 continue;
             const CString sCommand = word.bRedirection ? CString() : command.sName;
+            const bool bProgramReads = command.kind == CmdWord::e_None && !word.bRedirection;
             CString sRefusal;
             if (word.bForVariable)
-                sRefusal = refusalOfForVariable(word, command.forItems, sCommand, sFolder);
+                sRefusal = refusalOfForVariable(word, command.forItems, sCommand, sFolder, bProgramReads);
             if (sRefusal.IsEmpty())
-                sRefusal = goRefusalOfCommandPath(sCommand, word.pieces, sFolder);
+                sRefusal = goRefusalOfCommandPath(sCommand, word.pieces, sFolder, bProgramReads);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }

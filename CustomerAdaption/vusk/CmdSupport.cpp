@@ -153,8 +153,9 @@ int strayValue(const std::vector<CmdLinePiece> &pieces, bool &bMissing)
 // What a program built on the system's older text interface reads for a text: Windows hands it
 // its arguments in a code page, with the best fit for a character the page lacks ("．" becomes
 // ".", "＼" "\", "∕" "/", "ＣＯＮ" "CON", "¹" "1" in the console's page), and converts them back when
-// it opens a path. A character with no fit stays as it is.
-CString readingInCodePage(const CString &sText, UINT nCodePage)
+// it opens a path. A character with no fit stays as it is, but where bUnfitRead: a program started
+// here gets its arguments in this machine's page, the character as the page's default ("?").
+CString readingInCodePage(const CString &sText, UINT nCodePage, bool bUnfitRead)
 {
     CString sReading;
     for (int i = 0; i < sText.GetLength(); i++) {
@@ -164,7 +165,8 @@ CString readingInCodePage(const CString &sText, UINT nCodePage)
         int iBytes =
             c < 0x80 ? 0 : WideCharToMultiByte(nCodePage, 0, &c, 1, szBytes, sizeof szBytes, nullptr, &bDefault);
         wchar_t szBack[4];
-        int iBack = iBytes && !bDefault ? MultiByteToWideChar(nCodePage, 0, szBytes, iBytes, szBack, 4) : 0;
+        int iBack = iBytes && (!bDefault || bUnfitRead) ? MultiByteToWideChar(nCodePage, 0, szBytes, iBytes, szBack, 4)
+                                                        : 0;
         sReading += iBack ? CString(szBack, iBack) : CString(c);
     }
     return sReading;
@@ -181,8 +183,9 @@ std::vector<UINT> readingCodePages()
     return pages;
 }
 
-// The first value that takes the path elsewhere as any program reads it, Unicode or in a code page.
-int strayValueOfAnyReading(const std::vector<CmdLinePiece> &pieces, bool &bMissing)
+// The first value that takes the path elsewhere as any program reads it, Unicode or in a code page;
+// where bProgramReads, a program started here reads it.
+int strayValueOfAnyReading(const std::vector<CmdLinePiece> &pieces, bool bProgramReads, bool &bMissing)
 {
     int iStray = strayValue(pieces, bMissing);
     for (UINT nPage : readingCodePages()) {
@@ -191,18 +194,18 @@ int strayValueOfAnyReading(const std::vector<CmdLinePiece> &pieces, bool &bMissi
         std::vector<CmdLinePiece> reading = pieces;
         for (CmdLinePiece &piece : reading)
             if (piece.bValue && !piece.bWholePath)
-                piece.sText = readingInCodePage(piece.sText, nPage);
+                piece.sText = readingInCodePage(piece.sText, nPage, bProgramReads && nPage == GetACP());
         iStray = strayValue(reading, bMissing);
     }
     return iStray;
 }
 } // namespace
 
-CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten)
+CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten, bool bProgramReads)
 {
     CString sMessage;
     bool bMissing = false;
-    int iStray = strayValueOfAnyReading(pieces, bMissing);
+    int iStray = strayValueOfAnyReading(pieces, bProgramReads, bMissing);
     if (iStray < 0)
         return sMessage;
     CString sPath;
@@ -294,12 +297,12 @@ std::vector<std::vector<CmdLinePiece>> partsOfArgument(const CString &sCommand, 
 } // namespace
 
 CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
-                               const CString &sFolder)
+                               const CString &sFolder, bool bProgramReads)
 {
     if (!holdsFreeValue(pieces))
         return CString();
     for (const std::vector<CmdLinePiece> &part : partsOfArgument(sCommand, pieces)) {
-        CString sRefusal = goRefusalOfPathValues(part, textOf(part));
+        CString sRefusal = goRefusalOfPathValues(part, textOf(part), bProgramReads);
         if (!sRefusal.IsEmpty())
             return sRefusal;
     }
@@ -346,7 +349,7 @@ CString goRefusalOfArgumentPaths(const std::vector<CmdLinePiece> &pieces)
     for (size_t i = 0; i < arguments.size(); i++) {
         if (!separator[i] || !holdsFreeValue(arguments[i]))
             continue;
-        CString sRefusal = goRefusalOfPathValues(arguments[i], textOf(arguments[i]));
+        CString sRefusal = goRefusalOfPathValues(arguments[i], textOf(arguments[i]), true);
         if (!sRefusal.IsEmpty())
             return sRefusal;
     }
@@ -389,7 +392,7 @@ CString faultOfValues(const std::vector<CmdLinePiece> &pieces, const CString &sT
             return sMessage;
         }
     }
-    return goRefusalOfPathValues(pieces, sText);
+    return goRefusalOfPathValues(pieces, sText, false);
 }
 } // namespace
 

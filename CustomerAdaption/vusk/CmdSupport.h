@@ -41,15 +41,17 @@ CString goLastErrorSuffix(const CString &sPath);
 // step a device name ("con", "nul.txt", "com1", "CONIN$", "com" with a superscript digit, with or
 // without an extension, any case). A value of separators and quotes only is missing. The whole paths
 // of the vault and the machine (bWholePath) may root a path and step up in it. sWritten: the path as
-// written, which the box of a missing value names.
-CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten);
+// written, which the box of a missing value names. bProgramReads: a program started here reads the
+// path (not cmd, not the add-in), which in this machine's code page gets "?" for a character the
+// page lacks.
+CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten, bool bProgramReads);
 
-// The path rule for an argument of one of cmd's commands that act on files (sCommand), or a
-// redirection's file (no command): each part of copy's "+" is a path of its own; a value may not make
-// del's or erase's path an existing folder, all of whose files they would delete. A relative path is
-// read against sFolder, where cmd starts, when one is given.
+// The path rule for an argument of one of cmd's commands that act on files (sCommand), of a program
+// cmd starts (bProgramReads), or a redirection's file (no command): each part of copy's "+" is a path
+// of its own; a value may not make del's or erase's path an existing folder, all of whose files they
+// would delete. A relative path is read against sFolder, where cmd starts, when one is given.
 CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
-                               const CString &sFolder);
+                               const CString &sFolder, bool bProgramReads);
 
 // The path rule for the arguments of a program run directly, as the same line through cmd gets it:
 // each argument, as the program splits them, whose administrator's text holds a separator of a path.

@@ -243,7 +243,7 @@ TEST(InputFuzz, AProgramGetsEachValueExactly)
                 ((!before.empty() && before.back() == L'\\') || after[0] == L'\\')) {
                 CString path = CString(before.c_str()) + value.c_str() + after.c_str();
                 ASSERT_EQ(goRefusalOfPathValues({{before.c_str(), false}, {value.c_str(), true}, {after.c_str(), false}},
-                                                path),
+                                                path, true),
                           refusal)
                     << std::string(l.line, l.line + wcslen(l.line));
                 continue;

@@ -192,6 +192,34 @@ TEST_F(ShellPathValuesTest, AValueInAPathOfTheLineIsOneStepOfIt)
                   pathRefusalOf(L"..\\..\\x", mWritten + L"\\..\\..\\x", false));
 }
 
+// A program of the system's older text interface gets its arguments in this machine's code page,
+// where a character the page lacks is "?", a wildcard: such a value in a path a program gets, through
+// cmd or run directly, is refused. cmd's own commands read it as it is.
+TEST_F(ShellPathValuesTest, AValueThatAProgramsCodePageMakesAWildcardIsRefusedToPrograms)
+{
+    std::wstring value;
+    for (const wchar_t *candidate : {L"\u0416", L"\u56fe", L"\u0627"}) {
+        BOOL unfit = FALSE;
+        char bytes[8];
+        WideCharToMultiByte(CP_ACP, 0, candidate, 1, bytes, sizeof bytes, nullptr, &unfit);
+        if (unfit && value.empty())
+            value = std::wstring(candidate) + L".txt";
+    }
+    ASSERT_FALSE(value.empty()) << "this machine's code page has every candidate";
+    for (const auto &form : {std::make_pair(L"cmd.exe", L"/c {E} \"{W}\\%V%\""), std::make_pair(L"{E}", L"\"{W}\\%V%\"")})
+        ExpectRefused(Filled(form.first), form.second, 0, value, pathRefusalOf(value, mWritten + L"\\" + value, false));
+    const std::wstring file = mWritten + L"\\" + value;
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, made);
+    CloseHandle(made);
+    UiDriver ui;
+    bool expired = false;
+    EXPECT_TRUE(Execute(L"cmd.exe", L"/c del /q \"{W}\\%V%\"", 0, value, expired));
+    EXPECT_FALSE(Exists(file));
+    EXPECT_TRUE(Exists(mWritten + L"\\a.txt"));
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
 // The file of a redirection is a path whatever it holds: a value that makes it a device, the folder
 // around it or its parent is refused, and cmd runs nothing.
 TEST_F(ShellPathValuesTest, AValueThatIsARedirectionsWholeFileIsAPath)
