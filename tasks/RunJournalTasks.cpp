@@ -414,36 +414,52 @@ void gvNoteTakingOut(const wchar_t *path, unsigned long fileId)
     noteOutput(gsCurrentRunName(), name, kOutputReplaced, fileId);
 }
 
+namespace
+{
+struct RunsNote
+{
+    CString run;
+    OutputNote note;
+    bool read = false; // false: a note that cannot be read whole, damaged
+};
+
+// Under the journal's lock: every run's note of the output at the path, one that cannot be read
+// whole too.
+std::vector<RunsNote> notesAt(const CString &name)
+{
+    std::vector<RunsNote> notes;
+    Registry runs;
+    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
+        return notes;
+    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
+        RunsNote found{runName};
+        found.read = readOutputNote(runs.mhGetKey(), runName, name, found.note);
+        if (found.read || found.note.damaged)
+            notes.push_back(found);
+    }
+    return notes;
+}
+} // namespace
+
 OutputNote goNoteOfKeptCopy(const wchar_t *path, const wchar_t *kept)
 {
     Lock lock;
     CString name = gsOutputPath(path);
-    OutputNote found{name};
-    Registry runs;
-    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
-        return found;
-    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
-        OutputNote note;
-        if (readOutputNote(runs.mhGetKey(), runName, name, note) && !note.kept.IsEmpty()
-            && CompareStringOrdinal(note.kept, -1, kept, -1, TRUE) == CSTR_EQUAL)
-            return note;
-    }
-    return found;
+    for (const RunsNote &found : notesAt(name))
+        if (found.read && !found.note.kept.IsEmpty()
+            && CompareStringOrdinal(found.note.kept, -1, kept, -1, TRUE) == CSTR_EQUAL)
+            return found.note;
+    return OutputNote{name};
 }
 
 std::vector<OutputNote> goNotesOfOtherRunsAt(const wchar_t *path)
 {
     Lock lock;
-    CString name = gsOutputPath(path), current = gsCurrentRunName();
+    CString current = gsCurrentRunName();
     std::vector<OutputNote> notes;
-    Registry runs;
-    if (!runs.mbOpen(HKEY_CURRENT_USER, kRoot, KEY_READ, FALSE))
-        return notes;
-    for (const CString &runName : subkeyNames(runs.mhGetKey())) {
-        OutputNote note;
-        if (runName != current && (readOutputNote(runs.mhGetKey(), runName, name, note) || note.damaged))
-            notes.push_back(note);
-    }
+    for (const RunsNote &found : notesAt(gsOutputPath(path)))
+        if (found.run != current)
+            notes.push_back(found.note);
     return notes;
 }
 
