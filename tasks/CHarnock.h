@@ -1,6 +1,9 @@
 #pragma once
 // The task add-in object that the vault client creates: it describes the add-in, registers the
 // six task hooks and hands every task event to its hook handler.
+#include <optional>
+#include <string>
+
 #include <atlbase.h>
 #include <atlcom.h>
 #include <Harnock.h>
@@ -89,10 +92,10 @@ private:
     MacroBuilder m_macroBuilder;
     // A failure the final report shows that the CAD driver did not name.
     CString m_runErrorText;
-    // The run's log, and its size while it holds only the run's own lines; -1 once it holds
+    // The run's log, and what it holds while that is only the run's own lines; none once it holds
     // anything else (an earlier run's lines, a macro's).
     CString m_runLog;
-    LONGLONG m_ownLogSize = -1;
+    std::optional<std::string> m_ownLogLines;
     // The run logged an error of its own, or its recovery of ended runs could not finish.
     bool m_loggedError = false;
     // The result of the output pass: a failure fails the run's status.

@@ -17,20 +17,30 @@
 #include <comdef.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <algorithm>
 #include <optional>
 
 namespace
 {
 constexpr HRESULT kNoPermission = 0x80040203;
 
-// The size of a file, -1 when there is none.
-LONGLONG sizeOfFile(const CString &path)
+// What a log holds: its bytes, none where there is no log; nothing where it cannot be read.
+std::optional<std::string> contentsOfLog(const CString &path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path.IsEmpty() || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::optional<std::string>(std::string())
+                                                                               : std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    bool whole = true;
+    while ((whole = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return whole ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
 // The task's log, written by the run's macro builder.
@@ -56,13 +66,13 @@ private:
 
 // The run's own log. What the run writes there it knows: an error of its own, or a plain line (what
 // the recovery of ended runs did, a file deleted at a new output's path). Lines it did not write
-// (a macro's, whose failures reach the run only there, or an earlier run's) are known by the file
-// growing past what the run wrote: while the log holds nothing else, ownSize follows its size.
+// (a macro's, whose failures reach the run only there, or an earlier run's) are known by what the
+// log holds: while it holds only the run's own lines, ownLines follows it.
 class RunLog : public BuilderLog
 {
 public:
-    RunLog(MacroBuilder &builder, const CString &path, LONGLONG &ownSize, bool &loggedError)
-        : BuilderLog(builder), m_path(path), m_ownSize(ownSize), m_loggedError(loggedError)
+    RunLog(MacroBuilder &builder, const CString &path, std::optional<std::string> &ownLines, bool &loggedError)
+        : BuilderLog(builder), m_path(path), m_ownLines(ownLines), m_loggedError(loggedError)
     {
     }
     void mvLogLine(const CString &text) override
@@ -79,13 +89,13 @@ private:
     template <class Write>
     void mvWrite(Write write)
     {
-        bool own = m_ownSize >= 0 && std::max(sizeOfFile(m_path), 0LL) == m_ownSize;
+        bool own = m_ownLines && contentsOfLog(m_path) == m_ownLines;
         write();
-        m_ownSize = own ? std::max(sizeOfFile(m_path), 0LL) : -1;
+        m_ownLines = own ? contentsOfLog(m_path) : std::nullopt;
     }
 
     const CString &m_path;
-    LONGLONG &m_ownSize;
+    std::optional<std::string> &m_ownLines;
     bool &m_loggedError;
 };
 
@@ -392,7 +402,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
 {
     m_runErrorText.Empty();
     m_runLog.Empty();
-    m_ownLogSize = -1;
+    m_ownLogLines.reset();
     m_loggedError = false;
     m_outputPass = S_OK;
     _variant_t replace;
@@ -431,7 +441,7 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
     long total = 0;
     CString log;
     bool progressShown = false;
-    RunLog runLog(m_macroBuilder, m_runLog, m_ownLogSize, m_loggedError);
+    RunLog runLog(m_macroBuilder, m_runLog, m_ownLogLines, m_loggedError);
     RunLogScope logScope(m_zemManager, runLog);
     ApplicationStop applicationStop(m_kxManager);
     try
@@ -465,7 +475,8 @@ HRESULT CHarnock::mlProcessTaskFiles(IZemVault5 *vault, IZemTaskInstance *instan
         // A log left by an earlier run of the instance holds its lines; without a log folder the
         // macros log elsewhere.
         m_runLog = log;
-        m_ownLogSize = !log.IsEmpty() && sizeOfFile(log) < 0 ? 0 : -1;
+        if (!log.IsEmpty() && !PathFileExistsW(log))
+            m_ownLogLines = std::string();
         mvRecoverAbandonedRuns(runLog);
         // The application's STL settings follow the task for the run and come back on every way out.
         std::optional<StlExportSettingsGuard> stlSettings;
@@ -554,7 +565,7 @@ void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog)
 
 bool CHarnock::mbLogHoldsOthersLines() const
 {
-    return m_ownLogSize < 0 || std::max(sizeOfFile(m_runLog), 0LL) != m_ownLogSize;
+    return !m_ownLogLines || contentsOfLog(m_runLog) != m_ownLogLines;
 }
 
 void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)

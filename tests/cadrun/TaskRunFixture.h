@@ -8,6 +8,7 @@
 #include <CHarnock.h>
 #include <TaskStatus.h>
 #include <comdef.h>
+#include <functional>
 #include <set>
 
 namespace
@@ -130,6 +131,26 @@ protected:
         for (IZemFile *file : files)
             items.push_back(itemOf(file));
         return runItems(instance, items, addIn);
+    }
+
+    // Hook 43 on file b, with act run once at the first wait after the application wrote the output
+    // over what stood at its path (the wait for the application's end, before the output pass);
+    // whether it ran.
+    bool runActingOnceWritten(IZemTaskInstance *instance, const std::wstring &output, const std::string &before,
+                              const std::function<void()> &act)
+    {
+        bool acted = false;
+        std::function<void()> noteProcess = mSleeper.onWait;
+        mSleeper.onWait = [&] {
+            noteProcess();
+            if (!acted && GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES && ReadLocal(output) != before) {
+                acted = true;
+                act();
+            }
+        };
+        EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
+        mSleeper.onWait = noteProcess;
+        return acted;
     }
 
     HRESULT runItems(IZemTaskInstance *instance, const std::vector<Item> &selection, CHarnock *addIn = nullptr)

@@ -576,6 +576,46 @@ TEST_F(TaskRunTest, ARunThatOnlyDeletedAnUnknownFileAtItsOutputFinishes)
               ReadLocal(mRoot + L"\\" + log));
 }
 
+// Lines of its log the run did not write (a macro's, whose failures reach the run only there) fail
+// it, however they came: added after its own, or written over them by a macro that opened the log
+// anew, to the very size of the run's own lines.
+TEST_F(TaskRunTest, ALogLineTheRunDidNotWriteFailsItWhateverTheLogsSize)
+{
+    const struct
+    {
+        const char *name;
+        std::function<std::string(const std::string &own)> macroLeaves; // from the run's own lines
+    } cases[] = {
+        {"a line after the run's", [](const std::string &own) { return own + "Export failed.\r\n"; }},
+        {"the run's lines written over", [](const std::string &own) {
+             std::string line = "Export failed.";
+             return line + std::string(own.size() - line.size() - 2, '.') + "\r\n";
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring folder = std::wstring(L"Over") + (c.name[0] == 'a' ? L"A" : L"B");
+        std::wstring relative = L"Out\\" + folder + L"\\b_0.pdf", output = mRoot + L"\\" + relative;
+        const char stray[] = "a file the vault does not know";
+        WriteLocal(relative, stray);
+        CComPtr<IZemTaskInstance> instance = prepare(folder.c_str(), folderConvertValues(folder.c_str(), false));
+        CComBSTR id;
+        instance->ReadInstanceId(&id);
+        std::wstring log = mRoot + L"\\Logs\\" + id.m_str + L".log";
+        // Once the macro has run.
+        EXPECT_TRUE(runActingOnceWritten(instance, output, stray, [&] {
+            std::string leaves = c.macroLeaves(ReadLocal(log));
+            HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD done = 0;
+            WriteFile(file, leaves.data(), static_cast<DWORD>(leaves.size()), &done, nullptr);
+            CloseHandle(file);
+        }));
+        expectStatus(instance, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
+        expectInVaultAndCheckedIn(relative);
+        EXPECT_NE(std::string::npos, ReadLocal(log).find("Export failed.")) << ReadLocal(log);
+    }
+}
+
 // A run whose output the vault did not take as its own fails, whatever else its log holds, and its
 // log names the output with where its file is: here another run's file takes the path in the vault
 // after the application wrote the output, with a file the vault did not know deleted there first
@@ -589,20 +629,8 @@ TEST_F(TaskRunTest, ARunWhoseOutputIsNotInTheVaultAsItsOwnFails)
         const char stray[] = "a file the vault does not know";
         if (strayFirst)
             WriteLocal(relative, stray);
-        bool taken = false;
-        std::function<void()> noteProcess = mSleeper.onWait;
-        // The first wait once the application wrote the output is for its end, before the output pass.
-        mSleeper.onWait = [&] {
-            noteProcess();
-            if (!taken && GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES && ReadLocal(output) != stray) {
-                taken = true;
-                AddFile(relative, "another run's");
-            }
-        };
         CComPtr<IZemTaskInstance> instance = prepare(folder.c_str(), folderConvertValues(folder.c_str(), false));
-        EXPECT_EQ(S_OK, run(instance, {mFiles[1]}));
-        mSleeper.onWait = noteProcess;
-        EXPECT_TRUE(taken);
+        EXPECT_TRUE(runActingOnceWritten(instance, output, stray, [&] { AddFile(relative, "another run's"); }));
         expectStatus(instance, e_statusFailed, S_OK, L"Task finished with errors. Please see the log-file for more details.");
         expectInVaultAndCheckedIn(relative);
         EXPECT_EQ("another run's", ReadLocal(output));
