@@ -220,19 +220,11 @@ std::vector<CmdLinePiece> slice(const std::vector<CmdLinePiece> &pieces, int a, 
     return part;
 }
 
-CString textOf(const std::vector<CmdLinePiece> &pieces)
-{
-    CString sText;
-    for (const CmdLinePiece &piece : pieces)
-        sText += piece.sText;
-    return sText;
-}
-
 // What for /f's variables take from a line: each token between delimiters, and the rest of the line
 // from each token on (a token of *).
 void addTokens(const std::vector<CmdLinePiece> &line, const CString &sDelimiters, ForItems &items)
 {
-    const CString sText = textOf(line);
+    const CString sText = goTextOf(line);
     auto isDelimiter = [&](int k) { return wcschr(sDelimiters, sText[k]) != nullptr; };
     for (int a = 0; a < sText.GetLength(); a++) {
         if (isDelimiter(a) || (a > 0 && !isDelimiter(a - 1)))
@@ -1309,7 +1301,7 @@ std::vector<CmdLinePiece> withItem(const std::vector<CmdLinePiece> &pieces, cons
 // for's variable in a path stands for each item of the sets around it, judged where it stands;
 // outside quotes cmd splits the item at its blanks, commas, semicolons and equal signs, and each
 // part is a path of its own too. sCommand reads the path, in sFolder.
-CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CString &sFolder,
+CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CmdFolders &folders,
                             bool bProgramReads)
 {
     for (const auto &item : items) {
@@ -1317,12 +1309,74 @@ CString refusalOfForVariable(const Word &word, const ForItems &items, const CStr
         if (word.bForVariableBare)
             addTokens(item, L" \t,;=", paths);
         for (const auto &path : paths) {
-            CString sRefusal = goRefusalOfCommandPath(sCommand, path, sFolder, bProgramReads);
+            CString sRefusal = goRefusalOfCommandPath(sCommand, path, folders, bProgramReads);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }
     }
     return CString();
+}
+
+bool changesFolder(const ReadCommand &command)
+{
+    for (const wchar_t *pszName : {L"cd", L"chdir", L"pushd"})
+        if (command.sName.CompareNoCase(pszName) == 0)
+            return true;
+    return false;
+}
+
+// The folders a cd, chdir or pushd names (cd takes its words with the blanks between them), one for
+// each item of for's variable there; false where the add-in cannot tell them (a set it does not
+// know, a wildcard that cmd expands, a relative folder in for's loop, which goes deeper each round).
+bool foldersNamed(const ReadCommand &command, std::vector<CString> &named)
+{
+    std::vector<CmdLinePiece> folder;
+    bool bForVariable = false;
+    for (const Word &word : command.arguments) {
+        if (word.bRedirection || word.sText.CompareNoCase(L"/d") == 0)
+            continue;
+        if (!folder.empty())
+            folder.push_back({L" ", false});
+        folder.insert(folder.end(), word.pieces.begin(), word.pieces.end());
+        bForVariable = bForVariable || word.bForVariable;
+    }
+    if (folder.empty())
+        return true;
+    if (!bForVariable)
+        named.push_back(goTextOf(folder));
+    else
+        for (const auto &item : command.forItems)
+            named.push_back(goTextOf(withItem(folder, item)));
+    return (!bForVariable || !command.forItems.empty()) &&
+           std::none_of(named.begin(), named.end(), [&](const CString &sFolder) {
+               return sFolder.FindOneOf(L"*?") >= 0 || (!command.forItems.empty() && !goIsFullPath(sFolder));
+           });
+}
+
+// Where cmd may read the line's relative paths: where it starts, and where each cd, chdir or pushd
+// of the line takes it from any folder before it.
+CmdFolders foldersOfLine(const std::vector<ReadCommand> &commands, const CString &sFolder)
+{
+    constexpr size_t kMostFolders = 64;
+    CmdFolders folders{{sFolder}};
+    for (const ReadCommand &command : commands) {
+        std::vector<CString> named;
+        if (!changesFolder(command))
+            continue;
+        if (!foldersNamed(command, named))
+            folders.bUnknown = true;
+        const size_t nBefore = folders.folders.size();
+        for (size_t iFrom = 0; iFrom < nBefore && !folders.bUnknown; iFrom++)
+            for (const CString &sNamed : named) {
+                CString sFull = goPathInFolder(folders.folders[iFrom], sNamed);
+                folders.bUnknown = folders.bUnknown || sFull.IsEmpty() || folders.folders.size() == kMostFolders;
+                if (!folders.bUnknown &&
+                    std::none_of(folders.folders.begin(), folders.folders.end(),
+                                 [&](const CString &sKnown) { return sKnown.CompareNoCase(sFull) == 0; }))
+                    folders.folders.push_back(sFull);
+            }
+    }
+    return folders;
 }
 
 // Why a value takes a path of the line elsewhere, by the rule of the file commands' paths: in an
@@ -1331,6 +1385,7 @@ CString refusalOfForVariable(const Word &word, const ForItems &items, const CStr
 // sets; empty when none does. cmd starts in sFolder.
 CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &sFolder)
 {
+    const CmdFolders folders = foldersOfLine(commands, sFolder);
     for (const ReadCommand &command : commands)
         for (const Word &word : command.arguments) {
             if (command.kind != CmdWord::e_File && !word.bSeparator && !word.bRedirection)
@@ -1339,9 +1394,9 @@ CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &
             const bool bProgramReads = command.kind == CmdWord::e_None && !word.bRedirection;
             CString sRefusal;
             if (word.bForVariable)
-                sRefusal = refusalOfForVariable(word, command.forItems, sCommand, sFolder, bProgramReads);
+                sRefusal = refusalOfForVariable(word, command.forItems, sCommand, folders, bProgramReads);
             if (sRefusal.IsEmpty())
-                sRefusal = goRefusalOfCommandPath(sCommand, word.pieces, sFolder, bProgramReads);
+                sRefusal = goRefusalOfCommandPath(sCommand, word.pieces, folders, bProgramReads);
             if (!sRefusal.IsEmpty())
                 return sRefusal;
         }

@@ -236,13 +236,6 @@ bool holdsFreeValue(const std::vector<CmdLinePiece> &pieces)
                        [](const CmdLinePiece &piece) { return piece.bValue && !piece.bWholePath; });
 }
 
-CString textOf(const std::vector<CmdLinePiece> &pieces)
-{
-    CString sText;
-    for (const CmdLinePiece &piece : pieces)
-        sText += piece.sText;
-    return sText;
-}
 
 // The parts of an argument between the signs given, each a path of its own; a value holding the
 // sign is split by it as well.
@@ -268,22 +261,30 @@ std::vector<std::vector<CmdLinePiece>> partsBetween(const std::vector<CmdLinePie
 }
 
 // del and erase delete every file of a folder their path names: a value that makes the path an
-// existing folder names all of them.
-CString refusalOfFolderToDelete(const std::vector<CmdLinePiece> &pieces, const CString &sFolder)
+// existing folder, in any folder cmd may read it in, names all of them.
+CString refusalOfFolderToDelete(const std::vector<CmdLinePiece> &pieces, const CmdFolders &folders)
 {
-    CString sPath = textOf(pieces), sMessage;
-    CString sFull = !sFolder.IsEmpty() && PathIsRelativeW(sPath) ? sFolder + L"\\" + sPath : sPath;
-    DWORD dwAttributes = GetFileAttributesW(sFull);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return sMessage;
+    CString sPath = goTextOf(pieces), sMessage;
+    const CmdLinePiece *pValue = nullptr;
     for (const CmdLinePiece &piece : pieces)
-        if (piece.bValue && !piece.bWholePath) {
-            sMessage.Format(goVuskText(265, L"Error, the value '%s' makes the path '%s' a folder, where del deletes "
-                                            L"every file in it: nothing was run. A value names a file there; to "
-                                            L"delete a folder's files, write the folder in the line."),
-                            static_cast<const wchar_t *>(piece.sText), static_cast<const wchar_t *>(sPath));
-            break;
-        }
+        if (!pValue && piece.bValue && !piece.bWholePath)
+            pValue = &piece;
+    if (folders.bUnknown && !goIsFullPath(sPath)) {
+        sMessage.Format(goVuskText(267, L"Error, the value '%s' stands in the path '%s' of del, which cmd reads in a "
+                                        L"folder the line takes it to where the add-in cannot follow: nothing was "
+                                        L"run. Write del's folder in its path."),
+                        static_cast<const wchar_t *>(pValue->sText), static_cast<const wchar_t *>(sPath));
+        return sMessage;
+    }
+    bool bFolder = std::any_of(folders.folders.begin(), folders.folders.end(), [&](const CString &sFolder) {
+        DWORD dwAttributes = GetFileAttributesW(goPathInFolder(sFolder, sPath));
+        return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    });
+    if (bFolder)
+        sMessage.Format(goVuskText(265, L"Error, the value '%s' makes the path '%s' a folder, where del deletes "
+                                        L"every file in it: nothing was run. A value names a file there; to "
+                                        L"delete a folder's files, write the folder in the line."),
+                        static_cast<const wchar_t *>(pValue->sText), static_cast<const wchar_t *>(sPath));
     return sMessage;
 }
 
@@ -296,18 +297,41 @@ std::vector<std::vector<CmdLinePiece>> partsOfArgument(const CString &sCommand, 
 }
 } // namespace
 
+CString goPathInFolder(const CString &sFolder, const CString &sPath)
+{
+    wchar_t szFolder[MAX_PATH] = L"", szFull[MAX_PATH];
+    if (sFolder.IsEmpty())
+        GetCurrentDirectoryW(MAX_PATH, szFolder);
+    else
+        lstrcpynW(szFolder, sFolder, MAX_PATH);
+    return PathCombineW(szFull, szFolder, sPath) ? CString(szFull) : CString();
+}
+
+bool goIsFullPath(const CString &sPath)
+{
+    return !PathIsRelativeW(sPath) && (sPath.Left(1) != L"\\" || sPath.Left(2) == L"\\\\");
+}
+
+CString goTextOf(const std::vector<CmdLinePiece> &pieces)
+{
+    CString sText;
+    for (const CmdLinePiece &piece : pieces)
+        sText += piece.sText;
+    return sText;
+}
+
 CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
-                               const CString &sFolder, bool bProgramReads)
+                               const CmdFolders &folders, bool bProgramReads)
 {
     if (!holdsFreeValue(pieces))
         return CString();
     for (const std::vector<CmdLinePiece> &part : partsOfArgument(sCommand, pieces)) {
-        CString sRefusal = goRefusalOfPathValues(part, textOf(part), bProgramReads);
+        CString sRefusal = goRefusalOfPathValues(part, goTextOf(part), bProgramReads);
         if (!sRefusal.IsEmpty())
             return sRefusal;
     }
     if (sCommand.CompareNoCase(L"del") == 0 || sCommand.CompareNoCase(L"erase") == 0)
-        return refusalOfFolderToDelete(pieces, sFolder);
+        return refusalOfFolderToDelete(pieces, folders);
     return CString();
 }
 
@@ -340,7 +364,7 @@ CString goRefusalOfArgumentPaths(const std::vector<CmdLinePiece> &pieces)
             // after the argument's first sign.
             bool bQuoteNext = i + 1 < piece.sText.GetLength() && piece.sText[i + 1] == L'"';
             separator.back() = separator.back() || (c == L'\\' && !bQuoteNext) ||
-                               (c == L'/' && !textOf(arguments.back()).IsEmpty());
+                               (c == L'/' && !goTextOf(arguments.back()).IsEmpty());
             if (arguments.back().empty() || arguments.back().back().bValue)
                 arguments.back().push_back({CString(), false});
             arguments.back().back().sText += c;
@@ -349,7 +373,7 @@ CString goRefusalOfArgumentPaths(const std::vector<CmdLinePiece> &pieces)
     for (size_t i = 0; i < arguments.size(); i++) {
         if (!separator[i] || !holdsFreeValue(arguments[i]))
             continue;
-        CString sRefusal = goRefusalOfPathValues(arguments[i], textOf(arguments[i]), true);
+        CString sRefusal = goRefusalOfPathValues(arguments[i], goTextOf(arguments[i]), true);
         if (!sRefusal.IsEmpty())
             return sRefusal;
     }

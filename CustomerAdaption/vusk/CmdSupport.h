@@ -46,12 +46,31 @@ CString goLastErrorSuffix(const CString &sPath);
 // page lacks.
 CString goRefusalOfPathValues(const std::vector<CmdLinePiece> &pieces, const CString &sWritten, bool bProgramReads);
 
+// The folders where cmd may read a relative path of its line: where it starts (empty: the add-in's
+// current folder, which cmd then takes) and where the line's cd, chdir and pushd take it; bUnknown:
+// the line takes it where the add-in cannot follow.
+struct CmdFolders
+{
+    std::vector<CString> folders;
+    bool bUnknown = false;
+};
+
 // The path rule for an argument of one of cmd's commands that act on files (sCommand), of a program
 // cmd starts (bProgramReads), or a redirection's file (no command): each part of copy's "+" is a path
 // of its own; a value may not make del's or erase's path an existing folder, all of whose files they
-// would delete. A relative path is read against sFolder, where cmd starts, when one is given.
+// would delete, in any of the folders cmd may read it in.
 CString goRefusalOfCommandPath(const CString &sCommand, const std::vector<CmdLinePiece> &pieces,
-                               const CString &sFolder, bool bProgramReads);
+                               const CmdFolders &folders, bool bProgramReads);
+
+// A path as cmd reads it in a folder (empty: the add-in's current folder); empty where the two make
+// no path.
+CString goPathInFolder(const CString &sFolder, const CString &sPath);
+
+// A path that names one file wherever cmd stands: with its drive or its server.
+bool goIsFullPath(const CString &sPath);
+
+// The text of pieces, one after the other.
+CString goTextOf(const std::vector<CmdLinePiece> &pieces);
 
 // The path rule for the arguments of a program run directly, as the same line through cmd gets it:
 // each argument, as the program splits them, whose administrator's text holds a separator of a path.

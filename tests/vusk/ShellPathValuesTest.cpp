@@ -232,7 +232,8 @@ TEST_F(ShellPathValuesTest, AValueThatIsARedirectionsWholeFileIsAPath)
 }
 
 // del and erase delete every file of a folder their path names: a value that makes the path a
-// folder is refused, and every file stays; a value that names a file deletes that file.
+// folder, in any folder the line takes cmd to, is refused, and every file stays; a value that names
+// a file deletes that file.
 TEST_F(ShellPathValuesTest, AValueThatMakesDelsPathAFolderIsRefused)
 {
     for (const wchar_t *line : {L"/c del /q \"{W}\\%V%\"", L"/c erase /q \"{W}\\%V%\"", L"/c del /q /s \"%Where%\\%V%\""})
@@ -245,6 +246,18 @@ TEST_F(ShellPathValuesTest, AValueThatMakesDelsPathAFolderIsRefused)
                                     L"' a folder, where del deletes every file in it: nothing was run. A value names "
                                     L"a file there; to delete a folder's files, write the folder in the line.");
         }
+    // A relative path in every folder the line's cd, chdir or pushd takes cmd to, in any order.
+    for (const wchar_t *line : {L"/c cd /d \"{W}\" && del /q %V%", L"/c pushd \"{W}\" && erase /q \"%V%\"",
+                                L"/c cd /d \"{W}\\..\" && chdir r && del /q %V%",
+                                L"/c for %%i in (\"{W}\") do @cd /d %%i && del /q \"%V%\""})
+        ExpectRefused(L"cmd.exe", line, 0, L"s",
+                      L"Error, the value 's' makes the path 's' a folder, where del deletes every file in it: nothing "
+                      L"was run. A value names a file there; to delete a folder's files, write the folder in the "
+                      L"line.");
+    // One it cannot follow.
+    ExpectRefused(L"cmd.exe", L"/c for /d %%i in (\"{W}\\*\") do @cd /d %%i && del /q \"%V%\"", 0, L"deep.txt",
+                  L"Error, the value 'deep.txt' stands in the path 'deep.txt' of del, which cmd reads in a folder the "
+                  L"line takes it to where the add-in cannot follow: nothing was run. Write del's folder in its path.");
     UiDriver ui;
     bool expired = false;
     EXPECT_TRUE(Execute(L"cmd.exe", L"/c del /q \"{W}\\%V%\"", 0, L"s\\deep.txt", expired));
