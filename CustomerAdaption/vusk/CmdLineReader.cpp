@@ -1300,7 +1300,7 @@ std::vector<CmdLinePiece> withItem(const std::vector<CmdLinePiece> &pieces, cons
 
 // for's variable in a path stands for each item of the sets around it, judged where it stands;
 // outside quotes cmd splits the item at its blanks, commas, semicolons and equal signs, and each
-// part is a path of its own too. sCommand reads the path, in sFolder.
+// part is a path of its own too. sCommand reads the path, in one of the folders.
 CString refusalOfForVariable(const Word &word, const ForItems &items, const CString &sCommand, const CmdFolders &folders,
                             bool bProgramReads)
 {
@@ -1360,9 +1360,9 @@ CmdFolders foldersOfLine(const std::vector<ReadCommand> &commands, const CString
     constexpr size_t kMostFolders = 64;
     CmdFolders folders{{sFolder}};
     for (const ReadCommand &command : commands) {
-        std::vector<CString> named;
         if (!changesFolder(command))
             continue;
+        std::vector<CString> named;
         if (!foldersNamed(command, named))
             folders.bUnknown = true;
         const size_t nBefore = folders.folders.size();
