@@ -23,8 +23,9 @@ namespace
 {
 constexpr HRESULT kNoPermission = 0x80040203;
 
-// What a log holds: its bytes, none where there is no log; nothing where it cannot be read.
-std::optional<std::string> contentsOfLog(const CString &path)
+// What a log holds: its bytes, none where there is no log; nothing where it cannot be read. At most
+// maxBytes of them, where only a likeness to a shorter text is asked.
+std::optional<std::string> contentsOfLog(const CString &path, size_t maxBytes = std::string::npos)
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -37,7 +38,7 @@ std::optional<std::string> contentsOfLog(const CString &path)
     char buffer[65536];
     DWORD read = 0;
     bool whole = true;
-    while ((whole = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read)
+    while (bytes.size() < maxBytes && (whole = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read)
         bytes.append(buffer, read);
     CloseHandle(file);
     return whole ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
@@ -64,6 +65,12 @@ private:
     MacroBuilder &m_builder;
 };
 
+// The log holds the text and nothing else.
+bool logHoldsOnly(const CString &path, const std::string &text)
+{
+    return contentsOfLog(path, text.size() + 1) == text;
+}
+
 // The run's own log. What the run writes there it knows: an error of its own, or a plain line (what
 // the recovery of ended runs did, a file deleted at a new output's path). Lines it did not write
 // (a macro's, whose failures reach the run only there, or an earlier run's) are known by what the
@@ -89,7 +96,7 @@ private:
     template <class Write>
     void mvWrite(Write write)
     {
-        bool own = m_ownLines && contentsOfLog(m_path) == m_ownLines;
+        bool own = m_ownLines && logHoldsOnly(m_path, *m_ownLines);
         write();
         m_ownLines = own ? contentsOfLog(m_path) : std::nullopt;
     }
@@ -565,7 +572,7 @@ void CHarnock::mvRecoverAbandonedRuns(RecoveryLog &runLog)
 
 bool CHarnock::mbLogHoldsOthersLines() const
 {
-    return !m_ownLogLines || contentsOfLog(m_runLog) != m_ownLogLines;
+    return !m_ownLogLines || !logHoldsOnly(m_runLog, *m_ownLogLines);
 }
 
 void CHarnock::mvCheckPauseOrCancel(IZemTaskInstance *instance)
