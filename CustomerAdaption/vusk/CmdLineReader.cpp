@@ -1327,7 +1327,8 @@ bool changesFolder(const ReadCommand &command)
 
 // The folders a cd, chdir or pushd names (cd takes its words with the blanks between them), one for
 // each item of for's variable there; false where the add-in cannot tell them (a set it does not
-// know, a wildcard that cmd expands, a relative folder in for's loop, which goes deeper each round).
+// know, a wildcard that cmd expands, a name cmd expands itself, a relative folder in for's loop,
+// which goes deeper each round).
 bool foldersNamed(const ReadCommand &command, std::vector<CString> &named)
 {
     std::vector<CmdLinePiece> folder;
@@ -1340,6 +1341,8 @@ bool foldersNamed(const ReadCommand &command, std::vector<CString> &named)
         folder.insert(folder.end(), word.pieces.begin(), word.pieces.end());
         bForVariable = bForVariable || word.bForVariable;
     }
+    if (std::any_of(folder.begin(), folder.end(), [](const CmdLinePiece &piece) { return !piece.sUndefinedName.IsEmpty(); }))
+        return false;
     if (folder.empty())
         return true;
     if (!bForVariable)
@@ -1349,7 +1352,7 @@ bool foldersNamed(const ReadCommand &command, std::vector<CString> &named)
             named.push_back(goTextOf(withItem(folder, item)));
     return (!bForVariable || !command.forItems.empty()) &&
            std::none_of(named.begin(), named.end(), [&](const CString &sFolder) {
-               return sFolder.FindOneOf(L"*?") >= 0 || (!command.forItems.empty() && !goIsFullPath(sFolder));
+               return sFolder.FindOneOf(L"*?%!") >= 0 || (!command.forItems.empty() && !goIsFullPath(sFolder));
            });
 }
 
@@ -1391,7 +1394,9 @@ CString refusalOfPaths(const std::vector<ReadCommand> &commands, const CString &
             if (command.kind != CmdWord::e_File && !word.bSeparator && !word.bRedirection)
                 continue;
             const CString sCommand = word.bRedirection ? CString() : command.sName;
-            const bool bProgramReads = command.kind == CmdWord::e_None && !word.bRedirection;
+            // cmd's own commands read Unicode; the others may be programs (more, choice, label).
+            const bool bProgramReads =
+                (command.kind == CmdWord::e_None || command.kind == CmdWord::e_Command) && !word.bRedirection;
             CString sRefusal;
             if (word.bForVariable)
                 sRefusal = refusalOfForVariable(word, command.forItems, sCommand, folders, bProgramReads);

@@ -254,7 +254,10 @@ TEST_F(ShellPathValuesTest, AValueThatMakesDelsPathAFolderIsRefused)
                       L"Error, the value 's' makes the path 's' a folder, where del deletes every file in it: nothing "
                       L"was run. A value names a file there; to delete a folder's files, write the folder in the "
                       L"line.");
-    // One it cannot follow.
+    // One it cannot follow: a wildcard, a name cmd expands itself.
+    ExpectRefused(L"cmd.exe", L"/c cd /d \"%NotTheAddIns%\" && del /q \"%V%\"", 0, L"deep.txt",
+                  L"Error, the value 'deep.txt' stands in the path 'deep.txt' of del, which cmd reads in a folder the "
+                  L"line takes it to where the add-in cannot follow: nothing was run. Write del's folder in its path.");
     ExpectRefused(L"cmd.exe", L"/c for /d %%i in (\"{W}\\*\") do @cd /d %%i && del /q \"%V%\"", 0, L"deep.txt",
                   L"Error, the value 'deep.txt' stands in the path 'deep.txt' of del, which cmd reads in a folder the "
                   L"line takes it to where the add-in cannot follow: nothing was run. Write del's folder in its path.");
