@@ -236,7 +236,6 @@ bool holdsFreeValue(const std::vector<CmdLinePiece> &pieces)
                        [](const CmdLinePiece &piece) { return piece.bValue && !piece.bWholePath; });
 }
 
-
 // The parts of an argument between the signs given, each a path of its own; a value holding the
 // sign is split by it as well.
 std::vector<std::vector<CmdLinePiece>> partsBetween(const std::vector<CmdLinePiece> &pieces, wchar_t cSign)
@@ -276,9 +275,11 @@ CString refusalOfFolderToDelete(const std::vector<CmdLinePiece> &pieces, const C
                         static_cast<const wchar_t *>(pValue->sText), static_cast<const wchar_t *>(sPath));
         return sMessage;
     }
+    // A path too long to be looked at may be a folder.
     bool bFolder = std::any_of(folders.folders.begin(), folders.folders.end(), [&](const CString &sFolder) {
-        DWORD dwAttributes = GetFileAttributesW(goPathInFolder(sFolder, sPath));
-        return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        CString sFull = goPathInFolder(sFolder, sPath);
+        DWORD dwAttributes = GetFileAttributesW(sFull);
+        return sFull.IsEmpty() || (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY));
     });
     if (bFolder)
         sMessage.Format(goVuskText(265, L"Error, the value '%s' makes the path '%s' a folder, where del deletes "
